@@ -1,0 +1,29 @@
+# Two commands for a fresh Debian machine:
+#   make run   - install what is missing, build, start lumbrel on its embedded database
+#   make test  - install what is missing, build with sanitizers, run every test
+JOBS      ?= $(shell nproc)
+RUN_DIR   := build/run
+TEST_DIR  := build/test
+
+.PHONY: run test deps build-run build-test clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-run: deps
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS)
+
+run: build-run
+	bash scripts/run-lumbrel.sh $(RUN_DIR)
+
+build-test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON \
+	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	bash scripts/run-tests.sh $(TEST_DIR) $(JOBS)
+
+clean:
+	rm -rf build
