@@ -34,3 +34,42 @@ function(suite_add_gtest)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 900)
 endfunction()
+
+#   suite_part(NAME <library> [LIBS <libs...>] [TEST_LIBS <libs...>] [GUI] [NO_LEAK_CHECK]
+#              [EXTRA_DIRS <subfolders...>])
+#
+# One part of a program: a static library made of every *.cpp of the calling
+# folder (and of EXTRA_DIRS), with the folder on its include path, and one test
+# binary <library>_tests made of every tests/*.cpp.  Adding a source or a test
+# file needs no edit here; files are picked up at the next configure.
+function(suite_part)
+  cmake_parse_arguments(P "GUI;NO_LEAK_CHECK" "NAME" "LIBS;TEST_LIBS;EXTRA_DIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(d ${P_EXTRA_DIRS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  if(sources)
+    add_library(${P_NAME} STATIC ${sources})
+    target_include_directories(${P_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${P_NAME} PUBLIC ${P_LIBS})
+  else()
+    add_library(${P_NAME} INTERFACE)
+    target_include_directories(${P_NAME} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${P_NAME} INTERFACE ${P_LIBS})
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    set(flags)
+    if(P_GUI)
+      list(APPEND flags GUI)
+    endif()
+    if(P_NO_LEAK_CHECK)
+      list(APPEND flags NO_LEAK_CHECK)
+    endif()
+    suite_add_gtest(NAME ${P_NAME}_tests SOURCES ${tests} LIBS ${P_NAME} ${P_TEST_LIBS} ${flags})
+    if(TARGET ${P_NAME}_tests)
+      target_include_directories(${P_NAME}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    endif()
+  endif()
+endfunction()
