@@ -1,0 +1,38 @@
+// Test entry: the tests run inside a real application object of the program,
+// on the display given by the environment (Xvfb under `make test`).
+#include <cstdio>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "Application.h"
+
+namespace {
+
+// Fails the running test on any wxWidgets assertion.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg)
+{
+    ADD_FAILURE() << "wx assertion " << cond << " in " << func << " at " << file << ":" << line << ": "
+                  << msg;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    wxApp::SetInstance(new Application);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "cannot start wxWidgets (is there a display?)\n");
+        return 1;
+    }
+    wxSetAssertHandler(FailOnAssert);
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    const int result = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    return result;
+}
