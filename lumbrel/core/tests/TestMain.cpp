@@ -9,6 +9,13 @@
 
 #include "Application.h"
 
+// GTK, GLib and D-Bus keep allocations until the process ends; leak reports
+// from them say nothing about this program.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 namespace {
 
 // Fails the running test on any wxWidgets assertion.
@@ -25,6 +32,8 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();   // listing needs neither a display nor wxWidgets
     wxApp::SetInstance(new Application);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "cannot start wxWidgets (is there a display?)\n");
