@@ -1,0 +1,116 @@
+#include "SysExceptions.h"
+#include "SysFormat.h"
+#include "SysNumbers.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+TEST(Format, PatternsOfTheEngine)
+{
+    EXPECT_EQ(Format("Index file \"%s\" already exists", {"a.ind"}), "Index file \"a.ind\" already exists");
+    EXPECT_EQ(Format("VlxLog%d_%.2d.txt", {3, 7}), "VlxLog3_07.txt");
+    EXPECT_EQ(Format("%.4d|%.3d|%.2d", {5, -12, 123}), "0005|-012|123");
+    EXPECT_EQ(Format("%5d|%-5d|%5s|%-4s|", {42, 42, "ab", "ab"}), "   42|42   |   ab|ab  |");
+    EXPECT_EQ(Format("%x %.4x %X", {255, 10, -1}), "FF 000A FFFFFFFF");
+    EXPECT_EQ(Format("%u", {-1}), "4294967295");
+    EXPECT_EQ(Format("%.3s", {"abcdef"}), "abc");
+    EXPECT_EQ(Format("100%%", {}), "100%");
+    EXPECT_EQ(Format("%1:s-%0:s-%s", {"a", "b"}), "b-a-b");
+    EXPECT_EQ(Format("%*d|%-*d|", {4, 7, 3, 8}), "   7|8  |");
+    EXPECT_EQ(Format("%s", {std::u16string(u"Stra\u00dfe")}), "Stra\xc3\x9f" "e");
+    EXPECT_EQ(Format("%d", {int64_t(1) << 40}), "1099511627776");
+}
+
+TEST(Format, FloatsUseThePointWhateverTheLocale)
+{
+    // A locale with a decimal comma must not leak into the texts.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(Format("%.2f|%f|%n|%g|%e", {3.14159, 2.0, 1234567.891, 0.5, 1234.5}),
+              "3.14|2.00|1,234,567.89|0.5|1.23450000000000E+003");
+    EXPECT_EQ(FloatToStr(1.5), "1.5");
+    EXPECT_DOUBLE_EQ(StrToFloat("2.25"), 2.25);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(Format, MismatchesRaise)
+{
+    EXPECT_THROW(Format("%d", {"text"}), EConvertError);
+    EXPECT_THROW(Format("%s", {12}), EConvertError);
+    EXPECT_THROW(Format("%f", {12}), EConvertError);
+    EXPECT_THROW(Format("%s %s", {"one"}), EConvertError);
+    EXPECT_THROW(Format("%", {1}), EConvertError);
+    EXPECT_THROW(Format("%q", {1}), EConvertError);
+}
+
+TEST(Format, WideFormatReadsUtf8AndAnsiArguments)
+{
+    EXPECT_EQ(WideFormat(u"Table \"%s\" not found (%d)", {"M\xc3\xbcller", 3}), u"Table \"M\u00fcller\" not found (3)");
+    // A byte that is not UTF-8 is read as Windows-1252.
+    EXPECT_EQ(WideFormat(u"%s", {"\x80 \xfc"}), u"\u20ac \u00fc");
+}
+
+TEST(Numbers, IntegerTexts)
+{
+    EXPECT_EQ(IntToStr(-2147483648LL), "-2147483648");
+    EXPECT_EQ(IntToHex(0xBEEF, 8), "0000BEEF");
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"12", true, 12},          {" -7", true, -7},     {"+3", true, 3},
+        {"$FF", true, 255},        {"0x10", true, 16},    {"$FFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647},                 {"2147483648", false, 0},
+        {"-2147483648", true, INT32_MIN},                 {"", false, 0},
+        {"12 ", false, 0},         {"1.5", false, 0},     {"abc", false, 0},
+        {"-", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t v = 0;
+        EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+    try {
+        StrToInt("x1");
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'x1' is not a valid integer value");
+    }
+    EXPECT_EQ(StrToIntDef("zz", -5), -5);
+    EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);
+}
+
+TEST(Numbers, FloatTexts)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},         {1.5, "1.5"},       {2, "2"},         {-0.25, "-0.25"},
+        {1.0 / 3, "0.333333333333333"},       {0.0001, "0.0001"}, {0.00001, "1E-5"},
+        {1.5e-7, "1.5E-7"}, {1e20, "1E20"},   {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},   {-1234.5678, "-1234.5678"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
+    EXPECT_EQ(FloatToStrFixed(-0.001, 2), "0.00");
+    EXPECT_EQ(FloatToStrFixed(-1234567.891, 1, true), "-1,234,567.9");
+
+    double v = 0;
+    EXPECT_TRUE(TryStrToFloat(" 1.5e3 ", v));
+    EXPECT_EQ(v, 1500);
+    EXPECT_TRUE(TryStrToFloat(".5", v));
+    EXPECT_EQ(v, 0.5);
+    EXPECT_TRUE(TryStrToFloat("-2", v));
+    EXPECT_EQ(v, -2);
+    for (const char* bad : {"", "1,5", "inf", "nan", "1e", "abc", "1.5x", "++1"})
+        EXPECT_FALSE(TryStrToFloat(bad, v)) << bad;
+    EXPECT_THROW(StrToFloat("1,5"), EConvertError);
+}
