@@ -1,0 +1,11 @@
+// The implementation side of the database client layer (namespace
+// dbc_internals): the loader, status vector and exception classes, the
+// parameter and reply buffers, the value conversions and the classes behind
+// every DBC interface.
+#pragma once
+
+#include "DateConversions.h"
+#include "Exceptions.h"
+#include "Loader.h"
+#include "ParameterBuffers.h"
+#include "dbc.h"
