@@ -20,6 +20,12 @@ void ShowError(const std::exception& error)
     wxMessageBox(ToWxString(error.what()), _("Error"), wxOK | wxICON_ERROR, TopWindow());
 }
 
+void ShowDatabaseError(const DBC::Exception& error)
+{
+    wxMessageBox(DatabaseErrorText(ToWxString(error.what())), _("Database Error"), wxOK | wxICON_ERROR,
+                 TopWindow());
+}
+
 wxString DatabaseErrorText(const wxString& message)
 {
     static const wxString marker = wxS("Engine Message :");

@@ -47,6 +47,21 @@ TEST(ShowError, ShowsWhatInAnErrorBox)
     EXPECT_EQ(recorder.boxes[1].message, accented);
 }
 
+TEST(ShowDatabaseError, ShowsALayerMessageWhole)
+{
+    MessageBoxRecorder recorder;
+    try {
+        DBC::Date(10000, 1, 1);
+        ADD_FAILURE() << "the year 10000 was accepted";
+    } catch (const DBC::Exception& error) {
+        ShowDatabaseError(error);
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].caption, wxS("Database Error"));
+        EXPECT_EQ(recorder.boxes[0].message, ToWxString(error.what()));
+        EXPECT_TRUE(recorder.boxes[0].style & wxICON_ERROR);
+    }
+}
+
 TEST(JXError, KeepsTheMessageAsUtf8)
 {
     const JXError error(wxString::FromUTF8("caf\xC3\xA9"));
