@@ -3,6 +3,7 @@
 #include "SysExceptions.h"
 #include "SysFormat.h"
 #include "SysText.h"
+#include "TFileStream.h"
 #include "TStream.h"
 
 #include <algorithm>
@@ -246,6 +247,18 @@ void TStrings::SaveToStream(TStream& stream) const
 {
     const std::string text = Text();
     stream.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+}
+
+void TStrings::LoadFromFile(const std::string& fileName)
+{
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(stream);
+}
+
+void TStrings::SaveToFile(const std::string& fileName) const
+{
+    TFileStream stream(fileName, fmCreate);
+    SaveToStream(stream);
 }
 
 // ---- TStringList ----

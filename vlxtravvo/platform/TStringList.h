@@ -64,6 +64,9 @@ public:
 
     void LoadFromStream(TStream& stream);
     void SaveToStream(TStream& stream) const;
+    // Whole files (EFOpenError / EFCreateError when they cannot be opened).
+    void LoadFromFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName) const;
 
     char Delimiter = ',';
     char QuoteChar = '"';
