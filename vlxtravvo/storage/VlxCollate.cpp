@@ -1,0 +1,182 @@
+#include "VlxCollate.h"
+
+#include "VlxCharTables.h"
+
+namespace {
+
+// Accent folding of the codes 128 to 255 (every other code folds to itself).
+struct FoldTable {
+    uint8_t to[256];
+    FoldTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            to[i] = static_cast<uint8_t>(i);
+        auto set = [this](int from, int last, char c) {
+            for (int i = from; i <= last; ++i)
+                to[i] = static_cast<uint8_t>(c);
+        };
+        set(138, 138, 'S');
+        set(140, 140, 'O'); set(210, 214, 'O'); set(216, 216, 'O');
+        set(154, 154, 's'); set(223, 223, 's');
+        set(156, 156, 'o'); set(242, 246, 'o'); set(248, 248, 'o');
+        set(159, 159, 'Y'); set(221, 221, 'Y');
+        set(192, 198, 'A');
+        set(199, 199, 'C');
+        set(200, 203, 'E');
+        set(204, 207, 'I');
+        set(208, 208, 'D');
+        set(209, 209, 'N');
+        set(217, 220, 'U');
+        set(224, 230, 'a');
+        set(231, 231, 'c');
+        set(232, 235, 'e');
+        set(236, 239, 'i');
+        set(240, 240, 'd');
+        set(241, 241, 'n');
+        set(249, 252, 'u');
+        set(253, 253, 'y'); set(255, 255, 'y');
+    }
+};
+
+const FoldTable& Folds()
+{
+    static const FoldTable table;
+    return table;
+}
+
+// One side of a comparison: its text, where it is, and what the collation
+// has noted about it.
+template <typename Unit>
+struct Side {
+    const Unit* text;
+    int32_t length;
+    int32_t pos = 0;
+    bool secondS = false; // the sharp s at pos is read a second time, as "s"
+    int32_t fold = -1;    // position of the first accent fold, -1 for none
+
+    bool AtEnd() const { return pos >= length && !secondS; }
+    unsigned Raw() const { return secondS ? unsigned('s') : unsigned(text[pos]); }
+    void Advance()
+    {
+        if (secondS)
+            secondS = false;
+        ++pos;
+    }
+};
+
+template <typename Unit>
+unsigned Normalise(Side<Unit>& side, int32_t flags, bool& holdPosition, unsigned highFill)
+{
+    unsigned c = side.Raw();
+    holdPosition = false;
+    if (side.secondS) {
+        c = 's';
+    } else if (c == '^') {
+        c = ' ';
+    } else if (c == 223) {
+        c = 's';
+        holdPosition = !(flags & collateNoSharpS);
+    } else if (c == 127) {
+        c = highFill;
+    } else if (c >= 128 && c <= 255) {
+        c = Folds().to[c];
+        if (side.fold < 0)
+            side.fold = side.pos;
+    }
+    if (!(flags & collateCaseSensitive) && c >= 'a' && c <= 'z')
+        c -= 32;
+    return c;
+}
+
+template <typename Unit>
+int Compare(const Unit* a, int32_t lengthA, const Unit* b, int32_t lengthB, int32_t flags,
+            unsigned highFill)
+{
+    if (lengthA < 0)
+        lengthA = 0;
+    if (lengthB < 0)
+        lengthB = 0;
+    if ((flags & collatePrefix) && lengthB > 0 && b[lengthB - 1] == '*') {
+        --lengthB;
+        if (lengthA > lengthB)
+            lengthA = lengthB;
+    }
+    Side<Unit> sa{a, lengthA};
+    Side<Unit> sb{b, lengthB};
+    while (!sa.AtEnd() && !sb.AtEnd()) {
+        if (sa.Raw() == sb.Raw()) {
+            sa.Advance();
+            sb.Advance();
+            continue;
+        }
+        bool holdA = false;
+        bool holdB = false;
+        const bool firstFoldA = sa.fold < 0;
+        const bool firstFoldB = sb.fold < 0;
+        const unsigned ca = Normalise(sa, flags, holdA, highFill);
+        const unsigned cb = Normalise(sb, flags, holdB, highFill);
+        // Folds first met at the same place on both sides do not count.
+        if (firstFoldA && firstFoldB && sa.fold >= 0 && sa.fold == sb.fold)
+            sa.fold = sb.fold = -1;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (holdA)
+            sa.secondS = true;
+        else
+            sa.Advance();
+        if (holdB)
+            sb.secondS = true;
+        else
+            sb.Advance();
+    }
+    if (!sa.AtEnd())
+        return 1;
+    if (!sb.AtEnd())
+        return -1;
+    // Equal after folding: the text whose first fold comes earlier is the
+    // greater, so that a plain text sorts before its accented forms.
+    if (sa.fold < 0 && sb.fold < 0)
+        return 0;
+    if (sb.fold < 0)
+        return 1;
+    if (sa.fold < 0)
+        return -1;
+    if (sa.fold == sb.fold)
+        return 0;
+    return sa.fold < sb.fold ? 1 : -1;
+}
+
+} // namespace
+
+int CollateCompare(const char* a, int32_t lengthA, const char* b, int32_t lengthB, int32_t flags)
+{
+    return Compare(reinterpret_cast<const uint8_t*>(a), lengthA, reinterpret_cast<const uint8_t*>(b),
+                   lengthB, flags, 255);
+}
+
+int CollateCompareWide(const char16_t* a, int32_t lengthA, const char16_t* b, int32_t lengthB,
+                       int32_t flags)
+{
+    return Compare(a, lengthA, b, lengthB, flags, 65535);
+}
+
+int CollateCompareStr(const std::string& a, const std::string& b)
+{
+    return CollateCompare(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                          static_cast<int32_t>(b.size()), 0);
+}
+
+int CollateCompareWideStr(const std::u16string& a, const std::u16string& b)
+{
+    return CollateCompareWide(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                              static_cast<int32_t>(b.size()), 0);
+}
+
+int CollateCompareOemShortStr(const std::string& a, const std::string& b)
+{
+    std::string ansiA(a);
+    std::string ansiB(b);
+    OemToAnsiStr(ansiA);
+    OemToAnsiStr(ansiB);
+    return CollateCompareStr(ansiA, ansiB);
+}
