@@ -1,0 +1,6 @@
+#pragma once
+// The tick drawn in the corner of a tagged cell.
+
+#include <wx/bitmap.h>
+
+wxBitmap MakeThumbGridTagBitmap();
