@@ -195,5 +195,6 @@ void ThumbGridBrowserDialog::OnThumbnailLeftClick(ThumbGridEvent& event)
 void ThumbGridBrowserDialog::OnThumbnailLeftDClick(ThumbGridEvent&)
 {
     // Ends a modal run with OK; a dialog shown without a modal loop is hidden.
+    SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);
 }

@@ -111,7 +111,7 @@ TempFolder::~TempFolder()
 
 wxString TempFolder::File(const wxString& name) const
 {
-    return wxFileName(m_path, name).GetFullPath();
+    return m_path + wxFILE_SEP_PATH + name;
 }
 
 wxString TempFolder::WritePicture(const wxString& name, int width, int height, wxBitmapType type,
