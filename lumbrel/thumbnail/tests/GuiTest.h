@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+// Tests that click, type or read the screen run only where the display is
+// theirs alone (the serial display test run sets this variable).
+bool HasExclusiveDisplay();
+#define REQUIRE_EXCLUSIVE_DISPLAY()                                                    \
+    if (!HasExclusiveDisplay())                                                        \
+    GTEST_SKIP() << "needs the display alone: runs in lumbrel_thumbnail_display_tests"
+
 // A wxArrayInt holding the given values in order.
 wxArrayInt Ints(std::initializer_list<int> values);
 

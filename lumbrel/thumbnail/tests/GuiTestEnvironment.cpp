@@ -59,6 +59,12 @@ public:
 ::testing::Environment* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 }
 
+bool HasExclusiveDisplay()
+{
+    const char* value = std::getenv("THUMBGRID_EXCLUSIVE_DISPLAY");
+    return value && *value;
+}
+
 wxArrayInt Ints(std::initializer_list<int> values)
 {
     wxArrayInt result;
@@ -91,7 +97,8 @@ void YieldFor(int rounds)
 
 TempFolder::TempFolder()
 {
-    wxString base = wxGetenv("SUITE_TEST_TMP");
+    const char* tmp = std::getenv("SUITE_TEST_TMP");
+    wxString base = tmp ? wxString::FromUTF8(tmp) : wxString();
     if (base.empty() || !wxDirExists(base))
         base = wxFileName::GetTempDir();
     static int counter = 0;

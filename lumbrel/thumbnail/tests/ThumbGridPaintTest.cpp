@@ -175,8 +175,9 @@ TEST(ThumbGridPaint, LabelsNeedTheirStylesAndAFileName)
     }
 }
 
-TEST(ThumbGridPaint, RealWindowShowsSelectionAndIsSavedForReview)
+TEST(ThumbGridScreen, RealWindowShowsSelectionAndIsSavedForReview)
 {
+    REQUIRE_EXCLUSIVE_DISPLAY();
     TempFolder folder;
     GridFrame f(THUMBGRID_MULTIPLE_SELECTION | THUMBGRID_SHOW_LABELS | THUMBGRID_SHOW_EXTENSIONS |
                     wxVSCROLL | wxHSCROLL | wxSUNKEN_BORDER,

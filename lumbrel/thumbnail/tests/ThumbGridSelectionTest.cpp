@@ -176,7 +176,9 @@ TEST(ThumbGridSelection, NavigationKeys)
         EXPECT_TRUE(g.grid->Navigate(c.key, 0));
         EXPECT_EQ(g.grid->GetSelections(), Ints({c.expected})) << "from " << c.start << " key " << c.key;
         if (c.expected == c.start)
+        {
             EXPECT_TRUE(g.recorder.events.empty()) << "from " << c.start << " key " << c.key;
+        }
     }
 }
 
@@ -217,12 +219,15 @@ class ThumbGridInput : public ::testing::Test
 protected:
     void SetUp() override
     {
+        REQUIRE_EXCLUSIVE_DISPLAY();
         g = std::make_unique<SelectionGrid>();
         g->grid->SetFocus();
         ASSERT_TRUE(YieldUntil([&] { return wxWindow::FindFocus() == g->grid; }));
     }
     void TearDown() override
     {
+        if (!g)
+            return;
         // Release every modifier a failed test may have left pressed.
         wxUIActionSimulator sim;
         for (int key : {WXK_SHIFT, WXK_CONTROL, WXK_ALT})

@@ -51,7 +51,9 @@ TEST(ThumbGridSort, TrailingNumbers)
         int number = -1;
         EXPECT_EQ(ThumbGridCtrl::GetTrailingNumber(c.name, number), c.has) << c.name;
         if (c.has)
+        {
             EXPECT_EQ(number, c.number) << c.name;
+        }
     }
 }
 
