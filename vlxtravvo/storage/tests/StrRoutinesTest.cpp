@@ -1,7 +1,4 @@
-#include "VlxGuid.h"
-#include "VlxHeapBlocks.h"
-#include "VlxStrRoutines.h"
-#include "VlxWideShortStr.h"
+#include "VlxStrUtils.h"
 
 #include <gtest/gtest.h>
 
