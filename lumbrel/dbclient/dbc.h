@@ -16,45 +16,45 @@ namespace DBC {
 // ---------------------------------------------------------------- enumerations
 
 // Value type of a row's Set or Get.
-enum ValueType {
+enum ValueType : int {
     ArrayValue = 0, BlobValue = 1, DateValue = 2, TimeValue = 3, TimestampValue = 4,
     StringValue = 5, Int16Value = 6, Int32Value = 7, Int64Value = 8, FloatValue = 9,
     DoubleValue = 10, BoolValue = 11, DBKeyValue = 12, BytesValue = 13
 };
 
 // Kind of a column, a parameter or an array element.
-enum ColumnKind {
+enum ColumnKind : int {
     ArrayColumn = 0, BlobColumn = 1, DateColumn = 2, TimeColumn = 3, TimestampColumn = 4,
     StringColumn = 5, SmallintColumn = 6, IntegerColumn = 7, BigintColumn = 8,
     FloatColumn = 9, DoubleColumn = 10
 };
 
-enum AccessMode { AccessReadWrite = 0, AccessReadOnly = 1 };
-enum IsolationLevel {
+enum AccessMode : int { AccessReadWrite = 0, AccessReadOnly = 1 };
+enum IsolationLevel : int {
     IsolationSnapshot = 0, IsolationReadCommittedVersion = 1,
     IsolationReadCommittedNoVersion = 2, IsolationTableStability = 3
 };
-enum LockResolution { LockWait = 0, LockNoWait = 1 };
-enum TransactionFlags { FlagNone = 0, FlagIgnoreLimbo = 1, FlagAutoCommit = 2, FlagNoAutoUndo = 4 };
+enum LockResolution : int { LockWait = 0, LockNoWait = 1 };
+enum TransactionFlags : int { FlagNone = 0, FlagIgnoreLimbo = 1, FlagAutoCommit = 2, FlagNoAutoUndo = 4 };
 
 // Table reservation kinds of Transaction::AddReservation.
-enum TTR {
+enum TTR : int {
     ReserveSharedWrite = 0, ReserveSharedRead = 1, ReserveProtectedWrite = 2, ReserveProtectedRead = 3
 };
 
-enum StatementType {
+enum StatementType : int {
     Unprepared = 0, Unsupported = 1, Select = 2, Insert = 3, Update = 4, Delete = 5, Ddl = 6,
     ExecuteProcedure = 7, SelectForUpdate = 8, SetGenerator = 9, Savepoint = 10
 };
 
-enum ShutdownMode { sdShutdown = 0, sdDenyTransactions = 1, sdDenyAttachments = 2 };
+enum ShutdownMode : int { sdShutdown = 0, sdDenyTransactions = 1, sdDenyAttachments = 2 };
 
-enum RepairFlags {
+enum RepairFlags : int {
     rpNone = 0, rpMendRecords = 0x1, rpValidatePages = 0x2, rpValidateFull = 0x4,
     rpCheckOnly = 0x100, rpSkipChecksums = 0x200, rpDropShadows = 0x400
 };
 
-enum BackupRestoreFlags {
+enum BackupRestoreFlags : int {
     bfNone = 0, bfVerbose = 0x1,
     bfIgnoreChecksums = 0x100, bfIgnoreLimbo = 0x200, bfMetadataOnly = 0x400,
     bfNoGarbageCollect = 0x800, bfNonTransportable = 0x1000, bfConvertExternal = 0x2000,
@@ -63,7 +63,7 @@ enum BackupRestoreFlags {
 };
 
 // Type of the caller's elements in IArray::ReadTo and IArray::WriteFrom.
-enum ADT {
+enum ADT : int {
     DateElement = 0, TimeElement = 1, TimestampElement = 2, StringElement = 3, BoolElement = 4,
     Int16Element = 5, Int32Element = 6, Int64Element = 7, FloatElement = 8, DoubleElement = 9
 };

@@ -4,8 +4,15 @@
 // every DBC interface.
 #pragma once
 
+#include "Array.h"
+#include "Blob.h"
+#include "Database.h"
 #include "DateConversions.h"
+#include "Events.h"
 #include "Exceptions.h"
 #include "Loader.h"
 #include "ParameterBuffers.h"
+#include "Service.h"
+#include "Statement.h"
+#include "Transaction.h"
 #include "dbc.h"

@@ -339,11 +339,15 @@ ISC_STATUS fb_disconnect_transaction(ISC_STATUS* s, isc_tr_handle* tr)
     return EndTransaction(s, tr, "fb_disconnect_transaction", true);
 }
 
-ISC_STATUS isc_dsql_execute_immediate(ISC_STATUS* s, isc_db_handle*, isc_tr_handle*, unsigned short length,
+ISC_STATUS isc_dsql_execute_immediate(ISC_STATUS* s, isc_db_handle* db, isc_tr_handle*, unsigned short length,
                                       const ISC_SCHAR* sql, unsigned short, const XSQLDA*)
 {
     Record("isc_dsql_execute_immediate", sql, length != 0 ? length : std::strlen(sql));
-    return Enter(s, "isc_dsql_execute_immediate");
+    if (Enter(s, "isc_dsql_execute_immediate") != 0)
+        return s[1];
+    if (std::strncmp(sql, "CREATE DATABASE", 15) == 0)
+        *db = nextHandle++;
+    return 0;
 }
 
 ISC_STATUS isc_dsql_allocate_statement(ISC_STATUS* s, isc_db_handle*, isc_stmt_handle* st)
@@ -454,7 +458,7 @@ ISC_STATUS isc_service_query(ISC_STATUS* s, isc_svc_handle*, isc_resv_handle*, u
     Record("isc_service_query", request, requestLength);
     if (Enter(s, "isc_service_query") != 0)
         return s[1];
-    Reply("isc_service_query", area, capacity, std::string(1, '\1'));
+    Reply("isc_service_query", area, capacity, std::string("\x3e\x00\x00\x01", 4));
     return 0;
 }
 
