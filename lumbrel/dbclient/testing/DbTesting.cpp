@@ -15,6 +15,18 @@
 
 extern char** environ;
 
+// The embedded engine runs in the test process, and at exit its worker
+// threads are still running: LeakSanitizer's stop-the-world tracer then
+// crashes now and again ("Tracer caught signal 11") and fails tests that
+// passed.  Every binary that links this library therefore starts with leak
+// detection off (an ASAN_OPTIONS setting in the environment still wins).
+// AddressSanitizer itself stays on.  Weak, so that a test main of its own
+// may define the hook too.
+extern "C" __attribute__((weak, visibility("default"), used)) const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 namespace dbtesting {
 
 static std::string TempRoot()

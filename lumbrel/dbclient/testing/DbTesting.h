@@ -17,6 +17,9 @@
 //   shell) and return what it printed on stdout and stderr.  With the default
 //   engine mode a database file can be open in one process at a time: run
 //   isql-fb or gbak on a file only after the test has detached from it.
+// - Linking this library turns LeakSanitizer off for the test binary (see
+//   __asan_default_options in DbTesting.cpp): its exit-time tracer crashes now
+//   and again while the engine's threads run.  Declare NO_LEAK_CHECK too.
 #pragma once
 
 #include <string>
