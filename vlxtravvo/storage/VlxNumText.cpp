@@ -1,22 +1,17 @@
 #include "VlxNumText.h"
 
+#include "SysNumbers.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 std::string Fixed(double value, int decimals)
 {
-    if (!std::isfinite(value))
-        return std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
-    const int needed = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-    std::string text(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-    text.resize(static_cast<size_t>(needed));
-    return text;
+    return FloatToStrFixed(value, decimals);
 }
 
 // Fixed text with at most 15 decimals: the first 17 characters (18 with a
@@ -139,7 +134,7 @@ std::string FloatToStrDecimals(int32_t decimals, double value)
 {
     if (decimals < 0)
         return FloatText15(value);
-    return Fixed(value, std::min(decimals, 30));
+    return Fixed(value, std::min(decimals, 18));
 }
 
 void FloatToPChar(double value, char* buffer, int32_t maxLength)
@@ -154,23 +149,9 @@ void FloatToPChar(double value, char* buffer, int32_t maxLength)
 
 std::string FloatToShortStr(double value)
 {
-    if (!std::isfinite(value))
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
         return Fixed(value, 0);
-    if (value == std::trunc(value) && std::fabs(value) < 1e15)
-        return Fixed(value, 0);
-    char raw[40];
-    std::snprintf(raw, sizeof raw, "%.15g", value);
-    std::string text(raw);
-    const size_t e = text.find('e');
-    if (e == std::string::npos)
-        return text;
-    // 1.5e+20 -> 1.5E20, 1e-05 -> 1E-5
-    std::string exponent = text.substr(e + 1);
-    const bool negative = !exponent.empty() && exponent[0] == '-';
-    if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+'))
-        exponent.erase(0, 1);
-    exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
-    return text.substr(0, e) + "E" + (negative ? "-" : "") + exponent;
+    return FloatToStr(value);
 }
 
 std::string DigitsToWords(int64_t value)

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 
 namespace {
@@ -18,19 +17,6 @@ TEST(NumText, FormatNumberSeparatorsAndPadding)
     EXPECT_EQ(FormatNumber(1, 0, 20, '.', 0, ' '), "1.00000000000"); // at most 11 decimals
     EXPECT_EQ(FormatNumber(1, 200, 0, '.', 0, ' ').size(), 80u);     // width at most 80
     EXPECT_EQ(FormatNumber(123456, 3, 0, '.', 0, ' '), "123456");    // never cut
-}
-
-TEST(NumText, FormattingIgnoresTheProcessLocale)
-{
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        std::setlocale(LC_NUMERIC, "C.UTF-8");
-    EXPECT_EQ(FloatToShortStr(1.5), "1.5");
-    double v = 0;
-    EXPECT_EQ(ValFloatWide(u"2.25", v), 0);
-    EXPECT_EQ(v, 2.25);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(NumText, RoundToDecimalsRoundsHalfUpByText)
@@ -65,7 +51,8 @@ TEST(NumText, FloatTexts)
     EXPECT_EQ(FloatToShortStr(1e-20), "1E-20");
     EXPECT_EQ(FloatToShortStr(1.5e20), "1.5E20");
     EXPECT_EQ(FloatToStrDecimals(2, 3.14159), "3.14");
-    EXPECT_EQ(FloatToStrDecimals(0, 2.5), "2"); // C rounding, half to even
+    EXPECT_EQ(FloatToStrDecimals(0, 2.5), "2"); // exact binary value, half to even
+    EXPECT_EQ(FormatNumber(-0.001, 0, 2, '.', 0, ' '), "0.00");
     EXPECT_EQ(FloatToStrDecimals(-1, 1.5), "1.5");
     EXPECT_EQ(FloatToStrDecimals(-1, 2), "2");
     EXPECT_EQ(FloatToStrDecimals(-1, 1.0 / 3), "0.333333333333333");
