@@ -1,0 +1,284 @@
+// The allocation file of a compound file (header and page table), page
+// allocation and freeing, and the pages on disk.
+#include "kxCompoundFile.h"
+
+#include "SysFormat.h"
+#include "WinError.h"
+
+#include <cstring>
+
+using namespace kxCompound;
+
+namespace {
+
+int32_t GetInt(const uint8_t* p)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+void PutInt(uint8_t* p, int32_t value)
+{
+    const auto v = static_cast<uint32_t>(value);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Keeps the nesting of page-table reads bounded: a damaged table must not
+// send the walks round in circles.
+struct DepthGuard {
+    int32_t& depth;
+    explicit DepthGuard(int32_t& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+};
+
+} // namespace
+
+void TkxCompoundFileImpl::RaiseDamaged(const std::string& what) const
+{
+    throw EkxCompoundFileError(Format("Compound file %s is damaged: %s.", {FileName, what}));
+}
+
+void TkxCompoundFileImpl::RaiseFull() const
+{
+    throw EkxCompoundFileError(Format("Compound file %s cannot grow beyond %d pages.",
+                                      {FileName, TkxCompoundFileSettings::MaxPageCount.load()}));
+}
+
+int32_t TkxCompoundFileImpl::HeaderInt(int32_t offset) const
+{
+    return GetInt(headerPage_->Buffer.get() + offset);
+}
+
+void TkxCompoundFileImpl::SetHeaderInt(int32_t offset, int32_t value)
+{
+    PutInt(headerPage_->Buffer.get() + offset, value);
+    headerPage_->Flags |= TkxCachedPage::cpDirty;
+}
+
+int32_t TkxCompoundFileImpl::PageCount()
+{
+    return HeaderInt(OffPageCount);
+}
+
+int32_t TkxCompoundFileImpl::ChangeCounter()
+{
+    return HeaderInt(OffChangeCounter);
+}
+
+int32_t TkxCompoundFileImpl::FreeHead()
+{
+    return HeaderInt(OffFreeHead);
+}
+
+int64_t TkxCompoundFileImpl::AllocationFileSize()
+{
+    return allocFile_->GetSize();
+}
+
+void TkxCompoundFileImpl::CheckPageNo(int32_t page, const char* what)
+{
+    // Pages 0 and 1 start the allocation file and the root directory.
+    if (page < 0 || page >= PageCount())
+        RaiseDamaged(Format("%s %d lies outside the %d pages", {what, page, PageCount()}));
+}
+
+int32_t TkxCompoundFileImpl::GetLink(int32_t page)
+{
+    CheckPageNo(page, "page");
+    DepthGuard guard(linkDepth_);
+    if (linkDepth_ > 200)
+        RaiseDamaged("the page table refers to itself");
+    uint8_t bytes[4];
+    if (allocFile_->ReadAt(bytes, 4, PageTableStart + 4LL * page) != 4)
+        RaiseDamaged(Format("no page table entry for page %d", {page}));
+    return GetInt(bytes);
+}
+
+int32_t TkxCompoundFileImpl::CheckedLink(int32_t page)
+{
+    const int32_t next = GetLink(page);
+    if (next != EndOfChain)
+        CheckPageNo(next, "page link");
+    return next;
+}
+
+void TkxCompoundFileImpl::SetLink(int32_t page, int32_t value)
+{
+    uint8_t bytes[4];
+    PutInt(bytes, value);
+    if (allocFile_->WriteAt(bytes, 4, PageTableStart + 4LL * page) != 4)
+        RaiseDamaged(Format("no page table entry for page %d", {page}));
+}
+
+int32_t TkxCompoundFileImpl::Allocate(int32_t after, int32_t n)
+{
+    // Count the free pages first, so that a refused growth changes nothing.
+    int32_t fromFreeList = 0;
+    for (int32_t page = FreeHead(); page != EndOfChain && fromFreeList < n; ++fromFreeList) {
+        CheckPageNo(page, "free page");
+        if (fromFreeList > PageCount())
+            RaiseDamaged("the free list runs in a circle");
+        page = GetLink(page);
+    }
+    const int32_t appended = n - fromFreeList;
+    int32_t pageCount = PageCount();
+    int32_t allocLast = 0;
+    int64_t allocPages = 0;
+    int32_t grow = 0;
+    if (appended > 0) {
+        allocLast = allocFile_->LastPage(&allocPages);
+        const auto need = [&](int64_t g) { return PageTableStart + 4 * (int64_t(pageCount) + appended + g + 1); };
+        while ((allocPages + grow) * PageSize < need(grow))
+            ++grow;
+        if (int64_t(pageCount) + grow + appended > TkxCompoundFileSettings::MaxPageCount.load())
+            RaiseFull();
+    }
+
+    int32_t first = EndOfChain;
+    int32_t previous = after;
+    const auto append = [&](int32_t page) {
+        if (previous != EndOfChain)
+            SetLink(previous, page);
+        if (first == EndOfChain)
+            first = page;
+        previous = page;
+    };
+    for (int32_t i = 0; i < fromFreeList; ++i) {
+        const int32_t page = FreeHead();
+        SetHeaderInt(OffFreeHead, CheckedLink(page));
+        append(page);
+    }
+    if (appended > 0) {
+        // The page table grows first, its new pages at the end of the container.
+        allocFile_->size_ += 4LL * (grow + appended);
+        for (int32_t i = 0; i < grow; ++i) {
+            const int32_t page = pageCount + i;
+            TkxCachedPage& slot = allocFile_->TakeSlot();
+            std::memset(slot.Buffer.get(), 0, PageSize);
+            slot.PageNo = page;
+            slot.Position = (allocPages + i) * PageSize;
+            slot.Flags = TkxCachedPage::cpDirty;
+        }
+        for (int32_t i = 0; i < grow; ++i) {
+            SetLink(allocLast, pageCount + i);
+            allocLast = pageCount + i;
+        }
+        if (grow > 0)
+            SetLink(allocLast, EndOfChain);
+        pageCount += grow;
+        SetHeaderInt(OffPageCount, pageCount + appended);
+        for (int32_t i = 0; i < appended; ++i)
+            append(pageCount + i);
+    }
+    if (previous != EndOfChain)
+        SetLink(previous, EndOfChain);
+    return first;
+}
+
+void TkxCompoundFileImpl::FreeChain(int32_t first)
+{
+    if (first == EndOfChain)
+        return;
+    CheckPageNo(first, "page");
+    int32_t last = first;
+    const int32_t limit = PageCount();
+    int32_t length = 1;
+    for (int32_t next = CheckedLink(last); next != EndOfChain; next = CheckedLink(last)) {
+        if (++length > limit)
+            RaiseDamaged("a freed chain runs in a circle");
+        last = next;
+    }
+    SetLink(last, FreeHead());
+    SetHeaderInt(OffFreeHead, first);
+}
+
+bool TkxCompoundFileImpl::InFreeList(int32_t page, int32_t* predecessor)
+{
+    int32_t previous = EndOfChain;
+    int32_t steps = 0;
+    for (int32_t p = FreeHead(); p != EndOfChain; p = CheckedLink(p)) {
+        CheckPageNo(p, "free page");
+        if (p == page) {
+            *predecessor = previous;
+            return true;
+        }
+        if (++steps > PageCount())
+            RaiseDamaged("the free list runs in a circle");
+        previous = p;
+    }
+    return false;
+}
+
+void TkxCompoundFileImpl::ShrinkContainer()
+{
+    int32_t predecessor = EndOfChain;
+    while (PageCount() > 2 && InFreeList(PageCount() - 1, &predecessor)) {
+        const int32_t page = PageCount() - 1;
+        const int32_t next = GetLink(page);
+        if (predecessor == EndOfChain)
+            SetHeaderInt(OffFreeHead, next);
+        else
+            SetLink(predecessor, next);
+        SetLink(page, NoPage);
+        SetHeaderInt(OffPageCount, page);
+        allocFile_->size_ = PageTableStart + 4LL * page;
+    }
+}
+
+void TkxCompoundFileImpl::SetOsFileSize()
+{
+    if (!SetFileSizeTo(handle_, int64_t(PageCount()) * PageSize))
+        throw EkxCompoundFileError(Format("Fatal compound file error: Cannot set the size of %s: %s",
+                                          {FileName, SysErrorMessage(GetLastError())}));
+}
+
+void TkxCompoundFileImpl::ReadPage(int32_t page, uint8_t* buffer)
+{
+    const int64_t position = int64_t(page) * PageSize;
+    int32_t got;
+    if (page == 0) {
+        // The lock bytes are never read: another process may hold them.
+        std::memset(buffer, 0, PageSize);
+        got = FileReadAt(handle_, buffer, 0, LockBytesStart);
+        if (got == LockBytesStart) {
+            const int32_t rest = FileReadAt(handle_, buffer + PageTableStart, PageTableStart, PageSize - PageTableStart);
+            got = rest < 0 ? rest : PageTableStart + rest;
+        }
+    } else {
+        got = FileReadAt(handle_, buffer, position, PageSize);
+    }
+    if (got < 0)
+        throw EkxCompoundFileError(Format("Fatal compound file error: Cannot read page %d: %s",
+                                          {page, SysErrorMessage(GetLastError())}));
+    if (got == 0 && page > 0)
+        RaiseDamaged(Format("page %d lies beyond the end of the file", {page}));
+    if (got < PageSize)
+        std::memset(buffer + got, 0, static_cast<size_t>(PageSize - got));
+}
+
+void TkxCompoundFileImpl::WritePage(int32_t page, const uint8_t* buffer, int32_t firstPageOfFile)
+{
+    if (page < 0 || int64_t(page) >= TkxCompoundFileSettings::MaxPageCount.load())
+        RaiseFull();
+    bool ok;
+    if (page == 0) {
+        ok = FileWriteAt(handle_, buffer, 0, LockBytesStart) == LockBytesStart &&
+             FileWriteAt(handle_, buffer + PageTableStart, PageTableStart, PageSize - PageTableStart) ==
+                 PageSize - PageTableStart;
+    } else {
+        ok = FileWriteAt(handle_, buffer, int64_t(page) * PageSize, PageSize) == PageSize;
+    }
+    if (!ok)
+        throw EkxCompoundFileError(
+            Format("Fatal compound file error: Cannot commit page %d for file starting at page %d: %s",
+                   {page, firstPageOfFile, SysErrorMessage(GetLastError())}));
+}
+
+void TkxCompoundFileImpl::WriteZeroPage(int32_t page)
+{
+    static const uint8_t zeros[PageSize] = {};
+    WritePage(page, zeros, page);
+}

@@ -1,0 +1,483 @@
+// The compound file container: opening and closing, clients with their read
+// and write sections, the lock states, the change counter and flushing.
+#include "kxCompoundFile.h"
+
+#include "SysFormat.h"
+#include "SysTime.h"
+#include "WinError.h"
+
+#include <cstring>
+
+using namespace kxCompound;
+
+std::atomic<int32_t> TkxCompoundFileSettings::LockRounds{100};
+std::atomic<int32_t> TkxCompoundFileSettings::IdleIntervalMs{50};
+std::atomic<int32_t> TkxCompoundFileSettings::MaxPageCount{262144};
+
+namespace {
+
+int32_t GetInt(const uint8_t* p)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+} // namespace
+
+TkxCompoundFileImpl::TkxCompoundFileImpl() = default;
+
+TkxCompoundFileImpl::~TkxCompoundFileImpl()
+{
+    if (IsOpen() || thread_.joinable()) {
+        try {
+            Close();
+        } catch (...) {
+            // The owner closes a container before it frees it; a failure of
+            // this late close has nobody left to go to.
+        }
+    }
+}
+
+void TkxCompoundFileImpl::CheckOpen() const
+{
+    if (!IsOpen())
+        throw EInOutError(Format("Compound file \"%s\" not open.", {FileName}));
+}
+
+void TkxCompoundFileImpl::CheckWritable() const
+{
+    CheckOpen();
+    if (ReadOnly)
+        throw EInOutError(Format("Compound file \"%s\" not open for writing.", {FileName}));
+}
+
+void TkxCompoundFileImpl::Open(int32_t client)
+{
+    TCriticalSectionGuard guard(lock_);
+    if (IsOpen())
+        return;
+    const uint32_t access = GENERIC_READ | (ReadOnly ? 0u : GENERIC_WRITE);
+    const uint32_t share = Exclusive ? 0u : (FILE_SHARE_READ | FILE_SHARE_WRITE);
+    handle_ = CreateFileA(FileName, access, share, OPEN_EXISTING);
+    if (handle_ == INVALID_HANDLE_VALUE)
+        throw EInOutError(Format("Cannot open file %s.", {FileName}), static_cast<int32_t>(GetLastError()));
+    try {
+        if (!TakeSharedLock())
+            throw EInOutError(Format("Cannot lock file %s.", {FileName}), ERROR_LOCK_VIOLATION);
+        lockState_ = 1;
+        ClientAt(client).Readers = 1;
+
+        uint8_t head[HeaderReadSize];
+        const int32_t got = FileReadAt(handle_, head, 0, HeaderReadSize);
+        if (got != HeaderReadSize || static_cast<uint32_t>(GetInt(head + OffMagic)) != Magic)
+            throw EInOutError(Format("File %s is not a valid Mosslight Compound file.", {FileName}));
+        const int32_t version = GetInt(head + OffVersion);
+        if (version > HighestVersion)
+            throw EInOutError(Format("Do not support Mosslight Compound file version %d (%s).", {version, FileName}));
+        const int32_t pageCount = GetInt(head + OffPageCount);
+        const int32_t rootSize = GetInt(head + OffRootSize);
+        if (pageCount < 2 || pageCount > TkxCompoundFileSettings::MaxPageCount.load())
+            RaiseDamaged(Format("the page count %d is out of range", {pageCount}));
+        if (rootSize < 0 || rootSize % EntrySize != 0 || int64_t(rootSize) > int64_t(pageCount) * PageSize)
+            RaiseDamaged(Format("the root directory size %d is out of range", {rootSize}));
+
+        auto alloc = std::make_unique<TkxVirtualFile>(this, nullptr, -1, 0, PageTableStart + 4LL * pageCount);
+        allocFile_ = alloc.get();
+        openFiles_.push_back(std::move(alloc));
+        TkxCachedPage& header = allocFile_->TakeSlot();
+        ReadPage(0, header.Buffer.get());
+        header.PageNo = 0;
+        header.Position = 0;
+        header.Flags = TkxCachedPage::cpPinned;
+        headerPage_ = &header;
+        auto root = std::make_unique<TkxVirtualDirectory>(this, nullptr, -1, 1, rootSize);
+        rootDir_ = root.get();
+        openFiles_.push_back(std::move(root));
+
+        ReleaseSharedLock();
+        ClientAt(client).Readers = 0;
+        lockState_ = 0;
+        StartThread();
+        Sleep(0);
+    } catch (...) {
+        if (lockState_ == 1)
+            ReleaseSharedLock();
+        lockState_ = 0;
+        if (client >= 1 && client <= static_cast<int32_t>(clients_.size()) && clients_[client - 1].InUse())
+            clients_[client - 1].Readers = 0;
+        DropAllFiles();
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        throw;
+    }
+}
+
+void TkxCompoundFileImpl::Close()
+{
+    StopThread();
+    std::exception_ptr error;
+    if (threadError_) {
+        try {
+            std::rethrow_exception(threadError_);
+        } catch (const std::exception& e) {
+            error = std::make_exception_ptr(EkxCompoundFileError(e.what()));
+        } catch (...) {
+            error = std::make_exception_ptr(EkxCompoundFileError("Compound file thread failed."));
+        }
+        threadError_ = nullptr;
+    }
+    TCriticalSectionGuard guard(lock_);
+    if (!IsOpen()) {
+        if (error)
+            std::rethrow_exception(error);
+        return;
+    }
+    if (!error) {
+        try {
+            FlushIfIdle();
+            if (lockState_ != 0) {
+                // A client left a section open: keep what it wrote, then report.
+                if (lockState_ == 2)
+                    FlushAll();
+                error = std::make_exception_ptr(EInOutError("Closing compound file with active lock."));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (lockState_ == 2)
+        ReleaseExclusiveLock();
+    else if (lockState_ == 1)
+        ReleaseSharedLock();
+    lockState_ = 0;
+    DropAllFiles();
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+int32_t TkxCompoundFileImpl::RegisterClient()
+{
+    TCriticalSectionGuard guard(lock_);
+    size_t slot = 0;
+    while (slot < clients_.size() && clients_[slot].InUse())
+        ++slot;
+    if (slot == clients_.size())
+        clients_.resize(clients_.size() + 10);
+    clients_[slot].Readers = 0;
+    clients_[slot].Writers = 0;
+    return static_cast<int32_t>(slot + 1);
+}
+
+void TkxCompoundFileImpl::ReleaseClient(int32_t client)
+{
+    TCriticalSectionGuard guard(lock_);
+    Client& c = ClientAt(client);
+    c.Readers = -1;
+    c.Writers = -1;
+}
+
+bool TkxCompoundFileImpl::HasClients() const
+{
+    for (const auto& c : clients_)
+        if (c.InUse())
+            return true;
+    return false;
+}
+
+TkxCompoundFileImpl::Client& TkxCompoundFileImpl::ClientAt(int32_t client)
+{
+    if (client < 1 || client > static_cast<int32_t>(clients_.size()) || !clients_[client - 1].InUse())
+        throw EkxCompoundFileError(Format("Compound file %s has no client %d.", {FileName, client}));
+    return clients_[client - 1];
+}
+
+bool TkxCompoundFileImpl::OtherClientWrites(int32_t client) const
+{
+    for (size_t i = 0; i < clients_.size(); ++i)
+        if (static_cast<int32_t>(i + 1) != client && clients_[i].Writers > 0)
+            return true;
+    return false;
+}
+
+bool TkxCompoundFileImpl::OtherClientActive(int32_t client) const
+{
+    for (size_t i = 0; i < clients_.size(); ++i)
+        if (static_cast<int32_t>(i + 1) != client && (clients_[i].Writers > 0 || clients_[i].Readers > 0))
+            return true;
+    return false;
+}
+
+bool TkxCompoundFileImpl::AnyClientWrites() const
+{
+    for (const auto& c : clients_)
+        if (c.Writers > 0)
+            return true;
+    return false;
+}
+
+bool TkxCompoundFileImpl::AnyClientReads() const
+{
+    for (const auto& c : clients_)
+        if (c.Readers > 0)
+            return true;
+    return false;
+}
+
+bool TkxCompoundFileImpl::BeginRead(int32_t client)
+{
+    lock_.Enter();
+    try {
+        CheckOpen();
+        Client& c = ClientAt(client);
+        if (c.Readers > 0 || c.Writers > 0) {
+            ++c.Readers;
+            return true;
+        }
+        if (OtherClientWrites(client)) {
+            lock_.Leave();
+            return false;
+        }
+        if (lockState_ == 0) {
+            if (!TakeSharedLock()) {
+                lock_.Leave();
+                return false;
+            }
+            lockState_ = 1;
+            ++c.Readers;
+            try {
+                CheckChangeCounter();
+            } catch (...) {
+                --c.Readers;
+                throw;
+            }
+            return true;
+        }
+        ++c.Readers;
+        return true;
+    } catch (...) {
+        lock_.Leave();
+        throw;
+    }
+}
+
+void TkxCompoundFileImpl::EndRead(int32_t client)
+{
+    {
+        TCriticalSectionGuard guard(lock_);
+        Client& c = ClientAt(client);
+        if (c.Readers <= 0)
+            throw EkxCompoundFileError("EndRead without BeginRead called.");
+        --c.Readers;
+    }
+    lock_.Leave();
+}
+
+bool TkxCompoundFileImpl::BeginWrite(int32_t client)
+{
+    lock_.Enter();
+    try {
+        CheckOpen();
+        Client& c = ClientAt(client);
+        if (c.Writers > 0) {
+            ++c.Writers;
+            return true;
+        }
+        if (OtherClientActive(client)) {
+            lock_.Leave();
+            return false;
+        }
+        if (lockState_ == 2) {
+            ++c.Writers;
+            return true;
+        }
+        if (lockState_ == 1) {
+            ReleaseSharedLock();
+            lockState_ = 0;
+        }
+        if (!TakeExclusiveLock()) {
+            if (c.Readers > 0) {
+                // The client still reads: it must keep its shared lock.
+                if (!TakeSharedLock())
+                    throw EkxCompoundFileError("Could not downgrade compound file locking");
+                lockState_ = 1;
+                CheckChangeCounter();
+            }
+            lock_.Leave();
+            return false;
+        }
+        lockState_ = 2;
+        ++c.Writers;
+        try {
+            CheckChangeCounter();
+        } catch (...) {
+            --c.Writers;
+            throw;
+        }
+        SetHeaderInt(OffChangeCounter, HeaderInt(OffChangeCounter) + 1);
+        return true;
+    } catch (...) {
+        lock_.Leave();
+        throw;
+    }
+}
+
+void TkxCompoundFileImpl::EndWrite(int32_t client)
+{
+    {
+        TCriticalSectionGuard guard(lock_);
+        Client& c = ClientAt(client);
+        if (c.Writers <= 0)
+            throw EkxCompoundFileError("EndWrite without BeginWrite called.");
+        --c.Writers;
+    }
+    lock_.Leave();
+}
+
+void TkxCompoundFileImpl::LoadHeaderPage()
+{
+    ReadPage(0, headerPage_->Buffer.get());
+    headerPage_->Flags = TkxCachedPage::cpPinned;
+    const int32_t pageCount = HeaderInt(OffPageCount);
+    const int32_t rootSize = HeaderInt(OffRootSize);
+    if (static_cast<uint32_t>(HeaderInt(OffMagic)) != Magic || pageCount < 2 ||
+        pageCount > TkxCompoundFileSettings::MaxPageCount.load() || rootSize < 0 || rootSize % EntrySize != 0)
+        RaiseDamaged("the header changed into something unreadable");
+    allocFile_->size_ = PageTableStart + 4LL * pageCount;
+    rootDir_->size_ = rootSize;
+    rootDir_->storedSize_ = rootSize;
+}
+
+void TkxCompoundFileImpl::CheckChangeCounter()
+{
+    uint8_t bytes[4];
+    if (FileReadAt(handle_, bytes, OffChangeCounter, 4) != 4)
+        RaiseDamaged("the header cannot be read");
+    if (GetInt(bytes) == HeaderInt(OffChangeCounter))
+        return;
+    // Another process has written: nothing cached can be trusted.
+    for (auto& file : openFiles_) {
+        if (!file)
+            continue;
+        file->FreeAllPages();
+        file->SetSizeUnloaded();
+    }
+    LoadHeaderPage();
+}
+
+void TkxCompoundFileImpl::FlushFile(TkxVirtualFile* file)
+{
+    if (file == allocFile_) {
+        // Committing its own new pages writes links into it: twice.
+        file->CommitPages(false);
+        file->CommitPages(false);
+        return;
+    }
+    if (file == rootDir_) {
+        if (HeaderInt(OffRootSize) != rootDir_->size_)
+            SetHeaderInt(OffRootSize, static_cast<int32_t>(rootDir_->size_));
+        file->CommitPages(false);
+        return;
+    }
+    file->CommitPages(false);
+    if (file->size_ >= 0 && (file->firstPage_ != file->storedFirstPage_ || file->size_ != file->storedSize_))
+        WriteFileEntry(file);
+}
+
+void TkxCompoundFileImpl::FlushAll()
+{
+    // A file written after its directory in the pass dirties the directory
+    // again; passes repeat until nothing is left unwritten.
+    for (int pass = 0; pass < 32; ++pass) {
+        for (size_t i = openFiles_.size(); i-- > 0;)
+            if (openFiles_[i])
+                FlushFile(openFiles_[i].get());
+        bool pending = HeaderInt(OffRootSize) != rootDir_->size_;
+        for (auto& file : openFiles_) {
+            if (!file)
+                continue;
+            if (file->HasUnwrittenPages() ||
+                (file->HasEntry() && file->size_ >= 0 &&
+                 (file->firstPage_ != file->storedFirstPage_ || file->size_ != file->storedSize_)))
+                pending = true;
+        }
+        if (!pending)
+            return;
+    }
+    throw EkxCompoundFileError(Format("Fatal compound file error: %s cannot be written completely.", {FileName}));
+}
+
+void TkxCompoundFileImpl::FlushIfIdle()
+{
+    if (!IsOpen())
+        return;
+    if (lockState_ == 2 && !AnyClientWrites()) {
+        FlushAll();
+        ReleaseExclusiveLock();
+        lockState_ = 0;
+        if (AnyClientReads()) {
+            if (!TakeSharedLock())
+                throw EkxCompoundFileError("Could not downgrade compound file locking");
+            lockState_ = 1;
+            CheckChangeCounter();
+        }
+    } else if (lockState_ == 1 && !AnyClientReads() && !AnyClientWrites()) {
+        ReleaseSharedLock();
+        lockState_ = 0;
+    }
+}
+
+bool TkxCompoundFileImpl::IsOpenFile(const TkxVirtualFile* file) const
+{
+    for (const auto& f : openFiles_)
+        if (f.get() == file)
+            return file != nullptr;
+    return false;
+}
+
+TkxVirtualFile* TkxCompoundFileImpl::AddOpenFile(std::unique_ptr<TkxVirtualFile> file)
+{
+    TkxVirtualFile* result = file.get();
+    for (auto& slot : openFiles_) {
+        if (!slot) {
+            slot = std::move(file);
+            return result;
+        }
+    }
+    openFiles_.push_back(std::move(file));
+    return result;
+}
+
+void TkxCompoundFileImpl::DropFile(TkxVirtualFile* file)
+{
+    if (!file || file == allocFile_ || file == rootDir_)
+        return;
+    // Pages written in a section that is still open must not get lost.
+    if (lockState_ == 2)
+        FlushFile(file);
+    for (auto& slot : openFiles_)
+        if (slot.get() == file)
+            slot.reset();
+}
+
+void TkxCompoundFileImpl::DropAllFiles()
+{
+    openFiles_.clear();
+    allocFile_ = nullptr;
+    rootDir_ = nullptr;
+    headerPage_ = nullptr;
+}
+
+void TkxCompoundFileImpl::CloseFile(TkxVirtualFile* file)
+{
+    TCriticalSectionGuard guard(lock_);
+    if (!IsOpenFile(file))
+        return;
+    if (file->OpenCount > 0)
+        --file->OpenCount;
+    if (file->OpenCount > 0)
+        return;
+    FlushIfIdle();
+    DropFile(file);
+}

@@ -1,0 +1,330 @@
+// The compound file: one operating-system file that holds the virtual files
+// and directories of a single-file database in chains of 8192-byte pages.
+//
+// Page 0 starts with the header (magic, version, page count, root directory
+// size, first free page, change counter), the lock bytes 768..777 and, from
+// byte 1024, the page table: per page the next page of its chain (-1 at the
+// end). Header and page table form the allocation file; the root directory
+// starts at page 1. Directories are files of 109-byte entries.
+//
+// One TkxCompoundFileImpl exists per container file and process; its clients
+// (file-system objects) run every read between BeginRead and EndRead and
+// every change between BeginWrite and EndWrite. Between processes a shared
+// byte lock guards readers and an exclusive lock of all ten lock bytes the
+// writer; a background thread commits the pages and gives the exclusive lock
+// up once the container has been idle for a while.
+#pragma once
+
+#include "SyncObjs.h"
+#include "SysExceptions.h"
+#include "WinFiles.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+VLX_DECLARE_EXCEPTION(EkxCompoundFileError, Exception);
+
+namespace kxCompound {
+constexpr int32_t PageSize = 8192;
+constexpr uint32_t Magic = 0x39E47581u;
+constexpr int32_t HighestVersion = 1;
+constexpr int32_t NoPage = INT32_MIN;       // 0x80000000: no page / removed page
+constexpr int32_t EndOfChain = -1;
+constexpr int64_t NoPosition = INT64_MIN;
+// Header offsets.
+constexpr int32_t OffMagic = 0;
+constexpr int32_t OffVersion = 4;
+constexpr int32_t OffPageCount = 12;
+constexpr int32_t OffRootSize = 16;
+constexpr int32_t OffFreeHead = 20;
+constexpr int32_t OffChangeCounter = 24;
+constexpr int32_t HeaderReadSize = 28;
+constexpr int32_t LockBytesStart = 768;
+constexpr int32_t LockBytesCount = 10;
+constexpr int32_t PageTableStart = 1024; // bytes 768..1023 are never read as data
+// Directory entries.
+constexpr int32_t EntrySize = 109;
+constexpr int32_t MaxNameLength = 79;
+constexpr int32_t EntryOffAttr = 80;
+constexpr int32_t EntryOffSize = 81;
+constexpr int32_t EntryOffCreated = 89;
+constexpr int32_t EntryOffModified = 97;
+constexpr int32_t EntryOffFirstPage = 105;
+constexpr uint8_t AttrDirectory = 1;
+// Result codes of the directory operations.
+constexpr int32_t ResultOk = 0;
+constexpr int32_t ResultAcrossDirectories = -1;
+constexpr int32_t ResultNotFound = -2;
+constexpr int32_t ResultPathNotFound = -3;
+constexpr int32_t ResultBusy = -32;
+constexpr int32_t ResultExists = -183;
+} // namespace kxCompound
+
+// Process-wide settings, so that tests can shorten the waits.
+struct TkxCompoundFileSettings {
+    // Sleeps of 10..19 ms before the file lock is given up (100: about 1.5 s).
+    static std::atomic<int32_t> LockRounds;
+    // Pause of the background thread between two idle checks.
+    static std::atomic<int32_t> IdleIntervalMs;
+    // Growth stops here: page positions must stay below 2^31 bytes.
+    static std::atomic<int32_t> MaxPageCount;
+};
+
+class TkxCompoundFileImpl;
+class TkxVirtualDirectory;
+
+// One page of a virtual file held in memory.
+struct TkxCachedPage {
+    enum : uint8_t { cpFree = 1, cpNew = 2, cpDirty = 4, cpPinned = 8 };
+    int32_t PageNo = kxCompound::NoPage;
+    int64_t Position = kxCompound::NoPosition;
+    uint8_t Flags = cpFree;
+    std::unique_ptr<uint8_t[]> Buffer;
+};
+
+// A file inside the container: a chain of pages with its cached pages.
+class TkxVirtualFile : public TObject {
+public:
+    TkxVirtualFile(TkxCompoundFileImpl* owner, TkxVirtualDirectory* directory, int32_t entryIndex,
+                   int32_t firstPage, int64_t size);
+
+    // The bytes read, at most up to the size; 0 for a position outside the file.
+    int32_t ReadAt(void* buffer, int32_t count, int64_t position);
+    // The bytes written; 0 for a position beyond the size (no holes). Writing
+    // at the size appends.
+    int32_t WriteAt(const void* buffer, int32_t count, int64_t position);
+    int64_t GetSize();
+    // Shrinks or grows the file (grown bytes read as zeros).
+    void SetSize(int64_t size);
+    bool IsEndOfFile(int64_t position);
+
+    TkxCompoundFileImpl* Owner() const { return owner_; }
+    TkxVirtualDirectory* Directory() const { return directory_; }
+    int32_t EntryIndex() const { return entryIndex_; }
+    int32_t FirstPage() const { return firstPage_; }
+    int32_t OpenCount = 0;
+
+private:
+    friend class TkxCompoundFileImpl;
+
+    TkxCachedPage& PageFor(int64_t position, bool forWrite);
+    TkxCachedPage& TakeSlot();
+    TkxCachedPage& LoadSlot(int64_t pagePosition);
+    int32_t PageAtIndex(int64_t index);
+    int32_t LastPage(int64_t* chainLength);
+    void CommitPage(TkxCachedPage& page);
+    // Commits every new or dirty page, oldest first; frees the unpinned
+    // pages when asked. Answers whether anything was written.
+    bool CommitPages(bool freePages);
+    void DropPagesFrom(int64_t position);
+    void FreeAllPages();
+    bool HasUnwrittenPages() const;
+    void EnsureSize();
+    void SetSizeUnloaded();
+    // The container's own files (allocation file, root directory) have no entry.
+    bool HasEntry() const { return entryIndex_ >= 0; }
+
+    TkxCompoundFileImpl* owner_;
+    TkxVirtualDirectory* directory_;
+    int32_t entryIndex_;
+    int32_t firstPage_;
+    int64_t size_;
+    // What the directory entry holds; the entry is written when they differ.
+    int32_t storedFirstPage_;
+    int64_t storedSize_;
+    bool busy_ = false;
+    std::list<TkxCachedPage> pages_; // most recently loaded first
+};
+
+class TkxVirtualDirectory : public TkxVirtualFile {
+public:
+    using TkxVirtualFile::TkxVirtualFile;
+};
+
+// One directory entry as stored.
+struct TkxDirEntry {
+    std::string Name;
+    uint8_t Attr = 0;
+    int64_t Size = 0;
+    double Created = 0;
+    double Modified = 0;
+    int32_t FirstPage = kxCompound::EndOfChain;
+    bool IsDirectory() const { return (Attr & kxCompound::AttrDirectory) != 0; }
+};
+
+// The state of a search in a container and what it found last.
+struct TkxCompoundSearch {
+    int32_t Time = 0; // DOS date-time of the last change
+    int64_t Size = 0;
+    int32_t Attr = 0; // 16 for a directory
+    std::string Name;
+    int32_t EntryIndex = -1;
+    TkxVirtualDirectory* Directory = nullptr;
+    std::string Pattern;
+};
+
+class TkxCompoundFileImpl : public TObject {
+public:
+    TkxCompoundFileImpl();
+    // Closes a container that is still open; nothing is raised from here.
+    ~TkxCompoundFileImpl() override;
+    TkxCompoundFileImpl(const TkxCompoundFileImpl&) = delete;
+    TkxCompoundFileImpl& operator=(const TkxCompoundFileImpl&) = delete;
+
+    std::string FileName;
+    bool ReadOnly = false;
+    bool Exclusive = false;
+    int32_t GetPageSize() const { return kxCompound::PageSize; }
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+    void Open(int32_t client);
+    void Close();
+
+    int32_t RegisterClient();
+    // Frees the slot; the last client closes the container (the caller then
+    // frees it: see TkxCompoundFileRegistry).
+    void ReleaseClient(int32_t client);
+    bool HasClients() const;
+
+    bool BeginRead(int32_t client);
+    void EndRead(int32_t client);
+    bool BeginWrite(int32_t client);
+    void EndWrite(int32_t client);
+
+    TkxVirtualFile* FindFile(const std::string& path);
+    TkxVirtualDirectory* FindDirectory(const std::string& path);
+
+    int32_t CreateDir(int32_t client, const std::string& path);
+    int32_t CreateFile(int32_t client, const std::string& path);
+    int32_t DeleteFile(int32_t client, const std::string& path);
+    int32_t RemoveDir(int32_t client, const std::string& path);
+    int32_t RenameFile(int32_t client, const std::string& oldPath, const std::string& newPath);
+    int32_t FindFirst(int32_t client, const std::string& pattern, int32_t attributes, TkxCompoundSearch& search);
+    int32_t FindNext(int32_t client, TkxCompoundSearch& search);
+    std::string ExpandFileName(const std::string& path) const;
+
+    // Decrements the file's open count; at 0 the container is flushed when
+    // idle and the file object is dropped (its pages committed first).
+    void CloseFile(TkxVirtualFile* file);
+
+    // The container's lock; held from a Begin to its End.
+    TCriticalSection& Lock() { return lock_; }
+    // Background thread and close: commits and gives the file lock up when
+    // no client is writing (or reading).
+    void FlushIfIdle();
+
+    // For tests and tools.
+    int32_t LockState() const { return lockState_; }
+    bool BackgroundFailed() const { return threadFailed_; }
+    int32_t PageCount();
+    int32_t ChangeCounter();
+    int32_t FreeHead();
+    int32_t GetLink(int32_t page);
+    int64_t AllocationFileSize();
+
+private:
+    friend class TkxVirtualFile;
+    struct Client {
+        int16_t Readers = -1;
+        int16_t Writers = -1;
+        bool InUse() const { return Readers >= 0; }
+    };
+
+    // Header and page table (allocation file).
+    int32_t HeaderInt(int32_t offset) const;
+    void SetHeaderInt(int32_t offset, int32_t value);
+    void SetLink(int32_t page, int32_t value);
+    int32_t CheckedLink(int32_t page);
+    // Hands out n pages linked after `after` (-1: a new chain); the first of them.
+    int32_t Allocate(int32_t after, int32_t n);
+    // Pushes the chain from `first` onto the free list.
+    void FreeChain(int32_t first);
+    void ShrinkContainer();
+    bool InFreeList(int32_t page, int32_t* predecessor);
+    void CheckPageNo(int32_t page, const char* what);
+
+    // Pages on disk.
+    void ReadPage(int32_t page, uint8_t* buffer);
+    void WritePage(int32_t page, const uint8_t* buffer, int32_t firstPageOfFile);
+    void WriteZeroPage(int32_t page);
+    void SetOsFileSize();
+    [[noreturn]] void RaiseDamaged(const std::string& what) const;
+    [[noreturn]] void RaiseFull() const;
+
+    // File locks between processes.
+    bool TakeSharedLock();
+    void ReleaseSharedLock();
+    bool TakeExclusiveLock();
+    void ReleaseExclusiveLock();
+    void CheckChangeCounter();
+    void LoadHeaderPage();
+    bool OtherClientWrites(int32_t client) const;
+    bool OtherClientActive(int32_t client) const;
+    bool AnyClientWrites() const;
+    bool AnyClientReads() const;
+    Client& ClientAt(int32_t client);
+
+    // Open files and directories.
+    void FlushFile(TkxVirtualFile* file);
+    void FlushAll();
+    void DropFile(TkxVirtualFile* file);
+    void DropAllFiles();
+    bool IsOpenFile(const TkxVirtualFile* file) const;
+    TkxVirtualFile* AddOpenFile(std::unique_ptr<TkxVirtualFile> file);
+    TkxVirtualFile* OpenEntry(TkxVirtualDirectory* directory, int32_t index, const TkxDirEntry& entry);
+    bool ReadEntry(TkxVirtualDirectory* directory, int32_t index, TkxDirEntry& entry);
+    void WriteEntry(TkxVirtualDirectory* directory, int32_t index, const TkxDirEntry& entry);
+    void WriteFileEntry(TkxVirtualFile* file);
+    void DeleteEntry(TkxVirtualDirectory* directory, int32_t index);
+    int32_t FindEntry(TkxVirtualDirectory* directory, const std::string& name, int32_t start, TkxDirEntry& entry,
+                      bool wildcard);
+    int32_t CreateEntry(TkxVirtualDirectory* directory, const std::string& name, uint8_t attr);
+    // Splits a path into its directory (nil when missing) and its name.
+    TkxVirtualDirectory* ResolveParent(const std::string& path, std::string& name);
+    bool IsRoot(const std::string& path) const;
+
+    void CheckOpen() const;
+    void CheckWritable() const;
+    void StartThread();
+    void StopThread();
+    void ThreadLoop();
+
+    THandle handle_ = INVALID_HANDLE_VALUE;
+    TkxVirtualFile* allocFile_ = nullptr;
+    TkxVirtualDirectory* rootDir_ = nullptr;
+    TkxCachedPage* headerPage_ = nullptr; // page 0, pinned
+    std::vector<std::unique_ptr<TkxVirtualFile>> openFiles_;
+    std::vector<Client> clients_;
+    int32_t sharedLockByte_ = kxCompound::LockBytesStart;
+    int32_t heldSharedByte_ = -1;
+    int32_t lockState_ = 0; // 0 none, 1 shared, 2 exclusive
+    int32_t linkDepth_ = 0;
+    TCriticalSection lock_;
+
+    std::thread thread_;
+    std::mutex threadMutex_;
+    std::condition_variable threadWake_;
+    bool threadStop_ = false;
+    std::exception_ptr threadError_;
+    std::atomic<bool> threadFailed_{false};
+};
+
+// The process-wide list of open containers shared by name.
+namespace TkxCompoundFileRegistry {
+// Finds the open container of the file name (compared without case) or
+// opens a new one; registers a client in it. `sharing` off gives a private
+// container that is not put in the list.
+TkxCompoundFileImpl* Attach(const std::string& fileName, bool readOnly, bool exclusive, bool sharing,
+                            int32_t& client);
+// Releases the client; the last client closes and frees the container. A
+// failure of the close is raised after the container was freed.
+void Detach(TkxCompoundFileImpl* container, int32_t client);
+} // namespace TkxCompoundFileRegistry

@@ -1,0 +1,118 @@
+// Small helpers of the compound-file tests: a temporary folder, settings
+// restored after each test, and a container held open as one client.
+#pragma once
+
+#include "kxCompoundFile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class CompoundTempDir {
+public:
+    CompoundTempDir()
+    {
+        const char* base = std::getenv("SUITE_TEST_TMP");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vlxcompound.XXXXXX";
+        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~CompoundTempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    CompoundTempDir(const CompoundTempDir&) = delete;
+    CompoundTempDir& operator=(const CompoundTempDir&) = delete;
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Short lock waits for the tests; the real budget comes back afterwards.
+class CompoundSettingsGuard {
+public:
+    explicit CompoundSettingsGuard(int32_t lockRounds = 3, int32_t idleMs = 50)
+    {
+        TkxCompoundFileSettings::LockRounds = lockRounds;
+        TkxCompoundFileSettings::IdleIntervalMs = idleMs;
+    }
+    ~CompoundSettingsGuard()
+    {
+        TkxCompoundFileSettings::LockRounds = 100;
+        TkxCompoundFileSettings::IdleIntervalMs = 50;
+        TkxCompoundFileSettings::MaxPageCount = 262144;
+    }
+};
+
+// One client of a shared container, detached at the end of the scope.
+class ContainerClient {
+public:
+    explicit ContainerClient(const std::string& path, bool readOnly = false, bool exclusive = false)
+        : container_(TkxCompoundFileRegistry::Attach(path, readOnly, exclusive, true, client_))
+    {
+    }
+    ~ContainerClient()
+    {
+        try {
+            Detach();
+        } catch (...) {
+        }
+    }
+    ContainerClient(const ContainerClient&) = delete;
+    ContainerClient& operator=(const ContainerClient&) = delete;
+
+    void Detach()
+    {
+        TkxCompoundFileImpl* c = container_;
+        container_ = nullptr;
+        TkxCompoundFileRegistry::Detach(c, client_);
+    }
+    TkxCompoundFileImpl& operator*() const { return *container_; }
+    TkxCompoundFileImpl* operator->() const { return container_; }
+    int32_t Id() const { return client_; }
+
+    std::string Read(const std::string& path)
+    {
+        if (!container_->BeginRead(client_))
+            return "<busy>";
+        std::string out;
+        TkxVirtualFile* f = container_->FindFile(path);
+        if (f) {
+            out.resize(size_t(f->GetSize()));
+            out.resize(size_t(f->ReadAt(out.data(), int32_t(out.size()), 0)));
+        } else {
+            out = "<missing>";
+        }
+        container_->EndRead(client_);
+        return out;
+    }
+
+    // Creates or empties the file and writes the text, in one write section.
+    void Write(const std::string& path, const std::string& text)
+    {
+        if (!container_->BeginWrite(client_))
+            throw EkxCompoundFileError("busy");
+        if (container_->CreateFile(client_, path) != 0)
+            throw EkxCompoundFileError("cannot create " + path);
+        TkxVirtualFile* f = container_->FindFile(path);
+        f->WriteAt(text.data(), int32_t(text.size()), 0);
+        container_->EndWrite(client_);
+    }
+
+private:
+    int32_t client_ = 0;
+    TkxCompoundFileImpl* container_;
+};
+
+inline std::string Pattern(size_t n, int seed)
+{
+    std::string s(n, '\0');
+    uint32_t x = static_cast<uint32_t>(seed) * 2654435761u + 1;
+    for (auto& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    return s;
+}
