@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "CompoundBuilder.h"
+#include "CompoundPeerProcess.h"
+#include "CompoundTestSupport.h"
+
+#include <chrono>
+
+using namespace builder;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class CompoundTwoProcesses : public ::testing::Test {
+protected:
+    CompoundTempDir dir;
+    CompoundSettingsGuard settings;
+    std::string path = dir / "shared.vlxd";
+
+    void SetUp() override
+    {
+        Container c;
+        c.PageCount = 3;
+        c.Root = {File("t.dat", "first", {2})};
+        c.Save(path);
+    }
+};
+
+TEST_F(CompoundTwoProcesses, AWriterKeepsTheReaderOutForTheWholeLockBudget)
+{
+    ContainerClient client(path); // opening needs the shared lock for a moment
+    CompoundPeerProcess peer;
+    ASSERT_EQ(peer.Ask("open " + path), "ok");
+    ASSERT_EQ(peer.Ask("hold"), "ok");
+    TkxCompoundFileSettings::LockRounds = 100; // the real budget: 100 pauses of 10..19 ms
+    const auto start = Clock::now();
+    EXPECT_FALSE(client->BeginRead(client.Id()));
+    EXPECT_GE(MillisecondsSince(start), 1000);
+    EXPECT_EQ(client->LockState(), 0);
+    EXPECT_EQ(peer.Ask("release"), "ok");
+    // Once the writer has been idle for its interval, the lock is free.
+    TkxCompoundFileSettings::LockRounds = 3;
+    std::string seen = "<busy>";
+    for (int i = 0; i < 200 && seen == "<busy>"; ++i)
+        seen = client.Read("t.dat");
+    EXPECT_EQ(seen, "first");
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+TEST_F(CompoundTwoProcesses, TheReaderSeesTheWritersChangeOnceTheWriterIsIdle)
+{
+    ContainerClient client(path);
+    ASSERT_EQ(client.Read("t.dat"), "first"); // now in this process's cache
+    const int32_t before = client->ChangeCounter();
+
+    CompoundPeerProcess peer;
+    ASSERT_EQ(peer.Ask("open " + path), "ok");
+    ASSERT_EQ(peer.Ask("write t.dat second"), "ok");
+    ASSERT_EQ(peer.Ask("write new.dat third"), "ok");
+    // The peer keeps its exclusive lock until it has been idle for about
+    // 50 ms; until then this process cannot read.
+    std::string seen;
+    const auto start = Clock::now();
+    while (MillisecondsSince(start) < 10000) {
+        seen = client.Read("t.dat");
+        if (seen != "<busy>")
+            break;
+    }
+    EXPECT_EQ(seen, "second");
+    EXPECT_EQ(client.Read("new.dat"), "third");
+    EXPECT_EQ(client->ChangeCounter(), before + 1);
+
+    // And the other way round: the peer sees what this process writes.
+    client.Write("t.dat", "fourth");
+    std::string reply;
+    const auto again = Clock::now();
+    while (MillisecondsSince(again) < 10000) {
+        reply = peer.Ask("read t.dat");
+        if (reply != "busy")
+            break;
+    }
+    EXPECT_EQ(reply, "data fourth");
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+TEST_F(CompoundTwoProcesses, AnExclusiveContainerKeepsOtherProcessesOut)
+{
+    CompoundPeerProcess peer;
+    ASSERT_EQ(peer.Ask("open " + path + " exclusive"), "ok");
+    try {
+        ContainerClient client(path);
+        ADD_FAILURE() << "opened";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file " + path + ".");
+        EXPECT_EQ(e.ErrorCode, 32);
+    }
+    EXPECT_EQ(peer.Ask("write t.dat mine"), "ok");
+    EXPECT_EQ(peer.Stop(), 0);
+    ContainerClient client(path);
+    EXPECT_EQ(client.Read("t.dat"), "mine");
+}
+
+} // namespace
