@@ -1,0 +1,76 @@
+// The abstract file system over which all table storage works: a directory
+// of the operating system (TkxOSFileSystem) or the virtual files of one
+// compound file. Handles are integers; a failed open or create gives -1 and
+// the reason is read with GetLastError right afterwards (Windows numbers:
+// 2 not found, 3 path not found, 32 sharing violation, 33 lock violation,
+// 183 already exists).
+#pragma once
+
+#include "FindFiles.h"
+#include "SysObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TkxVirtualDirectory; // a directory of a compound file
+
+// The search record of FindFirst / FindNext / FindClose; the last three
+// fields serve the compound file only.
+struct TkxFindFileRec : TSearchRec {
+    int32_t EntryIndex = 0;                   // the directory entry found last
+    TkxVirtualDirectory* Directory = nullptr; // the directory searched
+    std::string Pattern;                      // the name pattern (up to 259 characters)
+};
+
+class TkxFileSystem : public TObject {
+public:
+    static constexpr int32_t kWorkBufferSize = 65535;
+
+    TkxFileSystem();
+    ~TkxFileSystem() override;
+    TkxFileSystem(const TkxFileSystem&) = delete;
+    TkxFileSystem& operator=(const TkxFileSystem&) = delete;
+
+    // Scratch space of kWorkBufferSize bytes for the file streams (encrypting
+    // before a write); the file system's own operations do not use it.
+    uint8_t* WorkBuffer() { return workBuffer_.get(); }
+
+    // A single backslash here.
+    virtual std::string GetRootDir();
+    virtual int32_t GetBlockSize() = 0;
+    virtual void SetBlockSize(int32_t size) = 0;
+    virtual void SetLastError(int32_t code) = 0;
+    virtual void Attach() {}
+    virtual void Release() {}
+    virtual int32_t GetLastError() = 0;
+    virtual int32_t CreateFile(const std::string& name) = 0;
+    // mode: the run-time's file-mode bits (access 0-2, sharing 0x10-0x40).
+    virtual int32_t OpenFile(const std::string& name, int32_t mode) = 0;
+    virtual int32_t ReadAt(int32_t handle, void* buffer, int64_t position, int32_t count) = 0;
+    virtual int32_t WriteAt(int32_t handle, const void* buffer, int64_t position, int32_t count) = 0;
+    virtual int64_t GetFileSize(int32_t handle) = 0;
+    virtual void Truncate(int32_t handle, int64_t size) = 0;
+    virtual bool IsEndOfFile(int32_t handle, int64_t position) = 0;
+    virtual void CloseFile(int32_t handle) = 0;
+    // Bytes from `from` up to `to` (exclusive); nonzero on success.
+    virtual int32_t LockRegion(int32_t handle, bool exclusive, int64_t from, int64_t to) = 0;
+    virtual int32_t UnlockRegion(int32_t handle, bool exclusive, int64_t from, int64_t to) = 0;
+    virtual bool CreateDir(const std::string& name) = 0;
+    virtual bool RemoveDir(const std::string& name) = 0;
+    virtual bool FindFirst(const std::string& pattern, int32_t attributes, TkxFindFileRec& rec) = 0;
+    virtual bool FindNext(TkxFindFileRec& rec) = 0;
+    virtual void FindClose(TkxFindFileRec& rec) = 0;
+    virtual bool DeleteFile(const std::string& name) = 0;
+    virtual bool RenameFile(const std::string& oldName, const std::string& newName) = 0;
+    virtual std::string ExpandFileName(const std::string& name) = 0;
+    // Returns true and does nothing here.
+    virtual bool ForceDirectories(const std::string& name);
+
+    // True when FindFirst with attributes 0 finds the name and it is not a
+    // directory.
+    bool FileExists(const std::string& name);
+
+private:
+    std::unique_ptr<uint8_t[]> workBuffer_;
+};

@@ -1,0 +1,50 @@
+// The file system of a directory database: the operations map onto files of
+// the operating system below a root directory. Names are resolved against
+// the root with kxUtils::ExpandRelativePath (slashes in roots and names are
+// taken as backslashes); with an empty root they are used as given.
+#pragma once
+
+#include "kxFileSystem.h"
+
+class TkxOSFileSystem : public TkxFileSystem {
+public:
+    TkxOSFileSystem() = default;
+
+    // Stores the directory (slashes turned into backslashes).
+    void SetRootDir(const std::string& directory);
+    // The name as the operations resolve it.
+    std::string ResolveName(const std::string& name) const;
+
+    std::string GetRootDir() override { return root_; }
+    int32_t GetBlockSize() override { return 8192; }
+    void SetBlockSize(int32_t) override {}
+    void SetLastError(int32_t code) override;
+    int32_t GetLastError() override;
+    // A new or emptied file, read and write, held exclusively.
+    int32_t CreateFile(const std::string& name) override;
+    int32_t OpenFile(const std::string& name, int32_t mode) override;
+    // 0 for a negative position, else the bytes read or written (-1 on an error).
+    int32_t ReadAt(int32_t handle, void* buffer, int64_t position, int32_t count) override;
+    int32_t WriteAt(int32_t handle, const void* buffer, int64_t position, int32_t count) override;
+    // Raises Exception "Windows cannot determine file size (%d)." on failure.
+    int64_t GetFileSize(int32_t handle) override;
+    // Only shrinks; raises EInOutError "Cannot set end of of file" on failure.
+    void Truncate(int32_t handle, int64_t size) override;
+    bool IsEndOfFile(int32_t handle, int64_t position) override;
+    void CloseFile(int32_t handle) override;
+    // The low 32 bits of both ends; the exclusive flag is not used.
+    int32_t LockRegion(int32_t handle, bool exclusive, int64_t from, int64_t to) override;
+    int32_t UnlockRegion(int32_t handle, bool exclusive, int64_t from, int64_t to) override;
+    bool CreateDir(const std::string& name) override;
+    bool RemoveDir(const std::string& name) override;
+    bool FindFirst(const std::string& pattern, int32_t attributes, TkxFindFileRec& rec) override;
+    bool FindNext(TkxFindFileRec& rec) override;
+    void FindClose(TkxFindFileRec& rec) override;
+    bool DeleteFile(const std::string& name) override;
+    bool RenameFile(const std::string& oldName, const std::string& newName) override;
+    // Relative to the process's current directory, not to the root.
+    std::string ExpandFileName(const std::string& name) override;
+
+private:
+    std::string root_;
+};
