@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "SysExceptions.h"
+#include "kxUtils.h"
 
 namespace VlxDate {
 
@@ -187,8 +187,8 @@ TVlxTimeStamp EncodeTimeStamp(int32_t dayNumber, int64_t time) {
 TVlxTimeStamp TimeToTimeStamp(int64_t time) { return EncodeTimeStamp(0, time); }
 
 int CompareTimeStamps(const TVlxTimeStamp& a, const TVlxTimeStamp& b) {
-  if (!ValidMilliSeconds(a.Time) || !ValidMilliSeconds(b.Time))
-    throw EInvalidOperation("Invalid time stamp in CompareTimeStamps");
+  kxUtils::Precondition(ValidMilliSeconds(a.Time) && ValidMilliSeconds(b.Time),
+                        "Invalid time stamp in CompareTimeStamps");
   if (a.Date != b.Date) return a.Date < b.Date ? -1 : 1;
   if (a.Time != b.Time) return a.Time < b.Time ? -1 : 1;
   return 0;

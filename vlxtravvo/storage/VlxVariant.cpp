@@ -2,14 +2,13 @@
 #include "VlxVariant.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "SysExceptions.h"
-#include "SysNumbers.h"
 #include "SysUnicode.h"
 #include "VlxCommon.h"
+#include "kxUtils.h"
 
 TVlxVariant::TVlxVariant(const TVlxVariant& other) { VlxVariant::Assign(*this, other); }
 
@@ -45,22 +44,6 @@ namespace {
 void Retag(TVlxVariant& v, uint16_t tag) {
   if (v.Tag != tag) Clear(v);
   v.Tag = tag;
-}
-
-// Fixed notation with 15 decimals, cut to 16 significant places, without
-// trailing zeros; numbers from 10^16 on keep their whole integer part.
-std::string FloatToStr15(double x) {
-  if (std::isnan(x)) return "NAN";
-  if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
-  if (std::fabs(x) >= 1e16) return FloatToStrFixed(x, 0);
-  std::string text = FloatToStrFixed(x, 15);
-  text.resize(std::min(text.size(), size_t{text[0] == '-' ? 18u : 17u}));
-  if (text.find('.') != std::string::npos) {
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-  }
-  if (text == "-0") text = "0";
-  return text;
 }
 
 void FromBytes(std::u16string& text, const void* data, int32_t byteCount, size_t skip) {
@@ -324,7 +307,7 @@ std::string ToStr(const TVlxVariant& v) {
     case vtInteger:
       return std::to_string(v.Int);
     case vtFloat:
-      return FloatToStr15(v.Float);
+      return kxUtils::FloatToStr15(v.Float);
     case vtString:
       return WideToAnsi(v.Text);
     case vtTime:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "VlxDate.h"
+#include "kxUtils.h"
 
 using namespace VlxDate;
 
@@ -125,8 +126,9 @@ TEST(VlxDateStamps, CompareChecksTheMilliseconds) {
   EXPECT_EQ(CompareTimeStamps(Stamp(2020, 1, 1, 1), Stamp(2020, 1, 1, 2)), -1);
   EXPECT_EQ(CompareTimeStamps(Stamp(2020, 1, 2), Stamp(2020, 1, 1, 23)), 1);
   EXPECT_EQ(CompareTimeStamps(Stamp(2020, 1, 1), Stamp(2020, 1, 1)), 0);
-  EXPECT_ANY_THROW(CompareTimeStamps({EncodeDate(2020, 1, 1), MSecsPerDay}, Stamp(2020, 1, 1)));
-  EXPECT_ANY_THROW(CompareTimeStamps(Stamp(2020, 1, 1), {EncodeDate(2020, 1, 1), -1}));
+  EXPECT_THROW(CompareTimeStamps({EncodeDate(2020, 1, 1), MSecsPerDay}, Stamp(2020, 1, 1)),
+               EkxPreconditionFailed);
+  EXPECT_THROW(CompareTimeStamps(Stamp(2020, 1, 1), {EncodeDate(2020, 1, 1), -1}), EkxPreconditionFailed);
 }
 
 TEST(VlxDateStamps, RoundOnIntervalGrid) {
