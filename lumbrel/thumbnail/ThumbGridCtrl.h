@@ -87,6 +87,7 @@ public:
     // --- input and scrolling -----------------------------------------------
     // The item whose cell holds a point in window coordinates.
     bool HitTest(const wxPoint& pt, int& index) const;
+    using wxScrolledWindow::HitTest;
     // The selection rule of a click or key, sending the selection events.
     void ApplySelection(int index, int flags);
     // Moves the selection for a navigation key; false when there are no items.

@@ -17,7 +17,13 @@
 bool HasExclusiveDisplay();
 #define REQUIRE_EXCLUSIVE_DISPLAY()                                                    \
     if (!HasExclusiveDisplay())                                                        \
-    GTEST_SKIP() << "needs the display alone: runs in lumbrel_thumbnail_display_tests"
+    GTEST_SKIP() << "needs the display alone: runs in the lumbrel_thumbnail_display_* tests"
+
+// Copies a window's client area from the screen and saves it as a PNG under
+// artifacts/ in the working folder, for a person to look at; returns the picture.
+// The screen is read correctly only once per process (later reads return the
+// first picture again), so each test that calls this runs in a process of its own.
+wxImage SaveScreenshot(wxWindow* window, const wxString& name);
 
 // A wxArrayInt holding the given values in order.
 wxArrayInt Ints(std::initializer_list<int> values);

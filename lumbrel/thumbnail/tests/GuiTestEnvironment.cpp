@@ -5,6 +5,8 @@
 
 #include <wx/app.h>
 #include <wx/dir.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -57,6 +59,25 @@ public:
 };
 
 ::testing::Environment* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+}
+
+wxImage SaveScreenshot(wxWindow* window, const wxString& name)
+{
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    const wxSize client = window->GetClientSize();
+    wxBitmap shot(client.x, client.y, 24);
+    {
+        wxMemoryDC mem(shot);
+        wxScreenDC screen;
+        mem.Blit(0, 0, client.x, client.y, &screen, origin.x, origin.y);
+    }
+    const wxImage image = shot.ConvertToImage();
+    const wxString folder = wxFileName::GetCwd() + wxFILE_SEP_PATH + "artifacts";
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const wxString path = folder + wxFILE_SEP_PATH + name;
+    EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+    std::printf("screenshot saved: %s\n", static_cast<const char*>(path.utf8_str()));
+    return image;
 }
 
 bool HasExclusiveDisplay()

@@ -51,6 +51,7 @@ struct Browser
     {
         dialog->Destroy();
         wxTheApp->ProcessIdle();
+
     }
     ThumbGridBrowserDialog* dialog;
 };
@@ -177,4 +178,21 @@ TEST(ThumbGridBrowserDialog, UnreadableFolderShowsAnEmptyGrid)
     ASSERT_EQ(b.dialog->GetThumbnailCtrl()->GetCount(), 3);
     b.dialog->ShowFolder(folder.File("no-such-folder"));
     EXPECT_EQ(b.dialog->GetThumbnailCtrl()->GetCount(), 0);
+}
+
+TEST(ThumbGridBrowserScreen, BrowserDialogForReview)
+{
+    REQUIRE_EXCLUSIVE_DISPLAY();
+    PictureFolder folder;
+    Browser b;
+    ASSERT_TRUE(b.dialog->Create(nullptr, wxID_ANY, "Choose pictures"));
+    b.dialog->SetSelection(folder.jpegs[0]);
+    b.dialog->GetThumbnailCtrl()->Tag(b.dialog->GetThumbnailCtrl()->FindItemByFilename(folder.jpegs[2]));
+    b.dialog->Show();
+    YieldUntil([&] { return b.dialog->IsShownOnScreen(); });
+    b.dialog->Raise();
+    YieldFor(20);
+    const wxImage image = SaveScreenshot(b.dialog, "thumbgrid-browser.png");
+    EXPECT_GT(image.GetWidth(), 500);
+    EXPECT_EQ(b.dialog->GetSelection(), folder.jpegs[0]);
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/filename.h>
 #include <wx/settings.h>
 
@@ -196,17 +195,7 @@ TEST(ThumbGridScreen, RealWindowShowsSelectionAndIsSavedForReview)
     f.grid->Update();
     YieldFor(20);
 
-    wxRect cell;
-    ASSERT_TRUE(f.grid->GetItemRect(3, cell, true));
-    const wxPoint origin = f.grid->ClientToScreen(wxPoint(0, 0));
-    const wxSize client = f.grid->GetClientSize();
-    wxBitmap shot(client.x, client.y, 24);
-    {
-        wxMemoryDC mem(shot);
-        wxScreenDC screen;
-        mem.Blit(0, 0, client.x, client.y, &screen, origin.x, origin.y);
-    }
-    const wxImage image = shot.ConvertToImage();
+    const wxImage image = SaveScreenshot(f.grid, "thumbgrid.png");
     wxRect selected;
     ASSERT_TRUE(f.grid->GetItemRect(1, selected, true));
     const wxColour selectedFill = wxWindow::FindFocus() == f.grid ? wxColour(140, 140, 140) : wxColour(175, 175, 175);
@@ -219,9 +208,4 @@ TEST(ThumbGridScreen, RealWindowShowsSelectionAndIsSavedForReview)
     // The 400x300 red picture is scaled to 80x60 and centred.
     EXPECT_EQ(At(image, picture.x + 40, picture.y + 40), wxColour(200, 40, 40));
 
-    const wxString folderName = wxFileName::GetCwd() + wxFILE_SEP_PATH + "artifacts";
-    wxFileName::Mkdir(folderName, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    const wxString shotPath = folderName + wxFILE_SEP_PATH + "thumbgrid.png";
-    EXPECT_TRUE(image.SaveFile(shotPath, wxBITMAP_TYPE_PNG));
-    std::printf("screenshot of the grid: %s\n", static_cast<const char*>(shotPath.utf8_str()));
 }
