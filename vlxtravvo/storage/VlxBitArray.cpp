@@ -2,6 +2,7 @@
 
 #include "SysExceptions.h"
 #include "SysFormat.h"
+#include "kxUtils.h"
 
 #include <algorithm>
 #include <bit>
@@ -164,7 +165,6 @@ void TVlxBitArray::Restore(int32_t slot)
         throw EListError(Format("Bits slot out of range (%d)", {slot}));
     SavedSlots& saved = Saved();
     std::lock_guard<std::mutex> guard(saved.lock);
-    if (!saved.slot[slot])
-        throw EInvalidOperation(Format("Bits slot %d was never stored", {slot}));
+    kxUtils::Precondition(saved.slot[slot] != nullptr, Format("Bits slot %d was never stored", {slot}));
     Copy(*this, *saved.slot[slot]);
 }

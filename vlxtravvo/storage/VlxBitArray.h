@@ -48,7 +48,7 @@ public:
     // Saves a copy in slot (taken modulo 16), replacing the slot's copy.
     void Store(int32_t slot) const;
     // Copies a stored slot (0..15) back over the shorter byte count; a slot
-    // out of range raises EListError, one never stored EInvalidOperation.
+    // out of range raises EListError, one never stored EkxPreconditionFailed.
     void Restore(int32_t slot);
 
 private:

@@ -1,6 +1,7 @@
 #include "VlxNumText.h"
 
 #include "SysNumbers.h"
+#include "kxUtils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,26 +13,6 @@ namespace {
 std::string Fixed(double value, int decimals)
 {
     return FloatToStrFixed(value, decimals);
-}
-
-// Fixed text with at most 15 decimals: the first 17 characters (18 with a
-// minus sign) of the 15-decimal form, without trailing zeros and point.  A
-// number of 17 or more integer digits keeps its whole integer part.
-// (Same rule as kxUtils::FloatToStr15.)
-std::string FloatText15(double value)
-{
-    std::string text = Fixed(value, 15);
-    const size_t point = text.find('.');
-    if (point == std::string::npos)
-        return text;
-    const size_t keep = (text[0] == '-') ? 18 : 17;
-    text.resize(std::max(std::min(text.size(), keep), point));
-    if (text.size() > point) {
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.')
-            text.pop_back();
-    }
-    return text;
 }
 
 bool ParseDouble(const std::string& text, double& value)
@@ -133,7 +114,7 @@ void RoundToDecimals(double& value, int32_t decimals)
 std::string FloatToStrDecimals(int32_t decimals, double value)
 {
     if (decimals < 0)
-        return FloatText15(value);
+        return kxUtils::FloatToStr15(value);
     return Fixed(value, std::min(decimals, 18));
 }
 

@@ -14,8 +14,8 @@ std::string FormatNumber(double value, int32_t width, int32_t decimals, char dec
 // Rounds half up by the value's 15-digit text, so that 2.675 gives 2.68.
 void RoundToDecimals(double& value, int32_t decimals);
 
-// Fixed text with the decimals; a negative count gives the shortest fixed
-// text with at most 15 decimals (1.5, 2, 0.333333333333333).
+// Fixed text with the decimals; a negative count gives kxUtils::FloatToStr15
+// (at most 15 decimals, no trailing zeros: 1.5, 2, 0.333333333333333).
 std::string FloatToStrDecimals(int32_t decimals, double value);
 // Fixed text with 15 decimals into a buffer of maxLength characters plus
 // the terminating zero.

@@ -1,6 +1,6 @@
 #include "VlxSorter.h"
 
-#include "SysExceptions.h"
+#include "kxUtils.h"
 
 #include <cstring>
 #include <new>
@@ -116,8 +116,7 @@ uint16_t TVlxSorter::NextSize() const
 
 void TVlxSorter::PushState()
 {
-    if (!stack_)
-        throw EInvalidOperation("Sorter without a stack");
+    kxUtils::Precondition(stack_ != nullptr, "Sorter without a stack");
     stack_->Push(&list_, sizeof list_);
     stack_->Push(&userData_, sizeof userData_);
     stack_->Push(&end_, sizeof end_);
@@ -128,8 +127,7 @@ void TVlxSorter::PushState()
 
 void TVlxSorter::PopState()
 {
-    if (!stack_)
-        throw EInvalidOperation("Sorter without a stack");
+    kxUtils::Precondition(stack_ != nullptr, "Sorter without a stack");
     Clear();
     stack_->Pop(&end_, sizeof end_);
     stack_->Pop(&userData_, sizeof userData_);

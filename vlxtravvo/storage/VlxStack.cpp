@@ -1,6 +1,6 @@
 #include "VlxStack.h"
 
-#include "SysExceptions.h"
+#include "kxUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,8 +31,7 @@ void TVlxStack::Push(const void* data, uint32_t size)
 
 void TVlxStack::Pop(void* buffer, uint32_t count)
 {
-    if (!top_)
-        throw EInvalidOperation("Pop from an empty stack");
+    kxUtils::Precondition(top_ != nullptr, "Pop from an empty stack");
     Node* node = top_;
     const uint32_t n = std::min(count, node->size);
     if (n)

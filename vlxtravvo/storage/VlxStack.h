@@ -18,7 +18,7 @@ public:
     void Push(const void* data, uint32_t size);
     // Copies count bytes of the top block into buffer (the caller knows the
     // size it pushed; a block shorter than count fills only its size), then
-    // drops the block.  Popping an empty stack raises EInvalidOperation.
+    // drops the block.  Popping an empty stack raises EkxPreconditionFailed.
     void Pop(void* buffer, uint32_t count);
     bool IsEmpty() const { return top_ == nullptr; }
 

@@ -1,5 +1,6 @@
 #include "VlxBitArray.h"
 #include "SysExceptions.h"
+#include "kxUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST(BitArray, SavedSlots)
     first.Restore(1); // the slot holds a copy, not the array
     EXPECT_TRUE(first.TestBit(5));
     EXPECT_THROW(target.Restore(16), EListError);
-    EXPECT_THROW(target.Restore(14), EInvalidOperation); // never stored
+    EXPECT_THROW(target.Restore(14), EkxPreconditionFailed); // never stored
 }
 
 } // namespace

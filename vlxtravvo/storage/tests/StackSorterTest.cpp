@@ -1,6 +1,6 @@
 #include "VlxSorter.h"
 #include "VlxStack.h"
-#include "SysExceptions.h"
+#include "kxUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(Stack, LastInFirstOut)
     EXPECT_EQ(gotB, 2.5);
     EXPECT_EQ(gotA, 11);
     EXPECT_TRUE(stack.IsEmpty());
-    EXPECT_THROW(stack.Pop(&gotA, sizeof gotA), EInvalidOperation);
+    EXPECT_THROW(stack.Pop(&gotA, sizeof gotA), EkxPreconditionFailed);
 }
 
 // Items are texts of different lengths; the comparison orders them by text.
