@@ -1,8 +1,10 @@
 // ArrayImpl: one ARRAY value of a column, read and written as slices.
-// SHELL: only the registration with a database and a transaction exists yet.
+// SHELL: only the registration and the id transfer with rows exist yet.
 #pragma once
 
 #include "dbc.h"
+
+#include <ibase.h>
 
 namespace dbc_internals {
 
@@ -16,9 +18,15 @@ public:
     void ForgetDatabase() { database = nullptr; }
     void ForgetTransaction() { transaction = nullptr; }
 
+    void SetId(const ISC_QUAD* id);
+    void GetId(ISC_QUAD* id);
+    void ClearId();
+
 protected:
     DatabaseImpl* database = nullptr;
     TransactionImpl* transaction = nullptr;
+    ISC_QUAD arrayId{};
+    bool idAssigned = false;
 };
 
 }  // namespace dbc_internals

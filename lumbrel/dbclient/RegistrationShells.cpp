@@ -1,26 +1,11 @@
-// SHELL: the detach steps of statements, arrays and event sets, until their
-// classes are complete.
+// SHELL: the detach steps of arrays and event sets and the array id, until
+// their classes are complete.
 #include "Array.h"
 #include "Database.h"
 #include "Events.h"
-#include "Statement.h"
 #include "Transaction.h"
 
 namespace dbc_internals {
-
-void StatementImpl::DetachDatabase()
-{
-    if (database != nullptr)
-        database->DetachStatement(this);
-    database = nullptr;
-}
-
-void StatementImpl::DetachTransaction()
-{
-    if (transaction != nullptr)
-        transaction->DetachStatement(this);
-    transaction = nullptr;
-}
 
 void ArrayImpl::DetachDatabase()
 {
@@ -41,6 +26,33 @@ void EventsImpl::DetachDatabase()
     if (database != nullptr)
         database->DetachEventsImpl(this);
     database = nullptr;
+}
+
+}  // namespace dbc_internals
+
+#include "Exceptions.h"
+
+namespace dbc_internals {
+
+void ArrayImpl::SetId(const ISC_QUAD* id)
+{
+    if (id == nullptr)
+        throw LogicExceptionImpl("ArrayImpl::SetId", "Null Id reference detected.");
+    arrayId = *id;
+    idAssigned = true;
+}
+
+void ArrayImpl::GetId(ISC_QUAD* id)
+{
+    if (id == nullptr)
+        throw LogicExceptionImpl("ArrayImpl::GetId", "Null Id reference detected.");
+    *id = arrayId;
+}
+
+void ArrayImpl::ClearId()
+{
+    arrayId = ISC_QUAD{};
+    idAssigned = false;
 }
 
 }  // namespace dbc_internals

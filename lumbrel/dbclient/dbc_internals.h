@@ -12,6 +12,7 @@
 #include "Exceptions.h"
 #include "Loader.h"
 #include "ParameterBuffers.h"
+#include "Row.h"
 #include "Service.h"
 #include "Statement.h"
 #include "Transaction.h"
