@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <exception>
 
 using namespace kxCompound;
 
@@ -56,45 +55,6 @@ int32_t DosTime(double value)
         return 0;
     return DateTimeToFileDate(value);
 }
-
-// Ends the section begun by the operation on every way out.
-class Section {
-public:
-    Section(TkxCompoundFileImpl& container, int32_t client, bool write)
-        : container_(container), client_(client), write_(write),
-          begun_(write ? container.BeginWrite(client) : container.BeginRead(client))
-    {
-    }
-    ~Section() noexcept(false)
-    {
-        if (!begun_)
-            return;
-        if (std::uncaught_exceptions() > 0) {
-            try {
-                End();
-            } catch (...) {
-                // the exception on its way out says more
-            }
-            return;
-        }
-        End();
-    }
-    bool Begun() const { return begun_; }
-
-private:
-    void End()
-    {
-        if (write_)
-            container_.EndWrite(client_);
-        else
-            container_.EndRead(client_);
-    }
-
-    TkxCompoundFileImpl& container_;
-    int32_t client_;
-    bool write_;
-    bool begun_;
-};
 
 } // namespace
 
@@ -272,7 +232,7 @@ std::string TkxCompoundFileImpl::ExpandFileName(const std::string& path) const
 int32_t TkxCompoundFileImpl::CreateDir(int32_t client, const std::string& path)
 {
     CheckWritable();
-    Section section(*this, client, true);
+    TkxCompoundSection section(*this, client, true);
     if (!section.Begun())
         return ResultBusy;
     const std::string target = StripTrailing(path);
@@ -292,7 +252,7 @@ int32_t TkxCompoundFileImpl::CreateDir(int32_t client, const std::string& path)
 int32_t TkxCompoundFileImpl::CreateFile(int32_t client, const std::string& path)
 {
     CheckWritable();
-    Section section(*this, client, true);
+    TkxCompoundSection section(*this, client, true);
     if (!section.Begun())
         return ResultBusy;
     std::string name;
@@ -319,7 +279,7 @@ int32_t TkxCompoundFileImpl::CreateFile(int32_t client, const std::string& path)
 int32_t TkxCompoundFileImpl::DeleteFile(int32_t client, const std::string& path)
 {
     CheckWritable();
-    Section section(*this, client, true);
+    TkxCompoundSection section(*this, client, true);
     if (!section.Begun())
         return ResultBusy;
     if (IsRoot(path))
@@ -344,7 +304,7 @@ int32_t TkxCompoundFileImpl::DeleteFile(int32_t client, const std::string& path)
 int32_t TkxCompoundFileImpl::RemoveDir(int32_t client, const std::string& path)
 {
     CheckWritable();
-    Section section(*this, client, true);
+    TkxCompoundSection section(*this, client, true);
     if (!section.Begun())
         return ResultBusy;
     const std::string target = StripTrailing(path);
@@ -371,7 +331,7 @@ int32_t TkxCompoundFileImpl::RemoveDir(int32_t client, const std::string& path)
 int32_t TkxCompoundFileImpl::RenameFile(int32_t client, const std::string& oldPath, const std::string& newPath)
 {
     CheckWritable();
-    Section section(*this, client, true);
+    TkxCompoundSection section(*this, client, true);
     if (!section.Begun())
         return ResultBusy;
     const auto directoryOf = [](const std::string& path) {
@@ -412,7 +372,7 @@ int32_t TkxCompoundFileImpl::FindFirst(int32_t client, const std::string& patter
                                        TkxCompoundSearch& search)
 {
     CheckOpen();
-    Section section(*this, client, false);
+    TkxCompoundSection section(*this, client, false);
     if (!section.Begun())
         return ResultBusy;
     search = TkxCompoundSearch();
@@ -437,7 +397,7 @@ int32_t TkxCompoundFileImpl::FindFirst(int32_t client, const std::string& patter
 int32_t TkxCompoundFileImpl::FindNext(int32_t client, TkxCompoundSearch& search)
 {
     CheckOpen();
-    Section section(*this, client, false);
+    TkxCompoundSection section(*this, client, false);
     if (!section.Begun())
         return ResultBusy;
     if (!search.Directory || !IsOpenFile(search.Directory))

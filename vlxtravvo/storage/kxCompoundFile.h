@@ -111,6 +111,12 @@ public:
     int32_t EntryIndex() const { return entryIndex_; }
     int32_t FirstPage() const { return firstPage_; }
     int32_t OpenCount = 0;
+    // What the handles open on the file in all clients of the process do
+    // and what they refuse to others (the run-time's share modes).
+    int32_t OpenReaders = 0;
+    int32_t OpenWriters = 0;
+    int32_t DenyingRead = 0;
+    int32_t DenyingWrite = 0;
 
 private:
     friend class TkxCompoundFileImpl;
@@ -315,6 +321,48 @@ private:
     bool threadStop_ = false;
     std::exception_ptr threadError_;
     std::atomic<bool> threadFailed_{false};
+};
+
+// A read or write section of one client, ended on every way out of the
+// scope when it could be begun.
+class TkxCompoundSection {
+public:
+    TkxCompoundSection(TkxCompoundFileImpl& container, int32_t client, bool write)
+        : container_(container), client_(client), write_(write),
+          begun_(write ? container.BeginWrite(client) : container.BeginRead(client))
+    {
+    }
+    ~TkxCompoundSection() noexcept(false)
+    {
+        if (!begun_)
+            return;
+        if (std::uncaught_exceptions() > 0) {
+            try {
+                End();
+            } catch (...) {
+                // the exception on its way out says more
+            }
+            return;
+        }
+        End();
+    }
+    TkxCompoundSection(const TkxCompoundSection&) = delete;
+    TkxCompoundSection& operator=(const TkxCompoundSection&) = delete;
+    bool Begun() const { return begun_; }
+
+private:
+    void End()
+    {
+        if (write_)
+            container_.EndWrite(client_);
+        else
+            container_.EndRead(client_);
+    }
+
+    TkxCompoundFileImpl& container_;
+    int32_t client_;
+    bool write_;
+    bool begun_;
 };
 
 // The process-wide list of open containers shared by name.

@@ -5,8 +5,11 @@
 //   hold                           -> ok | busy   (begins a write section)
 //   release                        -> ok   (ends it)
 //   read <file>                    -> data <text> | busy
+//   holdfile <path>                -> ok | err <code>   (any file, no sharing)
 // It ends at end of input, closing the container.
 #include "kxCompoundFile.h"
+#include "WinError.h"
+#include "WinFiles.h"
 
 #include <cstdio>
 #include <iostream>
@@ -47,6 +50,9 @@ int main()
                 container->FindFile(name)->WriteAt(text.data(), static_cast<int32_t>(text.size()), 0);
                 container->EndWrite(client);
                 Reply("ok");
+            } else if (command == "holdfile") {
+                const THandle held = FileOpen(rest, fmOpenReadWrite | fmShareExclusive);
+                Reply(held != INVALID_HANDLE_VALUE ? "ok" : "err " + std::to_string(GetLastError()));
             } else if (command == "hold") {
                 Reply(container->BeginWrite(client) ? "ok" : "busy");
             } else if (command == "release") {
