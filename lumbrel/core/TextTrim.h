@@ -1,0 +1,10 @@
+// Removal of trailing white space from texts read from or written to the
+// database.
+#pragma once
+
+#include <wx/string.h>
+
+// Returns the text without its trailing blanks, tabs, line feeds, vertical
+// tabs, form feeds and carriage returns; other characters (such as a
+// no-break space) stay.
+wxString TrimTrailingWhitespace(const wxString& text);
