@@ -2,10 +2,10 @@
 #
 #   suite_add_gtest(NAME <target> SOURCES <files...> LIBS <libs...> [GUI] [NO_LEAK_CHECK])
 #
-# Builds one GoogleTest binary and registers its tests with ctest.  Every test
-# runs with LANG=C.UTF-8 and TZ=UTC.  GUI tests need a display: `make test`
-# runs ctest under xvfb-run.  NO_LEAK_CHECK turns LeakSanitizer off for binaries
-# whose libraries (GTK, the Firebird engine) leak on their own.
+# Builds one GoogleTest binary and registers its tests with ctest.  `make test`
+# runs ctest under xvfb-run (GUI tests need a display) with LANG=C.UTF-8 and
+# TZ=UTC.  NO_LEAK_CHECK turns LeakSanitizer off for binaries whose libraries
+# (GTK, the Firebird engine) leak on their own.
 if(SUITE_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -23,7 +23,9 @@ function(suite_add_gtest)
   if(T_NO_LEAK_CHECK OR T_GUI)
     set(asan "ASAN_OPTIONS=detect_leaks=0")
   endif()
-  set(env "LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=UTC;${asan};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  # Only one variable goes through the test properties: this CMake's test
+  # discovery splits a list given there.  The locale, the time zone and the
+  # UBSan options are set for the whole run by scripts/run-tests.sh.
   if(T_GUI)
     set(labels gui)
   else()
@@ -32,7 +34,7 @@ function(suite_add_gtest)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 900)
+    PROPERTIES ENVIRONMENT "${asan}" LABELS "${labels}" TIMEOUT 900)
 endfunction()
 
 #   suite_part(NAME <library> [LIBS <libs...>] [TEST_LIBS <libs...>] [GUI] [NO_LEAK_CHECK]

@@ -7,6 +7,7 @@ jobs=${2:-$(nproc)}
 work=$(mktemp -d /tmp/suite-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export FIREBIRD_LOCK="$work/firebird-lock"
 export SUITE_TEST_TMP="$work"
 mkdir -p "$FIREBIRD_LOCK"
