@@ -35,6 +35,12 @@ VLX_DECLARE_EXCEPTION(EInvalidCast, Exception);
 // An operation that is not allowed in the object's state.
 VLX_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 VLX_DECLARE_EXCEPTION(EOutOfMemory, Exception);
+// An operation that a class declares but does not provide.
+VLX_DECLARE_EXCEPTION(EAbstractError, Exception);
+// A bad component name or a name used twice among one owner's components.
+VLX_DECLARE_EXCEPTION(EComponentError, Exception);
+// Failures of the data-access classes.
+VLX_DECLARE_EXCEPTION(EDatabaseError, Exception);
 // Streams: a short read or write, a file that cannot be created or opened.
 VLX_DECLARE_EXCEPTION(EStreamError, Exception);
 VLX_DECLARE_EXCEPTION(EReadError, EStreamError);

@@ -1,0 +1,92 @@
+// Collections: an ordered list of items of one kind that the collection
+// creates (through its item factory) and owns. An item knows its collection,
+// its index and a unique ID. TOwnedCollection also knows the object it
+// belongs to.
+#pragma once
+
+#include "SysObject.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TCollection;
+
+class TCollectionItem : public TObject {
+public:
+    // Adds the item to the collection (when given).
+    explicit TCollectionItem(TCollection* collection);
+    // Removes the item from its collection.
+    ~TCollectionItem() override;
+    TCollectionItem(const TCollectionItem&) = delete;
+    TCollectionItem& operator=(const TCollectionItem&) = delete;
+
+    TCollection* Collection() const { return collection_; }
+    // Moves the item to another collection (or out of any with nullptr).
+    void SetCollection(TCollection* collection);
+    int32_t Index() const;
+    // Moves the item to the position.
+    void SetIndex(int32_t index);
+    int32_t ID() const { return id_; }
+    virtual std::string GetDisplayName() const { return {}; }
+
+protected:
+    // Tells the collection that the item changed.
+    void Changed();
+
+private:
+    friend class TCollection;
+    TCollection* collection_ = nullptr;
+    int32_t id_ = 0;
+};
+
+class TCollection : public TObject {
+public:
+    using ItemFactory = std::function<TCollectionItem*(TCollection*)>;
+
+    explicit TCollection(ItemFactory factory);
+    ~TCollection() override;
+    TCollection(const TCollection&) = delete;
+    TCollection& operator=(const TCollection&) = delete;
+
+    TCollectionItem* Add();
+    TCollectionItem* Insert(int32_t index);
+    int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+    // A bad index raises EListError.
+    TCollectionItem* Items(int32_t index) const;
+    void Delete(int32_t index);
+    void Clear();
+    TCollectionItem* FindItemID(int32_t id) const;
+    void BeginUpdate() { ++updateCount_; }
+    // The last EndUpdate reports the changes as one (Update(nullptr)).
+    void EndUpdate();
+    int32_t UpdateCount() const { return updateCount_; }
+
+protected:
+    // A changed item, or nullptr when the whole collection changed; not
+    // called while updates are held back.
+    virtual void Update(TCollectionItem* item);
+    // An item was added (true) or is being removed (false).
+    virtual void Notify(TCollectionItem* item, bool added);
+
+private:
+    friend class TCollectionItem;
+    void InsertItem(TCollectionItem* item);
+    void RemoveItem(TCollectionItem* item);
+    void Changed(TCollectionItem* item);
+
+    ItemFactory factory_;
+    std::vector<TCollectionItem*> items_;
+    int32_t nextId_ = 0;
+    int32_t updateCount_ = 0;
+};
+
+class TOwnedCollection : public TCollection {
+public:
+    TOwnedCollection(TObject* owner, ItemFactory factory) : TCollection(std::move(factory)), owner_(owner) {}
+    TObject* Owner() const { return owner_; }
+
+private:
+    TObject* owner_;
+};
