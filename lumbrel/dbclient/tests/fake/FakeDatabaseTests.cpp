@@ -223,3 +223,26 @@ TEST(FakeBlob, ReleasingABlobOpenForWritingCancelsIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FakeStatement, OverlongTextsAreRefusedBeforeAnythingIsSent)
+{
+    const fake::Control& f = fake::Library();
+    DBC::Database db = MakeDatabase();
+    db->Connect();
+    DBC::Transaction tr = DBC::TransactionFactory(db);
+    tr->Start();
+    DBC::Statement st = DBC::StatementFactory(db, tr);
+    f.reset();
+    std::string text = "delete from T where ID = " + std::string(70000, '1');
+    EXPECT_EQ(Failure([&] { st->Prepare(text); }), "Statement::Prepare / SQL statement is longer than 65535 bytes.");
+    std::string commas = "select " + std::string(32767, ',') + " from T";
+    EXPECT_EQ(Failure([&] { st->Prepare(commas); }),
+              "Statement::Prepare / SQL statement has too many parameters or columns.");
+    EXPECT_EQ(Failure([&] { st->ExecuteImmediate(text); }),
+              "Statement::ExecuteImmediate / SQL statement is longer than 65535 bytes.");
+    EXPECT_STREQ(f.calls(), "");
+}
+
+}  // namespace
