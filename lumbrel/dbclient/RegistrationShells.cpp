@@ -1,25 +1,9 @@
-// SHELL: the detach steps of arrays and event sets and the array id, until
-// their classes are complete.
-#include "Array.h"
+// SHELL: the detach step of event sets, until their class is complete.
 #include "Database.h"
 #include "Events.h"
 #include "Transaction.h"
 
 namespace dbc_internals {
-
-void ArrayImpl::DetachDatabase()
-{
-    if (database != nullptr)
-        database->DetachArray(this);
-    database = nullptr;
-}
-
-void ArrayImpl::DetachTransaction()
-{
-    if (transaction != nullptr)
-        transaction->DetachArray(this);
-    transaction = nullptr;
-}
 
 void EventsImpl::DetachDatabase()
 {
@@ -30,29 +14,3 @@ void EventsImpl::DetachDatabase()
 
 }  // namespace dbc_internals
 
-#include "Exceptions.h"
-
-namespace dbc_internals {
-
-void ArrayImpl::SetId(const ISC_QUAD* id)
-{
-    if (id == nullptr)
-        throw LogicExceptionImpl("ArrayImpl::SetId", "Null Id reference detected.");
-    arrayId = *id;
-    idAssigned = true;
-}
-
-void ArrayImpl::GetId(ISC_QUAD* id)
-{
-    if (id == nullptr)
-        throw LogicExceptionImpl("ArrayImpl::GetId", "Null Id reference detected.");
-    *id = arrayId;
-}
-
-void ArrayImpl::ClearId()
-{
-    arrayId = ISC_QUAD{};
-    idAssigned = false;
-}
-
-}  // namespace dbc_internals
