@@ -246,3 +246,33 @@ TEST(FakeStatement, OverlongTextsAreRefusedBeforeAnythingIsSent)
 }
 
 }  // namespace
+
+namespace {
+
+struct NoOp : DBC::EventSink {
+    void OnEvent(DBC::Events&, const std::string&, int) override {}
+};
+
+TEST(FakeEvents, ReleasingTheLastHandleCancelsTheRequest)
+{
+    const fake::Control& f = fake::Library();
+    DBC::Database db = MakeDatabase();
+    db->Connect();
+    NoOp sink;
+    {
+        DBC::Events events = DBC::EventsFactory(db);
+        events->Add("EV", &sink);
+        EXPECT_TRUE(Called(f, "isc_que_events"));
+        EXPECT_FALSE(Called(f, "isc_cancel_events"));
+    }
+    EXPECT_TRUE(Called(f, "isc_cancel_events"));
+    auto* impl = dynamic_cast<dbc_internals::DatabaseImpl*>(db.Pointer());
+    EXPECT_EQ(impl->RegisteredObjects(), 0u);
+    DBC::Events failing = DBC::EventsFactory(db);
+    f.fail("isc_que_events", 335544721, -902, "lost");
+    EXPECT_EQ(Failure([&] { failing->Add("EV", &sink); }), "EventsImpl::Queue / isc_que_events failed");
+    failing->Dispatch();  // queues again
+    EXPECT_EQ(Failure([&] { failing->Drop("EV"); }), "no exception");
+}
+
+}  // namespace
