@@ -174,8 +174,12 @@ void TkxCompoundFileImpl::ReleaseClient(int32_t client)
 {
     TCriticalSectionGuard guard(lock_);
     Client& c = ClientAt(client);
+    // Sections the client left open were entered by this thread: leave them.
+    int32_t open = c.Readers + c.Writers;
     c.Readers = -1;
     c.Writers = -1;
+    while (open-- > 0 && lock_.Depth() > 1)
+        lock_.Leave();
 }
 
 bool TkxCompoundFileImpl::HasClients() const

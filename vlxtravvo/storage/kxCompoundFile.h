@@ -148,6 +148,17 @@ private:
     int64_t storedSize_;
     bool busy_ = false;
     std::list<TkxCachedPage> pages_; // most recently loaded first
+    // Where the last walk along the chain ended, so that reading or writing
+    // from start to end does not walk from the first page every time.
+    int64_t walkIndex_ = -1;
+    int32_t walkPage_ = kxCompound::NoPage;
+    int32_t lastPage_ = kxCompound::NoPage; // the chain's last page when known
+    void ForgetChain()
+    {
+        walkIndex_ = -1;
+        walkPage_ = kxCompound::NoPage;
+        lastPage_ = kxCompound::NoPage;
+    }
 };
 
 class TkxVirtualDirectory : public TkxVirtualFile {

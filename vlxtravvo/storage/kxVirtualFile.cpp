@@ -32,12 +32,14 @@ void TkxVirtualFile::EnsureSize()
     }
     storedFirstPage_ = firstPage_;
     storedSize_ = size_;
+    ForgetChain();
 }
 
 void TkxVirtualFile::SetSizeUnloaded()
 {
     if (HasEntry())
         size_ = -1;
+    ForgetChain();
 }
 
 int64_t TkxVirtualFile::GetSize()
@@ -143,13 +145,20 @@ int32_t TkxVirtualFile::PageAtIndex(int64_t index)
         owner_->RaiseDamaged(Format("a file starting at no page holds byte %d", {index * PageSize}));
     owner_->CheckPageNo(firstPage_, "first page");
     int32_t page = firstPage_;
-    for (int64_t i = 0; i < index; ++i) {
+    int64_t i = 0;
+    if (walkIndex_ >= 0 && walkIndex_ <= index) {
+        i = walkIndex_;
+        page = walkPage_;
+    }
+    for (; i < index; ++i) {
         const int32_t next = owner_->GetLink(page);
         if (next == EndOfChain)
             owner_->RaiseDamaged(Format("the chain starting at page %d is shorter than its file", {firstPage_}));
         owner_->CheckPageNo(next, "page link");
         page = next;
     }
+    walkIndex_ = index;
+    walkPage_ = page;
     return page;
 }
 
@@ -176,8 +185,9 @@ int32_t TkxVirtualFile::LastPage(int64_t* chainLength)
 void TkxVirtualFile::CommitPage(TkxCachedPage& page)
 {
     if (page.Flags & TkxCachedPage::cpNew) {
-        const int32_t last = LastPage(nullptr);
+        const int32_t last = lastPage_ != NoPage ? lastPage_ : LastPage(nullptr);
         const int32_t allocated = owner_->Allocate(last, 1);
+        lastPage_ = allocated;
         if (firstPage_ == EndOfChain)
             firstPage_ = allocated;
         page.PageNo = allocated;
@@ -248,6 +258,7 @@ void TkxVirtualFile::SetSize(int64_t size)
     // The chain must match the pages that are still cached before it changes.
     CommitPages(false);
 
+    ForgetChain();
     int64_t havePages = 0;
     const int32_t last = LastPage(&havePages);
     bool freed = false;
@@ -271,6 +282,7 @@ void TkxVirtualFile::SetSize(int64_t size)
         for (int32_t page = first, i = 0; i < more; ++i, page = owner_->GetLink(page))
             owner_->WriteZeroPage(page);
     }
+    ForgetChain();
     if (freed)
         owner_->ShrinkContainer();
     owner_->SetOsFileSize();

@@ -256,6 +256,42 @@ TEST_F(CompoundFileSystem, ReleaseClosesEveryHandleAndKeepsTheData)
     EXPECT_EQ(ReadWhole(*fs, "two.dat"), "22");
 }
 
+TEST_F(CompoundFileSystem, ReleaseWithASectionStillOpenLetsOtherThreadsIn)
+{
+    auto first = Attached();
+    auto second = Attached();
+    const int32_t h = first->OpenFile("a.dat", fmOpenReadWrite | fmShareDenyNone);
+    ASSERT_EQ(first->LockRegion(h, true, 0, 1), 1);
+    ASSERT_EQ(first->WriteAt(h, "ALP", 0, 3), 3);
+    first->Release(); // the caller forgot UnlockRegion
+    std::string seen;
+    std::thread other([&] { seen = ReadWhole(*second, "a.dat"); });
+    other.join();
+    EXPECT_EQ(seen, "ALPha");
+}
+
+TEST_F(CompoundFileSystem, LongFilesWrittenPieceByPieceReadBack)
+{
+    const std::string text = Pattern(300 * 8192 + 77, 9);
+    {
+        auto fs = Attached();
+        const int32_t h = fs->CreateFile("long.dat");
+        for (size_t at = 0; at < text.size(); at += 1000) {
+            const int32_t n = int32_t(std::min<size_t>(1000, text.size() - at));
+            ASSERT_EQ(fs->WriteAt(h, text.data() + at, int64_t(at), n), n);
+        }
+        fs->CloseFile(h);
+    }
+    auto fs = Attached();
+    const int32_t h = fs->OpenFile("long.dat", fmOpenRead | fmShareDenyNone);
+    std::string back(text.size(), '\0');
+    for (size_t at = 0; at < text.size(); at += 3000)
+        ASSERT_EQ(fs->ReadAt(h, back.data() + at, int64_t(at), 3000), int32_t(std::min<size_t>(3000, text.size() - at)));
+    EXPECT_TRUE(back == text);
+    fs->CloseFile(h);
+    EXPECT_EQ(fs->Container()->PageCount(), 6 + 301);
+}
+
 TEST_F(CompoundFileSystem, RecognisesCompoundFiles)
 {
     EXPECT_TRUE(TkxCompoundFileIntf::IsCompoundFile(path));
