@@ -10,6 +10,7 @@
 #include "JXError.h"
 #include "MessageBoxRecorder.h"
 #include "StartupFrame.h"
+#include "TestDatabase.h"
 
 wxFrame* CreateMainFrame()
 {
@@ -51,8 +52,10 @@ TEST(ApplicationLoop, ReportsEachEscapedExceptionAndRunsANewLoop)
 
 TEST(ApplicationStart, ShowsTheMainWindowCentredAt800By550)
 {
+    TestDatabase db;
     MessageBoxRecorder recorder;
     ASSERT_TRUE(App().OnInit());
+    EXPECT_TRUE(recorder.boxes.empty());
     wxWindow* top = wxTheApp->GetTopWindow();
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top->IsShown());
@@ -64,7 +67,8 @@ TEST(ApplicationStart, ShowsTheMainWindowCentredAt800By550)
     EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_JPEG), nullptr);
     EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_TIFF), nullptr);
     EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_ANI), nullptr);
-    top->Destroy();
+    top->Close(true);
+    wxTheApp->ProcessPendingEvents();
     wxTheApp->SetTopWindow(nullptr);
     std::set_terminate(nullptr);
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SchemaUpgrade.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,3 +105,18 @@ std::string TestDatabase::Value(const std::string& query) const
     value.erase(value.find_last_not_of(' ') + 1);
     return value;
 }
+
+std::string ScriptForVersion(int version)
+{
+    std::string script = "CREATE TABLE current_version ( database_version integer ); commit;\n";
+    for (int step = 1; step <= version; ++step) {
+        if (step == 3)
+            script += std::string("SET TERM ^ ;\n") + UpgradeStepSql(step) + "^\nSET TERM ; ^\n";
+        else
+            script += std::string(UpgradeStepSql(step)) + ";\n";
+        script += "commit;\n";
+    }
+    script += "update current_version set database_version = " + std::to_string(version) + "; commit;\n";
+    return script;
+}
+

@@ -34,3 +34,7 @@ private:
     std::string m_oldDirectory;
     bool m_hadDirectory = false;
 };
+
+// An isql-fb script that brings a fresh copy of the shipped file to the given
+// schema version the way the program's steps would.
+std::string ScriptForVersion(int version);
