@@ -14,7 +14,7 @@ TEST(ExecuteSql, RunsLinesAndReportsFailuresWithoutEndingTheTransaction)
     {
         DBC::Transaction transaction = StartTransaction(connection);
         wxString error;
-        EXPECT_TRUE(ExecuteSql(connection, transaction, wxS("insert into category (name) values ('O0x27Brien')"),
+        EXPECT_TRUE(ExecuteSql(connection, transaction, wxS("insert into category (name) values ('O0x270x27Brien')"),
                                error, true));
         EXPECT_TRUE(error.empty());
         EXPECT_TRUE(ExecuteSql(connection, transaction,
