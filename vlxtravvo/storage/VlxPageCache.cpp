@@ -1,0 +1,313 @@
+// The page cache: page buffers, the free pool by buffer size, each
+// storage's page table and dirty list, the sweeps, flushing and trimming.
+// Everything here runs under the manager's lock.
+#include "VlxPageMan.h"
+
+#include "kxMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+TVlxStoragePage* TVlxPageManager::AllocatePage(int32_t size)
+{
+    std::vector<TVlxStoragePage*>& list = pool_[size];
+    if (!list.empty()) {
+        TVlxStoragePage* page = list.back();
+        list.pop_back();
+        return page;
+    }
+    auto page = new TVlxStoragePage(TkxMemory::Allocate(size, false), size);
+    cacheSize_ += size;
+    return page;
+}
+
+void TVlxPageManager::ReadPage(TVlxStorage& storage, TVlxStoragePage& page, int32_t from, const char* context)
+{
+    const int64_t position = int64_t(page.FirstBlock) * BlockSize(storage) + from;
+    const int32_t done = storage.FileSystem->ReadAt(storage.Handle, page.Buffer + from, position, page.Size - from);
+    if (done < 0)
+        RaiseError(context, "Cannot read tile from storage");
+    // Bytes past the end of the file read as zeros, never as an old buffer's.
+    std::memset(page.Buffer + from + done, 0, size_t(page.Size - from - done));
+}
+
+void TVlxPageManager::AddToTable(TVlxStorage& storage, TVlxStoragePage* page)
+{
+    if (storage.CachedPages >= 4 * int32_t(storage.PageTable.size()))
+        GrowTable(storage);
+    TVlxStoragePage** link = &storage.PageTable[size_t(page->FirstBlock) % storage.PageTable.size()];
+    while (*link)
+        link = &(*link)->NextInChain;
+    page->NextInChain = nullptr;
+    *link = page;
+    ++storage.CachedPages;
+}
+
+void TVlxPageManager::RemoveFromTable(TVlxStorage& storage, TVlxStoragePage* page)
+{
+    TVlxStoragePage** link = &storage.PageTable[size_t(page->FirstBlock) % storage.PageTable.size()];
+    while (*link && *link != page)
+        link = &(*link)->NextInChain;
+    if (*link) {
+        *link = page->NextInChain;
+        --storage.CachedPages;
+    }
+    page->NextInChain = nullptr;
+}
+
+void TVlxPageManager::GrowTable(TVlxStorage& storage)
+{
+    std::vector<TVlxStoragePage*> pages;
+    for (TVlxStoragePage* head : storage.PageTable)
+        for (TVlxStoragePage* page = head; page; page = page->NextInChain)
+            pages.push_back(page);
+    storage.PageTable.assign(storage.PageTable.size() * 2, nullptr);
+    storage.CachedPages = 0;
+    for (TVlxStoragePage* page : pages)
+        AddToTable(storage, page);
+}
+
+TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock, int32_t size)
+{
+    for (TVlxStoragePage* page = storage.PageTable[size_t(firstBlock) % storage.PageTable.size()]; page;
+         page = page->NextInChain)
+        if (page->FirstBlock == firstBlock && !page->IsStale()) {
+            if (page->Size < size) {
+                // Enlarged in place: the bytes already held (changed or not)
+                // stay, the rest comes from the file.
+                const int32_t oldSize = page->Size;
+                TkxMemory::Reallocate(page->Buffer, size);
+                page->Size = size;
+                cacheSize_ += size - oldSize;
+                ReadPage(storage, *page, oldSize, "Loading tile");
+            }
+            return page;
+        }
+    CheckCacheSize();
+    TVlxStoragePage* page = AllocatePage(size);
+    page->StorageNo = storageNo;
+    page->FirstBlock = firstBlock;
+    try {
+        ReadPage(storage, *page, 0, "Loading tile");
+    } catch (...) {
+        page->StorageNo = 0;
+        pool_[page->Size].push_back(page);
+        throw;
+    }
+    AddToTable(storage, page);
+    return page;
+}
+
+TVlxStoragePage* TVlxPageManager::NewPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock, int32_t size)
+{
+    CheckCacheSize();
+    TVlxStoragePage* page = AllocatePage(size);
+    std::memset(page->Buffer, 0, size_t(size));
+    page->StorageNo = storageNo;
+    page->FirstBlock = firstBlock;
+    if (firstBlock >= storage.PageCount)
+        storage.PageCount = firstBlock + size / BlockSize(storage);
+    AddToTable(storage, page);
+    return page;
+}
+
+void TVlxPageManager::ReloadPage(TVlxStorage& storage, TVlxStoragePage& page)
+{
+    ReadPage(storage, page, 0, "Reloading tile");
+    page.State = TVlxStoragePage::Clean;
+}
+
+void TVlxPageManager::SetDirty(TVlxStorage& storage, TVlxStoragePage& page, int32_t clientNumber)
+{
+    if (!page.InDirtyList) {
+        storage.DirtyList.push_back(&page);
+        page.InDirtyList = true;
+    }
+    // A dirty state is positive whatever the client's number.
+    page.State = clientNumber > 0 ? clientNumber : 1;
+}
+
+void TVlxPageManager::RecyclePage(TVlxStorage& storage, TVlxStoragePage* page)
+{
+    RemoveFromTable(storage, page);
+    if (page->InDirtyList) {
+        auto& list = storage.DirtyList;
+        list.erase(std::remove(list.begin(), list.end(), page), list.end());
+    }
+    page->State = TVlxStoragePage::Clean;
+    page->StorageNo = 0;
+    page->FirstBlock = 0;
+    page->PinCount = 0;
+    page->InDirtyList = false;
+    pool_[page->Size].push_back(page);
+}
+
+template <typename Visit>
+void TVlxPageManager::Sweep(TVlxStorage& storage, Visit visit)
+{
+    for (TVlxStoragePage*& head : storage.PageTable) {
+        TVlxStoragePage** link = &head;
+        while (TVlxStoragePage* page = *link) {
+            if (!visit(*page)) {
+                link = &page->NextInChain;
+                continue;
+            }
+            *link = page->NextInChain;
+            --storage.CachedPages;
+            page->NextInChain = nullptr;
+            page->State = TVlxStoragePage::Clean;
+            page->StorageNo = 0;
+            page->FirstBlock = 0;
+            page->PinCount = 0;
+            pool_[page->Size].push_back(page);
+        }
+    }
+    PruneDirtyList(storage);
+}
+
+void TVlxPageManager::PruneDirtyList(TVlxStorage& storage)
+{
+    auto& list = storage.DirtyList;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](TVlxStoragePage* page) {
+                                  if (page->IsDirty())
+                                      return false;
+                                  page->InDirtyList = false;
+                                  return true;
+                              }),
+               list.end());
+}
+
+void TVlxPageManager::ReleaseAllSweep(TVlxStorage& storage)
+{
+    Sweep(storage, [](TVlxStoragePage&) { return true; });
+}
+
+void TVlxPageManager::RefreshSweep(TVlxStorage& storage)
+{
+    Sweep(storage, [](TVlxStoragePage& page) {
+        if (page.PinCount == 0)
+            return true;
+        page.State = TVlxStoragePage::Stale;
+        return false;
+    });
+}
+
+void TVlxPageManager::DiscardSweep(TVlxStorage& storage)
+{
+    Sweep(storage, [](TVlxStoragePage& page) {
+        if (!page.IsDirty())
+            return false;
+        if (page.PinCount == 0)
+            return true;
+        page.State = TVlxStoragePage::Stale;
+        return false;
+    });
+}
+
+void TVlxPageManager::TruncateSweep(TVlxStorage& storage, int32_t blockCount)
+{
+    // Pages past the new end go; a pinned one stays stale until its site
+    // moves, and is never written.
+    Sweep(storage, [blockCount](TVlxStoragePage& page) {
+        if (page.FirstBlock < blockCount)
+            return false;
+        if (page.PinCount == 0)
+            return true;
+        page.State = TVlxStoragePage::Stale;
+        return false;
+    });
+}
+
+void TVlxPageManager::FlushStorage(TVlxStorage& storage)
+{
+    const int32_t blockSize = BlockSize(storage);
+    if (!storage.ReadOnly)
+        storage.FileSystem->Truncate(storage.Handle, int64_t(storage.PageCount) * blockSize);
+    const int32_t pageSize = storage.BlocksPerPage(blockSize) * blockSize;
+    auto& list = storage.DirtyList;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        TVlxStoragePage& page = **it;
+        if (!page.IsDirty())
+            continue;
+        try {
+            if (page.Size < pageSize) {
+                // A page from before a change of the page size: written whole.
+                const int32_t oldSize = page.Size;
+                TkxMemory::Reallocate(page.Buffer, pageSize);
+                page.Size = pageSize;
+                cacheSize_ += pageSize - oldSize;
+                ReadPage(storage, page, oldSize, "Loading tile");
+            }
+            const int32_t done = storage.FileSystem->WriteAt(
+                storage.Handle, page.Buffer, int64_t(page.FirstBlock) * blockSize, page.Size);
+            if (done != page.Size)
+                RaiseError("Saving tile", "Cannot write tile to storage");
+        } catch (...) {
+            // What was written is clean; the rest stays dirty.
+            PruneDirtyList(storage);
+            throw;
+        }
+        page.State = TVlxStoragePage::Clean;
+    }
+    PruneDirtyList(storage);
+    // Pages created but never changed are part of the file too.
+    if (!storage.ReadOnly) {
+        const int64_t length = int64_t(storage.PageCount) * blockSize;
+        if (length > 0 && storage.FileSystem->GetFileSize(storage.Handle) < length) {
+            const uint8_t zero = 0;
+            if (storage.FileSystem->WriteAt(storage.Handle, &zero, length - 1, 1) != 1)
+                RaiseError("Saving tile", "Cannot write tile to storage");
+        }
+    }
+}
+
+void TVlxPageManager::CheckCacheSize()
+{
+    if (cacheSize_ >= cacheLimit_)
+        TrimFreePages();
+    if (cacheSize_ >= cacheLimit_) {
+        ReclaimCleanPages();
+        TrimFreePages();
+    }
+    if (cacheSize_ >= cacheLimit_)
+        Log(2, "Cache size is over limit (%d) but cannot be reduced", {cacheLimit_});
+}
+
+void TVlxPageManager::TrimFreePages()
+{
+    while (double(cacheSize_) >= 0.7 * double(cacheLimit_)) {
+        std::vector<TVlxStoragePage*>* fullest = nullptr;
+        for (auto& entry : pool_)
+            if (!entry.second.empty() && (!fullest || entry.second.size() > fullest->size()))
+                fullest = &entry.second;
+        if (!fullest)
+            return;
+        const size_t keep = fullest->size() / 2;
+        while (fullest->size() > keep) {
+            TVlxStoragePage* page = fullest->back();
+            fullest->pop_back();
+            cacheSize_ -= page->Size;
+            delete page;
+        }
+    }
+}
+
+void TVlxPageManager::ReclaimCleanPages()
+{
+    cacheSize_ = 0;
+    for (auto& storage : storages_) {
+        if (!storage)
+            continue;
+        // Unused pages that are clean, or stale (of no use to anyone), go
+        // back to the pool.
+        Sweep(*storage, [this](TVlxStoragePage& page) {
+            if (page.PinCount == 0 && !page.IsDirty())
+                return true;
+            cacheSize_ += page.Size;
+            return false;
+        });
+    }
+    for (auto& entry : pool_)
+        cacheSize_ += int64_t(entry.first) * int64_t(entry.second.size());
+}

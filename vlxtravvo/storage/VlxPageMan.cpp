@@ -1,0 +1,251 @@
+// The page manager's registries: file systems, storages, the cache limit,
+// its log and its errors. The cache itself is in VlxPageCache.cpp.
+#include "VlxPageMan.h"
+
+#include "SysFormat.h"
+#include "SysText.h"
+#include "SysUnicode.h"
+#include "WinError.h"
+#include "kxLog.h"
+#include "kxMemory.h"
+
+#include <algorithm>
+
+namespace {
+
+// Names of databases and files compare without regard to case (as on
+// Windows); accents count, so that two different files never share a storage.
+bool SameName(const std::string& a, const std::string& b)
+{
+    return WideUpperCase(Utf8ToWide(a)) == WideUpperCase(Utf8ToWide(b));
+}
+
+constexpr int32_t MinTableLength = 64;
+
+} // namespace
+
+TVlxStoragePage::~TVlxStoragePage()
+{
+    TkxMemory::Deallocate(Buffer);
+}
+
+TVlxStorage::TVlxStorage(TkxFileSystem* fileSystem, const std::string& name, int32_t handle, int32_t pageCount)
+    : Name(name), FileSystem(fileSystem), Handle(handle), PageCount(pageCount),
+      PageTable(size_t(std::max(MinTableLength, pageCount / 10)), nullptr)
+{
+}
+
+int32_t TVlxStorage::BlocksPerPage(int32_t blockSize) const
+{
+    return StoragePageSize <= blockSize ? 1 : StoragePageSize / blockSize;
+}
+
+TVlxPageManager::TVlxPageManager() = default;
+
+TVlxPageManager::~TVlxPageManager()
+{
+    for (auto& storage : storages_)
+        if (storage)
+            ReleaseAllSweep(*storage);
+    for (auto& entry : pool_)
+        for (TVlxStoragePage* page : entry.second)
+            delete page;
+    pool_.clear();
+}
+
+void TVlxPageManager::RegisterFileSystem(const std::string& name, TkxFileSystem* fileSystem)
+{
+    TCriticalSectionGuard guard(lock_);
+    FileSystemEntry entry;
+    entry.Name = name;
+    entry.FileSystem.reset(fileSystem);
+    fileSystems_.push_back(std::move(entry));
+}
+
+TkxFileSystem* TVlxPageManager::AcquireFileSystem(const std::string& name)
+{
+    TCriticalSectionGuard guard(lock_);
+    for (FileSystemEntry& entry : fileSystems_)
+        if (SameName(entry.Name, name)) {
+            ++entry.UseCount;
+            return entry.FileSystem.get();
+        }
+    return nullptr;
+}
+
+void TVlxPageManager::ReleaseFileSystem(TkxFileSystem* fileSystem)
+{
+    TCriticalSectionGuard guard(lock_);
+    auto it = std::find_if(fileSystems_.begin(), fileSystems_.end(),
+                           [&](const FileSystemEntry& e) { return e.FileSystem.get() == fileSystem; });
+    if (it == fileSystems_.end())
+        RaiseError("Releasing file system",
+                   Format("File system \"%s\" not fond", {fileSystem ? fileSystem->GetRootDir() : std::string()}));
+    if (--it->UseCount < 1) {
+        // The entry goes even when the file system fails to release.
+        std::unique_ptr<TkxFileSystem> released = std::move(it->FileSystem);
+        fileSystems_.erase(it);
+        released->Release();
+    }
+}
+
+void TVlxPageManager::IncreaseCacheLimit(int32_t kilobytes)
+{
+    TCriticalSectionGuard guard(lock_);
+    cacheLimit_ += int64_t(kilobytes) * 1024;
+}
+
+void TVlxPageManager::DecreaseCacheLimit(int32_t kilobytes)
+{
+    TCriticalSectionGuard guard(lock_);
+    cacheLimit_ = std::max<int64_t>(0, cacheLimit_ - int64_t(kilobytes) * 1024);
+    CheckCacheSize();
+}
+
+int64_t TVlxPageManager::CacheLimit()
+{
+    TCriticalSectionGuard guard(lock_);
+    return cacheLimit_;
+}
+
+int64_t TVlxPageManager::CacheSize()
+{
+    TCriticalSectionGuard guard(lock_);
+    return cacheSize_;
+}
+
+int32_t TVlxPageManager::FreePageCount(int32_t bufferSize)
+{
+    TCriticalSectionGuard guard(lock_);
+    auto it = pool_.find(bufferSize);
+    return it == pool_.end() ? 0 : int32_t(it->second.size());
+}
+
+void TVlxPageManager::SetLog(TkxLog* log)
+{
+    TCriticalSectionGuard guard(lock_);
+    log_ = log;
+}
+
+void TVlxPageManager::Log(int32_t level, const std::string& format, std::initializer_list<FormatArg> args)
+{
+    if (log_)
+        log_->Write(level, "Page Manager", format, args);
+}
+
+void TVlxPageManager::RaiseError(const std::string& context, const std::string& text)
+{
+    try {
+        Log(3, "%s", {context});
+    } catch (const std::exception&) {
+        // The page manager's error is the one to report.
+    }
+    throw EVlxPageManager(context + ": " + text);
+}
+
+int32_t TVlxPageManager::CreateStorage(TkxFileSystem* fileSystem, const std::string& name)
+{
+    TCriticalSectionGuard guard(lock_);
+    const int32_t handle = fileSystem->CreateFile(name);
+    if (handle <= 0)
+        RaiseError("Cannot create storage " + name, "Error " + std::to_string(fileSystem->GetLastError()));
+    const int32_t blockSize = fileSystem->GetBlockSize();
+    int64_t size = 0;
+    try {
+        size = fileSystem->GetFileSize(handle);
+    } catch (...) {
+        fileSystem->CloseFile(handle);
+        throw;
+    }
+    auto storage = std::make_unique<TVlxStorage>(fileSystem, name, handle,
+                                                 int32_t((std::max<int64_t>(0, size) + blockSize - 1) / blockSize));
+    // A created file is held exclusively for reading and writing.
+    storage->Exclusive = true;
+    for (size_t i = storages_.size(); i-- > 0;)
+        if (!storages_[i]) {
+            storages_[i] = std::move(storage);
+            return int32_t(i) + 1;
+        }
+    storages_.push_back(std::move(storage));
+    Log(2, "There are %d open storages", {int32_t(storages_.size())});
+    return int32_t(storages_.size());
+}
+
+int32_t TVlxPageManager::OpenStorage(TkxFileSystem* fileSystem, const std::string& name, bool readOnly,
+                                     bool exclusive)
+{
+    TCriticalSectionGuard guard(lock_);
+    for (size_t i = 0; i < storages_.size(); ++i) {
+        TVlxStorage* storage = storages_[i].get();
+        if (storage && storage->FileSystem == fileSystem && SameName(storage->Name, name)) {
+            ++storage->UseCount;
+            return int32_t(i) + 1;
+        }
+    }
+    if (!fileSystem->FileExists(name))
+        throw EVlxPMStorageNotFound(Format("Storage \"%s\" not found", {name}));
+    const int32_t handle = fileSystem->OpenFile(name, VlxPageMan::OpenMode(readOnly, exclusive));
+    if (handle < 1)
+        throw EVlxPMStorageAccessDenied(Format("Cannot open storage \"%s\": %s",
+                                               {name, SysErrorMessage(uint32_t(fileSystem->GetLastError()))}));
+    const int32_t blockSize = fileSystem->GetBlockSize();
+    int64_t size = 0;
+    try {
+        size = fileSystem->GetFileSize(handle);
+    } catch (...) {
+        fileSystem->CloseFile(handle);
+        throw;
+    }
+    if (size < 0) {
+        fileSystem->CloseFile(handle);
+        throw EVlxPMStorageAccessDenied(Format("Cannot open storage \"%s\": %s",
+                                               {name, SysErrorMessage(uint32_t(fileSystem->GetLastError()))}));
+    }
+    auto storage = std::make_unique<TVlxStorage>(fileSystem, name, handle, int32_t((size + blockSize - 1) / blockSize));
+    storage->ReadOnly = readOnly;
+    storage->Exclusive = exclusive;
+    storages_.push_back(std::move(storage));
+    Log(1, "Storage \"%s\" opened.", {name});
+    return int32_t(storages_.size());
+}
+
+TVlxStorage& TVlxPageManager::Storage(int32_t storageNo)
+{
+    if (storageNo < 1 || storageNo > int32_t(storages_.size()) || !storages_[size_t(storageNo) - 1])
+        throw EVlxPageManager(Format("Storage %d is not open", {storageNo}));
+    return *storages_[size_t(storageNo) - 1];
+}
+
+int32_t TVlxPageManager::OpenStorageCount()
+{
+    TCriticalSectionGuard guard(lock_);
+    return int32_t(std::count_if(storages_.begin(), storages_.end(), [](const auto& s) { return bool(s); }));
+}
+
+void TVlxPageManager::ReleaseStorage(int32_t storageNo)
+{
+    TCriticalSectionGuard guard(lock_);
+    TVlxStorage& storage = Storage(storageNo);
+    if (--storage.UseCount > 0)
+        return;
+    // Unwritten changes are dropped: clients flush before they close.
+    ReleaseAllSweep(storage);
+    std::unique_ptr<TVlxStorage> gone = std::move(storages_[size_t(storageNo) - 1]);
+    if (gone->Handle > 0)
+        gone->FileSystem->CloseFile(gone->Handle);
+}
+
+namespace VlxPageMan {
+
+TVlxPageManager& GetPageManager()
+{
+    static TVlxPageManager manager;
+    return manager;
+}
+
+int32_t OpenMode(bool readOnly, bool exclusive)
+{
+    return (readOnly ? 0 : 2) + (exclusive ? 16 : 64);
+}
+
+} // namespace VlxPageMan

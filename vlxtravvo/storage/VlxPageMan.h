@@ -1,0 +1,294 @@
+// The process-wide page manager: the registry of file systems (one per open
+// database), the table of open files ("storages") and one cache of page
+// buffers shared by every file of every session.
+//
+// A file's user holds a TVlxClientStorage (its handle on one storage, with a
+// page size of its own) and TVlxStoragePageSite objects, each of which pins
+// one page of the file in the cache and reads and writes bytes in it.
+//
+// Positions are counted in blocks of the file system's block size (8192).
+// A storage keeps pages of its storage page size, each of K blocks (K = 1
+// when the page size is at most one block); a client page smaller than a
+// block lies inside one cached page at its byte offset.
+//
+// Page states: 0 clean, -1 stale (re-read before use), positive dirty (the
+// client number of the client storage that changed it last). Dirty pages
+// reach the file only through TVlxClientStorage::Flush.
+#pragma once
+
+#include "SyncObjs.h"
+#include "SysExceptions.h"
+#include "SysFormat.h"
+#include "kxFileSystem.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+struct TkxLog;
+class TVlxClientStorage;
+class TVlxStoragePageSite;
+
+VLX_DECLARE_EXCEPTION(EVlxPageManager, Exception);
+VLX_DECLARE_EXCEPTION(EVlxPMStorageNotFound, EVlxPageManager);
+VLX_DECLARE_EXCEPTION(EVlxPMStorageAccessDenied, EVlxPageManager);
+
+// One cached page.
+class TVlxStoragePage {
+public:
+    static constexpr int32_t Clean = 0;
+    static constexpr int32_t Stale = -1;
+
+    TVlxStoragePage(uint8_t* buffer, int32_t size) : Buffer(buffer), Size(size) {}
+    ~TVlxStoragePage();
+    TVlxStoragePage(const TVlxStoragePage&) = delete;
+    TVlxStoragePage& operator=(const TVlxStoragePage&) = delete;
+
+    bool IsDirty() const { return State > 0; }
+    bool IsStale() const { return State == Stale; }
+
+    uint8_t* Buffer;
+    int32_t Size;               // bytes, a multiple of the block size
+    int32_t State = Clean;
+    int32_t StorageNo = 0;
+    int32_t FirstBlock = 0;
+    TVlxStoragePage* NextInChain = nullptr;
+    int32_t PinCount = 0;
+    bool InDirtyList = false;
+};
+
+// One open file.
+class TVlxStorage {
+public:
+    TVlxStorage(TkxFileSystem* fileSystem, const std::string& name, int32_t handle, int32_t pageCount);
+
+    std::string Name;
+    TkxFileSystem* FileSystem; // not owned
+    bool ReadOnly = false;
+    bool Exclusive = false;
+    int32_t Handle;
+    int32_t PageCount;         // the file's length in blocks
+    int32_t StoragePageSize = 0;
+    int32_t UseCount = 1;
+    // Chains of pages; a page hashes to its first block modulo the length.
+    std::vector<TVlxStoragePage*> PageTable;
+    int32_t CachedPages = 0;
+    // Pages with unwritten changes, oldest first.
+    std::vector<TVlxStoragePage*> DirtyList;
+
+    int32_t BlocksPerPage(int32_t blockSize) const;
+};
+
+class TVlxPageManager {
+public:
+    TVlxPageManager();
+    ~TVlxPageManager();
+    TVlxPageManager(const TVlxPageManager&) = delete;
+    TVlxPageManager& operator=(const TVlxPageManager&) = delete;
+
+    // File systems by database name (compared without regard to case). A
+    // registered file system is owned by the manager until the last release.
+    void RegisterFileSystem(const std::string& name, TkxFileSystem* fileSystem);
+    TkxFileSystem* AcquireFileSystem(const std::string& name);
+    // Raises EVlxPageManager "Releasing file system: File system "<root>" not
+    // fond" for a file system that is not registered.
+    void ReleaseFileSystem(TkxFileSystem* fileSystem);
+
+    void IncreaseCacheLimit(int32_t kilobytes);
+    // Not below 0; the cache is trimmed to the new limit.
+    void DecreaseCacheLimit(int32_t kilobytes);
+    int64_t CacheLimit();
+    // Bytes of every page buffer that exists (in use and in the free pool).
+    int64_t CacheSize();
+    // Unused page buffers of that size in the free pool.
+    int32_t FreePageCount(int32_t bufferSize);
+
+    // Attaches a log (not owned; nullptr detaches). Lines carry the category
+    // "Page Manager": level 1 opened storages, 2 counts and cache warnings,
+    // 3 errors.
+    void SetLog(TkxLog* log);
+
+    // Storage numbers are table index + 1. Used by the client storages.
+    int32_t CreateStorage(TkxFileSystem* fileSystem, const std::string& name);
+    int32_t OpenStorage(TkxFileSystem* fileSystem, const std::string& name, bool readOnly, bool exclusive);
+    void ReleaseStorage(int32_t storageNo);
+    TVlxStorage& Storage(int32_t storageNo);
+    int32_t OpenStorageCount();
+
+    // Page supply for the page sites (called under the lock).
+    TVlxStoragePage* GetPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock, int32_t size);
+    TVlxStoragePage* NewPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock, int32_t size);
+    void ReloadPage(TVlxStorage& storage, TVlxStoragePage& page);
+    void SetDirty(TVlxStorage& storage, TVlxStoragePage& page, int32_t clientNumber);
+
+    // Sweeps over a storage's cached pages.
+    void ReleaseAllSweep(TVlxStorage& storage);
+    void RefreshSweep(TVlxStorage& storage);
+    void DiscardSweep(TVlxStorage& storage);
+    void TruncateSweep(TVlxStorage& storage, int32_t blockCount);
+    // Takes a page out of its storage's table and back into the free pool.
+    void RecyclePage(TVlxStorage& storage, TVlxStoragePage* page);
+    // Writes the dirty pages of a storage (see TVlxClientStorage::Flush).
+    void FlushStorage(TVlxStorage& storage);
+
+    // Frees free-pool pages, then clean unused pages, while the cache is at
+    // or above its limit (before every load and new page).
+    void CheckCacheSize();
+    void TrimFreePages();
+    void ReclaimCleanPages();
+
+    // Logs the context at level 3 and raises EVlxPageManager
+    // "<context>: <text>".
+    [[noreturn]] void RaiseError(const std::string& context, const std::string& text);
+    void Log(int32_t level, const std::string& format, std::initializer_list<FormatArg> args);
+
+    TCriticalSection& Lock() { return lock_; }
+
+private:
+    struct FileSystemEntry {
+        std::string Name;
+        std::unique_ptr<TkxFileSystem> FileSystem;
+        int32_t UseCount = 0;
+    };
+
+    TVlxStoragePage* AllocatePage(int32_t size);
+    void ReadPage(TVlxStorage& storage, TVlxStoragePage& page, int32_t from, const char* context);
+    void AddToTable(TVlxStorage& storage, TVlxStoragePage* page);
+    void RemoveFromTable(TVlxStorage& storage, TVlxStoragePage* page);
+    void GrowTable(TVlxStorage& storage);
+    void PruneDirtyList(TVlxStorage& storage);
+    // Visits every page of the storage; the visitor answers true to recycle.
+    template <typename Visit>
+    void Sweep(TVlxStorage& storage, Visit visit);
+    int32_t BlockSize(TVlxStorage& storage) { return storage.FileSystem->GetBlockSize(); }
+
+    TCriticalSection lock_;
+    std::vector<FileSystemEntry> fileSystems_;
+    std::vector<std::unique_ptr<TVlxStorage>> storages_;
+    std::map<int32_t, std::vector<TVlxStoragePage*>> pool_; // by buffer size
+    TkxLog* log_ = nullptr;
+    int64_t cacheLimit_ = 0;
+    int64_t cacheSize_ = 0;
+};
+
+namespace VlxPageMan {
+// The process-wide manager, created on first use.
+TVlxPageManager& GetPageManager();
+// The file-system open mode: 0 read or 2 read-write, plus 16 exclusive or
+// 64 deny none.
+int32_t OpenMode(bool readOnly, bool exclusive);
+} // namespace VlxPageMan
+
+// A client's handle on one storage, with its own page size.
+class TVlxClientStorage : public TObject {
+public:
+    TVlxClientStorage(TVlxPageManager& manager, TkxFileSystem* fileSystem, int32_t clientNumber);
+    // Same manager, file system and client number; not open, no file name.
+    static std::unique_ptr<TVlxClientStorage> CreateCopy(const TVlxClientStorage& other);
+    // Closes an open storage (unwritten changes of this client are kept in
+    // the cache while other clients use the storage, else they are lost).
+    ~TVlxClientStorage() override;
+    TVlxClientStorage(const TVlxClientStorage&) = delete;
+    TVlxClientStorage& operator=(const TVlxClientStorage&) = delete;
+
+    std::string FileName; // set before CreateFile or Open
+
+    // Changing the number of blocks per page of an open storage writes its
+    // changes first and then drops its cached pages.
+    void SetPageSize(int32_t bytes);
+    void CreateFile();
+    // The client's own page site.
+    TVlxStoragePageSite* Open(bool readOnly, bool exclusive);
+    void Close();
+    void Flush();
+    // Drops every cached page (unwritten changes too) and reads the size again.
+    void Refresh();
+    void DiscardChanges();
+    void SetPageCount(int32_t clientPages);
+    // Closes the file's handle and opens it again with the open mode of the storage.
+    void Reopen();
+
+    int32_t GetPageCount();
+    int32_t GetPageSize() const { return pageSize_; }
+    bool IsReadOnly();
+    bool IsOpen() const { return storageNo_ != 0; }
+    // A new site on this client; the caller owns it.
+    std::unique_ptr<TVlxStoragePageSite> NewSite();
+
+    TVlxPageManager& Manager() const { return *manager_; }
+    TkxFileSystem* FileSystem() const { return fileSystem_; }
+    int32_t ClientNumber() const { return clientNumber_; }
+    int32_t StorageNo() const { return storageNo_; }
+    TVlxStoragePageSite* OwnSite() const { return ownSite_.get(); }
+
+private:
+    friend class TVlxStoragePageSite;
+
+    TVlxStorage& OpenStorageRef();
+    void AdoptPageSize(TVlxStorage& storage);
+    void DetachSites();
+
+    TVlxPageManager* manager_;
+    TkxFileSystem* fileSystem_;
+    int32_t pageSize_ = 0;
+    int32_t clientNumber_;
+    int32_t storageNo_ = 0;
+    std::unique_ptr<TVlxStoragePageSite> ownSite_;
+    std::set<TVlxStoragePageSite*> sites_; // every site on this client
+};
+
+// A place on one client page: pins the cached page that holds it.
+class TVlxStoragePageSite : public TObject {
+public:
+    explicit TVlxStoragePageSite(TVlxClientStorage& client);
+    ~TVlxStoragePageSite() override;
+    TVlxStoragePageSite(const TVlxStoragePageSite&) = delete;
+    TVlxStoragePageSite& operator=(const TVlxStoragePageSite&) = delete;
+
+    // For reading: n must lie in 0 .. GetPageCount - 1, else EVlxPageManager
+    // "Loading page: Invalid page no".
+    void GoToPage(int32_t n);
+    // May create the page beyond the end of the file (the page count grows).
+    void GoToNewPage(int32_t n);
+    void Release();
+
+    // Offsets are bytes within the client page; an access outside it raises
+    // EVlxPageManager. Writers mark the page dirty.
+    void ReadBytes(int32_t offset, void* buffer, int32_t count, int32_t bufferOffset = 0);
+    void WriteBytes(const void* buffer, int32_t bufferOffset, int32_t count, int32_t offset);
+    void MoveBytes(int32_t fromOffset, int32_t toOffset, int32_t count);
+    uint16_t ReadWord(int32_t offset);
+    int32_t ReadInteger(int32_t offset);
+    void WriteWord(int32_t offset, uint16_t value);
+    void WriteInteger(int32_t offset, int32_t value);
+    void CopyFrom(TVlxStoragePageSite& other, int32_t sourceOffset, int32_t count, int32_t targetOffset);
+    // The client page's first byte (not re-read when stale); nullptr without a page.
+    uint8_t* Data();
+    // Copies the current client page to page n (created when needed) and
+    // stands on n afterwards.
+    void CopyPageTo(int32_t n);
+    // Marks the page changed: for callers that wrote through Data().
+    void MarkDirty();
+
+    int32_t PageNo() const { return pageNo_; }
+    int32_t Offset() const { return offset_; }
+    TVlxStoragePage* Page() const { return page_; }
+    TVlxClientStorage* Client() const { return client_; }
+
+private:
+    friend class TVlxClientStorage;
+
+    void Position(int32_t n, bool create);
+    void Unpin();
+    // The page ready for an access of count bytes at offset (re-read when stale).
+    uint8_t* Access(int32_t offset, int32_t count, bool forWrite);
+    TVlxClientStorage& CheckedClient();
+
+    TVlxClientStorage* client_;
+    int32_t pageNo_ = -1;
+    int32_t offset_ = 0;
+    TVlxStoragePage* page_ = nullptr;
+};

@@ -1,0 +1,231 @@
+// A page site: stands on one client page and pins the cached page that
+// holds it. Positioning runs under the manager's lock; reading and writing
+// bytes of a pinned page do not need it (the pin keeps the page in place).
+#include "VlxPageMan.h"
+
+#include "SysFormat.h"
+#include "kxMemory.h"
+
+#include <cstring>
+
+TVlxStoragePageSite::TVlxStoragePageSite(TVlxClientStorage& client) : client_(&client)
+{
+    client_->sites_.insert(this);
+}
+
+TVlxStoragePageSite::~TVlxStoragePageSite()
+{
+    if (!client_)
+        return;
+    try {
+        Unpin();
+    } catch (...) {
+        // Nothing to report from a destructor.
+    }
+    client_->sites_.erase(this);
+}
+
+TVlxClientStorage& TVlxStoragePageSite::CheckedClient()
+{
+    if (!client_)
+        throw EVlxPageManager("Page site without a storage");
+    if (!client_->IsOpen())
+        throw EVlxPageManager(Format("Storage \"%s\" is not open", {client_->FileName}));
+    return *client_;
+}
+
+void TVlxStoragePageSite::Unpin()
+{
+    if (!page_)
+        return;
+    TVlxPageManager& manager = client_->Manager();
+    TCriticalSectionGuard guard(manager.Lock());
+    TVlxStoragePage* page = page_;
+    page_ = nullptr;
+    --page->PinCount;
+    // A stale page that nobody holds is of no further use.
+    if (page->PinCount == 0 && page->IsStale() && client_->IsOpen())
+        manager.RecyclePage(manager.Storage(client_->StorageNo()), page);
+}
+
+void TVlxStoragePageSite::Position(int32_t n, bool create)
+{
+    TVlxClientStorage& client = CheckedClient();
+    TVlxPageManager& manager = client.Manager();
+    TCriticalSectionGuard guard(manager.Lock());
+    TVlxStorage& storage = manager.Storage(client.StorageNo());
+    const int64_t blockSize = storage.FileSystem->GetBlockSize();
+    const int64_t blocksPerPage = storage.BlocksPerPage(int32_t(blockSize));
+    const int64_t position = int64_t(n) * client.GetPageSize();
+    const int64_t first = (position / blockSize) / blocksPerPage * blocksPerPage;
+    if (n < 0 || first + blocksPerPage > INT32_MAX)
+        manager.RaiseError("Loading page", "Invalid page no");
+    const int32_t firstBlock = int32_t(first);
+    const int32_t size = int32_t(blocksPerPage * blockSize);
+    // The client page's offset inside the cached page.
+    const int32_t offset = int32_t(position - first * blockSize);
+
+    if (page_) {
+        TVlxStoragePage* held = page_;
+        const bool sameSpot = held->FirstBlock == firstBlock && held->Size == size;
+        if (sameSpot && held->IsStale() && firstBlock < storage.PageCount) {
+            // Re-read in place unless a current copy of the page exists.
+            bool current = false;
+            for (TVlxStoragePage* p = storage.PageTable[size_t(firstBlock) % storage.PageTable.size()]; p;
+                 p = p->NextInChain)
+                current = current || (p->FirstBlock == firstBlock && !p->IsStale());
+            if (!current) {
+                try {
+                    manager.ReloadPage(storage, *held);
+                } catch (...) {
+                    Unpin();
+                    pageNo_ = -1;
+                    throw;
+                }
+            }
+        }
+        if (!sameSpot || held->IsStale()) {
+            page_ = nullptr;
+            --held->PinCount;
+            if (held->PinCount == 0 && !held->IsDirty() && (held->IsStale() || held->Size != size))
+                manager.RecyclePage(storage, held);
+        }
+    }
+    if (!page_) {
+        pageNo_ = -1;
+        if (firstBlock < storage.PageCount)
+            page_ = manager.GetPage(storage, client.StorageNo(), firstBlock, size);
+        else if (create)
+            page_ = manager.NewPage(storage, client.StorageNo(), firstBlock, size);
+        if (page_)
+            ++page_->PinCount;
+    }
+    pageNo_ = page_ ? n : -1;
+    offset_ = offset;
+}
+
+void TVlxStoragePageSite::GoToPage(int32_t n)
+{
+    TVlxClientStorage& client = CheckedClient();
+    TCriticalSectionGuard guard(client.Manager().Lock());
+    if (n < 0 || n >= client.GetPageCount())
+        client.Manager().RaiseError("Loading page", "Invalid page no");
+    Position(n, false);
+}
+
+void TVlxStoragePageSite::GoToNewPage(int32_t n)
+{
+    Position(n, true);
+}
+
+void TVlxStoragePageSite::Release()
+{
+    if (client_)
+        Unpin();
+    pageNo_ = -1;
+}
+
+uint8_t* TVlxStoragePageSite::Access(int32_t offset, int32_t count, bool forWrite)
+{
+    TVlxClientStorage& client = CheckedClient();
+    if (page_ && page_->IsStale())
+        Position(pageNo_, false);
+    if (!page_)
+        client.Manager().RaiseError(forWrite ? "Saving page" : "Loading page", "No page");
+    const int64_t end = int64_t(offset) + count;
+    if (offset < 0 || count < 0 || end > client.GetPageSize() || offset_ + end > page_->Size)
+        client.Manager().RaiseError(forWrite ? "Saving page" : "Loading page",
+                                    Format("Bytes %d to %d lie outside the page", {offset, int32_t(end)}));
+    return page_->Buffer + offset_ + offset;
+}
+
+void TVlxStoragePageSite::MarkDirty()
+{
+    TVlxClientStorage& client = CheckedClient();
+    if (!page_)
+        return;
+    TVlxPageManager& manager = client.Manager();
+    TCriticalSectionGuard guard(manager.Lock());
+    manager.SetDirty(manager.Storage(client.StorageNo()), *page_, client.ClientNumber());
+}
+
+void TVlxStoragePageSite::ReadBytes(int32_t offset, void* buffer, int32_t count, int32_t bufferOffset)
+{
+    const uint8_t* source = Access(offset, count, false);
+    std::memcpy(static_cast<uint8_t*>(buffer) + bufferOffset, source, size_t(count));
+}
+
+void TVlxStoragePageSite::WriteBytes(const void* buffer, int32_t bufferOffset, int32_t count, int32_t offset)
+{
+    uint8_t* target = Access(offset, count, true);
+    std::memcpy(target, static_cast<const uint8_t*>(buffer) + bufferOffset, size_t(count));
+    MarkDirty();
+}
+
+void TVlxStoragePageSite::MoveBytes(int32_t fromOffset, int32_t toOffset, int32_t count)
+{
+    uint8_t* source = Access(fromOffset, count, false);
+    uint8_t* target = Access(toOffset, count, true);
+    std::memmove(target, source, size_t(count));
+    MarkDirty();
+}
+
+uint16_t TVlxStoragePageSite::ReadWord(int32_t offset)
+{
+    return TkxMemory::ReadWord(Access(offset, 2, false), 0);
+}
+
+int32_t TVlxStoragePageSite::ReadInteger(int32_t offset)
+{
+    return TkxMemory::ReadInteger(Access(offset, 4, false), 0);
+}
+
+void TVlxStoragePageSite::WriteWord(int32_t offset, uint16_t value)
+{
+    TkxMemory::WriteWord(Access(offset, 2, true), 0, value);
+    MarkDirty();
+}
+
+void TVlxStoragePageSite::WriteInteger(int32_t offset, int32_t value)
+{
+    TkxMemory::WriteInteger(Access(offset, 4, true), 0, value);
+    MarkDirty();
+}
+
+void TVlxStoragePageSite::CopyFrom(TVlxStoragePageSite& other, int32_t sourceOffset, int32_t count,
+                                   int32_t targetOffset)
+{
+    const uint8_t* source = other.Access(sourceOffset, count, false);
+    uint8_t* target = Access(targetOffset, count, true);
+    std::memmove(target, source, size_t(count));
+    MarkDirty();
+}
+
+uint8_t* TVlxStoragePageSite::Data()
+{
+    return page_ ? page_->Buffer + offset_ : nullptr;
+}
+
+void TVlxStoragePageSite::CopyPageTo(int32_t n)
+{
+    if (n == pageNo_)
+        return;
+    TVlxClientStorage& client = CheckedClient();
+    if (!page_)
+        client.Manager().RaiseError("Copying page", "No page");
+    TCriticalSectionGuard guard(client.Manager().Lock());
+    // The source is held by another site while this one moves.
+    std::unique_ptr<TVlxStoragePageSite> temporary;
+    TVlxStoragePageSite* source = client.OwnSite();
+    if (!source || source == this) {
+        temporary = client.NewSite();
+        source = temporary.get();
+    }
+    source->GoToPage(pageNo_);
+    GoToNewPage(n);
+    const int32_t size = client.GetPageSize();
+    const uint8_t* from = source->Access(0, size, false);
+    uint8_t* to = Access(0, size, true);
+    std::memmove(to, from, size_t(size));
+    MarkDirty();
+}
