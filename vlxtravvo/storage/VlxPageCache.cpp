@@ -222,6 +222,11 @@ void TVlxPageManager::TruncateSweep(TVlxStorage& storage, int32_t blockCount)
 void TVlxPageManager::FlushStorage(TVlxStorage& storage)
 {
     const int32_t blockSize = BlockSize(storage);
+    // A storage opened for reading is never written, whatever its file
+    // system would allow; its changes stay in the cache.
+    if (storage.ReadOnly && std::any_of(storage.DirtyList.begin(), storage.DirtyList.end(),
+                                        [](const TVlxStoragePage* page) { return page->IsDirty(); }))
+        RaiseError("Saving tile", "Cannot write tile to storage");
     if (!storage.ReadOnly)
         storage.FileSystem->Truncate(storage.Handle, int64_t(storage.PageCount) * blockSize);
     const int32_t pageSize = storage.BlocksPerPage(blockSize) * blockSize;

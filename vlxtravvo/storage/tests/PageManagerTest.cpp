@@ -363,7 +363,12 @@ TEST_P(PageManager, FailuresRaiseTheirMessages)
     TVlxStoragePageSite* site = reader->Open(true, false);
     site->GoToPage(0);
     site->WriteBytes("w", 0, 1, 0);
-    EXPECT_THROW(reader->Flush(), Exception);
+    try {
+        reader->Flush();
+        FAIL() << "no error";
+    } catch (const EVlxPageManager& e) {
+        EXPECT_STREQ(e.what(), "Saving tile: Cannot write tile to storage");
+    }
     EXPECT_TRUE(site->Page()->IsDirty());
 }
 
