@@ -465,7 +465,7 @@ TEST_P(PageManager, FileSystemsAreSharedByName)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PageManager, testing::Values(FileSystemKind::OS), KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, PageManager, testing::Values(FileSystemKind::OS, FileSystemKind::Compound), KindName);
 
 TEST(PageManagerUnit, OneManagerPerProcessAndTheOpenModes)
 {
