@@ -124,6 +124,46 @@ void WriteColumnRecords(TVlxHeaderWriter& writer, const TTableDefinition& column
     }
 }
 
+std::vector<std::u16string> ReadIndexNames5(TVlxHeaderReader& reader)
+{
+    reader.Seek(Level5IndexOffset);
+    const int32_t count = reader.ReadWord();
+    if (count > 50) reader.Damaged();
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t entry = reader.Position();
+        names.push_back(reader.ReadWide16(44));
+        reader.Seek(entry + 90);
+    }
+    reader.Seek(Level5BlockLengthOffset);
+    return names;
+}
+
+void WriteIndexNames5(TVlxHeaderWriter& writer, const std::vector<std::u16string>& names)
+{
+    writer.Bytes.resize(Level5IndexOffset, '\0');
+    const size_t count = std::min<size_t>(names.size(), 50);
+    writer.WriteWord(static_cast<uint16_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = writer.Bytes.size();
+        writer.WriteWide16(names[i].substr(0, 44));
+        writer.Bytes.resize(entry + 90, '\0');
+    }
+    writer.Bytes.resize(Level5BlockLengthOffset, '\0');
+}
+
+int32_t Level5BlockLength(int32_t definitionSize)
+{
+    const int64_t offset = static_cast<int64_t>(Level5BlockOffset);
+    return static_cast<int32_t>((offset + definitionSize + 16384) / 8192 * 8192 - offset);
+}
+
+bool Level5BlockLengthFits(int64_t length, int64_t fileSize)
+{
+    const int64_t offset = static_cast<int64_t>(Level5BlockOffset);
+    return length > 0 && (offset + length) % 8192 == 0 && offset + length <= fileSize;
+}
+
 int32_t RecordCountInFile(int32_t stored, int64_t fileSize, int64_t headerSize, int32_t recordSize)
 {
     if (recordSize <= 0) return 0;

@@ -43,6 +43,19 @@ void WriteFixedHeader(TVlxHeaderWriter& writer, const TVlxTableHeaderFixed& head
 TTableDefinition ReadColumnRecords(TVlxHeaderReader& reader, int32_t level, int32_t count);
 void WriteColumnRecords(TVlxHeaderWriter& writer, const TTableDefinition& columns, int32_t level);
 
+// Level 5: index names at 23 (count and 50 entries of 90 bytes), the length
+// of the definition block at 4525 and the block from 4529.
+constexpr size_t Level5IndexOffset = 23;
+constexpr size_t Level5BlockLengthOffset = 4525;
+constexpr size_t Level5BlockOffset = 4529;
+std::vector<std::u16string> ReadIndexNames5(TVlxHeaderReader& reader);
+void WriteIndexNames5(TVlxHeaderWriter& writer, const std::vector<std::u16string>& names);
+// L for definitions of the given size: record 1 starts on a multiple of 8192
+// after more than 8192 and at most 16384 zero bytes.
+int32_t Level5BlockLength(int32_t definitionSize);
+// A stored L is plausible when the block fits the file and ends on a multiple of 8192.
+bool Level5BlockLengthFits(int64_t length, int64_t fileSize);
+
 // The record count the file's length holds when it is below the stored one.
 int32_t RecordCountInFile(int32_t stored, int64_t fileSize, int64_t headerSize, int32_t recordSize);
 

@@ -199,3 +199,37 @@ TEST(VlxTableHeader, DroppedTypesAndRecordCount)
     EXPECT_EQ(VlxDataFile::RecordCountInFile(3, 1000, 75, 9), 3);
     EXPECT_EQ(VlxDataFile::RecordCountInFile(3, 10, 75, 9), 0);
 }
+
+TEST(VlxTableHeader, Level5IndexNamesAndBlockLength)
+{
+    TVlxHeaderWriter writer;
+    std::vector<std::u16string> names{u"ByName", u"Stra\u00dfe", std::u16string(44, u'k')};
+    VlxDataFile::WriteIndexNames5(writer, names);
+    ASSERT_EQ(writer.Bytes.size(), 4525u);
+    EXPECT_EQ(writer.Bytes.substr(23, 6), std::string("\x03\x00\x06\x00" "B\x00", 6));
+    EXPECT_EQ(writer.Bytes.substr(25 + 90, 4), std::string("\x06\x00S\x00", 4));
+    TVlxHeaderReader reader(writer.Bytes, "t.dat");
+    EXPECT_EQ(VlxDataFile::ReadIndexNames5(reader), names);
+    EXPECT_EQ(reader.Position(), 4525u);
+
+    std::string bad = writer.Bytes;
+    bad[23] = 51;
+    TVlxHeaderReader badCount(bad, "t.dat");
+    EXPECT_EQ(EngineCode([&] { VlxDataFile::ReadIndexNames5(badCount); }), 134);
+    bad = writer.Bytes;
+    bad[25] = 45;  // first name longer than its entry
+    TVlxHeaderReader badName(bad, "t.dat");
+    EXPECT_EQ(EngineCode([&] { VlxDataFile::ReadIndexNames5(badName); }), 134);
+
+    for (int32_t size : {0, 100, 3663, 3664, 20000}) {
+        SCOPED_TRACE(size);
+        const int32_t length = VlxDataFile::Level5BlockLength(size);
+        EXPECT_EQ((4529 + length) % 8192, 0);
+        EXPECT_GT(length - size, 8192);
+        EXPECT_LE(length - size, 16384);
+        EXPECT_TRUE(VlxDataFile::Level5BlockLengthFits(length, 4529 + length));
+        EXPECT_FALSE(VlxDataFile::Level5BlockLengthFits(length, 4529 + length - 1));
+    }
+    EXPECT_FALSE(VlxDataFile::Level5BlockLengthFits(0x7FFFFFFF, 1 << 20));
+    EXPECT_FALSE(VlxDataFile::Level5BlockLengthFits(-4529, 1 << 20));
+}
