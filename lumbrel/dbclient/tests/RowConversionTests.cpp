@@ -249,3 +249,55 @@ TEST_F(RowTest, BlobsThroughRows)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace enginetest;
+
+class RowCopyTest : public EngineTest {
+protected:
+    RowCopyTest()
+        : EngineTest("create table LONGNAMES (A_COLUMN_NAME_OF_THIRTY_TWO_BYT integer, B integer);\n"
+                     "insert into LONGNAMES values (5, 6);\n"),
+          db(Open(file.Path())), tr(DBC::TransactionFactory(db))
+    {
+        tr->Start();
+    }
+    DBC::Database db;
+    DBC::Transaction tr;
+};
+
+TEST_F(RowCopyTest, KeysClonesAndLongNames)
+{
+    DBC::Statement st =
+        DBC::StatementFactory(db, tr, "select rdb$db_key, A_COLUMN_NAME_OF_THIRTY_TWO_BYT, B from LONGNAMES");
+    st->Execute();
+    DBC::Row row;
+    ASSERT_TRUE(st->Fetch(row));
+    DBC::DBKey key;
+    EXPECT_FALSE(row->Get(1, key));
+    EXPECT_EQ(std::string(key.GetString()).size(), 13u);
+
+    // A clone owns its buffers: changing it leaves the source alone.
+    DBC::Row clone(row->Clone());
+    auto* impl = dynamic_cast<dbc_internals::RowImpl*>(clone.Pointer());
+    impl->Set(3, int32_t(99));
+    int32_t fromClone = 0, fromRow = 0;
+    clone->Get(3, fromClone);
+    row->Get(3, fromRow);
+    EXPECT_EQ(fromClone, 99);
+    EXPECT_EQ(fromRow, 6);
+    EXPECT_TRUE(clone->Updated());
+    EXPECT_TRUE(clone->ColumnUpdated(3));
+    EXPECT_FALSE(clone->ColumnUpdated(2));
+    EXPECT_EQ(clone->DatabasePtr().Pointer(), db.Pointer());
+
+    // The engine's longest name (31 bytes) is returned whole and found.
+    const std::string full = "A_COLUMN_NAME_OF_THIRTY_TWO_BYT";
+    ASSERT_EQ(full.size(), 31u);
+    EXPECT_EQ(row->ColumnNum(full), 2);
+    EXPECT_STREQ(row->ColumnName(2), full.c_str());
+    EXPECT_EQ(Failure([&] { row->ColumnType(4); }), "Row::ColumnType / Variable index out of range.");
+}
+
+}  // namespace
