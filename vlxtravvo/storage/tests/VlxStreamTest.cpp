@@ -6,11 +6,14 @@
 #include <iterator>
 #include <vector>
 
+#include "CompoundBuilder.h"
+#include "CompoundTestSupport.h"
 #include "SysExceptions.h"
 #include "VlxCrypt.h"
 #include "VlxStream.h"
 #include "WinError.h"
 #include "WinFiles.h"
+#include "kxCompoundFileIntf.h"
 #include "kxOSFileSystem.h"
 
 namespace fs = std::filesystem;
@@ -193,4 +196,46 @@ TEST_F(VlxStreamTest, RegionLocksAndTheirProbe) {
   EXPECT_EQ(first.UnlockRegion(true, 100, 10), 1);
   EXPECT_FALSE(second.IsRegionLocked(100, 10));
   EXPECT_TRUE(second.LockRegion(true, 105, 1));
+}
+
+TEST_F(VlxStreamTest, WholeFileLockOverACompoundFileIsAWriteSection) {
+  CompoundTempDir dir;
+  CompoundSettingsGuard settings;
+  const std::string path = dir / "db.vlxd";
+  builder::Container container;
+  container.Root = {builder::File("t.dat", "table", {3})};
+  container.PageCount = 4;
+  container.Save(path);
+  TkxCompoundFileIntf mine, other;
+  mine.FileName = other.FileName = path;
+  mine.Attach();
+  other.Attach();
+
+  TkxFileSystemStream stream(&mine), rival(&other);
+  ASSERT_EQ(stream.Open("t.dat", ReadWriteDenyNone), 0);
+  ASSERT_EQ(rival.Open("t.dat", ReadWriteDenyNone), 0);
+  const int32_t otherHandle = other.OpenFile("t.dat", fmOpenRead | fmShareDenyNone);
+  ASSERT_GE(otherHandle, 32);
+  char buffer[5];
+
+  EXPECT_EQ(stream.LockFile(), 1);
+  EXPECT_EQ(stream.LockFile(), 1);
+  ASSERT_EQ(stream.WriteAt(5, "TABLE", 0, false), 0);
+  EXPECT_EQ(other.ReadAt(otherHandle, buffer, 0, 5), -1);  // the container is busy
+  EXPECT_EQ(other.GetLastError(), 32);
+  EXPECT_EQ(rival.LockFile(), -9);
+  stream.UnlockFile();
+  EXPECT_EQ(other.ReadAt(otherHandle, buffer, 0, 5), -1);
+  other.GetLastError();
+  stream.UnlockFile();
+  EXPECT_EQ(other.ReadAt(otherHandle, buffer, 0, 5), 5);
+  EXPECT_EQ(std::string(buffer, 5), "TABLE");
+  EXPECT_EQ(rival.LockFile(), 1);
+  rival.UnlockFile();
+
+  other.CloseFile(otherHandle);
+  stream.Close();
+  rival.Close();
+  mine.Release();
+  other.Release();
 }
