@@ -1,0 +1,216 @@
+// The on-disk B-tree under every index of the engine.
+//
+// Fixed-size entries {child node, key} live in fixed-size nodes; node n is
+// client page n of one client storage of the page manager and node 0 is the
+// header. The root is always node 1. The tree does not interpret keys: a
+// caller-supplied "less than" function orders them.
+//
+// Two forms: the old one (table levels 1 to 3) with 16-bit node numbers and
+// header fields, the new one (levels 4 and 5) with 32-bit node numbers and a
+// magic number. Nodes freed by merges are reused from level 3 on.
+//
+// Results: 0 success; 1 not found, already present or nothing there; 2 an
+// error, with the error state telling which (1 node position out of range,
+// 2 file missing, damaged or unreadable, 3 write failure, 98 invalid node
+// size, 171 node count or height limit reached).
+#pragma once
+
+#include "SysObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TVlxClientStorage;
+class TVlxStoragePageSite;
+
+// Answers whether key A orders before key B. The compare byte may be changed
+// by the function; the tree hands it over and keeps what it becomes.
+using TVlxBTreeCompare = bool (*)(void* userData, const uint8_t* keyA, const uint8_t* keyB,
+                                  uint8_t& compareByte, const void* keyDescription);
+
+class TVlxBTree : public TObject {
+public:
+    static constexpr uint32_t Magic = 0x00E537AF;
+    static constexpr int32_t MinNodeSize = 256;
+    static constexpr int32_t MaxNodeSizeNew = 16 * 1024 * 1024;
+    static constexpr int32_t MaxNodeSizeOld = 16 * 1024;
+    static constexpr int32_t MaxNodeCountNew = 1073741822;
+    static constexpr int32_t MaxNodeCountOld = 32766;
+    static constexpr int32_t MaxHeight = 30;
+
+    enum ErrorState : int16_t {
+        esNone = 0,
+        esPosition = 1,
+        esDamaged = 2,
+        esWrite = 3,
+        esNodeSize = 98,
+        esCapacity = 171,
+    };
+
+    // Owns the client storage.
+    explicit TVlxBTree(TVlxClientStorage* storage);
+    ~TVlxBTree() override;
+    TVlxBTree(const TVlxBTree&) = delete;
+    TVlxBTree& operator=(const TVlxBTree&) = delete;
+
+    // Set before creating or opening: levels 1 to 3 use the old form.
+    void SetLevel(int16_t level) { level_ = level; }
+    int16_t GetLevel() const { return level_; }
+    bool IsNewForm() const { return level_ >= 4; }
+    int32_t MaxNodeSize() const { return IsNewForm() ? MaxNodeSizeNew : MaxNodeSizeOld; }
+
+    // 4096 doubled until an entry and 8 bytes fit, then while fewer than 39
+    // entries fit and the doubled size stays within the maximum.
+    int32_t ChooseNodeSize(int32_t keySize) const;
+
+    void CreateFile(const std::string& fileName, int32_t nodeSize, int32_t keySize);
+    // 0 or the negated error state.
+    int32_t OpenFile(const std::string& fileName, bool readOnly, bool exclusive);
+    void Close();
+    void Flush();
+    void DiscardChanges();
+    void Refresh();
+    void Reopen();
+    // Empties the tree: height, node count and free head become 0.
+    void Clear();
+    bool IsOpen() const;
+
+    void SetCompareFunc(const void* keyDescription, TVlxBTreeCompare function, void* userData);
+    uint8_t CompareByte = 0;
+
+    int32_t Insert(const uint8_t* key);
+    int32_t Delete(const uint8_t* key);
+    int32_t FindFirst(uint8_t* key);
+    int32_t FindLast(uint8_t* key);
+    // The first key not less than the given one. When there is none and the
+    // tree is not empty, its last key is left in the buffer.
+    int32_t FindNearest(uint8_t* key);
+    int32_t FindNext(uint8_t* key);
+    int32_t FindPrior(uint8_t* key);
+    // 1-based; an estimate above 1000 nodes; 0 for an empty tree or an error.
+    int32_t GetKeyPosition(const uint8_t* key);
+    // The entries of an in-order walk and the neighbouring pairs out of order.
+    void CountEntries(int32_t& entries, int32_t& outOfOrder);
+
+    // The header's user area (from byte 14 in the old form, 30 in the new).
+    // 0, or 2 with error state 1 for bytes outside the area.
+    int32_t ReadUserData(int32_t offset, void* buffer, int32_t count);
+    int32_t WriteUserData(int32_t offset, const void* buffer, int32_t count);
+    int32_t UserAreaSize() const;
+
+    // 0 when the tree is closed or its header is damaged (error state 2).
+    int32_t GetNodeCount();
+    int32_t GetHeight();
+    int32_t GetFreeHead();
+    int32_t GetNodeSize() const { return nodeSize_; }
+    int32_t GetKeySize() const { return keySize_; }
+    int32_t GetEntrySize() const { return entrySize_; }
+    int32_t GetMinEntries() const { return minEntries_; }
+    int32_t GetMaxEntries() const { return maxEntries_; }
+    int16_t GetErrorState() const { return errorState_; }
+    void SetErrorState(int16_t state) { errorState_ = state; }
+    TVlxClientStorage& Storage() const { return *storage_; }
+
+    // Below MaxHeight only for tests: the insert that would need one more
+    // level is refused with the tree unchanged.
+    void SetHeightLimit(int32_t limit);
+
+    // Node layout, for readers of raw nodes.
+    int32_t ChildSize() const { return IsNewForm() ? 4 : 2; }
+    int32_t CountOffset() const { return ChildSize(); }
+    int32_t EntriesOffset() const { return ChildSize() + 2; }
+
+private:
+    struct PathSlot {
+        int32_t Node = 0;
+        int32_t Pos = 0; // the child index taken, or the entry found
+        std::unique_ptr<TVlxStoragePageSite> Site;
+    };
+    class Failure;
+
+    // Form-dependent offsets.
+    void SetupLayout();
+    int32_t HeightOffset() const { return IsNewForm() ? 14 : 6; }
+    int32_t NodeCountOffset() const { return IsNewForm() ? 16 : 8; }
+    int32_t FreeHeadOffset() const { return IsNewForm() ? 24 : nodeSize_ - 2; }
+    int32_t UserAreaOffset() const { return IsNewForm() ? 30 : 14; }
+    int32_t NodeLimit() const { return IsNewForm() ? MaxNodeCountNew : MaxNodeCountOld; }
+    bool ReusesNodes() const { return level_ >= 3; }
+
+    // Header access (re-read when the page went stale).
+    uint8_t* Header();
+    // The header's fields; a value out of range raises a failure.
+    int32_t Height();
+    int32_t NodeCount();
+    int32_t FreeHead();
+    void HeaderChanged();
+    int32_t ReadField(int32_t offset, bool wide);
+    void WriteField(int32_t offset, bool wide, int32_t value);
+    void SetHeight(int32_t value);
+    void SetNodeCount(int32_t value);
+    void SetFreeHead(int32_t value);
+
+    // Node access through a path slot.
+    uint8_t* Visit(int32_t slot, int32_t node);
+    uint8_t* VisitNew(int32_t slot, int32_t node);
+    uint8_t* Data(int32_t slot) const;
+    void Changed(int32_t slot);
+    int32_t Count(const uint8_t* node) const;
+    void SetCount(uint8_t* node, int32_t count) const;
+    int32_t Child(const uint8_t* node, int32_t index) const;
+    void SetChild(uint8_t* node, int32_t index, int32_t child) const;
+    uint8_t* Entry(uint8_t* node, int32_t index) const;
+    const uint8_t* Entry(const uint8_t* node, int32_t index) const;
+    const uint8_t* Key(const uint8_t* node, int32_t index) const { return Entry(node, index) + ChildSize(); }
+    int32_t EntryChild(const uint8_t* entry) const;
+    void SetEntryChild(uint8_t* entry, int32_t child) const;
+
+    bool Less(const uint8_t* a, const uint8_t* b);
+    // The position in the node (0 .. count) and whether the key is there.
+    int32_t BinarySearch(const uint8_t* node, const uint8_t* key, bool& found);
+    // Walks from the root; the found level (0 when absent). The path's slots
+    // 1 .. height hold the nodes and positions.
+    int32_t Search(const uint8_t* key);
+    // From the node at the level down to a leaf along the first (or last)
+    // children; answers the leaf's slot.
+    int32_t DescendFirst(int32_t level, int32_t node);
+    int32_t DescendLast(int32_t level, int32_t node);
+    // The next key after the path's position at the level, climbing.
+    bool ClimbNext(int32_t level, uint8_t* key);
+    bool ClimbPrior(int32_t level, uint8_t* key);
+
+    // Insert and delete steps.
+    int32_t NodesAvailable(int32_t wanted);
+    int32_t TakeNode();
+    void FreeNode(int32_t slot);
+    void InsertAt(uint8_t* node, int32_t pos, const uint8_t* entry);
+    void RemoveAt(uint8_t* node, int32_t pos);
+    void Rebalance(int32_t level);
+
+    int32_t SubtreeCount(int32_t level, int32_t node, int32_t& visits);
+    void Walk(int32_t level, int32_t node, int32_t& entries, int32_t& outOfOrder, bool& havePrev,
+              int32_t& visits);
+    // Runs an operation, turning page-manager failures into error state 2.
+    template <typename Op>
+    int32_t Guarded(Op op);
+
+    TVlxClientStorage* storage_;
+    std::unique_ptr<TVlxStoragePageSite> headerSite_;
+    int16_t level_ = 5;
+    int32_t nodeSize_ = 0;
+    int32_t keySize_ = 0;
+    int32_t entrySize_ = 0;
+    int32_t minEntries_ = 0;
+    int32_t maxEntries_ = 0;
+    int16_t errorState_ = 0;
+    int32_t heightLimit_ = MaxHeight;
+    bool readOnly_ = false;
+    const void* keyDescription_ = nullptr;
+    TVlxBTreeCompare compare_ = nullptr;
+    void* compareData_ = nullptr;
+    std::vector<uint8_t> entry_[3];
+    std::vector<uint8_t> work_; // 2 max + 1 entries during a split
+    PathSlot path_[MaxHeight + 1];
+};

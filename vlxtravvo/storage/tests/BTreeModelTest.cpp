@@ -1,0 +1,131 @@
+// Randomised inserts and deletes against an ordered set, at the old and the
+// new form, with the node walker checking the tree's shape along the way.
+#include "BTreeTestSupport.h"
+
+#include <random>
+
+using namespace btreetest;
+
+namespace {
+
+using Key = std::vector<uint8_t>;
+
+class BTreeModelTest : public ::testing::TestWithParam<int16_t> {
+protected:
+    CacheShare cache_;
+    Folder folder_;
+};
+
+// Compares the tree's answers for one probe key with the model's.
+void CheckNeighbours(TVlxBTree& tree, const std::set<Key>& model, const Key& probe)
+{
+    Key buffer = probe;
+    auto after = model.lower_bound(probe);
+    const int32_t nearest = tree.FindNearest(buffer.data());
+    if (after == model.end()) {
+        EXPECT_EQ(nearest, 1);
+        if (!model.empty()) {
+            EXPECT_EQ(buffer, *model.rbegin()) << "the last key stays in the buffer";
+        }
+    } else {
+        ASSERT_EQ(nearest, 0);
+        EXPECT_EQ(buffer, *after);
+    }
+    buffer = probe;
+    const bool present = model.count(probe) != 0;
+    const int32_t next = tree.FindNext(buffer.data());
+    if (!present) {
+        EXPECT_EQ(next, 1) << "FindNext of an absent key";
+    } else {
+        auto it = std::next(model.find(probe));
+        EXPECT_EQ(next, it == model.end() ? 1 : 0);
+        if (it != model.end()) {
+            EXPECT_EQ(buffer, *it);
+        }
+    }
+    buffer = probe;
+    const int32_t prior = tree.FindPrior(buffer.data());
+    if (!present) {
+        EXPECT_EQ(prior, 1);
+    } else {
+        auto it = model.find(probe);
+        EXPECT_EQ(prior, it == model.begin() ? 1 : 0);
+        if (it != model.begin()) {
+            EXPECT_EQ(buffer, *std::prev(it));
+        }
+    }
+}
+
+TEST_P(BTreeModelTest, MixedInsertsAndDeletesKeepTheTreeEqualToTheModel)
+{
+    const int16_t level = GetParam();
+    const int32_t keySize = 8;
+    TVlxBTree tree(folder_.NewStorage());
+    tree.SetLevel(level);
+    tree.CreateFile("model.ind", 256, keySize);
+    ASSERT_EQ(tree.GetErrorState(), 0);
+
+    std::mt19937 random(uint32_t(1234 + level));
+    std::set<Key> model;
+    Walker walker(tree);
+    std::vector<Key> walked;
+    int32_t peakHeight = 0;
+    int32_t peakNodes = 0;
+    const int32_t operations = 100000;
+    for (int32_t op = 0; op < operations; ++op) {
+        // Grows for the first 40%, holds, then shrinks for the last 30%.
+        const int32_t insertShare = op < 40000 ? 70 : (op < 70000 ? 50 : 25);
+        const Key key = NumberKey(random() % 24000, keySize);
+        if (int32_t(random() % 100) < insertShare) {
+            const int32_t result = tree.Insert(key.data());
+            ASSERT_EQ(result, model.insert(key).second ? 0 : 1) << "insert at operation " << op;
+        } else {
+            const int32_t result = tree.Delete(key.data());
+            ASSERT_EQ(result, model.erase(key) ? 0 : 1) << "delete at operation " << op;
+        }
+        peakHeight = std::max(peakHeight, tree.GetHeight());
+        peakNodes = std::max(peakNodes, tree.GetNodeCount());
+        if (op % 12500 == 12499) {
+            walker.Check(walked);
+            ASSERT_FALSE(HasFatalFailure()) << "after operation " << op;
+            ASSERT_TRUE(std::equal(walked.begin(), walked.end(), model.begin(), model.end()))
+                << "tree and model differ after operation " << op;
+            for (int32_t i = 0; i < 200; ++i)
+                CheckNeighbours(tree, model, NumberKey(random() % 24010, keySize));
+            int32_t entries = 0, outOfOrder = 0;
+            tree.CountEntries(entries, outOfOrder);
+            EXPECT_EQ(entries, int32_t(model.size()));
+            EXPECT_EQ(outOfOrder, 0);
+        }
+    }
+    EXPECT_GE(peakHeight, 3) << "the test should reach several levels";
+    if (level >= 3) {
+        EXPECT_EQ(tree.GetNodeCount(), peakNodes) << "freed nodes are reused before new ones";
+    }
+
+    // Everything written reads back the same from the file.
+    tree.Flush();
+    ASSERT_EQ(tree.GetErrorState(), 0);
+    tree.Close();
+    ASSERT_EQ(tree.OpenFile("model.ind", true, false), 0);
+    Walker reread(tree);
+    reread.Check(walked);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(std::equal(walked.begin(), walked.end(), model.begin(), model.end()));
+
+    // Deleting what is left empties the tree down to an empty root.
+    tree.Close();
+    ASSERT_EQ(tree.OpenFile("model.ind", false, false), 0);
+    for (const Key& key : model)
+        ASSERT_EQ(tree.Delete(key.data()), 0);
+    EXPECT_EQ(tree.GetHeight(), 1);
+    Key buffer(keySize, 0);
+    EXPECT_EQ(tree.FindFirst(buffer.data()), 1);
+    walker.Check(walked);
+    EXPECT_TRUE(walked.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BTreeModelTest, ::testing::Values(int16_t(2), int16_t(3), int16_t(4)),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+} // namespace

@@ -1,0 +1,298 @@
+// B-tree layout on disk, root splits, node sizes, edge answers, the height
+// limit and opening damaged files.
+#include "BTreeTestSupport.h"
+
+#include <fstream>
+
+using namespace btreetest;
+
+namespace {
+
+using Key = std::vector<uint8_t>;
+
+class BTreeTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TVlxBTree> NewTree(int16_t level, int32_t nodeSize = 256, int32_t keySize = 8,
+                                       const std::string& name = "t.ind")
+    {
+        auto tree = std::make_unique<TVlxBTree>(folder_.NewStorage());
+        tree->SetLevel(level);
+        tree->CreateFile(name, nodeSize, keySize);
+        EXPECT_EQ(tree->GetErrorState(), 0);
+        return tree;
+    }
+    // Every node's bytes, read through a site of its own.
+    std::vector<Key> Nodes(TVlxBTree& tree)
+    {
+        std::vector<Key> nodes;
+        auto site = tree.Storage().NewSite();
+        for (int32_t n = 0; n <= tree.GetNodeCount(); ++n) {
+            site->GoToPage(n);
+            nodes.emplace_back(site->Data(), site->Data() + tree.GetNodeSize());
+        }
+        return nodes;
+    }
+
+    CacheShare cache_;
+    Folder folder_;
+};
+
+TEST_F(BTreeTest, FirstInsertMakesNodeOneALeafRootInBothForms)
+{
+    struct Case {
+        int16_t level;
+        int32_t countAt, entryAt, childSize;
+    } cases[] = {{4, 4, 6, 4}, {3, 2, 4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const std::string name = "first" + std::to_string(c.level) + ".ind";
+        auto tree = NewTree(c.level, 256, 8, name);
+        const Key key = NumberKey(0x1122334455667788ull, 8);
+        ASSERT_EQ(tree->Insert(key.data()), 0);
+        tree->Flush();
+        ASSERT_EQ(tree->GetErrorState(), 0);
+        const std::vector<uint8_t> file = folder_.ReadFile(name);
+        ASSERT_EQ(file.size() % 256, 0u);
+        ASSERT_GE(file.size(), 512u);
+        const uint8_t* header = file.data();
+        const uint8_t* node = file.data() + 256;
+        if (c.level >= 4) {
+            EXPECT_EQ(uint32_t(Le32(header)), 0x00E537AFu);
+            EXPECT_EQ(Le16(header + 4), 4);
+            EXPECT_EQ(Le32(header + 6), 256);
+            EXPECT_EQ(Le16(header + 10), 8);
+            EXPECT_EQ(Le16(header + 12), 12);
+            EXPECT_EQ(Le16(header + 14), 1);  // height
+            EXPECT_EQ(Le32(header + 16), 1);  // node count
+            EXPECT_EQ(Le16(header + 20), 10); // (256 - 6) div 12 = 20 entries at most
+            EXPECT_EQ(Le16(header + 22), 20);
+            EXPECT_EQ(Le32(header + 24), 0); // free head
+        } else {
+            EXPECT_EQ(Le16(header), 256);
+            EXPECT_EQ(Le16(header + 2), 8);
+            EXPECT_EQ(Le16(header + 4), 10);
+            EXPECT_EQ(Le16(header + 6), 1);
+            EXPECT_EQ(Le16(header + 8), 1);
+            EXPECT_EQ(Le16(header + 10), 12); // (256 - 4) div 10 = 25, kept even: 24
+            EXPECT_EQ(Le16(header + 12), 24);
+            EXPECT_EQ(Le16(header + 254), 0); // free head in the last two bytes
+        }
+        for (int32_t i = 0; i < c.childSize; ++i)
+            EXPECT_EQ(node[i], 0) << "first child";
+        EXPECT_EQ(Le16(node + c.countAt), 1);
+        for (int32_t i = 0; i < c.childSize; ++i)
+            EXPECT_EQ(node[c.entryAt + i], 0) << "entry child";
+        EXPECT_TRUE(std::equal(key.begin(), key.end(), node + c.entryAt + c.childSize));
+    }
+}
+
+TEST_F(BTreeTest, SplittingTheFullRootKeepsNodeOneAsRoot)
+{
+    auto tree = NewTree(4);
+    const int32_t maximum = tree->GetMaxEntries(); // 20, minimum 10
+    for (int32_t i = 1; i <= maximum; ++i)
+        ASSERT_EQ(tree->Insert(NumberKey(uint64_t(i) * 10, 8).data()), 0);
+    EXPECT_EQ(tree->GetHeight(), 1);
+    ASSERT_EQ(tree->Insert(NumberKey(55, 8).data()), 0); // lands at position 5
+    EXPECT_EQ(tree->GetHeight(), 2);
+    EXPECT_EQ(tree->GetNodeCount(), 3);
+    const std::vector<Key> nodes = Nodes(*tree);
+    const uint8_t* root = nodes[1].data();
+    // The right half went to node 2, the left half moved from node 1 to node 3.
+    EXPECT_EQ(Le32(root), 3);
+    EXPECT_EQ(Le16(root + 4), 1);
+    EXPECT_EQ(Le32(root + 6), 2);
+    // 21 keys: 10 20 30 40 50 55 60 ... 200; the 11th, 100, moves up.
+    EXPECT_EQ(Key(root + 10, root + 18), NumberKey(100, 8));
+    EXPECT_EQ(Le16(nodes[3].data() + 4), 10);
+    EXPECT_EQ(Key(nodes[3].data() + 6 + 5 * 12 + 4, nodes[3].data() + 6 + 5 * 12 + 12), NumberKey(55, 8));
+    EXPECT_EQ(Le16(nodes[2].data() + 4), 10);
+    EXPECT_EQ(Key(nodes[2].data() + 10, nodes[2].data() + 18), NumberKey(110, 8));
+    std::vector<Key> keys;
+    Walker(*tree).Check(keys);
+    EXPECT_EQ(keys.size(), 21u);
+}
+
+TEST_F(BTreeTest, ChooseNodeSizeFitsThirtyNineEntries)
+{
+    struct Case {
+        int16_t level;
+        int32_t keySize, nodeSize;
+    } cases[] = {
+        {4, 100, 4096},   // 39 entries of 104 bytes fit
+        {4, 110, 8192},   // only 35 of 114 fit into 4096
+        {4, 8, 4096},     {4, 10000, 524288}, {3, 100, 4096},
+        {3, 110, 8192},   {3, 1000, 16384}, // the old form stops at 16 KB
+    };
+    for (const Case& c : cases) {
+        TVlxBTree tree(folder_.NewStorage());
+        tree.SetLevel(c.level);
+        EXPECT_EQ(tree.ChooseNodeSize(c.keySize), c.nodeSize) << c.level << "/" << c.keySize;
+    }
+}
+
+TEST_F(BTreeTest, InvalidNodeSizesAreRefused)
+{
+    struct Case {
+        int16_t level;
+        int32_t nodeSize, keySize;
+    } cases[] = {{4, 255, 8}, {3, 32768, 8}, {4, 256, 200}, {4, 32 * 1024 * 1024, 8}, {4, 4096, 0}};
+    for (const Case& c : cases) {
+        TVlxBTree tree(folder_.NewStorage());
+        tree.SetLevel(c.level);
+        tree.CreateFile("bad.ind", c.nodeSize, c.keySize);
+        EXPECT_EQ(tree.GetErrorState(), 98) << c.nodeSize << "/" << c.keySize;
+        EXPECT_FALSE(tree.IsOpen());
+    }
+}
+
+TEST_F(BTreeTest, EdgeAnswersOfEmptyAndEmptiedTrees)
+{
+    auto tree = NewTree(4);
+    Key buffer(8, 0);
+    EXPECT_EQ(tree->FindFirst(buffer.data()), 2) << "never held a key";
+    EXPECT_EQ(tree->FindLast(buffer.data()), 2);
+    EXPECT_EQ(tree->FindNearest(buffer.data()), 1);
+    EXPECT_EQ(tree->Delete(buffer.data()), 1);
+    EXPECT_EQ(tree->GetKeyPosition(buffer.data()), 0);
+
+    const Key key = NumberKey(7, 8);
+    ASSERT_EQ(tree->Insert(key.data()), 0);
+    EXPECT_EQ(tree->Insert(key.data()), 1) << "already present";
+    Key absent = NumberKey(8, 8);
+    EXPECT_EQ(tree->FindNext(absent.data()), 1) << "FindNext of an absent key";
+    ASSERT_EQ(tree->Delete(key.data()), 0);
+    EXPECT_EQ(tree->GetHeight(), 1);
+    EXPECT_EQ(tree->GetNodeCount(), 1);
+    EXPECT_EQ(tree->FindFirst(buffer.data()), 1) << "emptied root";
+    EXPECT_EQ(tree->FindLast(buffer.data()), 1);
+    EXPECT_EQ(tree->GetErrorState(), 0);
+}
+
+TEST_F(BTreeTest, PositionsAndCountsFollowTheOrder)
+{
+    auto tree = NewTree(4);
+    for (int32_t i = 0; i < 500; ++i)
+        ASSERT_EQ(tree->Insert(NumberKey(uint64_t(i * 7 % 500) * 2, 8).data()), 0);
+    for (int32_t i : {0, 1, 137, 499})
+        EXPECT_EQ(tree->GetKeyPosition(NumberKey(uint64_t(i) * 2, 8).data()), i + 1);
+    EXPECT_EQ(tree->GetKeyPosition(NumberKey(275, 8).data()), 139) << "between 274 and 276";
+    int32_t entries = 0, outOfOrder = 0;
+    tree->CountEntries(entries, outOfOrder);
+    EXPECT_EQ(entries, 500);
+    EXPECT_EQ(outOfOrder, 0);
+    // Read against the opposite order every neighbouring pair is wrong.
+    tree->SetCompareFunc(
+        nullptr, [](void*, const uint8_t* a, const uint8_t* b, uint8_t&, const void*) { return std::memcmp(b, a, 8) < 0; },
+        nullptr);
+    tree->CountEntries(entries, outOfOrder);
+    EXPECT_EQ(entries, 500);
+    EXPECT_EQ(outOfOrder, 499);
+}
+
+TEST_F(BTreeTest, AnInsertThatNeedsOneLevelTooManyIsRefusedWithTheTreeUnchanged)
+{
+    for (int16_t level : {int16_t(3), int16_t(4)}) {
+        SCOPED_TRACE(level);
+        auto tree = NewTree(level, 256, 8, "limit" + std::to_string(level) + ".ind");
+        tree->SetHeightLimit(2);
+        int32_t inserted = 0;
+        int32_t result = 0;
+        for (uint64_t i = 0; result == 0 && i < 100000; ++i) {
+            result = tree->Insert(NumberKey(i, 8).data());
+            inserted += result == 0 ? 1 : 0;
+        }
+        ASSERT_EQ(result, 2);
+        EXPECT_EQ(tree->GetErrorState(), 171);
+        EXPECT_EQ(tree->GetHeight(), 2);
+        const std::vector<Key> before = Nodes(*tree);
+        const Key refused = NumberKey(uint64_t(inserted), 8);
+        EXPECT_EQ(tree->Insert(refused.data()), 2);
+        EXPECT_EQ(Nodes(*tree), before) << "no node changed";
+        std::vector<Key> keys;
+        Walker(*tree).Check(keys);
+        EXPECT_EQ(int32_t(keys.size()), inserted);
+        // Keys that fit into a node with room still go in.
+        tree->SetErrorState(0);
+        ASSERT_EQ(tree->Delete(NumberKey(0, 8).data()), 0);
+        EXPECT_EQ(tree->Insert(NumberKey(0, 8).data()), 0);
+    }
+}
+
+TEST_F(BTreeTest, FreedNodesAreReusedFromLevelThreeOnOnly)
+{
+    for (int16_t level : {int16_t(2), int16_t(3), int16_t(4)}) {
+        SCOPED_TRACE(level);
+        auto tree = NewTree(level, 256, 8, "reuse" + std::to_string(level) + ".ind");
+        for (uint64_t i = 0; i < 2000; ++i)
+            ASSERT_EQ(tree->Insert(NumberKey(i, 8).data()), 0);
+        const int32_t grown = tree->GetNodeCount();
+        for (uint64_t i = 0; i < 1900; ++i)
+            ASSERT_EQ(tree->Delete(NumberKey(i, 8).data()), 0);
+        EXPECT_EQ(tree->GetNodeCount(), grown) << "deleting never shortens the node count";
+        EXPECT_EQ(tree->GetFreeHead() != 0, level >= 3);
+        for (uint64_t i = 0; i < 1900; ++i)
+            ASSERT_EQ(tree->Insert(NumberKey(i, 8).data()), 0);
+        if (level >= 3) {
+            EXPECT_EQ(tree->GetNodeCount(), grown);
+        } else {
+            EXPECT_GT(tree->GetNodeCount(), grown);
+        }
+        std::vector<Key> keys;
+        Walker(*tree).Check(keys);
+        EXPECT_EQ(keys.size(), 2000u);
+    }
+}
+
+TEST_F(BTreeTest, OpenChecksTheHeader)
+{
+    {
+        auto tree = NewTree(4, 4096, 16, "good.ind");
+        for (uint64_t i = 0; i < 1000; ++i)
+            ASSERT_EQ(tree->Insert(NumberKey(i * 3, 16).data()), 0);
+        ASSERT_EQ(tree->WriteUserData(0, "user", 4), 0);
+        EXPECT_EQ(tree->WriteUserData(tree->UserAreaSize() - 1, "ab", 2), 2);
+        EXPECT_EQ(tree->GetErrorState(), 1);
+        tree->SetErrorState(0);
+        tree->Flush();
+        ASSERT_EQ(tree->GetErrorState(), 0);
+    }
+    EXPECT_EQ(folder_.ReadFile("good.ind").size() % 4096, 0u);
+    TVlxBTree tree(folder_.NewStorage());
+    tree.SetLevel(4);
+    ASSERT_EQ(tree.OpenFile("good.ind", true, false), 0);
+    EXPECT_EQ(tree.GetNodeSize(), 4096);
+    EXPECT_EQ(tree.GetKeySize(), 16);
+    char user[4];
+    ASSERT_EQ(tree.ReadUserData(0, user, 4), 0);
+    EXPECT_EQ(std::string(user, 4), "user");
+    Key buffer(16, 0);
+    ASSERT_EQ(tree.FindLast(buffer.data()), 0);
+    EXPECT_EQ(buffer, NumberKey(999 * 3, 16));
+    EXPECT_EQ(tree.Insert(NumberKey(1, 16).data()), 2) << "read-only";
+    tree.Close();
+
+    tree.SetLevel(5);
+    EXPECT_EQ(tree.OpenFile("good.ind", false, false), -2) << "another level";
+    EXPECT_EQ(tree.GetErrorState(), 2);
+    tree.SetLevel(4);
+    EXPECT_EQ(tree.OpenFile("missing.ind", false, false), -2);
+
+    std::vector<uint8_t> bytes = folder_.ReadFile("good.ind");
+    auto writeCopy = [&](const std::string& name, const std::vector<uint8_t>& content) {
+        std::ofstream(folder_.Path() + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    };
+    std::vector<uint8_t> wrongMagic = bytes;
+    wrongMagic[0] ^= 1;
+    writeCopy("magic.ind", wrongMagic);
+    EXPECT_EQ(tree.OpenFile("magic.ind", false, false), -2);
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 8192);
+    writeCopy("cut.ind", cut);
+    EXPECT_EQ(tree.OpenFile("cut.ind", false, false), -2) << "fewer pages than nodes";
+    EXPECT_FALSE(tree.IsOpen());
+    ASSERT_EQ(tree.OpenFile("good.ind", false, false), 0);
+    EXPECT_EQ(tree.GetErrorState(), 0);
+}
+
+} // namespace
