@@ -1,0 +1,230 @@
+// Index files: headers in the old and the new form, key descriptions, unique
+// indexes, duplicates and the access callbacks.
+#include "BTreeTestSupport.h"
+#include "VlxIndexFile.h"
+
+using namespace btreetest;
+
+namespace {
+
+using Key = std::vector<uint8_t>;
+
+// Key fields byte by byte, then the record number.
+bool FieldsThenRecord(void* userData, const uint8_t* a, const uint8_t* b, uint8_t& compareByte, const void*)
+{
+    const int32_t size = *static_cast<int32_t*>(userData);
+    const int c = std::memcmp(a + 4, b + 4, size_t(size - 4));
+    if (c != 0)
+        return c < 0;
+    compareByte = 7; // the index keeps what the function leaves here
+    return Le32(a) < Le32(b);
+}
+
+struct Calls {
+    int32_t access = 0, release = 0, writes = 0, refuse = 0;
+    std::vector<int32_t> errors;
+};
+
+int32_t Access(void* data, bool write)
+{
+    Calls& calls = *static_cast<Calls*>(data);
+    ++calls.access;
+    calls.writes += write ? 1 : 0;
+    return calls.refuse;
+}
+void Release(void* data, bool) { ++static_cast<Calls*>(data)->release; }
+void Error(void* data, int32_t code, const std::string&) { static_cast<Calls*>(data)->errors.push_back(code); }
+
+class IndexFileTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TVlxIndexFile> NewIndex(int16_t level, const std::string& name, const TVlxKeyDescription& d,
+                                            bool unique)
+    {
+        auto index = std::make_unique<TVlxIndexFile>(folder_.NewStorage());
+        index->SetLevel(level);
+        index->FileName = name;
+        index->IndexName = name;
+        EXPECT_EQ(index->SetKeyDescription(d.data()), 0);
+        if (unique)
+            index->SetUnique();
+        size_ = index->KeyBufferSize();
+        index->SetCompareFunc(FieldsThenRecord, &size_);
+        index->SetAccessFuncs(Access, &calls_, Release, &calls_);
+        index->SetErrorFunc(Error, &calls_);
+        return index;
+    }
+    static TVlxKeyDescription TwoFields()
+    {
+        TVlxKeyDescription d{};
+        VlxIndexFile::SetKeyField(d.data(), 1, 1, 8, 1);
+        VlxIndexFile::SetKeyField(d.data(), 2, 0x8002, 4, 3);
+        return d;
+    }
+    static Key IndexKey(int32_t record, uint64_t value)
+    {
+        Key key(16, 0);
+        for (int i = 0; i < 4; ++i)
+            key[size_t(i)] = uint8_t(uint32_t(record) >> (8 * i));
+        const Key fields = NumberKey(value, 12);
+        std::copy(fields.begin(), fields.end(), key.begin() + 4);
+        return key;
+    }
+
+    CacheShare cache_;
+    Folder folder_;
+    Calls calls_;
+    int32_t size_ = 0;
+};
+
+TEST_F(IndexFileTest, NewFormHeaderFollowsTheMagicAndTheUserArea)
+{
+    auto index = NewIndex(4, "new.ind", TwoFields(), true);
+    EXPECT_EQ(index->KeyBufferSize(), 16);
+    EXPECT_EQ(index->KeyFieldCount(), 2);
+    ASSERT_EQ(index->CreateIndex(4096), 0);
+    for (int32_t r = 1; r <= 300; ++r)
+        ASSERT_EQ(index->InsertKey(IndexKey(r, uint64_t(r % 50)).data()), 0);
+    EXPECT_EQ(index->EntryCount(), 300);
+    EXPECT_EQ(index->StateByte(), 7) << "the compare byte written back";
+    ASSERT_EQ(index->Flush(), 0);
+    const std::vector<uint8_t> file = folder_.ReadFile("new.ind");
+    ASSERT_GE(file.size(), 4096u * 2);
+    const uint8_t* h = file.data();
+    EXPECT_EQ(uint32_t(Le32(h)), 0x00E537AFu);
+    EXPECT_EQ(Le16(h + 10), 16) << "tree key size = key buffer size";
+    const uint8_t* user = h + 30;
+    EXPECT_EQ(Le32(user), 300);
+    EXPECT_EQ(user[4], 7);
+    EXPECT_EQ(user[5], 0);
+    EXPECT_EQ(user[6], 1);
+    EXPECT_EQ(Le16(user + 7), 2);
+    const uint8_t fields[10] = {1, 0, 8, 0, 1, 2, 0x80, 4, 0, 3};
+    EXPECT_TRUE(std::equal(fields, fields + 10, user + 9));
+    EXPECT_EQ(Le16(user + 19), 16) << "key buffer size after the fields";
+    ASSERT_EQ(index->Close(), 0);
+
+    auto again = NewIndex(4, "new.ind", TVlxKeyDescription{}, false);
+    ASSERT_EQ(again->Open(), 0);
+    EXPECT_TRUE(again->IsUnique());
+    EXPECT_EQ(again->KeyFieldCount(), 2);
+    EXPECT_FALSE(again->IsAscendingField(2));
+    EXPECT_TRUE(again->IsAscendingField(1));
+    EXPECT_EQ(again->FieldColumn(2), 2);
+    EXPECT_EQ(again->FieldType(2), 3);
+    EXPECT_EQ(again->EntryCount(), 300);
+    Key key(16, 0);
+    ASSERT_EQ(again->FindFirst(key.data()), 0);
+    EXPECT_EQ(key, IndexKey(50, 0));
+}
+
+TEST_F(IndexFileTest, OldFormUniqueIndexMarksItsTenthEntry)
+{
+    auto index = NewIndex(3, "old.ind", TwoFields(), true);
+    ASSERT_EQ(index->CreateIndex(1024), 0);
+    ASSERT_EQ(index->AddKey(IndexKey(1, 5).data()), 0);
+    ASSERT_EQ(index->Flush(), 0);
+    const std::vector<uint8_t> file = folder_.ReadFile("old.ind");
+    ASSERT_GE(file.size(), 2048u);
+    const uint8_t* h = file.data();
+    EXPECT_EQ(Le16(h), 1024);
+    EXPECT_EQ(Le16(h + 2), 16);
+    EXPECT_EQ(Le16(h + 4), 18);
+    const uint8_t* user = h + 14;
+    EXPECT_EQ(Le16(user), 1);
+    EXPECT_EQ(Le16(user + 5), 0x8002);
+    const uint8_t mark[5] = {0, 0, 0, 0, 255};
+    EXPECT_TRUE(std::equal(mark, mark + 5, user + 45));
+    EXPECT_EQ(user[50], 1);
+    EXPECT_EQ(Le32(user + 51), 1);
+    EXPECT_EQ(Le16(user + 55), 16);
+    EXPECT_EQ(Le16(h + 1022), 0) << "free head";
+    ASSERT_EQ(index->Close(), 0);
+
+    auto again = NewIndex(3, "old.ind", TVlxKeyDescription{}, false);
+    ASSERT_EQ(again->Open(), 0);
+    EXPECT_TRUE(again->IsUnique());
+    EXPECT_EQ(again->KeyFieldCount(), 2);
+    EXPECT_EQ(again->KeyBufferSize(), 16);
+}
+
+TEST_F(IndexFileTest, KeyDescriptionsBelowLevelFourHoldTenFields)
+{
+    TVlxKeyDescription eleven{};
+    for (int32_t n = 1; n <= 11; ++n)
+        VlxIndexFile::SetKeyField(eleven.data(), n, uint16_t(n), 2, 2);
+    TVlxKeyDescription expression{};
+    VlxIndexFile::SetKeyField(expression.data(), 1, 0xFFFF, 40, 1);
+    const char text[] = "UPPER(Name)";
+    expression[10] = uint8_t(sizeof text - 1);
+    std::memcpy(&expression[11], text, sizeof text - 1);
+
+    TVlxIndexFile old(folder_.NewStorage());
+    old.SetLevel(3);
+    EXPECT_EQ(old.SetKeyDescription(eleven.data()), -61);
+    EXPECT_EQ(old.SetKeyDescription(expression.data()), 0);
+    EXPECT_EQ(old.KeyBufferSize(), 260);
+    EXPECT_EQ(old.KeyFieldCount(), 1);
+    EXPECT_EQ(old.ExpressionText(), u"UPPER(Name)");
+
+    auto index = NewIndex(5, "expr.ind", expression, false);
+    ASSERT_EQ(index->CreateIndex(index->Tree().ChooseNodeSize(index->KeyBufferSize())), 0);
+    EXPECT_EQ(index->Tree().GetNodeSize(), 16384);
+    ASSERT_EQ(index->Flush(), 0);
+    ASSERT_EQ(index->Close(), 0);
+    auto again = NewIndex(5, "expr.ind", eleven, false);
+    EXPECT_EQ(again->KeyFieldCount(), 11) << "eleven fields are fine from level 4 on";
+    ASSERT_EQ(again->Open(), 0);
+    EXPECT_TRUE(again->IsExpressionIndex());
+    EXPECT_EQ(again->ExpressionText(), u"UPPER(Name)");
+    EXPECT_EQ(again->KeyBufferSize(), 260);
+}
+
+TEST_F(IndexFileTest, DuplicatesAnswerOneAndKeepTheCount)
+{
+    auto index = NewIndex(4, "dup.ind", TwoFields(), true);
+    ASSERT_EQ(index->CreateIndex(4096), 0);
+    const Key key = IndexKey(9, 42);
+    ASSERT_EQ(index->InsertKey(key.data()), 0);
+    EXPECT_EQ(index->InsertKey(key.data()), 1);
+    EXPECT_EQ(index->AddKey(key.data()), 1);
+    EXPECT_EQ(index->EntryCount(), 1);
+    EXPECT_EQ(index->DeleteKey(IndexKey(10, 42).data()), 1);
+    EXPECT_EQ(index->EntryCount(), 1);
+    ASSERT_EQ(index->DeleteKey(key.data()), 0);
+    EXPECT_EQ(index->EntryCount(), 0);
+    EXPECT_EQ(calls_.access, calls_.release);
+    EXPECT_EQ(calls_.writes, 4) << "InsertKey and DeleteKey ask for write access, AddKey does not";
+}
+
+TEST_F(IndexFileTest, AccessIsAskedOnlyWhenTheTreeHoldsKeys)
+{
+    auto index = NewIndex(4, "fresh.ind", TwoFields(), false);
+    ASSERT_EQ(index->CreateIndex(4096), 0);
+    Key key(16, 0);
+    EXPECT_EQ(index->FindFirst(key.data()), 1);
+    EXPECT_EQ(index->FindNearest(key.data()), 1);
+    EXPECT_EQ(calls_.access, 0);
+    calls_.refuse = -45;
+    EXPECT_EQ(index->InsertKey(IndexKey(1, 1).data()), -45) << "a refusal is passed on as it is";
+    EXPECT_EQ(index->EntryCount(), 0);
+    calls_.refuse = 0;
+    ASSERT_EQ(index->InsertKey(IndexKey(1, 1).data()), 0);
+    ASSERT_EQ(index->EmptyIndex(), 0);
+    EXPECT_EQ(index->EntryCount(), 0);
+    EXPECT_EQ(index->Tree().GetHeight(), 0);
+    EXPECT_EQ(index->FindLast(key.data()), 1);
+}
+
+TEST_F(IndexFileTest, AMissingFileLeavesTheIndexDamaged)
+{
+    auto index = NewIndex(4, "none.ind", TwoFields(), false);
+    EXPECT_EQ(index->Open(), -2);
+    EXPECT_TRUE(index->IsDamaged());
+    EXPECT_FALSE(index->IsOpen());
+    Key key(16, 0);
+    EXPECT_EQ(index->FindFirst(key.data()), -1);
+    EXPECT_EQ(index->FieldLength(1), -1);
+    EXPECT_EQ(index->FieldType(1), 157);
+}
+
+} // namespace
