@@ -1,0 +1,163 @@
+// Inserts 1,000,000 random 16-byte keys into the engine's B-tree (an index
+// file of a folder database, through the shared page cache) and looks each
+// one up again; then does the same with sqlite3's B-tree (a WITHOUT ROWID
+// table keyed by the blob) and prints both rates.
+//
+//   btree_bench [key count] [folder]
+#include "VlxBTree.h"
+#include "VlxPageMan.h"
+#include "kxOSFileSystem.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t KeySize = 16;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void Report(const char* engine, const char* work, size_t count, double seconds)
+{
+    std::printf("%-8s %-7s %9zu keys in %7.3f s: %11.0f keys/s\n", engine, work, count, seconds,
+                double(count) / seconds);
+}
+
+bool RunEngineTree(const std::string& folder, const std::vector<uint8_t>& keys, size_t count)
+{
+    TkxOSFileSystem fs;
+    fs.SetRootDir(folder);
+    TVlxPageManager& manager = VlxPageMan::GetPageManager();
+    manager.IncreaseCacheLimit(256 * 1024);
+    TVlxBTree tree(new TVlxClientStorage(manager, &fs, 1));
+    tree.SetLevel(5);
+    tree.CreateFile("bench.ind", tree.ChooseNodeSize(KeySize), KeySize);
+    if (tree.GetErrorState() != 0) {
+        std::fprintf(stderr, "cannot create the tree file (error %d)\n", tree.GetErrorState());
+        return false;
+    }
+    auto start = Clock::now();
+    for (size_t i = 0; i < count; ++i)
+        if (tree.Insert(&keys[i * KeySize]) == 2) {
+            std::fprintf(stderr, "insert failed (error %d)\n", tree.GetErrorState());
+            return false;
+        }
+    tree.Flush();
+    Report("Vellox", "insert", count, Seconds(start));
+
+    std::vector<uint8_t> buffer(KeySize);
+    size_t found = 0;
+    start = Clock::now();
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(buffer.data(), &keys[i * KeySize], KeySize);
+        found += tree.FindNearest(buffer.data()) == 0 && std::memcmp(buffer.data(), &keys[i * KeySize], KeySize) == 0;
+    }
+    Report("Vellox", "lookup", count, Seconds(start));
+    std::printf("         height %d, %d nodes of %d bytes, %zu keys found\n", tree.GetHeight(),
+                tree.GetNodeCount(), tree.GetNodeSize(), found);
+    tree.Close();
+    manager.DecreaseCacheLimit(256 * 1024);
+    return found == count;
+}
+
+bool Check(sqlite3* db, int rc, const char* what)
+{
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
+        return true;
+    std::fprintf(stderr, "sqlite3 %s: %s\n", what, sqlite3_errmsg(db));
+    return false;
+}
+
+bool RunSqlite(const std::string& folder, const std::vector<uint8_t>& keys, size_t count)
+{
+    sqlite3* db = nullptr;
+    const std::string file = folder + "/bench.sqlite";
+    if (!Check(db, sqlite3_open(file.c_str(), &db), "open"))
+        return false;
+    bool ok = Check(db, sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+                                         "PRAGMA cache_size=-262144; "
+                                         "CREATE TABLE k(key BLOB PRIMARY KEY) WITHOUT ROWID;",
+                                     nullptr, nullptr, nullptr),
+                    "setup");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* lookup = nullptr;
+    ok = ok && Check(db, sqlite3_prepare_v2(db, "INSERT INTO k VALUES (?)", -1, &insert, nullptr), "prepare");
+    ok = ok && Check(db, sqlite3_prepare_v2(db, "SELECT 1 FROM k WHERE key = ?", -1, &lookup, nullptr), "prepare");
+    size_t found = 0;
+    if (ok) {
+        auto start = Clock::now();
+        ok = Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
+        for (size_t i = 0; ok && i < count; ++i) {
+            sqlite3_bind_blob(insert, 1, &keys[i * KeySize], KeySize, SQLITE_STATIC);
+            const int rc = sqlite3_step(insert);
+            ok = rc == SQLITE_DONE || rc == SQLITE_CONSTRAINT || Check(db, rc, "insert");
+            sqlite3_reset(insert);
+        }
+        ok = ok && Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
+        Report("sqlite3", "insert", count, Seconds(start));
+        start = Clock::now();
+        for (size_t i = 0; ok && i < count; ++i) {
+            sqlite3_bind_blob(lookup, 1, &keys[i * KeySize], KeySize, SQLITE_STATIC);
+            found += sqlite3_step(lookup) == SQLITE_ROW;
+            sqlite3_reset(lookup);
+        }
+        Report("sqlite3", "lookup", count, Seconds(start));
+        std::printf("         %zu keys found\n", found);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(lookup);
+    sqlite3_close(db);
+    return ok && found == count;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const size_t count = argc > 1 ? size_t(std::strtoul(argv[1], nullptr, 10)) : 1000000;
+    std::string folder;
+    if (argc > 2) {
+        folder = argv[2];
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/btree_bench.XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        folder = pattern;
+    }
+    // Random keys; duplicates among 2^128 values are not expected.
+    std::mt19937_64 random(20261216);
+    std::vector<uint8_t> keys(count * KeySize);
+    for (size_t i = 0; i < keys.size(); i += 8) {
+        const uint64_t value = random();
+        std::memcpy(&keys[i], &value, 8);
+    }
+    std::printf("%zu random %d-byte keys, folder %s\n", count, KeySize, folder.c_str());
+    bool ok = false;
+    try {
+        ok = RunEngineTree(folder, keys, count);
+        ok = RunSqlite(folder, keys, count) && ok;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+    }
+    if (argc <= 2) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    return ok ? 0 : 1;
+}
