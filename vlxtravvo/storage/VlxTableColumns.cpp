@@ -114,14 +114,14 @@ TColumnDefinition ReadOldColumnRecord(TVlxHeaderReader& reader, int32_t level)
     column.Kind = reader.ReadByte();
     column.ColumnNo = reader.ReadByte();
     int32_t widthMinusOne = 0;
-    int32_t spec = 0;
+    int32_t detail = 0;
     uint8_t type = 0;
     uint8_t oldFlags = 0;
     std::string stored;
     if (level >= 3) {
         stored = reader.ReadShort(kNameChars);
         widthMinusOne = reader.ReadSmallInt();
-        spec = reader.ReadSmallInt();
+        detail = reader.ReadSmallInt();
         type = reader.ReadByte();
         oldFlags = reader.ReadByte() & 0x0F;
         reader.Skip(5);
@@ -142,7 +142,7 @@ TColumnDefinition ReadOldColumnRecord(TVlxHeaderReader& reader, int32_t level)
             reader.Skip(5);
         }
         widthMinusOne = reader.ReadByte();
-        spec = reader.ReadByte();
+        detail = reader.ReadByte();
         reader.Skip(1);
     }
     if (level < 2) OemToAnsiStr(stored);
@@ -150,10 +150,10 @@ TColumnDefinition ReadOldColumnRecord(TVlxHeaderReader& reader, int32_t level)
     if (!IsLinkType(type)) column.LinkTable.clear();
     column.Type = type;
     column.Width = static_cast<int16_t>(widthMinusOne);
-    column.Specification = static_cast<int16_t>(spec);
+    column.TypeDetail = static_cast<int16_t>(detail);
     if (type == ftRelation) column.Width = -1;
-    if (type == ftTime) column.Specification = widthMinusOne > 2 ? 3 : 2;
-    if (type == ftFloat) column.Specification = static_cast<int16_t>(spec & 0x0F);
+    if (type == ftTime) column.TypeDetail = widthMinusOne > 2 ? 3 : 2;
+    if (type == ftFloat) column.TypeDetail = static_cast<int16_t>(detail & 0x0F);
     column.Flags = ConvertOldFlags(oldFlags, type, level);
     return column;
 }
@@ -169,22 +169,22 @@ TColumnDefinition ReadColumnRecord4(TVlxHeaderReader& reader)
     if (IsLinkType(column.Type)) column.LinkTable = reader.ReadString8(kNameChars);
     switch (column.Type) {
         case ftFloat: case ftEnum: case ftTime:
-            column.Specification = reader.ReadSmallInt();
+            column.TypeDetail = reader.ReadSmallInt();
             break;
         case ftString:
-            column.Specification = static_cast<int16_t>(std::min<int32_t>(column.Width, 40));
+            column.TypeDetail = static_cast<int16_t>(std::min<int32_t>(column.Width, 40));
             break;
         case ftWideString:
-            column.Specification = static_cast<int16_t>(std::min<int32_t>(column.Width / 2, 40));
+            column.TypeDetail = static_cast<int16_t>(std::min<int32_t>(column.Width / 2, 40));
             break;
         case ftLink:
-            column.Specification = 1;
+            column.TypeDetail = 1;
             break;
         case ftRecordId:
-            column.Specification = 0;
+            column.TypeDetail = 0;
             break;
         default:
-            column.Specification = 2;
+            column.TypeDetail = 2;
     }
     return column;
 }
@@ -195,16 +195,16 @@ void WriteOldColumnRecord(TVlxHeaderWriter& writer, const TColumnDefinition& col
     if (IsLinkType(column.Type)) stored += "(" + column.LinkTable + ")";
     if (level < 2) AnsiToOemStr(stored);
     const uint8_t width = column.Type == ftRelation ? 0 : static_cast<uint8_t>(column.Width);
-    int32_t spec = column.Specification;
-    if (column.Type == ftFloat) spec = 0xF0 + (spec & 0x0F);
-    if (column.Type == ftTime) spec = 5;
+    int32_t detail = column.TypeDetail;
+    if (column.Type == ftFloat) detail = 0xF0 + (detail & 0x0F);
+    if (column.Type == ftTime) detail = 5;
     const uint8_t nibble = OldFlagsNibble(column.Flags);
     writer.WriteByte(column.Kind);
     writer.WriteByte(column.ColumnNo);
     if (level >= 3) {
         writer.WriteShort(stored, kNameChars);
         writer.WriteWord(column.Type == ftRelation ? 0 : static_cast<uint16_t>(column.Width));
-        writer.WriteWord(static_cast<uint16_t>(spec));
+        writer.WriteWord(static_cast<uint16_t>(detail));
         writer.WriteByte(column.Type);
         writer.WriteByte(nibble);
         writer.WriteZeros(5);
@@ -222,7 +222,7 @@ void WriteOldColumnRecord(TVlxHeaderWriter& writer, const TColumnDefinition& col
     }
     writer.Bytes.resize(start + 43, '\0');
     writer.WriteByte(width);
-    writer.WriteByte(static_cast<uint8_t>(spec));
+    writer.WriteByte(static_cast<uint8_t>(detail));
     writer.WriteByte(static_cast<uint8_t>((column.Type & 0x0F) | (nibble << 4)));
 }
 
@@ -234,7 +234,7 @@ void WriteColumnRecord4(TVlxHeaderWriter& writer, const TColumnDefinition& colum
     writer.WriteInteger(static_cast<int32_t>(column.Flags | cfConverted));
     if (IsLinkType(column.Type)) writer.WriteString8(column.LinkTable);
     if (column.Type == ftFloat || column.Type == ftEnum || column.Type == ftTime)
-        writer.WriteWord(static_cast<uint16_t>(column.Specification));
+        writer.WriteWord(static_cast<uint16_t>(column.TypeDetail));
 }
 
 }  // namespace VlxDataFile

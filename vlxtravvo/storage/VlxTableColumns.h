@@ -29,7 +29,7 @@ struct TColumnDefinition {
     std::string Name;
     std::string LinkTable;
     int16_t Width = 0;  // the field's width minus one
-    int16_t Specification = 0;
+    int16_t TypeDetail = 0;  // by type: display length, decimal digits, value count, precision
     uint8_t Type = 0;
     uint32_t Flags = 0;
     std::u16string DefaultText;

@@ -9,7 +9,7 @@
 namespace {
 
 // A level 1/2 column record laid out byte by byte.
-std::string OldRecord12(uint8_t columnNo, const std::string& name, uint8_t widthMinusOne, uint8_t spec,
+std::string OldRecord12(uint8_t columnNo, const std::string& name, uint8_t widthMinusOne, uint8_t detail,
                         uint8_t type, uint8_t nibble)
 {
     std::string r(46, '\0');
@@ -18,7 +18,7 @@ std::string OldRecord12(uint8_t columnNo, const std::string& name, uint8_t width
     r[2] = static_cast<char>(name.size());
     r.replace(3, name.size(), name);
     r[43] = static_cast<char>(widthMinusOne);
-    r[44] = static_cast<char>(spec);
+    r[44] = static_cast<char>(detail);
     r[45] = static_cast<char>(type | (nibble << 4));
     return r;
 }
@@ -99,7 +99,7 @@ TEST(VlxTableColumns, Level1RecordFromBytes)
     EXPECT_EQ(reader.Position(), 46u);
     EXPECT_EQ(a.Name, "Gr\xfcn");
     EXPECT_EQ(a.Type, ftFloat);
-    EXPECT_EQ(a.Specification, 2);
+    EXPECT_EQ(a.TypeDetail, 2);
     EXPECT_EQ(a.Width, 4);
     EXPECT_EQ(a.Flags, 8u | 32u);
     TColumnDefinition b = VlxDataFile::ReadOldColumnRecord(reader, 1);
@@ -126,7 +126,7 @@ TEST(VlxTableColumns, Level3RecordAndTime)
     r[2] = 4;
     r.replace(3, 4, "When");
     r[43] = 3;  // width - 1
-    r[45] = 5;  // spec
+    r[45] = 5;  // detail
     r[47] = ftTime;
     r[48] = 8;
     TVlxHeaderReader reader(r, "t.dat");
@@ -134,7 +134,7 @@ TEST(VlxTableColumns, Level3RecordAndTime)
     EXPECT_EQ(reader.Position(), 54u);
     EXPECT_EQ(c.Name, "When");
     EXPECT_EQ(c.Type, ftTime);
-    EXPECT_EQ(c.Specification, 3);
+    EXPECT_EQ(c.TypeDetail, 3);
     EXPECT_EQ(c.Flags, 8u | 32u);
     TVlxHeaderWriter writer;
     VlxDataFile::WriteOldColumnRecord(writer, c, 3);
@@ -148,7 +148,7 @@ TEST(VlxTableColumns, Level4RecordRoundTrip)
     c.Width = 8;
     c.Type = ftFloat;
     c.Flags = 8 | 32;
-    c.Specification = 2;
+    c.TypeDetail = 2;
     TColumnDefinition l;
     l.Name = "Ref";
     l.Width = 3;
@@ -158,7 +158,7 @@ TEST(VlxTableColumns, Level4RecordRoundTrip)
     TVlxHeaderWriter writer;
     VlxDataFile::WriteColumnRecord4(writer, c);
     VlxDataFile::WriteColumnRecord4(writer, l);
-    // String8 name, width, type, flags with bit 7, then the specification.
+    // String8 name, width, type, flags with bit 7, then the type detail.
     EXPECT_EQ(writer.Bytes.substr(0, 16),
               std::string("\x05\x00Price\x08\x00\x03\xA8\x00\x00\x00\x02\x00", 16));
     TVlxHeaderReader reader(writer.Bytes, "t.dat");
@@ -166,7 +166,7 @@ TEST(VlxTableColumns, Level4RecordRoundTrip)
     TColumnDefinition l2 = VlxDataFile::ReadColumnRecord4(reader);
     EXPECT_EQ(reader.Remaining(), 0u);
     EXPECT_EQ(c2.Name, "Price");
-    EXPECT_EQ(c2.Specification, 2);
+    EXPECT_EQ(c2.TypeDetail, 2);
     EXPECT_EQ(c2.Flags, 8u | 32u | 128u);
     EXPECT_EQ(l2.LinkTable, "Other");
     EXPECT_EQ(l2.Flags, 64u | 32u | 128u);

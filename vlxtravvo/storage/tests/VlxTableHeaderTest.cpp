@@ -119,7 +119,7 @@ TEST(VlxTableHeader, Level3And4Offsets)
         c.Name = "Title";
         c.Type = ftString;
         c.Width = 39;
-        c.Specification = 39;
+        c.TypeDetail = 39;
         TVlxHeaderWriter writer;
         VlxDataFile::WriteFixedHeader(writer, h);
         EXPECT_EQ(writer.Bytes.size(), level == 2 ? 691u : level == 3 ? 695u : 2274u);
