@@ -6,14 +6,6 @@
 
 namespace {
 
-std::vector<wxString> ChildNames(const Location& location)
-{
-    std::vector<wxString> names;
-    for (const Location* child : location.GetChildren())
-        names.push_back(child->GetName());
-    return names;
-}
-
 Location* Child(Location& location, const wxString& name)
 {
     for (Location* child : location.GetChildren())

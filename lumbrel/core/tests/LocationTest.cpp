@@ -2,18 +2,6 @@
 
 #include <limits>
 
-namespace {
-
-std::vector<wxString> ChildNames(const Location& location)
-{
-    std::vector<wxString> names;
-    for (const Location* child : location.GetChildren())
-        names.push_back(child->GetName());
-    return names;
-}
-
-} // namespace
-
 using LocationModel = ModelTest;
 
 TEST_F(LocationModel, ChildrenInLoadOrderWithTheBinLastAndNewOnesFirst)

@@ -47,4 +47,13 @@ protected:
             names.push_back(item->GetProperty(wxS("Name")));
         return names;
     }
+
+    // The names of a location's children, in their order.
+    static std::vector<wxString> ChildNames(const Location& location)
+    {
+        std::vector<wxString> names;
+        for (const Location* child : location.GetChildren())
+            names.push_back(child->GetName());
+        return names;
+    }
 };

@@ -1,47 +1,21 @@
 #include "TestDatabase.h"
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include "SchemaUpgrade.h"
 
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string TempRoot()
-{
-    const char* root = std::getenv("SUITE_TEST_TMP");
-    return root && *root ? root : fs::temp_directory_path().string();
-}
-
-} // namespace
-
 TestDatabase::TestDatabase(bool withFile)
 {
-    std::string pattern = TempRoot() + "/lumbrel-core-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a test folder under " + TempRoot());
-    m_folder = pattern;
-    if (!std::getenv("FIREBIRD_LOCK")) {
-        // Outside `make test`: one lock folder for every run, outliving tests.
-        const std::string lock = TempRoot() + "/lumbrel-core-firebird-lock";
-        fs::create_directories(lock);
-        ::setenv("FIREBIRD_LOCK", lock.c_str(), 1);
-    }
     if (withFile)
-        fs::copy_file(LUMBREL_BASE_DATABASE, File());
+        std::filesystem::copy_file(LUMBREL_BASE_DATABASE, File());
     if (const char* old = std::getenv("LUMBREL_DIRECTORY")) {
         m_hadDirectory = true;
         m_oldDirectory = old;
     }
-    ::setenv("LUMBREL_DIRECTORY", m_folder.c_str(), 1);
+    ::setenv("LUMBREL_DIRECTORY", Folder().c_str(), 1);
 }
 
 TestDatabase::~TestDatabase()
@@ -50,31 +24,11 @@ TestDatabase::~TestDatabase()
         ::setenv("LUMBREL_DIRECTORY", m_oldDirectory.c_str(), 1);
     else
         ::unsetenv("LUMBREL_DIRECTORY");
-    std::error_code ignored;
-    fs::remove_all(m_folder, ignored);
 }
 
 std::string TestDatabase::Isql(const std::string& script, int* exitCode) const
 {
-    const std::string scriptFile = m_folder + "/script.sql";
-    {
-        std::ofstream out(scriptFile, std::ios::trunc);
-        out << "SET LIST ON;\n" << script << "\n";
-    }
-    const std::string command = std::string("'") + ISQL_FB_PROGRAM + "' -q -b -i '" + scriptFile + "' '" +
-                                File() + "' 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run isql-fb");
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    if (exitCode)
-        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
+    return dbtesting::RunIsql(File(), "SET BAIL ON;\nSET LIST ON;\n" + script + "\n", exitCode);
 }
 
 void TestDatabase::Run(const std::string& script) const

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "DbTesting.h"
+
 class TestDatabase
 {
 public:
@@ -14,11 +16,12 @@ public:
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
-    const std::string& Folder() const { return m_folder; }
-    std::string File() const { return m_folder + "/lumbrel.fdb"; }
+    const std::string& Folder() const { return m_folder.Path(); }
+    std::string File() const { return m_folder.File("lumbrel.fdb"); }
 
     // Runs an SQL script with isql-fb on the file (the program must not be
-    // attached) and returns what it printed; exitCode receives its result.
+    // attached), stopping at the first error, and returns what it printed;
+    // exitCode receives its result.
     std::string Isql(const std::string& script, int* exitCode = nullptr) const;
 
     // Runs a script that must succeed; fails the test otherwise.
@@ -30,7 +33,7 @@ public:
     std::string Value(const std::string& query) const;
 
 private:
-    std::string m_folder;
+    dbtesting::TempFolder m_folder;
     std::string m_oldDirectory;
     bool m_hadDirectory = false;
 };
