@@ -3,6 +3,8 @@
 #include "MemoryThumbnail.h"
 #include "ThumbGridImageItem.h"
 
+#include <cstddef>
+
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
@@ -145,24 +147,39 @@ TEST(ThumbGridItem, BaseItemHasNoPicture)
     EXPECT_STREQ(wxCLASSINFO(ThumbGridImageItem)->GetClassName(), L"ThumbGridImageItem");
 }
 
-// The photo holder of the inventory core; the grid only stores a pointer to it.
-class PhotoEntry
+namespace
 {
-public:
+// The grid keeps the photo of a memory thumbnail as an opaque pointer to the
+// inventory core's PhotoEntry, a class this part neither defines nor links.
+// A stand-in of the test's own goes in through that pointer and must come
+// back unchanged.
+struct alignas(std::max_align_t) StandInPhoto
+{
     int imageNumber = 7;
 };
+
+PhotoEntry* AsPhotoEntry(StandInPhoto* photo)
+{
+    return reinterpret_cast<PhotoEntry*>(photo);
+}
+
+StandInPhoto* AsStandIn(PhotoEntry* photo)
+{
+    return reinterpret_cast<StandInPhoto*>(photo);
+}
+} // namespace
 
 TEST(MemoryThumbnail, ShowsTheHandedPictureWithoutReadingFiles)
 {
     GridFrame f;
-    PhotoEntry photo;
+    StandInPhoto photo;
     wxImage thumbnail(128, 96);
     thumbnail.SetRGB(wxRect(0, 0, 128, 96), 10, 20, 30);
-    auto* item = new MemoryThumbnail(&photo, thumbnail);
+    auto* item = new MemoryThumbnail(AsPhotoEntry(&photo), thumbnail);
     f.grid->SetThumbnailSize(128, 128);
     f.grid->Append(item);
     EXPECT_TRUE(item->GetFilename().empty());
-    EXPECT_EQ(item->GetPhoto(), &photo);
+    EXPECT_EQ(item->GetPhoto(), AsPhotoEntry(&photo));
     EXPECT_EQ(item->GetBitmap().GetSize(), wxSize(128, 96));
     EXPECT_TRUE(item->Load(f.grid, true));
     EXPECT_EQ(item->GetBitmap().GetSize(), wxSize(128, 96));
@@ -170,7 +187,7 @@ TEST(MemoryThumbnail, ShowsTheHandedPictureWithoutReadingFiles)
     ThumbGridItem* shown = f.grid->GetItem(0);
     auto* memory = dynamic_cast<MemoryThumbnail*>(shown);
     ASSERT_NE(memory, nullptr);
-    EXPECT_EQ(memory->GetPhoto()->imageNumber, 7);
+    EXPECT_EQ(AsStandIn(memory->GetPhoto())->imageNumber, 7);
 }
 
 namespace
