@@ -273,7 +273,10 @@ TEST_P(Header5Modes, RoundTripsEveryColumnTypeWithKeysAndConstraints)
 
 INSTANTIATE_TEST_SUITE_P(AllModes, Header5Modes,
                          ::testing::Values(temNone, temProtection, temClassic, temFast, temBlowfish,
-                                           temRijndael));
+                                           temRijndael),
+                         [](const ::testing::TestParamInfo<uint8_t>& info) {
+                             return "Mode" + std::to_string(info.param);
+                         });
 
 TEST(Header5, WrongPasswordIsRefused)
 {
