@@ -68,8 +68,10 @@ int32_t TVlxBlobFile::WriteString(int32_t oldFirstBlock, const std::string& byte
 
 int32_t TVlxBlobFile::WriteData(int32_t oldFirstBlock, const void* data, int32_t length)
 {
-    if (damaged_ || blockBuffer_.empty())
+    if (damaged_)
         return BlobDamaged;
+    if (blockBuffer_.empty())
+        return WriteFailure;
     if (length < 0)
         return WriteFailure;
     std::vector<int32_t> written;

@@ -106,12 +106,8 @@ int32_t TVlxBlockedBinaryFile::Open(bool readOnly, bool exclusive)
         const int32_t result = ReadHeader();
         if (result < 0)
             throw std::runtime_error("header");
-        if (BlockSizeValid()) {
-            if (GetFileSize() / blockSize_ < firstFree_)
-                damaged_ = true;
-            blockBuffer_.assign(size_t(blockSize_), 0);
-            freeBuffer_.assign(size_t(blockSize_), 0);
-        }
+        if (BlockSizeValid() && GetFileSize() / blockSize_ < firstFree_)
+            damaged_ = true;
         return 0;
     } catch (const std::exception&) {
         try {
@@ -147,6 +143,11 @@ int32_t TVlxBlockedBinaryFile::ReadHeader()
             storage_->SetPageSize(blockSize_);
         }
         headerSite_->GoToPage(0);
+        // The buffers follow the block size (a re-read header may change it).
+        if (blockBuffer_.size() != size_t(blockSize_)) {
+            blockBuffer_.assign(size_t(blockSize_), 0);
+            freeBuffer_.assign(size_t(blockSize_), 0);
+        }
         return 0;
     } catch (const std::exception&) {
         return ReadFailure;

@@ -128,8 +128,10 @@ int32_t TVlxMemoFile::DeleteChain(int32_t firstBlock)
 
 int32_t TVlxMemoFile::WriteString(int32_t oldFirstBlock, const std::string& text)
 {
-    if (damaged_ || blockBuffer_.empty())
+    if (damaged_)
         return MemoDamaged;
+    if (blockBuffer_.empty())
+        return WriteFailure;
     std::vector<int32_t> written;
     int32_t result = 0;
     if (!text.empty()) {

@@ -539,10 +539,34 @@ TEST_F(BlockFiles, BlockTableOfMemoFileAndShortFile)
     EXPECT_EQ(entries.size(), 31u);
 }
 
-TEST_F(BlockFiles, EmptiedFileStartsAgain)
+TEST_F(BlockFiles, FreeChainEndingFarBeyondTheCountStillLinksTheChain)
+{
+    // Block 2 is the only freed block; its next (50) only marks the end.
+    FileImage(256, 8192).Header(2, 2, 256).Memo(1, -1, std::string("one\0", 4)).Memo(2, 50, "").Save(dir / "t.mmo");
+    auto memo = OpenExisting<TVlxMemoFile>("t.mmo");
+    const std::string text(400, 't');
+    ASSERT_EQ(memo->WriteString(0, text), 2);
+    EXPECT_EQ(memo->GetBlockCount(), 3);
+    EXPECT_EQ(MemoChain(*memo, 2), (std::vector<int32_t>{2, 3}));
+    std::string back;
+    EXPECT_EQ(memo->ReadString(2, back), 0);
+    EXPECT_EQ(back, text);
+}
+
+TEST_F(BlockFiles, EmptyDiscardAndResyncReloadTheHeader)
 {
     auto memo = NewMemo("t.mmo");
-    ASSERT_EQ(memo->WriteString(0, std::string(9000, 'e')), 1);
+    ASSERT_EQ(memo->WriteString(0, "kept"), 1);
+    memo->Flush();
+    ASSERT_EQ(memo->WriteString(0, "dropped"), 2);
+    EXPECT_EQ(memo->DiscardChanges(), 0);
+    EXPECT_EQ(memo->GetBlockCount(), 1);
+    EXPECT_EQ(memo->GetFirstFree(), 2);
+    EXPECT_EQ(memo->WriteString(0, "again"), 2);
+
+    ASSERT_EQ(memo->WriteString(0, std::string(9000, 'e')), 3);
+    memo->Flush();
+    EXPECT_GT(Disk("t.mmo").size(), 8192u);
     EXPECT_EQ(memo->Empty(), 0);
     EXPECT_EQ(memo->GetFirstFree(), 1);
     EXPECT_EQ(memo->GetBlockCount(), 0);
@@ -551,6 +575,29 @@ TEST_F(BlockFiles, EmptiedFileStartsAgain)
     EXPECT_EQ(Disk("t.mmo").size(), 8192u);
     EXPECT_EQ(memo->Resync(), 0);
     EXPECT_EQ(memo->GetBlockCount(), 1);
+}
+
+TEST_F(BlockFiles, ResyncFollowsAChangedBlockSize)
+{
+    auto blob = NewBlob("t.blb");
+    ASSERT_EQ(blob->WriteString(0, std::string(1500, 'r')), 1);
+    blob->Flush();
+    // The file made again elsewhere with blocks of 1024 bytes.
+    {
+        std::fstream file(dir / "t.blb", std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(8);
+        file.write("\0\x04\0\0", 4);
+    }
+    EXPECT_EQ(blob->Resync(), 0);
+    EXPECT_EQ(blob->GetBlockSize(), 1024);
+    const std::string value(2000, 'n');
+    EXPECT_EQ(blob->WriteString(0, value), 4);
+    std::string back;
+    EXPECT_EQ(blob->ReadString(4, back), 0);
+    EXPECT_EQ(back, value);
+    // Block 1 at the new size starts inside the old value: its length field
+    // holds value bytes.
+    EXPECT_EQ(blob->ReadString(1, back), BlobDamaged);
 }
 
 TEST_F(BlockFiles, ValuesInsideACompoundFile)
