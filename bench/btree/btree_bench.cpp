@@ -108,12 +108,18 @@ bool RunSqlite(const std::string& folder, const std::vector<uint8_t>& keys, size
         }
         ok = ok && Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
         Report("sqlite3", "insert", count, Seconds(start));
+        // The lookups share one read transaction, as the inserts share one
+        // write transaction: outside one, every statement takes and drops the
+        // file lock and checks the file for changes, which measures the
+        // locking rather than the tree.
         start = Clock::now();
+        ok = ok && Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
         for (size_t i = 0; ok && i < count; ++i) {
             sqlite3_bind_blob(lookup, 1, &keys[i * KeySize], KeySize, SQLITE_STATIC);
             found += sqlite3_step(lookup) == SQLITE_ROW;
             sqlite3_reset(lookup);
         }
+        ok = ok && Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
         Report("sqlite3", "lookup", count, Seconds(start));
         std::printf("         %zu keys found\n", found);
     }
