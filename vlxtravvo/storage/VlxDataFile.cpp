@@ -229,6 +229,13 @@ void TVlxDataFile1::DeleteIndexName(int32_t n)
 // ---------------------------------------------------------------------------
 // Columns
 
+std::string TVlxDataFile1::GetKeyColumnNames() const { return VlxDataFile::KeyColumnNames(columns_, keyDescription_); }
+
+void TVlxDataFile1::SetKeyColumnNames(const std::string& names)
+{
+    VlxDataFile::SetKeyColumnNames(columns_, names, keyDescription_);
+}
+
 bool TVlxDataFile1::IsValidIdentifier(const std::string& name)
 {
     if (name.empty()) return false;
@@ -632,6 +639,13 @@ std::string TVlxDataFile1::SideFileName() const { return ChangeFileExt(FileName(
 void TVlxDataFile1::ReadIndexNames()
 {
     IndexNames.Clear();
+    if (Level == 5) {
+        const std::string bytes = ReadPrefix(int64_t(VlxDataFile::Level5BlockOffset));
+        TVlxHeaderReader reader(bytes, FileName());
+        indexNames5_ = VlxDataFile::ReadIndexNames5(reader);
+        for (const auto& name : indexNames5_) IndexNames.Add(WideToAnsi(name));
+        return;
+    }
     const std::string bytes =
         ReadPrefix(int64_t(VlxDataFile::IndexAreaOffset(Level) + VlxDataFile::IndexAreaSize(Level)));
     TVlxHeaderReader reader(bytes, FileName());
@@ -687,6 +701,15 @@ void TVlxDataFile1::WriteSideIndexNames()
 
 void TVlxDataFile1::WriteIndexNames()
 {
+    if (Level == 5) {
+        indexNames5_.clear();
+        for (int32_t i = 0; i < IndexNames.Count(); ++i) indexNames5_.push_back(AnsiToWide(IndexNames[i]));
+        TVlxHeaderWriter writer;
+        VlxDataFile::WriteIndexNames5(writer, indexNames5_);
+        const size_t area = VlxDataFile::Level5IndexOffset;
+        WriteBytes(int64_t(area), writer.Bytes.data() + area, int64_t(writer.Bytes.size() - area));
+        return;
+    }
     TVlxTableHeaderFixed fixed;
     fixed.Level = Level;
     for (int32_t i = 0; i < IndexNames.Count(); ++i) fixed.IndexNames.push_back(IndexNames[i]);
@@ -782,7 +805,8 @@ int32_t TVlxDataFile1::CreateFile(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* f
         TVlxTableHeaderData data = HeaderData(candidateKeys, foreignKeys);
         data.Fixed.RecordCount = 0;
         std::unique_ptr<TVlxEncryption> encryption;
-        const std::string header = VlxDataFile::WriteHeader(data, Password, encryption, FileName());
+        const std::string header = Level == 5 ? VlxDataFile::WriteHeader5(data, Password, encryption, FileName())
+                                              : VlxDataFile::WriteHeader(data, Password, encryption, FileName());
         try {
             WriteBytes(0, header.data(), static_cast<int64_t>(header.size()));
             if (Level == 1 && IndexNames.Count() > 5) WriteSideIndexNames();
@@ -830,6 +854,16 @@ void TVlxDataFile1::ReadWholeHeader(int32_t level, TVlxTableHeaderData& data)
     // Bytes past the end of the file would read as zeros: a header is bounded
     // by the file's own length.
     const int64_t available = FileBytes();
+    if (level == 5) {
+        // The first read answers the length of the whole header.
+        std::string bytes = ReadPrefix(std::min<int64_t>(available, kFirstHeaderRead));
+        const int64_t size = VlxDataFile::ReadHeader5(bytes, available, Password, data, Encryption, FileName());
+        if (size > static_cast<int64_t>(bytes.size())) {
+            bytes = ReadPrefix(size);
+            VlxDataFile::ReadHeader5(bytes, available, Password, data, Encryption, FileName());
+        }
+        return;
+    }
     const int64_t bound = std::min(available, level >= 4 ? VlxDataFile::MaxHeaderSize4 : VlxDataFile::MaxHeaderSizeOld);
     int64_t size = std::min(bound, kFirstHeaderRead);
     while (true) {
@@ -862,7 +896,6 @@ void TVlxDataFile1::Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidate
     try {
         try {
             const int32_t level = VlxDataFile::DetectLevel(ReadPrefix(6), FileName());
-            if (level == 5) RaiseFileError(134);
             Level = static_cast<int16_t>(level);
             TVlxTableHeaderData data;
             data.CandidateKeys = candidateKeys;
@@ -874,7 +907,7 @@ void TVlxDataFile1::Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidate
             const int32_t held = VlxDataFile::RecordCountInFile(recordCount_, StorageBytes(), headerSize_, RecordSize);
             const bool lowered = held < recordCount_;
             recordCount_ = held;
-            if (recordCount_ > 0) {
+            if (recordCount_ > 0 && Level < 5) {
                 std::string record(RecordSize, '\0');
                 if (ReadRecord(1, record.data()) < 0 ||
                     !VlxDataFile::CheckFirstRecord(columns_, record.data(), RecordSize))

@@ -143,6 +143,7 @@ TEST_F(DataFileTest, Level3FixtureNamesAndAutoIncrement)
     EXPECT_EQ(file->Columns()[1].Flags, uint32_t(cfFlagByte | cfNullAllowed));
     EXPECT_EQ(file->AutoIncColumn(), 1);
     EXPECT_EQ(file->GetNextAutoInc(), 42);
+    EXPECT_EQ(file->GetKeyColumnNames(), "ID");
     std::string record(12, '\0');
     ASSERT_EQ(file->ReadRecord(1, record.data()), 0);
     int32_t id = 0;

@@ -89,6 +89,7 @@ TEST_P(DataFileRoundTrip, CreateCloseReopenKeepsDefinitionsAndRecords)
             file->AddConstraint("positive", u"Qty > 0");
         }
         file->LanguageDriver = "ANS";
+        file->SetKeyColumnNames("ID,Initial");
         ASSERT_EQ(file->CreateFile(&keys, &foreign), 0);
         written = file->Columns();
         for (int32_t i = 1; i <= 3; ++i) {
@@ -106,6 +107,10 @@ TEST_P(DataFileRoundTrip, CreateCloseReopenKeepsDefinitionsAndRecords)
     file->Open(false, false, &keysRead, &foreignRead);
     EXPECT_EQ(file->Level, level);
     EXPECT_EQ(file->GetRecordCount(), 3);
+    EXPECT_EQ(file->GetKeyColumnNames(), "ID,Initial");
+    if (level == 5) {
+        EXPECT_EQ(file->HeaderSize() % 8192, 0);
+    }
     EXPECT_EQ(file->GetColumnCount(), static_cast<int32_t>(written.size()));
     ASSERT_EQ(file->Columns().size(), written.size());
     for (size_t i = 0; i < written.size(); ++i) {
@@ -115,7 +120,7 @@ TEST_P(DataFileRoundTrip, CreateCloseReopenKeepsDefinitionsAndRecords)
         EXPECT_EQ(b.Type, a.Type) << a.Name;
         EXPECT_EQ(b.Width, a.Width) << a.Name;
         // Level 4 marks its flags as needing no conversion.
-        EXPECT_EQ(b.Flags, level >= 4 ? (a.Flags | cfConverted) : a.Flags) << a.Name;
+        EXPECT_EQ(b.Flags, level == 4 ? (a.Flags | cfConverted) : a.Flags) << a.Name;
         EXPECT_EQ(b.LinkTable, a.LinkTable) << a.Name;
         EXPECT_EQ(b.DefaultText, a.DefaultText) << a.Name;
         EXPECT_EQ(b.EnumValues, a.EnumValues) << a.Name;
@@ -132,9 +137,12 @@ TEST_P(DataFileRoundTrip, CreateCloseReopenKeepsDefinitionsAndRecords)
     EXPECT_EQ(file->GetNextAutoInc(), 5);
     EXPECT_TRUE(file->HasMemo && file->HasBlob && file->HasRecordId);
     EXPECT_EQ(file->LanguageDriver, level >= 3 ? "ANS" : "");
-    ASSERT_EQ(file->Ranges().size(), 1u);
-    EXPECT_DOUBLE_EQ(file->Ranges()[0].Minimum, 1.5);
-    EXPECT_DOUBLE_EQ(file->Ranges()[0].Maximum, 99);
+    // Level 5 keeps no ranges.
+    ASSERT_EQ(file->Ranges().size(), level < 5 ? 1u : 0u);
+    if (level < 5) {
+        EXPECT_DOUBLE_EQ(file->Ranges()[0].Minimum, 1.5);
+        EXPECT_DOUBLE_EQ(file->Ranges()[0].Maximum, 99);
+    }
     ASSERT_EQ(file->IndexNames.Count(), level == 1 ? 7 : 3);
     EXPECT_EQ(file->IndexNames[file->IndexNames.Count() - 1], level == 1 ? "Index7" : "Index3");
     for (int32_t n = 1; n <= 3; ++n) {
@@ -159,7 +167,7 @@ TEST_P(DataFileRoundTrip, CreateCloseReopenKeepsDefinitionsAndRecords)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DataFileRoundTrip, testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Levels, DataFileRoundTrip, testing::Values(1, 2, 3, 4, 5));
 
 TEST_F(DataFileTest, RecordNumbersAppendAndDelete)
 {
@@ -339,7 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PasswordCase{4, temClassic, u"Access;1234", u"Access;1234", u"Access;1235", true},
                     PasswordCase{4, temFast, u"pw", u"pw", u"PW", true},
                     PasswordCase{4, temBlowfish, u"pw", u"pw", u"px", true},
-                    PasswordCase{4, temRijndael, u"pw", u"pw", u"", true}));
+                    PasswordCase{4, temRijndael, u"pw", u"pw", u"", true},
+                    PasswordCase{5, temProtection, u"Secret", u"Secret", u"secret", false},
+                    PasswordCase{5, temRijndael, u"pw", u"pw", u"px", true}));
 
 TEST_F(DataFileTest, ClassicModeAtLevel4IsStoredAsTheFastMode)
 {
