@@ -79,11 +79,11 @@ std::string QuoteName(const std::string& name)
     return quoted + "\"";
 }
 
+// Column numbers are 1-based positions (the byte in a definition cannot
+// count beyond 255 columns).
 const TColumnDefinition* ColumnByNumber(const TTableDefinition& columns, uint16_t number)
 {
-    for (const auto& column : columns)
-        if (column.ColumnNo == number) return &column;
-    return nullptr;
+    return number >= 1 && number <= columns.size() ? &columns[number - 1] : nullptr;
 }
 
 }  // namespace
@@ -109,10 +109,11 @@ void SetKeyColumnNames(const TTableDefinition& columns, const std::string& names
     size_t entry = 0;
     for (const std::string& name : SplitNames(names)) {
         if (entry == kKeyEntries) break;
-        for (const auto& column : columns) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const TColumnDefinition& column = columns[i];
             if (CollateCompareStr(column.Name, name) != 0) continue;
             const size_t at = entry * kKeyEntrySize;
-            PutEntryWord(key, at, column.ColumnNo);
+            PutEntryWord(key, at, static_cast<uint16_t>(i + 1));
             PutEntryWord(key, at + 2, static_cast<uint16_t>(column.Type == ftRelation ? 0 : column.Width + 1));
             key[at + 4] = column.Type;
             ++entry;

@@ -423,6 +423,13 @@ TEST(Header5, KeyColumnNamesRoundTrip)
     SetKeyColumnNames(columns, "", key);
     EXPECT_EQ(key, TVlxHeaderKeyDescription{});
     EXPECT_EQ(KeyColumnNames(columns, key), "");
+
+    // Column numbers are positions, also beyond the 255 a definition's byte counts.
+    TTableDefinition wide;
+    for (int i = 1; i <= 300; ++i) wide.push_back(Column("c" + std::to_string(i), ftInt16, 2));
+    SetKeyColumnNames(wide, "c300", key);
+    EXPECT_EQ(key[0] | (key[1] << 8), 300);
+    EXPECT_EQ(KeyColumnNames(wide, key), "c300");
 }
 
 }  // namespace
