@@ -12,10 +12,6 @@
 
 namespace VlxDataFile {
 
-const char* const FastModeTag = "_en:vx_";
-const char* const BlowfishModeTag = "_en:bf_";
-const char* const RijndaelModeTag = "_en:rj_";
-
 namespace {
 
 constexpr size_t kCheckChars = 10;
@@ -25,18 +21,6 @@ constexpr size_t kNameChars = 40;
 constexpr size_t kAnyLength = 0xFFFF;
 
 std::u16string FileText(const std::string& fileName) { return Utf8ToWide(fileName); }
-
-std::string UpperCut(std::string text, int32_t level)
-{
-    if (level < 4) UpperCaseLatin1Str(text);
-    return text.substr(0, kCheckChars);
-}
-
-bool IsNumber(const std::u16string& text)
-{
-    if (text.empty()) return false;
-    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
-}
 
 std::u16string WithoutAt(std::u16string text)
 {
@@ -273,68 +257,6 @@ std::string OwnTableName(const std::string& fileName)
     return name;
 }
 
-std::string PasswordCheckText(uint8_t mode, int32_t level, const std::u16string& password,
-                              const std::string& fileName)
-{
-    auto invalid = [&] { RaiseEngineError(186, FileText(fileName)); };
-    if (mode != temNone && password.empty()) invalid();
-    switch (mode) {
-        case temNone:
-            return std::string();
-        case temProtection:
-            return UpperCut(WideToAnsi(password), level);
-        case temClassic: {
-            if (level >= 4) return FastModeTag;
-            std::u16string access, code;
-            if (!VlxCrypt::SplitClassicPassword(password, access, code)) invalid();
-            return UpperCut(WideToAnsi(access), level);
-        }
-        case temFast:
-            return FastModeTag;
-        case temBlowfish:
-            return BlowfishModeTag;
-        case temRijndael:
-            return RijndaelModeTag;
-        default:
-            invalid();
-    }
-    return std::string();
-}
-
-bool CheckPassword(const std::string& checkText, int32_t level, const std::u16string& password,
-                   uint8_t& mode, std::unique_ptr<TVlxEncryption>& encryption)
-{
-    encryption.reset();
-    if (checkText.empty()) {
-        mode = temNone;
-        encryption = std::make_unique<TVlxNoEncryption>();
-        return true;
-    }
-    const struct {
-        const char* tag;
-        uint8_t mode;
-    } tags[] = {{FastModeTag, temFast}, {BlowfishModeTag, temBlowfish}, {RijndaelModeTag, temRijndael}};
-    for (const auto& tag : tags) {
-        if (checkText != tag.tag) continue;
-        mode = tag.mode;
-        encryption = VlxCrypt::CreateEncryption(mode, password);
-        return encryption != nullptr;
-    }
-    if (level < 4) {
-        std::u16string access, code;
-        if (VlxCrypt::SplitClassicPassword(password, access, code)) {
-            mode = temClassic;
-            if (checkText != UpperCut(WideToAnsi(access), level) || !IsNumber(code)) return false;
-            encryption = VlxCrypt::CreateEncryption(temClassic, password);
-            return encryption != nullptr;
-        }
-    }
-    mode = temProtection;
-    if (password.empty() || checkText != UpperCut(WideToAnsi(password), level)) return false;
-    encryption = std::make_unique<TVlxNoEncryption>();
-    return true;
-}
-
 std::string WriteHeader(TVlxTableHeaderData& data, const std::u16string& password,
                         std::unique_ptr<TVlxEncryption>& encryption, const std::string& fileName)
 {
@@ -344,13 +266,16 @@ std::string WriteHeader(TVlxTableHeaderData& data, const std::u16string& passwor
     WriteFixedHeader(writer, data.Fixed);
     WriteColumnRecords(writer, data.Columns, level);
 
-    const std::string check = PasswordCheckText(data.EncryptionMode, level, password, fileName);
+    // Every mode but the first needs a password; the cipher comes from the
+    // check text the way it will when the file is opened.
+    std::string check;
     uint8_t mode = temNone;
-    if (!CheckPassword(check, level, password, mode, encryption)) RaiseEngineError(186, FileText(fileName));
+    if ((data.EncryptionMode != temNone && password.empty()) ||
+        !PasswordCheckText(data.EncryptionMode, level, password, check) ||
+        !CheckPassword(check, level, password, mode, encryption))
+        RaiseEngineError(186, FileText(fileName));
     data.EncryptionMode = mode;
-    std::string stored = check;
-    VlxCrypt::ScrambleText(stored);
-    writer.WriteShort(stored, kCheckChars);
+    writer.Bytes += EncodeCheckField(check);
     if (level >= 4) WriteVerifyBlock(writer, data, *encryption);
 
     for (const auto& column : data.Columns) {

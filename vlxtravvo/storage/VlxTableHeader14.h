@@ -10,13 +10,9 @@
 #include <string>
 
 #include "VlxTableHeaderData.h"
+#include "VlxTablePassword.h"
 
 namespace VlxDataFile {
-
-// The mode tags of the password check field.
-extern const char* const FastModeTag;      // "_en:vx_"
-extern const char* const BlowfishModeTag;  // "_en:bf_"
-extern const char* const RijndaelModeTag;  // "_en:rj_"
 
 // Character positions of the level-4 verification block that carry the
 // record size and the column count.
@@ -28,18 +24,6 @@ constexpr int32_t VerifyBlockChars = 40;
 // texts have no fixed size): longer headers are refused as damaged.
 constexpr int64_t MaxHeaderSizeOld = 1 << 20;
 constexpr int64_t MaxHeaderSize4 = 16 << 20;
-
-// The check field of a password (plain; ScrambleText is applied on disk).
-// Mode 1 empty; mode 2 the password; mode 3 the part before the last ";"
-// (error 186 without one) or at level 4 the fast mode's tag; modes 4 to 6
-// their tags. Upper-cased below level 4 and cut to 10 characters.
-std::string PasswordCheckText(uint8_t mode, int32_t level, const std::u16string& password,
-                              const std::string& fileName);
-
-// Checks a plain check field against the password and answers the mode the
-// field stands for and its cipher; false when the password does not open it.
-bool CheckPassword(const std::string& checkText, int32_t level, const std::u16string& password,
-                   uint8_t& mode, std::unique_ptr<TVlxEncryption>& encryption);
 
 // The whole header of levels 1 to 4 for data (Fixed.Level, counts, columns,
 // lists): sets data.HeaderSize, data.AutoIncOffset and data.EncryptionMode

@@ -240,6 +240,13 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"widths above the record size", [] { auto b = Level3(); Put16(b, 14, 8); return b; }, 134},
         DamageCase{"key column beyond the columns", [] { auto b = Level3(); Put16(b, 695 + 216 + 11, 9); return b; }, 134},
         DamageCase{"header cut short", [] { return Level3().substr(0, 695 + 4 * 54 + 20); }, 134},
+        DamageCase{"negative id in record 1",
+                   [] {
+                       auto b = Level3();
+                       b.replace(695 + 4 * 54 + 11 + 54, 4, "\xFF\xFF\xFF\xFF");
+                       return b;
+                   },
+                   38},
         DamageCase{"old Memo width",
                    [] {
                        auto b = Level3();
