@@ -3,15 +3,22 @@
 //
 //   vlxstore header <table.dat> [password]   the header: level, counts, columns, index names
 //   vlxstore dump <table.dat> [password]     every record's fields
+//   vlxstore dump <database> <table.dat> [password]
+//       every record of a table of a folder or single-file (".vlxd")
+//       database, opened as the engine opens a database, with the values of
+//       its memo, wide-memo and blob columns (a blob as its length and its
+//       first bytes in hex)
 //
 // A password of "-" is read from the first line of the standard input; with
 // no password argument VLXSTORE_PASSWORD is used when set. Passwords are
 // never printed. Exit status: 0 ok, 1 failure, 2 usage.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SysFormat.h"
 #include "SysNumbers.h"
@@ -20,7 +27,11 @@
 #include "VlxDataFile.h"
 #include "VlxDate.h"
 #include "VlxFields.h"
+#include "VlxDatabaseStorage.h"
 #include "VlxMessages.h"
+#include "VlxTableFiles.h"
+#include "WinFiles.h"
+#include "kxCompoundFileIntf.h"
 #include "kxOSFileSystem.h"
 
 namespace {
@@ -206,26 +217,119 @@ int Dump(TVlxDataFile1& file)
     return 0;
 }
 
+// A memo, blob or wide-memo value as text: memo and wide-memo text quoted
+// (line ends as \r and \n), a blob as its length and its first bytes in hex.
+std::string BlockValueText(TVlxTableFiles& table, const std::vector<uint8_t>& record, int32_t column)
+{
+    const uint8_t type = table.Column(column).Type;
+    if (table.ValueBlock(record, column) == 0)
+        return "null";
+    std::string text;
+    if (type == ftBlob) {
+        const std::string bytes = table.ReadBlob(record, column);
+        text = std::to_string(bytes.size()) + " bytes";
+        const size_t shown = std::min<size_t>(bytes.size(), 16);
+        if (shown)
+            text += ":";
+        for (size_t i = 0; i < shown; ++i)
+            text += Format(" %.2x", {int32_t(uint8_t(bytes[i]))});
+        return shown < bytes.size() ? text + " ..." : text;
+    }
+    const std::string value =
+        type == ftMemo ? Text(table.ReadMemo(record, column)) : WideToUtf8(table.ReadWideMemo(record, column));
+    for (char c : value)
+        text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return "\"" + text + "\"";
+}
+
+// Every record of a table of a folder or single-file database, with the
+// values of its memo, blob and wide-memo columns.
+int DumpDatabaseTable(const std::string& databasePath, const std::string& tableFile, const std::string& password)
+{
+    TVlxDatabaseStorage database;
+    database.ReadOnly = true;
+    database.Open(databasePath);
+    TVlxTableFiles table(database, 1, tableFile);
+    table.Open(true, false, Utf8ToWide(password));
+    std::vector<uint8_t> record;
+    for (int32_t n = 1; n <= table.RecordCount(); ++n) {
+        table.ReadRecord(n, record);
+        const std::string bytes(record.begin(), record.end());
+        std::cout << "record " << n << ":\n";
+        for (int32_t column = 1; column <= table.ColumnCount(); ++column) {
+            const TColumnDefinition& c = table.Column(column);
+            const bool block = c.Type == ftMemo || c.Type == ftBlob || c.Type == ftWideMemo;
+            std::cout << "  " << Text(c.Name) << " = "
+                      << (block ? BlockValueText(table, record, column)
+                                : FieldText(c, bytes, table.Field(column).Offset, table.TableLevel()))
+                      << "\n";
+        }
+    }
+    return 0;
+}
+
+// A folder, or a file that is a single-file database (a table's data file
+// never is one).
+bool IsDatabasePath(const std::string& path)
+{
+    return DirectoryExists(path) || (FileExists(path) && TkxCompoundFileIntf::IsCompoundFile(path));
+}
+
 int Usage()
 {
-    std::cerr << "usage: vlxstore header|dump <table.dat> [password|-]\n";
+    std::cerr << "usage: vlxstore header|dump <table.dat> [password|-]\n"
+                 "       vlxstore dump <database folder or .vlxd> <table.dat> [password|-]\n";
     return 2;
+}
+
+void ReportError(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const EVlxEngine*>(&error)) {
+        const int32_t code = e->ErrorCode() & 0xFFFF;
+        const std::string about = WideToUtf8(e->Description());
+        const std::string& text = EngineMessage(code);
+        const size_t place = text.find("%s");
+        // Descriptions are either the whole message or what it is about.
+        if (!text.empty() && about.compare(0, std::min(place, text.size()), text, 0, place) == 0)
+            std::cerr << "vlxstore: " << about << "\n";
+        else if (place != std::string::npos)
+            std::cerr << "vlxstore: " << FormatEngineMessage(code, {about}) << "\n";
+        else
+            std::cerr << "vlxstore: " << text << ": " << about << "\n";
+    } else {
+        std::cerr << "vlxstore: " << error.what() << "\n";
+    }
+}
+
+std::string PasswordArgument(int argc, char** argv, int index)
+{
+    std::string password;
+    if (argc > index) {
+        password = argv[index];
+        if (password == "-" && !std::getline(std::cin, password)) password.clear();
+    } else if (const char* env = std::getenv("VLXSTORE_PASSWORD")) {
+        password = env;
+    }
+    return password;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 4) return Usage();
+    if (argc < 3 || argc > 5) return Usage();
     const std::string command = argv[1];
     if (command != "header" && command != "dump") return Usage();
-    std::string password;
-    if (argc == 4) {
-        password = argv[3];
-        if (password == "-" && !std::getline(std::cin, password)) password.clear();
-    } else if (const char* env = std::getenv("VLXSTORE_PASSWORD")) {
-        password = env;
+    if (command == "dump" && argc >= 4 && IsDatabasePath(argv[2])) {
+        try {
+            return DumpDatabaseTable(argv[2], argv[3], PasswordArgument(argc, argv, 4));
+        } catch (const std::exception& e) {
+            ReportError(e);
+        }
+        return 1;
     }
+    if (argc > 4) return Usage();
+    const std::string password = PasswordArgument(argc, argv, 3);
     const std::string path = argv[2];
     const size_t slash = path.find_last_of('/');
     TkxOSFileSystem fileSystem;
@@ -241,15 +345,8 @@ int main(int argc, char** argv)
         const int result = command == "header" ? (PrintHeader(file), 0) : Dump(file);
         file.Close();
         return result;
-    } catch (const EVlxEngine& e) {
-        const int32_t code = e.ErrorCode() & 0xFFFF;
-        const std::string about = WideToUtf8(e.Description());
-        if (EngineMessage(code).find("%s") != std::string::npos)
-            std::cerr << "vlxstore: " << FormatEngineMessage(code, {about}) << "\n";
-        else
-            std::cerr << "vlxstore: " << EngineMessage(code) << ": " << about << "\n";
     } catch (const std::exception& e) {
-        std::cerr << "vlxstore: " << e.what() << "\n";
+        ReportError(e);
     }
     return 1;
 }
