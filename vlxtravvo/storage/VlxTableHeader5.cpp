@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <random>
 #include <utility>
 
@@ -422,9 +421,9 @@ std::string WriteHeader5(TVlxTableHeaderData& data, const std::u16string& passwo
     if (!cipher) RaiseEngineError(186, Utf8ToWide(fileName));
 
     std::string block = BuildDefinitions5(data, password);
-    constexpr size_t kLargest = std::numeric_limits<int32_t>::max() - Level5BlockOffset - 2 * 16384;
-    if (block.size() > kLargest) CreationFailed();
+    if (static_cast<int64_t>(block.size()) > Level5MaxBlockLength) CreationFailed();
     const int32_t length = Level5BlockLength(static_cast<int32_t>(block.size()));
+    if (length > Level5MaxBlockLength) CreationFailed();
     block.resize(static_cast<size_t>(length), '\0');
     cipher->Encrypt(block.data(), length);
 
@@ -468,7 +467,7 @@ int64_t ReadHeader5(const std::string& bytes, int64_t fileSize, const std::u16st
     if (recordCount < 0) reader.Damaged();
     std::vector<std::u16string> names = ReadIndexNames5(reader);
     const int64_t length = reader.ReadInteger();
-    if (!Level5BlockLengthFits(length, fileSize)) reader.Damaged();
+    if (length > Level5MaxBlockLength || !Level5BlockLengthFits(length, fileSize)) reader.Damaged();
     const int64_t headerSize = static_cast<int64_t>(Level5BlockOffset) + length;
     if (static_cast<int64_t>(bytes.size()) < headerSize) return headerSize;
 

@@ -23,6 +23,11 @@ struct TVlxCheckLetter {
 };
 constexpr std::array<TVlxCheckLetter, 3> Level5CheckLetters{{{5, u'v'}, {18, u'l'}, {33, u'x'}}};
 
+// The largest definition block (padding included) a header may hold; a
+// longer one is refused when written and taken as damage when read, so a
+// damaged length never makes a reader load a huge block.
+constexpr int64_t Level5MaxBlockLength = 16 << 20;
+
 // The password check text follows: a 16-bit count (40) and 40 characters.
 constexpr size_t Level5PasswordChars = 40;
 

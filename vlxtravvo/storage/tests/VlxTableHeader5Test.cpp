@@ -393,6 +393,11 @@ TEST(Header5, DamagedHeadersAreRefusedAsCorrupt)
     std::unique_ptr<TVlxEncryption> cipher;
     ASSERT_EQ(EngineCode([&] { ReadHeader5(good, good.size(), u"", read.data, cipher, "t.dat"); }), 0);
     ASSERT_EQ(read.data.Columns[0].Name, "Initial");
+    // A length beyond the largest block is damage even in a file that large.
+    std::string oversize = good;
+    Put32(oversize, 4525, static_cast<uint32_t>(Level5MaxBlockLength + 8192 - 4529));
+    EXPECT_EQ(EngineCode([&] { ReadHeader5(oversize, int64_t{1} << 40, u"", read.data, cipher, "t.dat"); }), 134);
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string bytes = good;
