@@ -78,12 +78,19 @@ void TVlxTableFiles::Create()
     dataFile_->EncryptionMode = EncryptionMode;
     dataFile_->Password = Password;
     Checked(dataFile_->CreateFile(nullptr, nullptr));
+    createdFiles_ = {fileName_};
     try {
         OpenBlockFiles(true, false, true);
     } catch (...) {
+        // A table without its memo or blob file cannot be opened: nothing
+        // of it stays.
         Close();
+        for (const std::string& name : createdFiles_)
+            database_->FileSystem()->DeleteFile(name);
+        createdFiles_.clear();
         throw;
     }
+    createdFiles_.clear();
     MapFields();
 }
 
@@ -116,7 +123,8 @@ void TVlxTableFiles::OpenBlockFiles(bool create, bool readOnly, bool exclusive)
         file.Level = dataFile_->Level;
         file.SetEncryption(dataFile_->Encryption.get());
         if (create) {
-            Checked(file.CreateFile());
+            Checked(file.CreateFile(), file.Storage().FileName);
+            createdFiles_.push_back(file.Storage().FileName);
             file.Close();
         }
     };
@@ -326,12 +334,12 @@ void TVlxTableFiles::StoreBlock(std::vector<uint8_t>& record, int32_t column, in
     SetFieldInteger(record.data(), place.Offset, place.Width, block == 0, block, TableLevel(), place.Option);
 }
 
-int32_t TVlxTableFiles::Checked(int32_t result) const
+int32_t TVlxTableFiles::Checked(int32_t result, const std::string& fileName) const
 {
     if (result >= 0)
         return result;
     const int32_t code = -result;
-    std::u16string subject = AnsiToWide(fileName_);
+    std::u16string subject = AnsiToWide(fileName.empty() ? fileName_ : fileName);
     if (reports_->Code == code && !reports_->Text.empty())
         subject = reports_->Text;
     reports_->Code = 0;

@@ -51,7 +51,8 @@ public:
     void AddColumn(const std::string& name, uint8_t type, int32_t size, uint32_t flags = 0,
                    const std::string& linkTable = {}, const std::u16string& defaultText = {});
     // Creates the data file and the memo and blob files the columns need,
-    // and opens them for reading and writing.
+    // and opens them for reading and writing. When a memo or blob file cannot
+    // be made, none of the table's files stays.
     void Create();
 
     // An existing table.
@@ -113,8 +114,9 @@ private:
     TVlxBlobFile& BlobFileOf(int32_t column) const;
     void StoreBlock(std::vector<uint8_t>& record, int32_t column, int32_t block);
     // Raises the engine error of a negative result, about what the data file
-    // reported with it, else about the file name.
-    int32_t Checked(int32_t result) const;
+    // reported with it, else about the file name (the data file's when none
+    // is given).
+    int32_t Checked(int32_t result, const std::string& fileName = {}) const;
 
     TVlxDatabaseStorage* database_;
     int32_t sessionNumber_;
@@ -126,4 +128,5 @@ private:
     std::unique_ptr<TVlxBlobFile> blobFile_;
     std::vector<TVlxFieldPlace> fields_;
     bool readOnly_ = false;
+    std::vector<std::string> createdFiles_; // while Create runs
 };

@@ -107,10 +107,12 @@ inline Row Read(TVlxTableFiles& t, int32_t recordNo)
 
 // Creates a table of `count` sample records in an open database.
 inline void MakeTable(TVlxDatabaseStorage& db, const std::string& fileName, int16_t level, int32_t count,
-                      int32_t session = 1)
+                      uint8_t mode = 1, const std::u16string& password = {})
 {
-    TVlxTableFiles t(db, session, fileName);
+    TVlxTableFiles t(db, 1, fileName);
     t.Level = level;
+    t.EncryptionMode = mode;
+    t.Password = password;
     AddColumns(t);
     t.Create();
     for (int32_t i = 1; i <= count; ++i) {

@@ -65,8 +65,15 @@ int RunStoreTool(std::vector<std::string> args, std::string& output)
 struct TableCase {
     const char* File;
     int16_t Level;
+    uint8_t Mode;
+    const char16_t* Password;
+    int32_t Records;
 };
-const TableCase Tables[] = {{"Item.dat", 3}, {"Stock.dat", 4}, {"Ledger.dat", 5}};
+// The last one enciphered: its memo and blob files use the data file's cipher.
+const TableCase Tables[] = {{"Item.dat", 3, temNone, u"", RecordCount},
+                            {"Stock.dat", 4, temNone, u"", RecordCount},
+                            {"Ledger.dat", 5, temNone, u"", RecordCount},
+                            {"Vault.dat", 5, temRijndael, u"Sesam 1", 100}};
 
 // The tables are made once; every test reads them.
 class StorageRoad : public ::testing::Test {
@@ -85,7 +92,7 @@ protected:
         db.Open(folder);
         std::vector<std::string> files;
         for (const TableCase& t : Tables) {
-            sample::MakeTable(db, t.File, t.Level, RecordCount);
+            sample::MakeTable(db, t.File, t.Level, t.Records, t.Mode, t.Password);
             for (const char* ext : {".dat", ".mmo", ".blb"})
                 files.push_back(ChangeFileExt(t.File, ext));
         }
@@ -105,9 +112,10 @@ protected:
     static int32_t CountDifferences(TVlxDatabaseStorage& db, const TableCase& table)
     {
         TVlxTableFiles t(db, 2, table.File);
-        t.Open(true, false);
+        t.Open(true, false, table.Password);
         EXPECT_EQ(t.TableLevel(), table.Level);
-        EXPECT_EQ(t.RecordCount(), RecordCount);
+        EXPECT_EQ(t.DataFile().EncryptionMode, table.Mode);
+        EXPECT_EQ(t.RecordCount(), table.Records);
         EXPECT_NE(t.MemoFile(), nullptr);
         EXPECT_NE(t.BlobFile(), nullptr);
         int32_t differences = 0;
@@ -135,6 +143,23 @@ TEST_F(StorageRoad, EveryRecordMemoAndBlobReadsBackFromTheContainerAndTheFolder)
             EXPECT_EQ(CountDifferences(db, table), 0);
         }
     }
+}
+
+TEST_F(StorageRoad, AnEncipheredTablesMemoAndBlobFilesHoldNoClearText)
+{
+    const std::string memo = ReadWholeOsFile(folder + "/Vault.mmo");
+    const std::string blob = ReadWholeOsFile(folder + "/Vault.blb");
+    EXPECT_EQ(memo.find("of memo 2"), std::string::npos);
+    EXPECT_EQ(blob.find(sample::Expected(2).Picture.substr(0, 64)), std::string::npos);
+    // The plain tables do hold them, so the search would find them.
+    EXPECT_NE(ReadWholeOsFile(folder + "/Ledger.mmo").find("of memo 2"), std::string::npos);
+    EXPECT_NE(ReadWholeOsFile(folder + "/Ledger.blb").find(sample::Expected(2).Picture.substr(0, 64)),
+              std::string::npos);
+    TVlxDatabaseStorage db;
+    db.Open(container);
+    TVlxTableFiles t(db, 1, "Vault.dat");
+    EXPECT_THROW(t.Open(true, false, u"wrong"), EVlxEngine);
+    EXPECT_FALSE(t.IsOpen());
 }
 
 TEST_F(StorageRoad, TheTableFilesRunOverTheDatabasesFileSystem)

@@ -52,6 +52,18 @@ TEST_F(TableFiles, RefusedColumnsAndExistingFilesAreEngineErrors)
     ExpectError([&] { again.ReadMemo({}, 1); }, 14, "\"1\" is not a data field");
 }
 
+TEST_F(TableFiles, ATableWhoseBlobFileCannotBeMadeLeavesNoFiles)
+{
+    std::filesystem::create_directory(dir / "db/Item.blb"); // in the way
+    TVlxTableFiles t(db, 1, "Item.dat");
+    sample::AddColumns(t);
+    ExpectError([&] { t.Create(); }, 3, "Error while writing to file \"Item.blb\"");
+    EXPECT_FALSE(t.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(dir / "db/Item.dat"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "db/Item.mmo"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "db/Item.blb"));
+}
+
 TEST_F(TableFiles, RewrittenValuesReuseTheirBlocks)
 {
     sample::MakeTable(db, "Item.dat", 4, 3);
