@@ -367,7 +367,7 @@ int32_t TVlxDataFile1::AddColumn(const std::string& name, uint8_t type, int32_t 
         if (semicolon == std::string::npos || !TryStrToFloat(Trim(text.substr(0, semicolon)), minimum) ||
             !TryStrToFloat(Trim(text.substr(semicolon + 1)), maximum))
             return fail(70);
-        range.ColumnNo = column.ColumnNo;
+        range.ColumnNo = static_cast<int16_t>(columns_.size() + 1);
         range.Minimum = minimum;
         range.Maximum = maximum;
         hasRange = true;
@@ -379,9 +379,12 @@ int32_t TVlxDataFile1::AddColumn(const std::string& name, uint8_t type, int32_t 
     if (type == ftMemo) HasMemo = true;
     if (type == ftRecordId) HasRecordId = true;
     if (type == ftBlob || type == ftWideMemo) HasBlob = true;
+    // Columns are named by their position: the one-byte column number of a
+    // definition wraps beyond the 255th column.
+    const auto position = static_cast<uint16_t>(columns_.size() + 1);
     if (type == ftRecordId) {
         if (autoInc) {
-            autoIncColumn_ = column.ColumnNo;
+            autoIncColumn_ = position;
             nextAutoInc_ = size;
         } else {
             autoIncColumn_ = 0;
@@ -402,9 +405,11 @@ void TVlxDataFile1::BuildColumnMaps()
     columnMap_.clear();
     columnOffsets_.clear();
     uint16_t offset = 0;
+    uint16_t position = 0;
     for (const auto& column : columns_) {
-        nameHash_[static_cast<size_t>(VlxDataFile::NameHash(column.Name, Level))].push_back(column.ColumnNo);
-        columnMap_.push_back(column.ColumnNo);
+        ++position;
+        nameHash_[static_cast<size_t>(VlxDataFile::NameHash(column.Name, Level))].push_back(position);
+        columnMap_.push_back(position);
         columnOffsets_.push_back(offset);
         offset = static_cast<uint16_t>(offset + column.Width + 1);
     }
@@ -772,12 +777,13 @@ void TVlxDataFile1::TakeHeaderData(TVlxTableHeaderData& data)
     autoIncOffset_ = data.AutoIncOffset;
     HasRecordId = HasMemo = HasBlob = false;
     autoIncColumn_ = 0;
-    for (const auto& column : columns_) {
-        if (column.Type == ftMemo) HasMemo = true;
-        if (column.Type == ftBlob || column.Type == ftWideMemo) HasBlob = true;
-        if (column.Type == ftRecordId) {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const uint8_t type = columns_[i].Type;
+        if (type == ftMemo) HasMemo = true;
+        if (type == ftBlob || type == ftWideMemo) HasBlob = true;
+        if (type == ftRecordId) {
             HasRecordId = true;
-            autoIncColumn_ = column.ColumnNo;
+            autoIncColumn_ = static_cast<uint16_t>(i + 1);
         }
     }
     BuildColumnMaps();

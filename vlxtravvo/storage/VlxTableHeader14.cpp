@@ -86,18 +86,18 @@ void WriteDefaults(TVlxHeaderWriter& writer, const TTableDefinition& columns, in
     uint16_t count = 0;
     for (const auto& column : columns) count += column.DefaultText.empty() ? 0 : 1;
     writer.WriteWord(count);
-    for (const auto& column : columns) {
-        if (column.DefaultText.empty()) continue;
-        writer.WriteWord(column.ColumnNo);
-        writer.WriteWide16(column.DefaultText);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].DefaultText.empty()) continue;
+        writer.WriteWord(static_cast<uint16_t>(i + 1));
+        writer.WriteWide16(columns[i].DefaultText);
     }
 }
 
 void WriteRanges(TVlxHeaderWriter& writer, const TVlxTableHeaderData& data, int32_t level)
 {
-    for (const auto& column : data.Columns) {
-        if (!(column.Flags & cfHasRange)) continue;
-        const TVlxRangeConstraint* range = FindRange(data.Ranges, column.ColumnNo);
+    for (size_t i = 0; i < data.Columns.size(); ++i) {
+        if (!(data.Columns[i].Flags & cfHasRange)) continue;
+        const TVlxRangeConstraint* range = FindRange(data.Ranges, static_cast<int32_t>(i + 1));
         const double minimum = range ? range->Minimum : 0;
         const double maximum = range ? range->Maximum : 0;
         if (level < 2) {
@@ -169,10 +169,10 @@ void ReadDefaults(TVlxHeaderReader& reader, TTableDefinition& columns, int32_t l
 void ReadRanges(TVlxHeaderReader& reader, TVlxTableHeaderData& data, int32_t level)
 {
     data.Ranges.clear();
-    for (const auto& column : data.Columns) {
-        if (!(column.Flags & cfHasRange)) continue;
+    for (size_t i = 0; i < data.Columns.size(); ++i) {
+        if (!(data.Columns[i].Flags & cfHasRange)) continue;
         TVlxRangeConstraint range;
-        range.ColumnNo = column.ColumnNo;
+        range.ColumnNo = static_cast<int16_t>(i + 1);
         if (level < 2) {
             uint8_t real[6];
             for (auto& b : real) b = reader.ReadByte();

@@ -189,8 +189,9 @@ void PrintHeader(TVlxDataFile1& file)
               << "header size: " << file.HeaderSize() << "\n"
               << "capacity: " << file.Capacity << "\n";
     if (file.HasRecordId) std::cout << "next auto-increment: " << file.GetNextAutoInc() << "\n";
+    int32_t position = 0;
     for (const auto& c : file.Columns()) {
-        std::cout << "column " << int(c.ColumnNo) << ": " << Text(c.Name) << " " << TypeName(c.Type)
+        std::cout << "column " << ++position << ": " << Text(c.Name) << " " << TypeName(c.Type)
                   << " width " << (c.Width + 1) << " flags " << Format("0x%x", {int64_t(c.Flags)}) << " detail "
                   << c.TypeDetail;
         if (!c.LinkTable.empty()) std::cout << " link " << Text(c.LinkTable);
@@ -210,9 +211,10 @@ int Dump(TVlxDataFile1& file)
             return 1;
         }
         std::cout << "record " << n << ":\n";
+        int32_t position = 0;
         for (const auto& c : file.Columns())
             std::cout << "  " << Text(c.Name) << " = "
-                      << FieldText(c, record, file.ColumnOffset(c.ColumnNo), file.Level) << "\n";
+                      << FieldText(c, record, file.ColumnOffset(++position), file.Level) << "\n";
     }
     return 0;
 }

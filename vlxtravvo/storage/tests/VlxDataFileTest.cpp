@@ -59,11 +59,13 @@ std::string RecordWith(TVlxDataFile1& file, int32_t seed)
 {
     std::string record(file.RecordSize, '\0');
     TColumnDefinition qty, name;
-    file.GetColumnDefinition(file.FindColumn("Qty"), qty);
-    file.GetColumnDefinition(file.FindColumn("Gr\xF6\xDF" "e"), name);
-    SetFieldSmallInt(record.data(), file.ColumnOffset(qty.ColumnNo), qty.Width + 1, false,
+    const int32_t qtyNo = file.FindColumn("Qty");
+    const int32_t nameNo = file.FindColumn("Gr\xF6\xDF" "e");
+    file.GetColumnDefinition(qtyNo, qty);
+    file.GetColumnDefinition(nameNo, name);
+    SetFieldSmallInt(record.data(), file.ColumnOffset(qtyNo), qty.Width + 1, false,
                      static_cast<int16_t>(seed), file.Level, (qty.Flags & cfFlagByte) != 0);
-    SetFieldString(record.data(), file.ColumnOffset(name.ColumnNo), name.Width + 1, false,
+    SetFieldString(record.data(), file.ColumnOffset(nameNo), name.Width + 1, false,
                    "row " + std::to_string(seed), file.Level, (name.Flags & cfFlagByte) != 0);
     return record;
 }
@@ -424,10 +426,23 @@ TEST_F(DataFileTest, AddColumnLimitsAndFieldWidths)
     EXPECT_EQ(file->AddColumn("E", ftEnum, 0, 0, "", u"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p"), -117);
     EXPECT_EQ(messages.size(), 1u);  // the enum list is refused without a report
 
+    // Columns beyond the 255th are found, offset and numbered by position.
     auto many = NewFile("m.dat", 4);
-    for (int32_t i = 1; i <= 1000; ++i) ASSERT_EQ(many->AddColumn("C" + std::to_string(i), ftByte, 0, 0, "", u""), 0);
+    for (int32_t i = 1; i <= 1000; ++i) {
+        const uint8_t type = i == 500 ? ftRecordId : i == 700 ? ftInt16 : ftByte;
+        ASSERT_EQ(many->AddColumn("C" + std::to_string(i), type, i == 500 ? 1 : 0, 0, "", i == 700 ? u"7" : u""), 0);
+    }
     EXPECT_EQ(many->AddColumn("C1001", ftByte, 0, 0, "", u""), -59);
     EXPECT_EQ(messages.back(), std::make_pair(59, std::u16string()));
+    ASSERT_EQ(many->CreateFile(nullptr, nullptr), 0);
+    ASSERT_EQ(many->Flush(), 0);
+    many->Close();
+    many->Open(true, false, nullptr, nullptr);
+    EXPECT_EQ(many->FindColumn("C700"), 700);
+    EXPECT_EQ(many->ColumnOffset(700), 499 + 4 + 199);
+    EXPECT_EQ(many->AutoIncColumn(), 500);
+    EXPECT_EQ(many->Columns()[699].DefaultText, u"7");
+    EXPECT_EQ(many->MappedColumn(1000), 1000);
 }
 
 TEST(DataFileSizes, ValueSizesAndLengths)
