@@ -1,5 +1,6 @@
 #include "VlxDatabaseStorage.h"
 
+#include "SysExceptions.h"
 #include "VlxCommon.h"
 #include "VlxPageMan.h"
 #include "WinFiles.h"
@@ -89,6 +90,8 @@ TkxFileSystem* TVlxDatabaseStorage::AcquireOrRegister(std::unique_ptr<TkxFileSys
 
 void TVlxDatabaseStorage::Close()
 {
+    if (users_ > 0 && fileSystem_)
+        throw EInvalidOperation(Format("Database \"%s\" is in use by %d open tables", {databaseName_, users_}));
     TkxFileSystem* fileSystem = fileSystem_;
     const int32_t raised = cacheRaisedKB_;
     Forget();

@@ -9,7 +9,8 @@
 // process uses one file system, which goes when the last of them closes.
 // While open, the page cache limit is raised by the cache size.
 //
-// Tables opened on the file system must be closed before the database.
+// Table files count themselves as users of the database while they exist;
+// the database cannot be closed under them.
 #pragma once
 
 #include "SysObject.h"
@@ -43,7 +44,10 @@ public:
     // when nothing is found there or the container cannot be attached (the
     // open is then undone). An open database is closed first.
     void Open(const std::string& path);
-    // Releases the file system and lowers the cache limit again.
+    // Releases the file system and lowers the cache limit again. Raises
+    // EInvalidOperation while table files still use the database (the
+    // destructor then keeps the file system registered rather than free it
+    // under them).
     void Close();
 
     bool IsOpen() const { return fileSystem_ != nullptr; }
@@ -60,6 +64,11 @@ public:
     const std::string& DatabaseDirectory() const { return databaseDirectory_; }
     TVlxPageManager& Manager() const { return *manager_; }
 
+    // Table files on the database.
+    void AddUser() { ++users_; }
+    void RemoveUser() { --users_; }
+    int32_t UserCount() const { return users_; }
+
 private:
     // The registered file system of the name, else the one made by `make`.
     TkxFileSystem* AcquireOrRegister(std::unique_ptr<TkxFileSystem> made);
@@ -72,4 +81,5 @@ private:
     std::string databaseDirectory_;
     bool singleFile_ = false;
     int32_t cacheRaisedKB_ = 0;
+    int32_t users_ = 0;
 };

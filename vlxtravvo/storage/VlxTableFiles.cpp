@@ -51,6 +51,7 @@ TVlxTableFiles::TVlxTableFiles(TVlxDatabaseStorage& database, int32_t sessionNum
 {
     if (!database.IsOpen())
         RaiseEngineMessage(37, {fileName});
+    database.AddUser();
     auto storage = std::make_unique<TVlxClientStorage>(database.Manager(), database.FileSystem(), sessionNumber);
     storage->FileName = fileName;
     dataFile_ = std::make_unique<TVlxDataFile1>(std::move(storage), &KeepReport, reports_.get());
@@ -62,6 +63,8 @@ TVlxTableFiles::~TVlxTableFiles()
         Close();
     } catch (...) {
     }
+    dataFile_.reset();
+    database_->RemoveUser();
 }
 
 void TVlxTableFiles::AddColumn(const std::string& name, uint8_t type, int32_t size, uint32_t flags,

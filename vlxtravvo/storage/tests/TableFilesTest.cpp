@@ -64,6 +64,19 @@ TEST_F(TableFiles, ATableWhoseBlobFileCannotBeMadeLeavesNoFiles)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "db/Item.blb"));
 }
 
+TEST_F(TableFiles, TheDatabaseCannotBeClosedUnderItsTables)
+{
+    sample::MakeTable(db, "Item.dat", 4, 2);
+    auto t = std::make_unique<TVlxTableFiles>(db, 1, "Item.dat");
+    t->Open(true, false);
+    EXPECT_THROW(db.Close(), EInvalidOperation);
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(sample::Read(*t, 2), sample::Expected(2));
+    t.reset();
+    db.Close();
+    EXPECT_FALSE(db.IsOpen());
+}
+
 TEST_F(TableFiles, RewrittenValuesReuseTheirBlocks)
 {
     sample::MakeTable(db, "Item.dat", 4, 3);
