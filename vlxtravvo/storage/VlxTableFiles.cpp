@@ -1,6 +1,5 @@
 #include "VlxTableFiles.h"
 
-#include "SysText.h"
 #include "SysUnicode.h"
 #include "VlxBlockFile.h"
 #include "VlxCommon.h"
@@ -11,18 +10,18 @@
 #include "VlxPageMan.h"
 #include "WinPaths.h"
 
-namespace {
-
 // The data file reports the errors of the operations that answer a code
 // (AddColumn, Flush) with the text they are about; the last one is kept.
-struct ReportedError {
+struct TVlxTableFilesReports {
     int32_t Code = 0;
     std::u16string Text;
 };
 
+namespace {
+
 void KeepReport(void* services, int32_t code, const std::u16string& text)
 {
-    auto* reported = static_cast<ReportedError*>(services);
+    auto* reported = static_cast<TVlxTableFilesReports*>(services);
     reported->Code = code;
     reported->Text = text;
 }
@@ -42,8 +41,6 @@ void KeepReport(void* services, int32_t code, const std::u16string& text)
 bool IsBlockColumn(uint8_t type) { return type == ftMemo || type == ftBlob || type == ftWideMemo; }
 
 } // namespace
-
-struct TVlxTableFilesReports : ReportedError {};
 
 TVlxTableFiles::TVlxTableFiles(TVlxDatabaseStorage& database, int32_t sessionNumber, const std::string& fileName)
     : database_(&database), sessionNumber_(sessionNumber), fileName_(fileName),
@@ -164,10 +161,16 @@ bool TVlxTableFiles::IsOpen() const { return dataFile_->IsOpen(); }
 
 void TVlxTableFiles::Flush()
 {
-    if (memoFile_)
-        memoFile_->Flush();
-    if (blobFile_)
-        blobFile_->Flush();
+    for (TVlxBlockedBinaryFile* file : {static_cast<TVlxBlockedBinaryFile*>(memoFile_.get()),
+                                        static_cast<TVlxBlockedBinaryFile*>(blobFile_.get())}) {
+        if (!file)
+            continue;
+        try {
+            file->Flush();
+        } catch (const EVlxPageManager&) {
+            RaiseAbout(3, AnsiToWide(file->Storage().FileName));
+        }
+    }
     Checked(dataFile_->Flush());
 }
 
