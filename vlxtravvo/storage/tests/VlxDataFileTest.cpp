@@ -459,3 +459,43 @@ TEST(DataFileSizes, ValueSizesAndLengths)
     EXPECT_EQ(VlxDataFile::ColumnMaxLength(wide), 12);
     EXPECT_EQ(VlxDataFile::NameHash("A B", 3), VlxDataFile::NameHash("A_B", 4));
 }
+
+TEST_F(DataFileTest, OpenRefusedByAnotherHandleIsError115)
+{
+    {
+        auto file = NewFile("held.dat");
+        ASSERT_EQ(file->AddColumn("A", ftInt16, 0, 0, "", u""), 0);
+        ASSERT_EQ(file->CreateFile(nullptr, nullptr), 0);
+        ASSERT_EQ(file->Flush(), 0);
+    }
+    const int32_t handle = fs->OpenFile("held.dat", fmOpenReadWrite | fmShareExclusive);
+    ASSERT_GE(handle, 1);
+    auto file = NewFile("held.dat");
+    EXPECT_EQ(EngineCode([&] { file->Open(false, false, nullptr, nullptr); }), 115);
+    EXPECT_FALSE(file->IsOpen());
+    fs->CloseFile(handle);
+    file->Open(false, false, nullptr, nullptr);
+    EXPECT_TRUE(file->IsOpen());
+}
+
+TEST_F(DataFileTest, RefreshReadsTheRecordCountAgain)
+{
+    auto writer = NewFile("shared.dat");
+    ASSERT_EQ(writer->AddColumn("A", ftInt16, 0, 0, "", u""), 0);
+    ASSERT_EQ(writer->CreateFile(nullptr, nullptr), 0);
+    std::string record(writer->RecordSize, '\0');
+    ASSERT_EQ(writer->AppendRecord(record.data()), 1);
+    ASSERT_EQ(writer->Flush(), 0);
+
+    auto client = std::make_unique<TVlxClientStorage>(manager, fs.get(), 2);
+    client->FileName = "shared.dat";
+    TVlxDataFile1 reader(std::move(client), &DataFileTest::Record, this);
+    reader.Open(false, false, nullptr, nullptr);
+    EXPECT_EQ(reader.GetRecordCount(), 1);
+    ASSERT_EQ(writer->AppendRecord(record.data()), 2);
+    ASSERT_EQ(writer->AppendRecord(record.data()), 3);
+    ASSERT_EQ(writer->Flush(), 0);
+    EXPECT_EQ(reader.GetRecordCount(), 1);
+    reader.Refresh();
+    EXPECT_EQ(reader.GetRecordCount(), 3);
+}
