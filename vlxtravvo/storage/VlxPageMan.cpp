@@ -5,6 +5,7 @@
 #include "SysFormat.h"
 #include "SysText.h"
 #include "SysUnicode.h"
+#include "WinPaths.h"
 #include "WinError.h"
 #include "kxLog.h"
 #include "kxMemory.h"
@@ -13,11 +14,14 @@
 
 namespace {
 
-// Names of databases and files compare without regard to case (as on
-// Windows); accents count, so that two different files never share a storage.
+// Database names are paths of the operating system: two names are one
+// database when they lead to the same folder or file (the file layer accepts
+// a name in other letter case when it matches one entry only), so that
+// /data/Stock and /data/stock, when both exist, stay two databases. File
+// names inside a database compare by the rules of its file system.
 bool SameName(const std::string& a, const std::string& b)
 {
-    return WideUpperCase(Utf8ToWide(a)) == WideUpperCase(Utf8ToWide(b));
+    return a == b || ToOsPath(ToInternalPath(a)) == ToOsPath(ToInternalPath(b));
 }
 
 constexpr int32_t MinTableLength = 64;
@@ -177,7 +181,7 @@ int32_t TVlxPageManager::OpenStorage(TkxFileSystem* fileSystem, const std::strin
     TCriticalSectionGuard guard(lock_);
     for (size_t i = 0; i < storages_.size(); ++i) {
         TVlxStorage* storage = storages_[i].get();
-        if (storage && storage->FileSystem == fileSystem && SameName(storage->Name, name)) {
+        if (storage && storage->FileSystem == fileSystem && fileSystem->SameFileName(storage->Name, name)) {
             ++storage->UseCount;
             return int32_t(i) + 1;
         }

@@ -3,6 +3,7 @@
 #include "kxCompoundFileIntf.h"
 
 #include "SysFormat.h"
+#include "SysText.h"
 #include "WinError.h"
 #include "WinFiles.h"
 
@@ -368,4 +369,12 @@ std::string TkxCompoundFileIntf::ExpandFileName(const std::string& name)
 {
     lastError_ = 0;
     return name.find('\\') != std::string::npos ? name : "\\" + name;
+}
+
+bool TkxCompoundFileIntf::SameFileName(const std::string& a, const std::string& b) const
+{
+    const auto rooted = [](const std::string& name) {
+        return name.find('\\') != std::string::npos ? name : "\\" + name;
+    };
+    return SameText(rooted(a), rooted(b));
 }

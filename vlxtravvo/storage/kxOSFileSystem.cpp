@@ -16,6 +16,11 @@ std::string TkxOSFileSystem::ResolveName(const std::string& name) const
     return kxUtils::ExpandRelativePath(root_, internal);
 }
 
+bool TkxOSFileSystem::SameFileName(const std::string& a, const std::string& b) const
+{
+    return a == b || ToOsPath(ResolveName(a)) == ToOsPath(ResolveName(b));
+}
+
 void TkxOSFileSystem::SetLastError(int32_t code) { ::SetLastError(static_cast<uint32_t>(code)); }
 
 int32_t TkxOSFileSystem::GetLastError() { return static_cast<int32_t>(::GetLastError()); }

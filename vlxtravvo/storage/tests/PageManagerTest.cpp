@@ -447,21 +447,44 @@ TEST_P(PageManager, FileSystemsAreSharedByName)
 {
     auto owned = MakeFileSystem(GetParam(), dir.Path());
     TkxFileSystem* raw = owned.release();
-    manager.RegisterFileSystem("C:\\Data\\Inventory", raw);
-    EXPECT_EQ(manager.AcquireFileSystem("c:\\data\\INVENTORY"), raw);
-    EXPECT_EQ(manager.AcquireFileSystem("c:\\data\\inventory"), raw);
-    EXPECT_EQ(manager.AcquireFileSystem("c:\\data\\other"), nullptr);
-    manager.ReleaseFileSystem(raw);
-    EXPECT_EQ(manager.AcquireFileSystem("C:\\Data\\Inventory"), raw);
+    manager.RegisterFileSystem("/data/Inventory", raw);
+    // Database names are the system's paths: a name in other letter case is
+    // another folder.
+    EXPECT_EQ(manager.AcquireFileSystem("/data/inventory"), nullptr);
+    EXPECT_EQ(manager.AcquireFileSystem("/data/other"), nullptr);
+    EXPECT_EQ(manager.AcquireFileSystem("/data/Inventory"), raw);
+    EXPECT_EQ(manager.AcquireFileSystem("/data/Inventory"), raw);
     manager.ReleaseFileSystem(raw);
     manager.ReleaseFileSystem(raw); // the last use: released and freed
-    EXPECT_EQ(manager.AcquireFileSystem("C:\\Data\\Inventory"), nullptr);
+    EXPECT_EQ(manager.AcquireFileSystem("/data/Inventory"), nullptr);
     try {
         manager.ReleaseFileSystem(fs.get());
         FAIL() << "no error";
     } catch (const EVlxPageManager& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Releasing file system: File system \"" + fs->GetRootDir() + "\" not fond");
+    }
+}
+
+TEST_P(PageManager, StorageNamesFollowTheFileSystemsCase)
+{
+    MakeFile("Stock.dat", 1);
+    auto first = Client("Stock.dat", Block);
+    first->Open(false, false);
+    // One file under another letter case: one storage, never two caches.
+    auto same = Client("STOCK.DAT", Block);
+    same->Open(false, false);
+    EXPECT_EQ(same->StorageNo(), first->StorageNo());
+    if (GetParam() == FileSystemKind::OS) {
+        // Once a second file differs only by case, each name is its own file.
+        const std::string other = dir.Path() + "/stock.dat";
+        ASSERT_TRUE(std::ofstream(other, std::ios::binary).write(Bytes(2 * Block, 'b').data(), 2 * Block).good());
+        auto second = Client("stock.dat", Block);
+        TVlxStoragePageSite* site = second->Open(false, false);
+        EXPECT_NE(second->StorageNo(), first->StorageNo());
+        EXPECT_EQ(second->GetPageCount(), 2);
+        site->GoToPage(0);
+        EXPECT_EQ(ReadAt(*site, 0, 1), "b");
     }
 }
 
