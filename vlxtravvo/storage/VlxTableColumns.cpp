@@ -172,11 +172,15 @@ TColumnDefinition ReadColumnRecord4(TVlxHeaderReader& reader)
             column.TypeDetail = reader.ReadSmallInt();
             break;
         case ftString:
-            column.TypeDetail = static_cast<int16_t>(std::min<int32_t>(column.Width, 40));
+        case ftWideString: {
+            // The display length is not stored at this level: it is the length
+            // the field holds (without its flag byte and length prefix), at most 40.
+            const int32_t valueBytes = column.Width + 1 - ((column.Flags & cfFlagByte) ? 1 : 0);
+            const int32_t chars = column.Type == ftWideString ? (valueBytes - 2) / 2
+                                                              : valueBytes - (valueBytes > 256 ? 2 : 1);
+            column.TypeDetail = static_cast<int16_t>(std::clamp<int32_t>(chars, 0, 40));
             break;
-        case ftWideString:
-            column.TypeDetail = static_cast<int16_t>(std::min<int32_t>(column.Width / 2, 40));
-            break;
+        }
         case ftLink:
             column.TypeDetail = 1;
             break;

@@ -172,6 +172,35 @@ TEST(VlxTableColumns, Level4RecordRoundTrip)
     EXPECT_EQ(l2.Flags, 64u | 32u | 128u);
 }
 
+TEST(VlxTableColumns, Level4TextDisplayLengthFollowsTheFieldWidth)
+{
+    // {type, length, flag byte}: the width a column of that length gets, read
+    // back as its display length (at most 40).
+    struct Case {
+        uint8_t Type;
+        int32_t Length;
+        bool FlagByte;
+        int16_t Expected;
+    } cases[] = {
+        {ftString, 12, false, 12},     {ftString, 12, true, 12},       {ftString, 255, true, 40},
+        {ftString, 300, true, 40},     {ftWideString, 12, false, 12},  {ftWideString, 12, true, 12},
+        {ftWideString, 1, true, 1},    {ftWideString, 100, false, 40},
+    };
+    for (const Case& k : cases) {
+        TColumnDefinition c;
+        c.Name = "Text";
+        c.Type = k.Type;
+        c.Flags = k.FlagByte ? (cfFlagByte | cfNullAllowed) : 0;
+        const int32_t value = k.Type == ftWideString ? 2 * k.Length + 2 : k.Length + (k.Length > 255 ? 2 : 1);
+        c.Width = static_cast<int16_t>(value + (k.FlagByte ? 1 : 0) - 1);
+        TVlxHeaderWriter writer;
+        VlxDataFile::WriteColumnRecord4(writer, c);
+        TVlxHeaderReader reader(writer.Bytes, "t.dat");
+        EXPECT_EQ(VlxDataFile::ReadColumnRecord4(reader).TypeDetail, k.Expected)
+            << "type " << int(k.Type) << " length " << k.Length << " flag byte " << k.FlagByte;
+    }
+}
+
 TEST(VlxTableColumns, DamagedLengthsAreError134)
 {
     struct Case {
