@@ -6,6 +6,7 @@
 #include "CompoundTestSupport.h"
 #include "ContainerPacking.h"
 #include "SampleTables.h"
+#include "StoreToolRun.h"
 #include "TablePeerProcess.h"
 #include "VlxBlockFile.h"
 #include "SysUnicode.h"
@@ -17,50 +18,11 @@
 #include <filesystem>
 #include <thread>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "WinPaths.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int32_t RecordCount = 1000;
-
-// Runs the vlxstore tool; its exit status, its standard output in `output`.
-int RunStoreTool(std::vector<std::string> args, std::string& output)
-{
-    args.insert(args.begin(), VLX_STORE_TOOL);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        return -1;
-    }
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        output.append(buffer, size_t(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct TableCase {
     const char* File;

@@ -1,78 +1,9 @@
-// The table peer (peer/TablePeer.cpp) as a second process: commands go to
-// its standard input, replies come back a line each. Started with
-// posix_spawn (a forked child would share this process's open file
-// descriptions and locks).
+// The table peer (peer/TablePeer.cpp) as a second process.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "StdioPeerProcess.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
-class TablePeerProcess {
+class TablePeerProcess : public StdioPeerProcess {
 public:
-    TablePeerProcess()
-    {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::string program = VLX_TABLE_PEER;
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        toPeer_ = in[1];
-        fromPeer_ = out[0];
-    }
-    ~TablePeerProcess() { Stop(); }
-    TablePeerProcess(const TablePeerProcess&) = delete;
-    TablePeerProcess& operator=(const TablePeerProcess&) = delete;
-
-    // Sends one command and waits for its reply line.
-    std::string Ask(const std::string& command)
-    {
-        const std::string line = command + "\n";
-        if (write(toPeer_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-            return "<no peer>";
-        std::string reply;
-        char c;
-        while (read(fromPeer_, &c, 1) == 1 && c != '\n')
-            reply += c;
-        return reply;
-    }
-
-    // Closes its input (the peer closes its table and database and ends); its exit code.
-    int Stop()
-    {
-        if (toPeer_ >= 0) {
-            close(toPeer_);
-            toPeer_ = -1;
-        }
-        if (fromPeer_ >= 0) {
-            close(fromPeer_);
-            fromPeer_ = -1;
-        }
-        if (pid_ > 0) {
-            waitpid(pid_, &status_, 0);
-            pid_ = -1;
-        }
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int toPeer_ = -1;
-    int fromPeer_ = -1;
-    int status_ = 0;
+    TablePeerProcess() : StdioPeerProcess(VLX_TABLE_PEER) {}
 };
