@@ -109,40 +109,10 @@ void ServiceImpl::GetVersion(std::string& version)
     reply.GetString(isc_info_svc_server_version, version);
 }
 
-void ServiceImpl::AddUser(const DBC::UserRecord& user)
+// The user's name and every detail it gives; a password only when one is
+// given (adding a user requires one, modifying keeps the old when empty).
+static void AddUserFields(SPB& spb, const DBC::UserRecord& user)
 {
-    const char* context = "Service::AddUser";
-    CheckConnected(context);
-    if (user.userName.empty())
-        throw LogicExceptionImpl(context, "Username required.");
-    if (user.password.empty())
-        throw LogicExceptionImpl(context, "Password required.");
-    SPB spb;
-    spb.AddItem(isc_action_svc_add_user);
-    spb.AddString(isc_spb_sec_username, 2, user.userName.c_str());
-    spb.AddString(isc_spb_sec_password, 2, user.password.c_str());
-    if (!user.firstName.empty())
-        spb.AddString(isc_spb_sec_firstname, 2, user.firstName.c_str());
-    if (!user.middleName.empty())
-        spb.AddString(isc_spb_sec_middlename, 2, user.middleName.c_str());
-    if (!user.lastName.empty())
-        spb.AddString(isc_spb_sec_lastname, 2, user.lastName.c_str());
-    if (user.userId != 0)
-        spb.AddInt32(isc_spb_sec_userid, user.userId);
-    if (user.groupId != 0)
-        spb.AddInt32(isc_spb_sec_groupid, user.groupId);
-    Start(context, spb);
-    Wait();
-}
-
-void ServiceImpl::ModifyUser(const DBC::UserRecord& user)
-{
-    const char* context = "Service::ModifyUser";
-    CheckConnected(context);
-    if (user.userName.empty())
-        throw LogicExceptionImpl(context, "Username required.");
-    SPB spb;
-    spb.AddItem(isc_action_svc_modify_user);
     spb.AddString(isc_spb_sec_username, 2, user.userName.c_str());
     if (!user.password.empty())
         spb.AddString(isc_spb_sec_password, 2, user.password.c_str());
@@ -156,6 +126,32 @@ void ServiceImpl::ModifyUser(const DBC::UserRecord& user)
         spb.AddInt32(isc_spb_sec_userid, user.userId);
     if (user.groupId != 0)
         spb.AddInt32(isc_spb_sec_groupid, user.groupId);
+}
+
+void ServiceImpl::AddUser(const DBC::UserRecord& user)
+{
+    const char* context = "Service::AddUser";
+    CheckConnected(context);
+    if (user.userName.empty())
+        throw LogicExceptionImpl(context, "Username required.");
+    if (user.password.empty())
+        throw LogicExceptionImpl(context, "Password required.");
+    SPB spb;
+    spb.AddItem(isc_action_svc_add_user);
+    AddUserFields(spb, user);
+    Start(context, spb);
+    Wait();
+}
+
+void ServiceImpl::ModifyUser(const DBC::UserRecord& user)
+{
+    const char* context = "Service::ModifyUser";
+    CheckConnected(context);
+    if (user.userName.empty())
+        throw LogicExceptionImpl(context, "Username required.");
+    SPB spb;
+    spb.AddItem(isc_action_svc_modify_user);
+    AddUserFields(spb, user);
     Start(context, spb);
     Wait();
 }

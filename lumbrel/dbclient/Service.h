@@ -50,6 +50,10 @@ public:
 private:
     // Frame step 2: raises "Service is not connected." under context.
     void CheckConnected(const char* context);
+    // The start of every task on one database: a connected manager, a named
+    // database ("Main database file must be specified." otherwise), and a
+    // request buffer (new, empty) given the action and the database name.
+    void BeginDatabaseTask(SPB& spb, const char* context, const std::string& dbFile, char action);
     // Frame steps 6 and 7: starts the task held by spb.
     void Start(const char* context, const SPB& spb);
     // The user list reply of GetUser and GetUsers.

@@ -9,15 +9,20 @@ namespace dbc_internals {
 static const char* const noDatabase = "Main database file must be specified.";
 static const char* const noBackup = "Backup file must be specified.";
 
-void ServiceImpl::Shutdown(const std::string& dbFile, DBC::ShutdownMode mode, int timeout)
+void ServiceImpl::BeginDatabaseTask(SPB& spb, const char* context, const std::string& dbFile, char action)
 {
-    const char* context = "Service::Shutdown";
     CheckConnected(context);
     if (dbFile.empty())
         throw LogicExceptionImpl(context, "%s", noDatabase);
-    SPB spb;
-    spb.AddItem(isc_action_svc_properties);
+    spb.AddItem(action);
     spb.AddString(isc_spb_dbname, 2, dbFile.c_str());
+}
+
+void ServiceImpl::Shutdown(const std::string& dbFile, DBC::ShutdownMode mode, int timeout)
+{
+    const char* context = "Service::Shutdown";
+    SPB spb;
+    BeginDatabaseTask(spb, context, dbFile, isc_action_svc_properties);
     switch (mode) {
     case DBC::sdShutdown: spb.AddInt32(isc_spb_prp_shutdown_db, timeout); break;
     case DBC::sdDenyTransactions: spb.AddInt32(isc_spb_prp_deny_new_transactions, timeout); break;
@@ -31,12 +36,8 @@ void ServiceImpl::Shutdown(const std::string& dbFile, DBC::ShutdownMode mode, in
 void ServiceImpl::Restart(const std::string& dbFile)
 {
     const char* context = "Service::Restart";
-    CheckConnected(context);
-    if (dbFile.empty())
-        throw LogicExceptionImpl(context, "%s", noDatabase);
     SPB spb;
-    spb.AddItem(isc_action_svc_properties);
-    spb.AddString(isc_spb_dbname, 2, dbFile.c_str());
+    BeginDatabaseTask(spb, context, dbFile, isc_action_svc_properties);
     spb.AddInt32(isc_spb_options, isc_spb_prp_db_online);
     Start(context, spb);
     Wait();
@@ -45,12 +46,8 @@ void ServiceImpl::Restart(const std::string& dbFile)
 void ServiceImpl::Sweep(const std::string& dbFile)
 {
     const char* context = "Service::Sweep";
-    CheckConnected(context);
-    if (dbFile.empty())
-        throw LogicExceptionImpl(context, "%s", noDatabase);
     SPB spb;
-    spb.AddItem(isc_action_svc_repair);
-    spb.AddString(isc_spb_dbname, 2, dbFile.c_str());
+    BeginDatabaseTask(spb, context, dbFile, isc_action_svc_repair);
     spb.AddInt32(isc_spb_options, isc_spb_rpr_sweep_db);
     Start(context, spb);
     Wait();
@@ -59,12 +56,8 @@ void ServiceImpl::Sweep(const std::string& dbFile)
 void ServiceImpl::Repair(const std::string& dbFile, DBC::RepairFlags flags)
 {
     const char* context = "Service::Repair";
-    CheckConnected(context);
-    if (dbFile.empty())
-        throw LogicExceptionImpl(context, "%s", noDatabase);
     SPB spb;
-    spb.AddItem(isc_action_svc_repair);
-    spb.AddString(isc_spb_dbname, 2, dbFile.c_str());
+    BeginDatabaseTask(spb, context, dbFile, isc_action_svc_repair);
     int options;
     if (flags & DBC::rpValidateFull)
         options = isc_spb_rpr_validate_db | isc_spb_rpr_full;
@@ -88,14 +81,10 @@ void ServiceImpl::Repair(const std::string& dbFile, DBC::RepairFlags flags)
 void ServiceImpl::Backup(const std::string& dbFile, const std::string& backupFile, DBC::BackupRestoreFlags flags)
 {
     const char* context = "Service::Backup";
-    CheckConnected(context);
-    if (dbFile.empty())
-        throw LogicExceptionImpl(context, "%s", noDatabase);
+    SPB spb;
+    BeginDatabaseTask(spb, context, dbFile, isc_action_svc_backup);
     if (backupFile.empty())
         throw LogicExceptionImpl(context, "%s", noBackup);
-    SPB spb;
-    spb.AddItem(isc_action_svc_backup);
-    spb.AddString(isc_spb_dbname, 2, dbFile.c_str());
     spb.AddString(isc_spb_bkp_file, 2, backupFile.c_str());
     if (flags & DBC::bfVerbose)
         spb.AddItem(isc_spb_verbose);
