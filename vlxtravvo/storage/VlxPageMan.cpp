@@ -18,10 +18,10 @@ namespace {
 // database when they lead to the same folder or file (the file layer accepts
 // a name in other letter case when it matches one entry only), so that
 // /data/Stock and /data/stock, when both exist, stay two databases. File
-// names inside a database compare by the rules of its file system.
-bool SameName(const std::string& a, const std::string& b)
+// names inside a database compare by the key of its file system.
+std::string DatabaseKey(const std::string& name)
 {
-    return a == b || ToOsPath(ToInternalPath(a)) == ToOsPath(ToInternalPath(b));
+    return ToOsPath(ToInternalPath(name));
 }
 
 constexpr int32_t MinTableLength = 64;
@@ -34,7 +34,7 @@ TVlxStoragePage::~TVlxStoragePage()
 }
 
 TVlxStorage::TVlxStorage(TkxFileSystem* fileSystem, const std::string& name, int32_t handle, int32_t pageCount)
-    : Name(name), FileSystem(fileSystem), Handle(handle), PageCount(pageCount),
+    : Name(name), Key(fileSystem->FileKey(name)), FileSystem(fileSystem), Handle(handle), PageCount(pageCount),
       PageTable(size_t(std::max(MinTableLength, pageCount / 10)), nullptr)
 {
 }
@@ -62,15 +62,17 @@ void TVlxPageManager::RegisterFileSystem(const std::string& name, TkxFileSystem*
     TCriticalSectionGuard guard(lock_);
     FileSystemEntry entry;
     entry.Name = name;
+    entry.Key = DatabaseKey(name);
     entry.FileSystem.reset(fileSystem);
     fileSystems_.push_back(std::move(entry));
 }
 
 TkxFileSystem* TVlxPageManager::AcquireFileSystem(const std::string& name)
 {
+    const std::string key = DatabaseKey(name);
     TCriticalSectionGuard guard(lock_);
     for (FileSystemEntry& entry : fileSystems_)
-        if (SameName(entry.Name, name)) {
+        if (entry.Key == key) {
             ++entry.UseCount;
             return entry.FileSystem.get();
         }
@@ -179,9 +181,10 @@ int32_t TVlxPageManager::OpenStorage(TkxFileSystem* fileSystem, const std::strin
                                      bool exclusive)
 {
     TCriticalSectionGuard guard(lock_);
+    const std::string key = fileSystem->FileKey(name);
     for (size_t i = 0; i < storages_.size(); ++i) {
         TVlxStorage* storage = storages_[i].get();
-        if (storage && storage->FileSystem == fileSystem && fileSystem->SameFileName(storage->Name, name)) {
+        if (storage && storage->FileSystem == fileSystem && storage->Key == key) {
             ++storage->UseCount;
             return int32_t(i) + 1;
         }

@@ -66,6 +66,7 @@ public:
     TVlxStorage(TkxFileSystem* fileSystem, const std::string& name, int32_t handle, int32_t pageCount);
 
     std::string Name;
+    std::string Key;           // the file system's key of the name
     TkxFileSystem* FileSystem; // not owned
     bool ReadOnly = false;
     bool Exclusive = false;
@@ -150,6 +151,7 @@ public:
 private:
     struct FileSystemEntry {
         std::string Name;
+        std::string Key;  // DatabaseKey of the name
         std::unique_ptr<TkxFileSystem> FileSystem;
         int32_t UseCount = 0;
     };

@@ -226,7 +226,7 @@ TkxVirtualFile* TkxCompoundFileImpl::FindFile(const std::string& path)
 
 std::string TkxCompoundFileImpl::ExpandFileName(const std::string& path) const
 {
-    return path.find('\\') != std::string::npos ? path : "\\" + path;
+    return kxCompound::RootedName(path);
 }
 
 int32_t TkxCompoundFileImpl::CreateDir(int32_t client, const std::string& path)

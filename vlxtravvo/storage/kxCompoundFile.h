@@ -66,6 +66,11 @@ constexpr int32_t ResultNotFound = -2;
 constexpr int32_t ResultPathNotFound = -3;
 constexpr int32_t ResultBusy = -32;
 constexpr int32_t ResultExists = -183;
+// A name without a backslash lies in the root directory: "\\" + name.
+inline std::string RootedName(const std::string& name)
+{
+    return name.find('\\') != std::string::npos ? name : "\\" + name;
+}
 } // namespace kxCompound
 
 // Process-wide settings, so that tests can shorten the waits.

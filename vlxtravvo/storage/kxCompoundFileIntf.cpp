@@ -368,13 +368,10 @@ bool TkxCompoundFileIntf::RenameFile(const std::string& oldName, const std::stri
 std::string TkxCompoundFileIntf::ExpandFileName(const std::string& name)
 {
     lastError_ = 0;
-    return name.find('\\') != std::string::npos ? name : "\\" + name;
+    return kxCompound::RootedName(name);
 }
 
-bool TkxCompoundFileIntf::SameFileName(const std::string& a, const std::string& b) const
+std::string TkxCompoundFileIntf::FileKey(const std::string& name) const
 {
-    const auto rooted = [](const std::string& name) {
-        return name.find('\\') != std::string::npos ? name : "\\" + name;
-    };
-    return SameText(rooted(a), rooted(b));
+    return UpperCase(kxCompound::RootedName(name));
 }

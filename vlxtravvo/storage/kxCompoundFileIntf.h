@@ -29,7 +29,8 @@ public:
     bool Exclusive = false;
 
     std::string GetRootDir() override { return "\\"; }
-    bool SameFileName(const std::string& a, const std::string& b) const override;
+    // The directory compares names without regard to case.
+    std::string FileKey(const std::string& name) const override;
     int32_t GetBlockSize() override { return kxCompound::PageSize; }
     void SetBlockSize(int32_t size) override { blockSize_ = size; }
     void SetLastError(int32_t code) override { lastError_ = code; }

@@ -38,8 +38,9 @@ public:
 
     // A single backslash here.
     virtual std::string GetRootDir();
-    // Whether two names of this file system lead to the same file.
-    virtual bool SameFileName(const std::string& a, const std::string& b) const { return a == b; }
+    // The form of a name under which names that lead to the same file are
+    // equal (the page manager shares one storage per key).
+    virtual std::string FileKey(const std::string& name) const { return name; }
     virtual int32_t GetBlockSize() = 0;
     virtual void SetBlockSize(int32_t size) = 0;
     virtual void SetLastError(int32_t code) = 0;

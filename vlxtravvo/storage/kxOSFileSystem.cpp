@@ -16,9 +16,9 @@ std::string TkxOSFileSystem::ResolveName(const std::string& name) const
     return kxUtils::ExpandRelativePath(root_, internal);
 }
 
-bool TkxOSFileSystem::SameFileName(const std::string& a, const std::string& b) const
+std::string TkxOSFileSystem::FileKey(const std::string& name) const
 {
-    return a == b || ToOsPath(ResolveName(a)) == ToOsPath(ResolveName(b));
+    return ToOsPath(ResolveName(name));
 }
 
 void TkxOSFileSystem::SetLastError(int32_t code) { ::SetLastError(static_cast<uint32_t>(code)); }

@@ -16,9 +16,9 @@ public:
     std::string ResolveName(const std::string& name) const;
 
     std::string GetRootDir() override { return root_; }
-    // Names that lead to one file of the system: an exact name, or a name in
-    // other letter case that the file layer resolves to the only such file.
-    bool SameFileName(const std::string& a, const std::string& b) const override;
+    // The system path the name leads to: the exact name, or a name in other
+    // letter case that the file layer resolves to the only such entry.
+    std::string FileKey(const std::string& name) const override;
     int32_t GetBlockSize() override { return 8192; }
     void SetBlockSize(int32_t) override {}
     void SetLastError(int32_t code) override;
