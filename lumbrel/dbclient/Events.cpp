@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace dbc_internals {
 
@@ -21,11 +22,21 @@ uint32_t Count(const char* p)
     return static_cast<uint32_t>(gds.Call()->isc_vax_integer(p, 4));
 }
 
+// Living event objects by delivery key. A delivery takes the registry lock
+// for as long as it touches its object, so an object that has left the
+// registry is never reached again.
+std::mutex registryLock;
+std::unordered_map<uintptr_t, EventsImpl*> registry;
+uintptr_t lastKey = 0;
+
 }  // namespace
 
 EventsImpl::EventsImpl(DatabaseImpl* db)
 {
     AttachDatabase(db);
+    std::lock_guard<std::mutex> guard(registryLock);
+    deliveryKey = ++lastKey;
+    registry.emplace(deliveryKey, this);
 }
 
 EventsImpl::~EventsImpl()
@@ -34,8 +45,12 @@ EventsImpl::~EventsImpl()
         Clear();
     } catch (...) {
     }
-    // Wait for a callback that may still be running before memory goes.
-    { std::lock_guard<std::mutex> guard(lock); }
+    // After this no delivery reaches the object; one that is running is
+    // waited for.
+    {
+        std::lock_guard<std::mutex> guard(registryLock);
+        registry.erase(deliveryKey);
+    }
     try {
         if (database != nullptr)
             database->DetachEventsImpl(this);
@@ -206,7 +221,7 @@ void EventsImpl::Queue()
     }
     gds.Call()->isc_que_events(status, &database->handle, &requestId, static_cast<short>(requestBuffer.size()),
                                reinterpret_cast<const ISC_UCHAR*>(requestBuffer.data()), &EventsImpl::OnDelivery,
-                               this);
+                               reinterpret_cast<void*>(deliveryKey));
     if (status.HasErrors()) {
         requestId = 0;
         pending = false;
@@ -234,11 +249,15 @@ void EventsImpl::Cancel()
     requestId = 0;
 }
 
-void EventsImpl::OnDelivery(void* object, ISC_USHORT length, const ISC_UCHAR* counts)
+void EventsImpl::OnDelivery(void* key, ISC_USHORT length, const ISC_UCHAR* counts)
 {
-    if (object == nullptr || length == 0 || counts == nullptr)
+    if (length == 0 || counts == nullptr)
         return;
-    EventsImpl* self = static_cast<EventsImpl*>(object);
+    std::lock_guard<std::mutex> registered(registryLock);
+    const auto found = registry.find(reinterpret_cast<uintptr_t>(key));
+    if (found == registry.end())
+        return;
+    EventsImpl* self = found->second;
     std::lock_guard<std::mutex> guard(self->lock);
     if (!self->pending)
         return;

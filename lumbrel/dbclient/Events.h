@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -41,8 +42,11 @@ private:
     void Queue();
     void Cancel();
     void FireActions();
-    // The client library's callback: records the delivered counts only.
-    static void OnDelivery(void* object, ISC_USHORT length, const ISC_UCHAR* counts);
+    // The client library's callback: records the delivered counts only. Its
+    // argument is the object's delivery key, never the object itself: the
+    // library may call it after the request was cancelled and the object is
+    // gone, and a key that is no longer registered is ignored.
+    static void OnDelivery(void* key, ISC_USHORT length, const ISC_UCHAR* counts);
 
     std::vector<DBC::EventSink*> handlers;
     std::vector<char> requestBuffer;
@@ -50,6 +54,7 @@ private:
     int refcount = 0;
     DatabaseImpl* database = nullptr;
     ISC_LONG requestId = 0;
+    uintptr_t deliveryKey = 0;
     // The callback runs on a thread of the client library: the flags are
     // atomic, and the lock guards countsBuffer and every change of the
     // buffers.  It is never held across a call into the client library.

@@ -96,6 +96,26 @@ TEST_F(EventTest, NamesAndHandlersAreChecked)
               "EventsImpl::AttachDatabase / Can't attach a null Database object.");
 }
 
+TEST_F(EventTest, ObjectsGoneBeforeTheirDeliveryAreNotReached)
+{
+    // The client library may deliver a request after it was cancelled; the
+    // object that queued it may be gone by then (ASan reports any access).
+    Recorder recorder;
+    for (int i = 0; i < 50; ++i) {
+        DBC::Events events = DBC::EventsFactory(db);
+        events->Add("GONE" + std::to_string(i % 5), &recorder);
+    }
+    DBC::Events survivor = DBC::EventsFactory(db);
+    survivor->Add("EV", &recorder);
+    ASSERT_TRUE(WaitForDelivery(survivor));
+    survivor->Dispatch();  // the first delivery only records the count
+    Post("POST_EVENT 'GONE0'; POST_EVENT 'EV';");
+    ASSERT_TRUE(WaitForDelivery(survivor));
+    survivor->Dispatch();
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0], std::make_pair(std::string("EV"), 1));
+}
+
 TEST_F(EventTest, DisconnectClearsAndDetaches)
 {
     Recorder recorder;
