@@ -7,6 +7,7 @@
 #include "Loader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 
@@ -218,6 +219,15 @@ void EventsImpl::Queue()
         std::lock_guard<std::mutex> guard(lock);
         delivered = false;
         pending = true;
+        answerDue = false;
+        for (size_t at = 1; at < requestBuffer.size();) {
+            const size_t length = static_cast<unsigned char>(requestBuffer[at]);
+            if (at + length + 5 > requestBuffer.size())
+                break;
+            if (Count(&requestBuffer[at + 1 + length]) == 0xFFFFFFFFu)
+                answerDue = true;
+            at += length + 5;
+        }
     }
     gds.Call()->isc_que_events(status, &database->handle, &requestId, static_cast<short>(requestBuffer.size()),
                                reinterpret_cast<const ISC_UCHAR*>(requestBuffer.data()), &EventsImpl::OnDelivery,
@@ -237,7 +247,16 @@ void EventsImpl::Cancel()
         throw LogicExceptionImpl("EventsImpl::Cancel", "Database is not connected");
     StatusVector status;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::unique_lock<std::mutex> guard(lock);
+        // The engine answers a request with new names at once: wait for that
+        // answer (bounded) rather than cancel while it is being delivered. A
+        // request that was answered is complete and needs no cancel.
+        if (answerDue)
+            answered.wait_for(guard, std::chrono::seconds(2), [this] { return !pending; });
+        if (!pending) {
+            requestId = 0;
+            return;
+        }
         delivered = false;
         pending = false;
     }
@@ -265,6 +284,8 @@ void EventsImpl::OnDelivery(void* key, ISC_USHORT length, const ISC_UCHAR* count
     std::memcpy(self->countsBuffer.data(), counts, n);
     self->delivered = true;
     self->pending = false;
+    self->answerDue = false;
+    self->answered.notify_all();
 }
 
 void EventsImpl::FireActions()

@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -61,6 +62,11 @@ private:
     std::atomic<bool> pending{false};
     std::atomic<bool> delivered{false};
     std::mutex lock;
+    // A request holding counts the engine has not reported yet (new names)
+    // is answered at once; a cancel waits for that answer instead of racing
+    // it inside the client library. Guarded by the lock.
+    bool answerDue = false;
+    std::condition_variable answered;
 };
 
 }  // namespace dbc_internals
