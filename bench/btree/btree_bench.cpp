@@ -63,7 +63,8 @@ bool RunEngineTree(const std::string& folder, const std::vector<uint8_t>& keys, 
     start = Clock::now();
     for (size_t i = 0; i < count; ++i) {
         std::memcpy(buffer.data(), &keys[i * KeySize], KeySize);
-        found += tree.FindNearest(buffer.data()) == 0 && std::memcmp(buffer.data(), &keys[i * KeySize], KeySize) == 0;
+        found += tree.FindNearest(buffer.data()) == 0
+            && std::memcmp(buffer.data(), &keys[i * KeySize], KeySize) == 0;
     }
     Report("Vellox", "lookup", count, Seconds(start));
     std::printf("         height %d, %d nodes of %d bytes, %zu keys found\n", tree.GetHeight(),
@@ -87,15 +88,19 @@ bool RunSqlite(const std::string& folder, const std::vector<uint8_t>& keys, size
     const std::string file = folder + "/bench.sqlite";
     if (!Check(db, sqlite3_open(file.c_str(), &db), "open"))
         return false;
-    bool ok = Check(db, sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
-                                         "PRAGMA cache_size=-262144; "
-                                         "CREATE TABLE k(key BLOB PRIMARY KEY) WITHOUT ROWID;",
-                                     nullptr, nullptr, nullptr),
+    bool ok = Check(db,
+                    sqlite3_exec(db,
+                                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+                                 "PRAGMA cache_size=-262144; "
+                                 "CREATE TABLE k(key BLOB PRIMARY KEY) WITHOUT ROWID;",
+                                 nullptr, nullptr, nullptr),
                     "setup");
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* lookup = nullptr;
     ok = ok && Check(db, sqlite3_prepare_v2(db, "INSERT INTO k VALUES (?)", -1, &insert, nullptr), "prepare");
-    ok = ok && Check(db, sqlite3_prepare_v2(db, "SELECT 1 FROM k WHERE key = ?", -1, &lookup, nullptr), "prepare");
+    ok = ok
+        && Check(db, sqlite3_prepare_v2(db, "SELECT 1 FROM k WHERE key = ?", -1, &lookup, nullptr),
+                 "prepare");
     size_t found = 0;
     if (ok) {
         auto start = Clock::now();

@@ -35,7 +35,7 @@ void Exec(DBC::Database database, const std::string& sql)
 
 long PeakKilobytes()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -79,27 +79,30 @@ int main(int argc, char** argv)
 
         const auto generating = std::chrono::steady_clock::now();
         // 10 buildings with 10 rooms each; the items are spread over the rooms.
-        Exec(connection.database,
-             "execute block as declare b integer = 0; declare r integer; begin "
-             "while (b < 10) do begin "
-             "  insert into location (id, type_id, name, parent_id) values (1000 + :b, 1, 'Building ' || :b, 0); "
-             "  r = 0; "
-             "  while (r < 10) do begin "
-             "    insert into location (id, type_id, name, parent_id) "
-             "      values (2000 + :b * 10 + :r, 2, 'Room ' || :r, 1000 + :b); "
-             "    r = r + 1; end "
-             "  b = b + 1; end end");
+        Exec(
+            connection.database,
+            "execute block as declare b integer = 0; declare r integer; begin "
+            "while (b < 10) do begin "
+            "  insert into location (id, type_id, name, parent_id) values (1000 + :b, 1, 'Building ' || :b, 0); "
+            "  r = 0; "
+            "  while (r < 10) do begin "
+            "    insert into location (id, type_id, name, parent_id) "
+            "      values (2000 + :b * 10 + :r, 2, 'Room ' || :r, 1000 + :b); "
+            "    r = r + 1; end "
+            "  b = b + 1; end end");
         Exec(connection.database,
              "execute block as declare i integer = 1; begin "
-             "while (i <= " + std::to_string(items) + ") do begin "
-             "  insert into item (id, location_id) values (:i, 2000 + mod(:i, 100)); "
-             "  insert into item_property values (:i, 'Name', 'Item ' || :i); "
-             "  insert into item_property values (:i, 'Category', 'Category ' || mod(:i, 17)); "
-             "  insert into item_property values (:i, 'Value', mod(:i * 7, 1000) || '.50'); "
-             "  insert into item_property values (:i, 'Serial', 'SN-' || (:i * 31)); "
-             "  insert into item_property values (:i, 'Comment', 'A comment for item ' || :i); "
-             "  insert into item_note values (:i, '2020-01-01', 'bought', '10'); "
-             "  i = i + 1; end end");
+             "while (i <= "
+                 + std::to_string(items)
+                 + ") do begin "
+                   "  insert into item (id, location_id) values (:i, 2000 + mod(:i, 100)); "
+                   "  insert into item_property values (:i, 'Name', 'Item ' || :i); "
+                   "  insert into item_property values (:i, 'Category', 'Category ' || mod(:i, 17)); "
+                   "  insert into item_property values (:i, 'Value', mod(:i * 7, 1000) || '.50'); "
+                   "  insert into item_property values (:i, 'Serial', 'SN-' || (:i * 31)); "
+                   "  insert into item_property values (:i, 'Comment', 'A comment for item ' || :i); "
+                   "  insert into item_note values (:i, '2020-01-01', 'bought', '10'); "
+                   "  i = i + 1; end end");
         std::printf("generated %d items in %.2f s\n", items, Seconds(generating));
         const long before = PeakKilobytes();
 

@@ -42,12 +42,11 @@ bool Application::OnExceptionInMainLoop()
 
 void FatalErrorHandler()
 {
-    const int answer = wxMessageBox(
-        _("A fatal error has occured. If you know how to\n"
-          "reproduce the problem, please contact the author.\n\n"
-          "The program can try to keep running so that you\n"
-          "can save your data. Do you wish to try?\n"),
-        _("Fatal error"), wxYES_NO | wxICON_ERROR, nullptr);
+    const int answer = wxMessageBox(_("A fatal error has occured. If you know how to\n"
+                                      "reproduce the problem, please contact the author.\n\n"
+                                      "The program can try to keep running so that you\n"
+                                      "can save your data. Do you wish to try?\n"),
+                                    _("Fatal error"), wxYES_NO | wxICON_ERROR, nullptr);
     if (answer == wxYES && wxTheApp)
         std::exit(wxTheApp->OnRun());
     std::exit(1);

@@ -6,8 +6,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
-class Application : public wxApp
-{
+class Application : public wxApp {
 public:
     ~Application() override;
 

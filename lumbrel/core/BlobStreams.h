@@ -7,8 +7,7 @@
 #include <string>
 
 // Reads the bytes of a string from the start; it does not seek.
-class InputBlobStream : public wxInputStream
-{
+class InputBlobStream : public wxInputStream {
 public:
     InputBlobStream() = default;
     explicit InputBlobStream(std::string data) : m_data(std::move(data)) {}
@@ -34,8 +33,7 @@ private:
 };
 
 // Appends every byte written to a string.
-class OutputBlobStream : public wxOutputStream
-{
+class OutputBlobStream : public wxOutputStream {
 public:
     const std::string& Data() const { return m_data; }
 

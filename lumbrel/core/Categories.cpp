@@ -36,8 +36,9 @@ wxArrayString LoadCategories(DBC::Database database)
 
 wxArrayString LoadColors(DBC::Database database)
 {
-    return LoadTexts(database, "select DISTINCT ip.PROPERTY_VALUE from ITEM_PROPERTY ip         "
-                               "where ip.PROPERTY_NAME = 'Color'         order by 1");
+    return LoadTexts(database,
+                     "select DISTINCT ip.PROPERTY_VALUE from ITEM_PROPERTY ip         "
+                     "where ip.PROPERTY_NAME = 'Color'         order by 1");
 }
 
 void AddCategory(DBC::Database database, const wxString& name)
@@ -60,7 +61,7 @@ int DeleteCategory(DBC::Database database, const wxString& name)
     st->Set(1, ToStdString(name));
     st->Execute();
     if (!st->Fetch())
-        throw JXError(_("Procedure delete_category failed."));   // the transaction rolls back
+        throw JXError(_("Procedure delete_category failed.")); // the transaction rolls back
     int32_t itemsUsing = 0;
     st->Get(1, itemsUsing);
     transaction->Commit();

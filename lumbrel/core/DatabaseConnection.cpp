@@ -7,7 +7,7 @@
 
 DatabaseConnection& GetDatabaseConnection()
 {
-    static DatabaseConnection connection{DBC::Database(), ::wxGetCwd()};
+    static DatabaseConnection connection {DBC::Database(), ::wxGetCwd()};
     return connection;
 }
 

@@ -7,8 +7,7 @@
 
 #include "dbc.h"
 
-struct DatabaseConnection
-{
+struct DatabaseConnection {
     // Empty until OpenDatabase has created the database object.
     DBC::Database database;
     // The working directory when the holder was first asked for.

@@ -11,5 +11,6 @@ wxDateTime ToWxDateTime(const DBC::Date& date)
     const int year = date.Year();
     const int month = date.Month();
     const int day = date.Day();
-    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), static_cast<wxDateTime::Month>(month - 1), year);
+    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), static_cast<wxDateTime::Month>(month - 1),
+                      year);
 }

@@ -5,8 +5,7 @@
 #include <wx/arrstr.h>
 #include <wx/dir.h>
 
-class DirTraverser : public wxDirTraverser
-{
+class DirTraverser : public wxDirTraverser {
 public:
     explicit DirTraverser(wxArrayString& directories) : m_directories(directories) {}
 

@@ -34,5 +34,5 @@ wxString DatabaseErrorText(const wxString& message)
         return message;
     return wxString(_("Unexpected error while performing database operation.\n"
                       "Please report the following to developers:\n\n"))
-         + message.substr(position + marker.length());
+        + message.substr(position + marker.length());
 }

@@ -8,16 +8,14 @@
 #include <vector>
 
 // One photo's thumbnail as held in memory.
-struct ThumbnailEntry
-{
+struct ThumbnailEntry {
     wxBitmap thumbnail;
     int imageNumber = 0;
 };
 
 using ThumbnailArray = std::vector<ThumbnailEntry>;
 
-class ImageContainer
-{
+class ImageContainer {
 public:
     ImageContainer() = default;
     virtual ~ImageContainer() = default;

@@ -24,7 +24,7 @@ DBC::Transaction StartTransaction(DBC::Database database)
 wxString GetText(DBC::Statement& statement, int column)
 {
     std::string value;
-    statement->Get(column, value);   // a NULL leaves the text empty
+    statement->Get(column, value); // a NULL leaves the text empty
     return ToWxString(value);
 }
 
@@ -76,7 +76,7 @@ void LoadItems(DBC::Database database, DBC::Transaction transaction, DBC::Statem
         notes->Execute();
         while (notes->Fetch()) {
             ItemNote note;
-            if (!notes->IsNull(1)) {   // an undated note stays without a date
+            if (!notes->IsNull(1)) { // an undated note stays without a date
                 DBC::Date date;
                 notes->Get(1, date);
                 note.date = ToWxDateTime(date);

@@ -14,8 +14,7 @@
 
 namespace {
 
-struct Work
-{
+struct Work {
     DBC::Transaction transaction;
     DBC::Statement statement;
 };
@@ -104,7 +103,7 @@ void SaveItem(DBC::Database database, Item* item)
         if (note.date.IsValid())
             st->Set(2, ToDbcDate(note.date));
         else
-            st->SetNull(2);   // an undated note stays undated
+            st->SetNull(2); // an undated note stays undated
         st->Set(3, ToStdString(note.description));
         st->Set(4, ToStdString(note.cost));
         st->Execute();

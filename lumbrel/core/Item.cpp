@@ -8,16 +8,10 @@ namespace {
 const wxString DateFormat = wxS("%Y-%m-%d");
 }
 
-Item::Item(int id, Location* location)
-    : m_id(id), m_location(location)
-{
-}
+Item::Item(int id, Location* location) : m_id(id), m_location(location) {}
 
 Item::Item(const Item& other)
-    : ImageContainer(),
-      m_id(0),
-      m_location(other.m_location),
-      m_notes(other.m_notes),
+    : ImageContainer(), m_id(0), m_location(other.m_location), m_notes(other.m_notes),
       m_properties(other.m_properties)
 {
     SetPhotoCount(other.GetPhotoCount());

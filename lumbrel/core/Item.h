@@ -15,8 +15,7 @@ class Location;
 // Property name to value, ordered by name, case-sensitively.
 using PropertyMap = std::map<wxString, wxString>;
 
-class Item : public ImageContainer
-{
+class Item : public ImageContainer {
 public:
     Item(int id, Location* location);
     // A clone: id 0, the same location, properties, notes and photo count,

@@ -11,8 +11,7 @@ class Location;
 
 using ItemPtrList = std::list<Item*>;
 
-class ItemListCache
-{
+class ItemListCache {
 public:
     // Records the list as valid for the location, or marks it invalid (the
     // location is then forgotten).

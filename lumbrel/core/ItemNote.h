@@ -6,11 +6,10 @@
 
 #include <vector>
 
-struct ItemNote
-{
+struct ItemNote {
     wxString description;
-    wxDateTime date;   // only the day is stored; invalid for an undated note
-    wxString cost;     // as the user typed it
+    wxDateTime date; // only the day is stored; invalid for an undated note
+    wxString cost;   // as the user typed it
 };
 
 using ItemNoteArray = std::vector<ItemNote>;

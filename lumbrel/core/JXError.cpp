@@ -2,10 +2,7 @@
 
 #include "TextConversion.h"
 
-JXError::JXError(const wxString& message)
-    : m_message(ToStdString(message))
-{
-}
+JXError::JXError(const wxString& message) : m_message(ToStdString(message)) {}
 
 JXError::~JXError() = default;
 

@@ -6,8 +6,7 @@
 
 #include <wx/string.h>
 
-class JXError : public std::exception
-{
+class JXError : public std::exception {
 public:
     // Keeps the message as UTF-8.
     explicit JXError(const wxString& message);

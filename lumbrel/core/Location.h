@@ -17,8 +17,7 @@ constexpr LocationType RecycleBinType = 5;
 
 using LocationPtrList = std::list<Location*>;
 
-class Location : public ImageContainer
-{
+class Location : public ImageContainer {
 public:
     Location(LocationType type, const wxString& name, int id, Location* parent,
              const wxString& description = wxString());

@@ -15,8 +15,7 @@ wxSize GetThumbnailSize(const wxSize& picture);
 // The thumbnail of a picture, made with the normal scaling quality.
 wxImage MakeThumbnail(const wxImage& picture);
 
-class PhotoEntry
-{
+class PhotoEntry {
 public:
     // Holds the picture and the thumbnail; without a thumbnail, one is made
     // from the picture.

@@ -12,8 +12,7 @@
 
 namespace {
 
-struct Work
-{
+struct Work {
     DBC::Transaction transaction;
     DBC::Statement statement;
 };
@@ -41,9 +40,10 @@ bool ReadThumbnails(DatabaseConnection& connection, ThumbnailArray& thumbnails, 
 {
     Work work = StartWork(connection.database);
     DBC::Statement& st = work.statement;
-    st->Prepare(isLocation
-                    ? "select image_number,image_thumbnail from item_image where location_id = ? order by image_number"
-                    : "select image_number,image_thumbnail from item_image where item_id = ? order by image_number");
+    st->Prepare(
+        isLocation
+            ? "select image_number,image_thumbnail from item_image where location_id = ? order by image_number"
+            : "select image_number,image_thumbnail from item_image where item_id = ? order by image_number");
     st->Set(1, static_cast<int32_t>(ownerId));
     st->Execute();
     while (st->Fetch()) {
@@ -58,7 +58,7 @@ bool ReadThumbnails(DatabaseConnection& connection, ThumbnailArray& thumbnails, 
         const wxImage picture = DecodeJpeg(bytes);
         if (!picture.IsOk())
             return false;
-        thumbnails.push_back(ThumbnailEntry{wxBitmap(picture), number});
+        thumbnails.push_back(ThumbnailEntry {wxBitmap(picture), number});
     }
     return true;
 }
@@ -95,8 +95,9 @@ int InsertPhoto(DatabaseConnection& connection, int ownerId, const wxImage& pict
     if (st->Fetch())
         st->Get(1, number);
 
-    st->Prepare(isLocation ? "INSERT INTO ITEM_IMAGE(LOCATION_ID,IMAGE_NUMBER,IMAGE,IMAGE_THUMBNAIL) VALUES (?,?,?,?)"
-                           : "INSERT INTO ITEM_IMAGE(ITEM_ID,IMAGE_NUMBER,IMAGE,IMAGE_THUMBNAIL) VALUES (?,?,?,?)");
+    st->Prepare(
+        isLocation ? "INSERT INTO ITEM_IMAGE(LOCATION_ID,IMAGE_NUMBER,IMAGE,IMAGE_THUMBNAIL) VALUES (?,?,?,?)"
+                   : "INSERT INTO ITEM_IMAGE(ITEM_ID,IMAGE_NUMBER,IMAGE,IMAGE_THUMBNAIL) VALUES (?,?,?,?)");
     st->Set(1, static_cast<int32_t>(ownerId));
     st->Set(2, number);
     DBC::Blob pictureBlob = DBC::BlobFactory(st->DatabasePtr(), st->TransactionPtr());

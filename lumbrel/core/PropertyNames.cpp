@@ -3,8 +3,8 @@
 wxString GetPropertyName(int index)
 {
     static const char* const names[PropertyNameCount] = {
-        "Name", "Category", "Comment", "Quantity", "Serial", "Barcode", "Color",
-        "Year", "Expires", "Value", "Insured", "Policy", "Location",
+        "Name", "Category", "Comment", "Quantity", "Serial", "Barcode",  "Color",
+        "Year", "Expires",  "Value",   "Insured",  "Policy", "Location",
     };
     if (static_cast<unsigned>(index) >= static_cast<unsigned>(PropertyNameCount))
         return wxString();

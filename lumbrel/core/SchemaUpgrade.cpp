@@ -42,19 +42,22 @@ void RepairSchema(DBC::Database database)
     transaction->Start();
     DBC::Statement statement = DBC::StatementFactory(database, transaction, "");
 
-    statement->Prepare("SELECT count(*) FROM RDB$CHECK_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'FK_ITEM_PROPERTY_1'");
+    statement->Prepare(
+        "SELECT count(*) FROM RDB$CHECK_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'FK_ITEM_PROPERTY_1'");
     statement->Execute();
     int32_t count = 0;
     if (statement->Fetch())
         statement->Get(1, count);
     if (count == 0) {
-        statement->Prepare("delete from ITEM_PROPERTY i where not exists ( select 1 from item t  where t.ID = "
-                           "i.ITEM_ID)");
+        statement->Prepare(
+            "delete from ITEM_PROPERTY i where not exists ( select 1 from item t  where t.ID = "
+            "i.ITEM_ID)");
         statement->Execute();
         transaction->Commit();
         transaction->Start();
-        statement->Prepare("alter table ITEM_PROPERTY add constraint FK_ITEM_PROPERTY_1 foreign key (ITEM_ID) "
-                           "references ITEM (ID) on update CASCADE on delete CASCADE");
+        statement->Prepare(
+            "alter table ITEM_PROPERTY add constraint FK_ITEM_PROPERTY_1 foreign key (ITEM_ID) "
+            "references ITEM (ID) on update CASCADE on delete CASCADE");
         statement->Execute();
     }
 

@@ -4,8 +4,7 @@
 
 #include <wx/string.h>
 
-class SearchFilter
-{
+class SearchFilter {
 public:
     // Stores the text upper-cased and the field (0: all stored properties;
     // k: the property GetPropertyName(k - 1)); invalidates the item-list cache.

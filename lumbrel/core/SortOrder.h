@@ -1,8 +1,7 @@
 // The sort column and direction of the item list.
 #pragma once
 
-class SortOrder
-{
+class SortOrder {
 public:
     // Choosing the current column again reverses the direction; another
     // column keeps it. Invalidates the item-list cache.

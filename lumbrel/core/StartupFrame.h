@@ -4,8 +4,7 @@
 
 #include <wx/frame.h>
 
-class StartupFrame : public wxFrame
-{
+class StartupFrame : public wxFrame {
 public:
     StartupFrame(wxWindow* parent, wxWindowID id);
 

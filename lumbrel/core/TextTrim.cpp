@@ -5,7 +5,12 @@ namespace {
 bool IsTrailingSpace(wxUniChar c)
 {
     switch (c.GetValue()) {
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
         return true;
     default:
         return false;

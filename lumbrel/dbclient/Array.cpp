@@ -19,16 +19,14 @@ const double powersOfTen[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  
                                 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 const char* const outOfRange = "Out of range numeric conversion !";
 
-template <class T>
-T Read(const char* p)
+template <class T> T Read(const char* p)
 {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
 }
 
-template <class T>
-void Write(char* p, T value)
+template <class T> void Write(char* p, T value)
 {
     std::memcpy(p, &value, sizeof value);
 }
@@ -43,21 +41,34 @@ bool FirstByteIsTrue(const char* p)
 size_t CallerSize(DBC::ADT type, int length)
 {
     switch (type) {
-    case DBC::DateElement: return sizeof(DBC::Date);
-    case DBC::TimeElement: return sizeof(DBC::Time);
-    case DBC::TimestampElement: return sizeof(DBC::Timestamp);
-    case DBC::StringElement: return static_cast<size_t>(length) + 1;
-    case DBC::BoolElement: return sizeof(bool);
-    case DBC::Int16Element: return sizeof(int16_t);
-    case DBC::Int32Element: return sizeof(int32_t);
-    case DBC::Int64Element: return sizeof(int64_t);
-    case DBC::FloatElement: return sizeof(float);
-    case DBC::DoubleElement: return sizeof(double);
+    case DBC::DateElement:
+        return sizeof(DBC::Date);
+    case DBC::TimeElement:
+        return sizeof(DBC::Time);
+    case DBC::TimestampElement:
+        return sizeof(DBC::Timestamp);
+    case DBC::StringElement:
+        return static_cast<size_t>(length) + 1;
+    case DBC::BoolElement:
+        return sizeof(bool);
+    case DBC::Int16Element:
+        return sizeof(int16_t);
+    case DBC::Int32Element:
+        return sizeof(int32_t);
+    case DBC::Int64Element:
+        return sizeof(int64_t);
+    case DBC::FloatElement:
+        return sizeof(float);
+    case DBC::DoubleElement:
+        return sizeof(double);
     }
     return 0;
 }
 
-bool IsInteger(int dtype) { return dtype == blr_short || dtype == blr_long || dtype == blr_int64; }
+bool IsInteger(int dtype)
+{
+    return dtype == blr_short || dtype == blr_long || dtype == blr_int64;
+}
 
 // Whether an element type and a caller type go together; raises otherwise.
 void CheckCombination(const char* context, int dtype, int scale, DBC::ADT type, bool writing)
@@ -66,24 +77,40 @@ void CheckCombination(const char* context, int dtype, int scale, DBC::ADT type, 
     switch (dtype) {
     case blr_short:
     case blr_long:
-    case blr_int64: ok = type >= DBC::BoolElement && type <= DBC::DoubleElement; break;
-    case blr_float: ok = type == DBC::FloatElement && scale == 0; break;
-    case blr_double: ok = type == DBC::DoubleElement; break;
-    case blr_sql_date: ok = type == DBC::DateElement; break;
-    case blr_sql_time: ok = type == DBC::TimeElement; break;
-    case blr_timestamp: ok = type == DBC::TimestampElement; break;
+    case blr_int64:
+        ok = type >= DBC::BoolElement && type <= DBC::DoubleElement;
+        break;
+    case blr_float:
+        ok = type == DBC::FloatElement && scale == 0;
+        break;
+    case blr_double:
+        ok = type == DBC::DoubleElement;
+        break;
+    case blr_sql_date:
+        ok = type == DBC::DateElement;
+        break;
+    case blr_sql_time:
+        ok = type == DBC::TimeElement;
+        break;
+    case blr_timestamp:
+        ok = type == DBC::TimestampElement;
+        break;
     case blr_text:
-    case blr_varying: ok = type == DBC::StringElement || type == DBC::BoolElement; break;
-    default: throw LogicExceptionImpl(context, "Unknown sql type.");
+    case blr_varying:
+        ok = type == DBC::StringElement || type == DBC::BoolElement;
+        break;
+    default:
+        throw LogicExceptionImpl(context, "Unknown sql type.");
     }
     if (ok)
         return;
     if (writing && dtype == blr_int64)
-        throw LogicExceptionImpl(context, "Incompatible types (blr_int64 and ADT %d).", static_cast<int>(type));
+        throw LogicExceptionImpl(context, "Incompatible types (blr_int64 and ADT %d).",
+                                 static_cast<int>(type));
     throw LogicExceptionImpl(context, "Incompatible types.");
 }
 
-}  // namespace
+} // namespace
 
 ArrayImpl::ArrayImpl(DatabaseImpl* db, TransactionImpl* tr)
 {
@@ -179,7 +206,7 @@ void ArrayImpl::Lookup(const std::string& table, const std::string& column)
     const char* context = "Array::Lookup";
     CheckBound(context);
     ClearId();
-    ISC_ARRAY_DESC looked{};
+    ISC_ARRAY_DESC looked {};
     StatusVector status;
     gds.Call()->isc_array_lookup_bounds(status, &database->handle, &transaction->handle, table.c_str(),
                                         column.c_str(), &looked);
@@ -215,18 +242,28 @@ DBC::ColumnKind ArrayImpl::ElementType()
 {
     CheckDescribed("Array::ElementType");
     switch (descriptor.array_desc_dtype) {
-    case blr_short: return DBC::SmallintColumn;
-    case blr_long: return DBC::IntegerColumn;
-    case blr_float: return DBC::FloatColumn;
-    case blr_sql_date: return DBC::DateColumn;
-    case blr_sql_time: return DBC::TimeColumn;
+    case blr_short:
+        return DBC::SmallintColumn;
+    case blr_long:
+        return DBC::IntegerColumn;
+    case blr_float:
+        return DBC::FloatColumn;
+    case blr_sql_date:
+        return DBC::DateColumn;
+    case blr_sql_time:
+        return DBC::TimeColumn;
     case blr_text:
     case blr_varying:
-    case blr_cstring: return DBC::StringColumn;
-    case blr_int64: return DBC::BigintColumn;
-    case blr_double: return DBC::DoubleColumn;
-    case blr_timestamp: return DBC::TimestampColumn;
-    default: throw LogicExceptionImpl("Array::ElementType", "Found an unknown sqltype !");
+    case blr_cstring:
+        return DBC::StringColumn;
+    case blr_int64:
+        return DBC::BigintColumn;
+    case blr_double:
+        return DBC::DoubleColumn;
+    case blr_timestamp:
+        return DBC::TimestampColumn;
+    default:
+        throw LogicExceptionImpl("Array::ElementType", "Found an unknown sqltype !");
     }
 }
 
@@ -290,9 +327,12 @@ void ArrayImpl::ReadTo(DBC::ADT type, void* data, int count)
         const char* element = buffer.get() + static_cast<size_t>(i) * static_cast<size_t>(elementSize);
         if (IsInteger(dtype)) {
             int64_t v = dtype == blr_short ? Read<int16_t>(element)
-                                           : dtype == blr_long ? Read<int32_t>(element) : Read<int64_t>(element);
+                : dtype == blr_long        ? Read<int32_t>(element)
+                                           : Read<int64_t>(element);
             switch (type) {
-            case DBC::BoolElement: Write<bool>(target, v != 0); break;
+            case DBC::BoolElement:
+                Write<bool>(target, v != 0);
+                break;
             case DBC::Int16Element:
                 if (v < INT16_MIN || v > INT16_MAX)
                     throw LogicExceptionImpl(context, "%s", outOfRange);
@@ -303,14 +343,22 @@ void ArrayImpl::ReadTo(DBC::ADT type, void* data, int count)
                     throw LogicExceptionImpl(context, "%s", outOfRange);
                 Write<int32_t>(target, static_cast<int32_t>(v));
                 break;
-            case DBC::Int64Element: Write<int64_t>(target, v); break;
-            case DBC::FloatElement: Write<float>(target, static_cast<float>(static_cast<double>(v) / power)); break;
-            default: Write<double>(target, static_cast<double>(v) / power); break;
+            case DBC::Int64Element:
+                Write<int64_t>(target, v);
+                break;
+            case DBC::FloatElement:
+                Write<float>(target, static_cast<float>(static_cast<double>(v) / power));
+                break;
+            default:
+                Write<double>(target, static_cast<double>(v) / power);
+                break;
             }
             continue;
         }
         switch (dtype) {
-        case blr_float: Write<float>(target, Read<float>(element)); break;
+        case blr_float:
+            Write<float>(target, Read<float>(element));
+            break;
         case blr_double: {
             double v = Read<double>(element);
             if (scale != 0)
@@ -318,8 +366,12 @@ void ArrayImpl::ReadTo(DBC::ADT type, void* data, int count)
             Write<double>(target, v);
             break;
         }
-        case blr_sql_date: FromIscDate(*reinterpret_cast<DBC::Date*>(target), Read<ISC_DATE>(element)); break;
-        case blr_sql_time: FromIscTime(*reinterpret_cast<DBC::Time*>(target), Read<ISC_TIME>(element)); break;
+        case blr_sql_date:
+            FromIscDate(*reinterpret_cast<DBC::Date*>(target), Read<ISC_DATE>(element));
+            break;
+        case blr_sql_time:
+            FromIscTime(*reinterpret_cast<DBC::Time*>(target), Read<ISC_TIME>(element));
+            break;
         case blr_timestamp:
             FromIscTimestamp(*reinterpret_cast<DBC::Timestamp*>(target), Read<ISC_TIMESTAMP>(element));
             break;
@@ -367,12 +419,21 @@ void ArrayImpl::WriteFrom(DBC::ADT type, const void* data, int count)
             int64_t high = dtype == blr_short ? INT16_MAX : dtype == blr_long ? INT32_MAX : INT64_MAX;
             int64_t v;
             switch (type) {
-            case DBC::BoolElement: v = Read<bool>(source) ? 1 : 0; break;
-            case DBC::Int16Element: v = Read<int16_t>(source); break;
-            case DBC::Int32Element: v = Read<int32_t>(source); break;
-            case DBC::Int64Element: v = Read<int64_t>(source); break;
+            case DBC::BoolElement:
+                v = Read<bool>(source) ? 1 : 0;
+                break;
+            case DBC::Int16Element:
+                v = Read<int16_t>(source);
+                break;
+            case DBC::Int32Element:
+                v = Read<int32_t>(source);
+                break;
+            case DBC::Int64Element:
+                v = Read<int64_t>(source);
+                break;
             default: {
-                double d = type == DBC::FloatElement ? static_cast<double>(Read<float>(source)) : Read<double>(source);
+                double d = type == DBC::FloatElement ? static_cast<double>(Read<float>(source))
+                                                     : Read<double>(source);
                 double scaled = std::floor(d * power + 0.5);
                 // Exclusive upper end: 2^(bits-1) is the first value that does not fit.
                 if (!(scaled >= static_cast<double>(low) && scaled < -static_cast<double>(low)))
@@ -391,7 +452,9 @@ void ArrayImpl::WriteFrom(DBC::ADT type, const void* data, int count)
             continue;
         }
         switch (dtype) {
-        case blr_float: Write<float>(element, Read<float>(source)); break;
+        case blr_float:
+            Write<float>(element, Read<float>(source));
+            break;
         case blr_double: {
             double v = Read<double>(source);
             if (scale != 0)
@@ -443,7 +506,7 @@ void ArrayImpl::WriteFrom(DBC::ADT type, const void* data, int count)
     }
 
     // A put always stores a new array: the engine refuses an existing id.
-    arrayId = ISC_QUAD{};
+    arrayId = ISC_QUAD {};
     ISC_LONG sliceLength = bufferSize;
     StatusVector status;
     gds.Call()->isc_array_put_slice(status, &database->handle, &transaction->handle, &arrayId, &descriptor,
@@ -485,7 +548,7 @@ void ArrayImpl::GetId(ISC_QUAD* id)
 
 void ArrayImpl::ClearId()
 {
-    arrayId = ISC_QUAD{};
+    arrayId = ISC_QUAD {};
     hasId = false;
 }
 
@@ -525,11 +588,12 @@ void ArrayImpl::DetachTransaction()
     transaction = nullptr;
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals
 
 DBC::Array DBC::ArrayFactory(DBC::Database db, DBC::Transaction tr)
 {
     dbc_internals::gds.Call();
-    return DBC::Array(new dbc_internals::ArrayImpl(dynamic_cast<dbc_internals::DatabaseImpl*>(db.Pointer()),
-                                                   dynamic_cast<dbc_internals::TransactionImpl*>(tr.Pointer())));
+    return DBC::Array(
+        new dbc_internals::ArrayImpl(dynamic_cast<dbc_internals::DatabaseImpl*>(db.Pointer()),
+                                     dynamic_cast<dbc_internals::TransactionImpl*>(tr.Pointer())));
 }

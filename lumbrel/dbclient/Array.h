@@ -51,9 +51,9 @@ private:
 
     int refcount = 0;
     bool hasId = false;
-    ISC_QUAD arrayId{};
+    ISC_QUAD arrayId {};
     bool described = false;
-    ISC_ARRAY_DESC descriptor{};
+    ISC_ARRAY_DESC descriptor {};
     DatabaseImpl* database = nullptr;
     TransactionImpl* transaction = nullptr;
     std::unique_ptr<char[]> buffer;
@@ -62,4 +62,4 @@ private:
     int elementSize = 0;
 };
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

@@ -91,7 +91,8 @@ void BlobImpl::Create()
 {
     CheckClosedAndBound("Blob::Create");
     StatusVector status;
-    gds.Call()->isc_create_blob2(status, &database->handle, &transaction->handle, &handle, &blobId, 0, nullptr);
+    gds.Call()->isc_create_blob2(status, &database->handle, &transaction->handle, &handle, &blobId, 0,
+                                 nullptr);
     if (status.HasErrors()) {
         handle = 0;
         throw SQLExceptionImpl(status, "Blob::Create", "isc_create_blob failed.");
@@ -182,7 +183,8 @@ void BlobImpl::GetInfo(int* size, int* largest, int* segments)
 {
     if (handle == 0)
         throw LogicExceptionImpl("Blob::GetInfo", "The Blob is not opened");
-    static const char items[] = {isc_info_blob_total_length, isc_info_blob_max_segment, isc_info_blob_num_segments};
+    static const char items[]
+        = {isc_info_blob_total_length, isc_info_blob_max_segment, isc_info_blob_num_segments};
     RB reply(100);
     StatusVector status;
     gds.Call()->isc_blob_info(status, &handle, sizeof items, items, static_cast<short>(reply.Size()),
@@ -245,8 +247,8 @@ void BlobImpl::Load(std::string& data)
     for (;;) {
         status.Clear();
         unsigned short got = 0;
-        ISC_STATUS result =
-            library->isc_get_segment(status, &handle, &got, static_cast<unsigned short>(pieceSize), data.data() + total);
+        ISC_STATUS result = library->isc_get_segment(
+            status, &handle, &got, static_cast<unsigned short>(pieceSize), data.data() + total);
         if (result == isc_segstr_eof) {
             data.resize(total);
             status.Clear();
@@ -334,11 +336,12 @@ void BlobImpl::DetachTransaction()
     transaction = nullptr;
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals
 
 DBC::Blob DBC::BlobFactory(DBC::Database db, DBC::Transaction tr)
 {
     dbc_internals::gds.Call();
-    return DBC::Blob(new dbc_internals::BlobImpl(dynamic_cast<dbc_internals::DatabaseImpl*>(db.Pointer()),
-                                                 dynamic_cast<dbc_internals::TransactionImpl*>(tr.Pointer())));
+    return DBC::Blob(
+        new dbc_internals::BlobImpl(dynamic_cast<dbc_internals::DatabaseImpl*>(db.Pointer()),
+                                    dynamic_cast<dbc_internals::TransactionImpl*>(tr.Pointer())));
 }

@@ -47,11 +47,11 @@ private:
 
     int refcount = 0;
     bool hasId = false;
-    ISC_QUAD blobId{};
+    ISC_QUAD blobId {};
     isc_blob_handle handle = 0;
     bool forWriting = false;
     DatabaseImpl* database = nullptr;
     TransactionImpl* transaction = nullptr;
 };
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

@@ -80,4 +80,4 @@ void UserRecord::clear()
     userId = 0;
 }
 
-}  // namespace DBC
+} // namespace DBC

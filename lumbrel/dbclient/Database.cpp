@@ -33,8 +33,7 @@ DatabaseImpl::~DatabaseImpl()
     UnbindAll();
 }
 
-template <class T>
-static void UnbindList(std::vector<T*>& list)
+template <class T> static void UnbindList(std::vector<T*>& list)
 {
     while (!list.empty()) {
         T* object = list.back();
@@ -164,7 +163,8 @@ void DatabaseImpl::Connect()
         int ods = reply.GetValue(isc_info_ods_version);
         if (ods < 10)
             throw LogicExceptionImpl("Database::Connect",
-                                     "Unsupported Server : wrong ODS version (%d), at least '10' required.", ods);
+                                     "Unsupported Server : wrong ODS version (%d), at least '10' required.",
+                                     ods);
         dialect = reply.GetValue(isc_info_db_sql_dialect);
         if (dialect != 1 && dialect != 3)
             throw LogicExceptionImpl("Database::Connect", "Dialect 1 or 3 required");
@@ -233,9 +233,9 @@ void DatabaseImpl::Query(const char* context, const char* items, int itemCount, 
 void DatabaseImpl::Info(int* odsMajor, int* odsMinor, int* pageSize, int* pages, int* buffers, int* sweep,
                         bool* sync, bool* reserve)
 {
-    static const char items[] = {isc_info_ods_version,    isc_info_ods_minor_version, isc_info_page_size,
-                                 isc_info_allocation,     isc_info_num_buffers,       isc_info_sweep_interval,
-                                 isc_info_forced_writes,  isc_info_no_reserve,        isc_info_end};
+    static const char items[] = {isc_info_ods_version,   isc_info_ods_minor_version, isc_info_page_size,
+                                 isc_info_allocation,    isc_info_num_buffers,       isc_info_sweep_interval,
+                                 isc_info_forced_writes, isc_info_no_reserve,        isc_info_end};
     RB reply(256);
     Query("Database::Info", items, sizeof items, reply);
     if (odsMajor != nullptr)
@@ -258,7 +258,8 @@ void DatabaseImpl::Info(int* odsMajor, int* odsMinor, int* pageSize, int* pages,
 
 void DatabaseImpl::Statistics(int* fetches, int* marks, int* reads, int* writes)
 {
-    static const char items[] = {isc_info_fetches, isc_info_marks, isc_info_reads, isc_info_writes, isc_info_end};
+    static const char items[]
+        = {isc_info_fetches, isc_info_marks, isc_info_reads, isc_info_writes, isc_info_end};
     RB reply(128);
     Query("Database::Statistics", items, sizeof items, reply);
     if (fetches != nullptr)
@@ -307,18 +308,18 @@ void DatabaseImpl::Users(std::vector<std::string>& users)
     }
 }
 
-#define DBC_REGISTRY(Kind, Type, list, attachMessage, detachMessage)                          \
-    void DatabaseImpl::Attach##Kind(Type* object)                                               \
-    {                                                                                           \
-        if (object == nullptr)                                                                  \
-            throw LogicExceptionImpl("Database::Attach" #Kind, attachMessage);                  \
-        list.push_back(object);                                                                 \
-    }                                                                                           \
-    void DatabaseImpl::Detach##Kind(Type* object)                                               \
-    {                                                                                           \
-        if (object == nullptr)                                                                  \
-            throw LogicExceptionImpl("Database::Detach" #Kind, detachMessage);                  \
-        RemoveFirst(list, object);                                                              \
+#define DBC_REGISTRY(Kind, Type, list, attachMessage, detachMessage)                                         \
+    void DatabaseImpl::Attach##Kind(Type* object)                                                            \
+    {                                                                                                        \
+        if (object == nullptr)                                                                               \
+            throw LogicExceptionImpl("Database::Attach" #Kind, attachMessage);                               \
+        list.push_back(object);                                                                              \
+    }                                                                                                        \
+    void DatabaseImpl::Detach##Kind(Type* object)                                                            \
+    {                                                                                                        \
+        if (object == nullptr)                                                                               \
+            throw LogicExceptionImpl("Database::Detach" #Kind, detachMessage);                               \
+        RemoveFirst(list, object);                                                                           \
     }
 
 DBC_REGISTRY(Transaction, TransactionImpl, transactions, "Transaction object is null.",
@@ -326,14 +327,16 @@ DBC_REGISTRY(Transaction, TransactionImpl, transactions, "Transaction object is 
 DBC_REGISTRY(Statement, StatementImpl, statements, "Can't attach a null Statement object.",
              "Can't detach a null Statement object.")
 DBC_REGISTRY(Blob, BlobImpl, blobs, "Can't attach a null Blob object.", "Can't detach a null Blob object.")
-DBC_REGISTRY(Array, ArrayImpl, arrays, "Can't attach a null Array object.", "Can't detach a null Array object.")
+DBC_REGISTRY(Array, ArrayImpl, arrays, "Can't attach a null Array object.",
+             "Can't detach a null Array object.")
 DBC_REGISTRY(EventsImpl, EventsImpl, events, "Can't attach a null Events object.",
              "Can't detach a null Events object.")
 
-}  // namespace dbc_internals
+} // namespace dbc_internals
 
-DBC::Database DBC::DatabaseFactory(const std::string& server, const std::string& database, const std::string& user,
-                                   const std::string& password, const std::string& role, const std::string& charset,
+DBC::Database DBC::DatabaseFactory(const std::string& server, const std::string& database,
+                                   const std::string& user, const std::string& password,
+                                   const std::string& role, const std::string& charset,
                                    const std::string& createParams)
 {
     dbc_internals::gds.Call();

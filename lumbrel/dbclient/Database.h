@@ -88,4 +88,4 @@ private:
     std::vector<EventsImpl*> events;
 };
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

@@ -15,4 +15,4 @@ void FromIscTime(DBC::Time& destination, const ISC_TIME& value);
 void ToIscTimestamp(ISC_TIMESTAMP& destination, const DBC::Timestamp& timestamp);
 void FromIscTimestamp(DBC::Timestamp& destination, const ISC_TIMESTAMP& value);
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

@@ -190,8 +190,8 @@ void Time::SetNow()
 
 void Time::SetTime(int hours, int minutes, int seconds, int tenThousandths)
 {
-    if (static_cast<unsigned>(hours) > 23 || static_cast<unsigned>(minutes) > 59 ||
-        static_cast<unsigned>(seconds) > 59 || static_cast<unsigned>(tenThousandths) > 9999)
+    if (static_cast<unsigned>(hours) > 23 || static_cast<unsigned>(minutes) > 59
+        || static_cast<unsigned>(seconds) > 59 || static_cast<unsigned>(tenThousandths) > 9999)
         throw LogicExceptionImpl("Time::SetTime", "Invalid hour, minute, second values");
     HmsToTicks(&ticks, hours, minutes, seconds, tenThousandths);
 }
@@ -241,7 +241,7 @@ int Time::TenThousandths() const
     return f;
 }
 
-}  // namespace DBC
+} // namespace DBC
 
 namespace dbc_internals {
 
@@ -282,4 +282,4 @@ void FromIscTimestamp(DBC::Timestamp& destination, const ISC_TIMESTAMP& value)
     FromIscTime(destination, value.timestamp_time);
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

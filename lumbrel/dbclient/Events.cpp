@@ -30,7 +30,7 @@ std::mutex registryLock;
 std::unordered_map<uintptr_t, EventsImpl*> registry;
 uintptr_t lastKey = 0;
 
-}  // namespace
+} // namespace
 
 EventsImpl::EventsImpl(DatabaseImpl* db)
 {
@@ -120,7 +120,8 @@ void EventsImpl::Add(const std::string& name, DBC::EventSink* handler)
     if (name.size() > maxName)
         throw LogicExceptionImpl(context, "Event name is too long");
     if (name.size() + requestBuffer.size() + 5 > maxBuffer)
-        throw LogicExceptionImpl(context, "Can't add this event, the events list would overflow IB/FB limitation");
+        throw LogicExceptionImpl(context,
+                                 "Can't add this event, the events list would overflow IB/FB limitation");
     if (handler == nullptr)
         throw LogicExceptionImpl(context, "Null event handler");
     Cancel();
@@ -229,9 +230,10 @@ void EventsImpl::Queue()
             at += length + 5;
         }
     }
-    gds.Call()->isc_que_events(status, &database->handle, &requestId, static_cast<short>(requestBuffer.size()),
-                               reinterpret_cast<const ISC_UCHAR*>(requestBuffer.data()), &EventsImpl::OnDelivery,
-                               reinterpret_cast<void*>(deliveryKey));
+    gds.Call()->isc_que_events(status, &database->handle, &requestId,
+                               static_cast<short>(requestBuffer.size()),
+                               reinterpret_cast<const ISC_UCHAR*>(requestBuffer.data()),
+                               &EventsImpl::OnDelivery, reinterpret_cast<void*>(deliveryKey));
     if (status.HasErrors()) {
         requestId = 0;
         pending = false;
@@ -324,10 +326,11 @@ void EventsImpl::FireActions()
     }
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals
 
 DBC::Events DBC::EventsFactory(DBC::Database db)
 {
     dbc_internals::gds.Call();
-    return DBC::Events(new dbc_internals::EventsImpl(dynamic_cast<dbc_internals::DatabaseImpl*>(db.Pointer())));
+    return DBC::Events(
+        new dbc_internals::EventsImpl(dynamic_cast<dbc_internals::DatabaseImpl*>(db.Pointer())));
 }

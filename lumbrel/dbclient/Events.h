@@ -59,8 +59,8 @@ private:
     // The callback runs on a thread of the client library: the flags are
     // atomic, and the lock guards countsBuffer and every change of the
     // buffers.  It is never held across a call into the client library.
-    std::atomic<bool> pending{false};
-    std::atomic<bool> delivered{false};
+    std::atomic<bool> pending {false};
+    std::atomic<bool> delivered {false};
     std::mutex lock;
     // A request holding counts the engine has not reported yet (new names)
     // is answered at once; a cancel waits for that answer instead of racing
@@ -69,4 +69,4 @@ private:
     std::condition_variable answered;
 };
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

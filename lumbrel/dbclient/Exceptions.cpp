@@ -45,8 +45,7 @@ LogicExceptionImpl::LogicExceptionImpl(const std::string& context, const char* m
     va_end(args);
 }
 
-SQLExceptionImpl::SQLExceptionImpl(StatusVector& status, const std::string& context,
-                                   const char* message, ...)
+SQLExceptionImpl::SQLExceptionImpl(StatusVector& status, const std::string& context, const char* message, ...)
 {
     this->message = "*** DBC::SQLException ***\n";
     va_list args;
@@ -58,8 +57,7 @@ SQLExceptionImpl::SQLExceptionImpl(StatusVector& status, const std::string& cont
     this->message += status.ErrorMessage();
 }
 
-WrongTypeImpl::WrongTypeImpl(const std::string& context, int sqlType, int valueType,
-                             const char* message, ...)
+WrongTypeImpl::WrongTypeImpl(const std::string& context, int sqlType, int valueType, const char* message, ...)
 {
     this->message = "*** DBC::WrongType ***\n";
     va_list args;
@@ -72,30 +70,43 @@ WrongTypeImpl::WrongTypeImpl(const std::string& context, int sqlType, int valueT
 const char* SqlTypeName(int sqlType)
 {
     switch (sqlType & ~1) {
-    case SQL_TEXT: return "CHAR";
-    case SQL_VARYING: return "VARCHAR";
-    case SQL_SHORT: return "SMALLINT";
-    case SQL_LONG: return "INTEGER";
-    case SQL_INT64: return "BIGINT";
-    case SQL_FLOAT: return "FLOAT";
-    case SQL_DOUBLE: return "DOUBLE";
-    case SQL_TIMESTAMP: return "TIMESTAMP";
-    case SQL_TYPE_DATE: return "DATE";
-    case SQL_TYPE_TIME: return "TIME";
-    case SQL_BLOB: return "BLOB";
-    case SQL_ARRAY: return "ARRAY";
-    default: return "";
+    case SQL_TEXT:
+        return "CHAR";
+    case SQL_VARYING:
+        return "VARCHAR";
+    case SQL_SHORT:
+        return "SMALLINT";
+    case SQL_LONG:
+        return "INTEGER";
+    case SQL_INT64:
+        return "BIGINT";
+    case SQL_FLOAT:
+        return "FLOAT";
+    case SQL_DOUBLE:
+        return "DOUBLE";
+    case SQL_TIMESTAMP:
+        return "TIMESTAMP";
+    case SQL_TYPE_DATE:
+        return "DATE";
+    case SQL_TYPE_TIME:
+        return "TIME";
+    case SQL_BLOB:
+        return "BLOB";
+    case SQL_ARRAY:
+        return "ARRAY";
+    default:
+        return "";
     }
 }
 
 const char* ValueTypeName(int valueType)
 {
-    static const char* const names[] = {"Array",   "Blob",    "Date",    "Time",  "Timestamp",
-                                        "std::string", "int16_t", "int32_t", "int64_t", "float",
-                                        "double",  "bool",    "DBKey",   "int8_t"};
+    static const char* const names[]
+        = {"Array",   "Blob",    "Date",  "Time",   "Timestamp", "std::string", "int16_t",
+           "int32_t", "int64_t", "float", "double", "bool",      "DBKey",       "int8_t"};
     if (valueType < 0 || valueType >= static_cast<int>(sizeof names / sizeof names[0]))
         return "";
     return names[valueType];
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

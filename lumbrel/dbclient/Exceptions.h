@@ -37,8 +37,7 @@ private:
 class ExceptionBase {
 public:
     ExceptionBase() {}
-    ExceptionBase(const std::string& context, const char* message, ...)
-        __attribute__((format(printf, 3, 4)));
+    ExceptionBase(const std::string& context, const char* message, ...) __attribute__((format(printf, 3, 4)));
     ExceptionBase(const ExceptionBase& other) = default;
     ExceptionBase& operator=(const ExceptionBase& other) = default;
     virtual ~ExceptionBase() {}
@@ -104,4 +103,4 @@ public:
 const char* SqlTypeName(int sqlType);
 const char* ValueTypeName(int valueType);
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

@@ -104,12 +104,12 @@ GDS* GDS::Call()
     return this;
 }
 
-#define DBC_BIND(name)                                                                     \
-    do {                                                                                   \
-        void* address = dlsym(handle, #name);                                              \
-        if (address == nullptr)                                                            \
-            throw LogicExceptionImpl("GDS:gds()", "Entry-point " #name " not found");       \
-        name = reinterpret_cast<decltype(name)>(address);                                  \
+#define DBC_BIND(name)                                                                                       \
+    do {                                                                                                     \
+        void* address = dlsym(handle, #name);                                                                \
+        if (address == nullptr)                                                                              \
+            throw LogicExceptionImpl("GDS:gds()", "Entry-point " #name " not found");                        \
+        name = reinterpret_cast<decltype(name)>(address);                                                    \
     } while (false)
 
 #define DBC_BIND_OPTIONAL(name) name = reinterpret_cast<decltype(name)>(dlsym(handle, #name))
@@ -173,7 +173,7 @@ void GDS::Unbind()
     *this = empty;
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals
 
 bool DBC::CheckVersion(uint32_t appVersion)
 {

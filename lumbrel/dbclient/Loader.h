@@ -93,4 +93,4 @@ std::vector<std::string> SearchPathCandidates(const std::string& searchPaths);
 // it cannot be found.
 std::string ExecutableFolder();
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

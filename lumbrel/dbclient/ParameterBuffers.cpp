@@ -43,7 +43,8 @@ void ParameterBuffer::PutBytes(const void* bytes, int n)
 
 void ParameterBuffer::PutInt(int32_t value, int n)
 {
-    int32_t converted = gds.Call()->isc_vax_integer(reinterpret_cast<const char*>(&value), static_cast<short>(n));
+    int32_t converted
+        = gds.Call()->isc_vax_integer(reinterpret_cast<const char*>(&value), static_cast<short>(n));
     for (int i = 0; i < n; ++i)
         Put(static_cast<char>((static_cast<uint32_t>(converted) >> (8 * i)) & 0xFF));
 }
@@ -137,4 +138,4 @@ void SPB::AddInt32(char item, int32_t value)
     PutInt(value, 4);
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

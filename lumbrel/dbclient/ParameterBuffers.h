@@ -93,4 +93,4 @@ private:
     int size;
 };
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

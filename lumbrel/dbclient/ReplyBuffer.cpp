@@ -120,4 +120,4 @@ int RB::GetString(char item, std::string& out) const
     return length;
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

@@ -126,4 +126,4 @@ private:
 // does not support.
 int ValueBufferSize(const XSQLVAR& var);
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

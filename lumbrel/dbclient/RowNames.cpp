@@ -79,18 +79,30 @@ DBC::ColumnKind RowImpl::ColumnType(int column)
     CheckColumn("Row::ColumnType", column);
     switch (Var(column).sqltype & ~1) {
     case SQL_VARYING:
-    case SQL_TEXT: return DBC::StringColumn;
-    case SQL_DOUBLE: return DBC::DoubleColumn;
-    case SQL_FLOAT: return DBC::FloatColumn;
-    case SQL_LONG: return DBC::IntegerColumn;
-    case SQL_SHORT: return DBC::SmallintColumn;
-    case SQL_TIMESTAMP: return DBC::TimestampColumn;
-    case SQL_BLOB: return DBC::BlobColumn;
-    case SQL_ARRAY: return DBC::ArrayColumn;
-    case SQL_TYPE_TIME: return DBC::TimeColumn;
-    case SQL_TYPE_DATE: return DBC::DateColumn;
-    case SQL_INT64: return DBC::BigintColumn;
-    default: throw LogicExceptionImpl("Row::ColumnType", "Found an unknown sqltype !");
+    case SQL_TEXT:
+        return DBC::StringColumn;
+    case SQL_DOUBLE:
+        return DBC::DoubleColumn;
+    case SQL_FLOAT:
+        return DBC::FloatColumn;
+    case SQL_LONG:
+        return DBC::IntegerColumn;
+    case SQL_SHORT:
+        return DBC::SmallintColumn;
+    case SQL_TIMESTAMP:
+        return DBC::TimestampColumn;
+    case SQL_BLOB:
+        return DBC::BlobColumn;
+    case SQL_ARRAY:
+        return DBC::ArrayColumn;
+    case SQL_TYPE_TIME:
+        return DBC::TimeColumn;
+    case SQL_TYPE_DATE:
+        return DBC::DateColumn;
+    case SQL_INT64:
+        return DBC::BigintColumn;
+    default:
+        throw LogicExceptionImpl("Row::ColumnType", "Found an unknown sqltype !");
     }
 }
 
@@ -170,11 +182,11 @@ void RowImpl::Release()
 
 // The by-name forms: the row must be initialized, then the name becomes a
 // column number and the by-number operation does the rest.
-#define DBC_BY_NAME(Type, context)                                  \
-    bool RowImpl::Get(const std::string& name, Type& value)         \
-    {                                                               \
-        CheckInitialized(context);                                  \
-        return Get(ColumnNum(name), value);                         \
+#define DBC_BY_NAME(Type, context)                                                                           \
+    bool RowImpl::Get(const std::string& name, Type& value)                                                  \
+    {                                                                                                        \
+        CheckInitialized(context);                                                                           \
+        return Get(ColumnNum(name), value);                                                                  \
     }
 
 DBC_BY_NAME(bool, "Row::Get")
@@ -209,4 +221,4 @@ bool RowImpl::Get(const std::string& name, char* buffer)
     return Get(ColumnNum(name), buffer);
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

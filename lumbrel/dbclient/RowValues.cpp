@@ -24,8 +24,14 @@ const char* const notInitialized = "The row is not initialized.";
 const char* const outOfRange = "Out of range numeric conversion !";
 const char* const nullPointer = "Unexpected null pointer detected.";
 
-int SqlType(const XSQLVAR& var) { return var.sqltype & ~1; }
-bool Nullable(const XSQLVAR& var) { return (var.sqltype & 1) != 0; }
+int SqlType(const XSQLVAR& var)
+{
+    return var.sqltype & ~1;
+}
+bool Nullable(const XSQLVAR& var)
+{
+    return (var.sqltype & 1) != 0;
+}
 
 // 10^d for d = -sqlscale; raises for a scale outside the engine's range.
 double Power(const XSQLVAR& var, const char* context)
@@ -37,25 +43,22 @@ double Power(const XSQLVAR& var, const char* context)
 }
 
 // floor(v * 10^d + 0.5) within [low, high]; NaN and values outside raise.
-template <class T>
-T Scaled(double v, const XSQLVAR& var)
+template <class T> T Scaled(double v, const XSQLVAR& var)
 {
     double scaled = std::floor(v * Power(var, "RowImpl::SetValue") + 0.5);
     constexpr double low = static_cast<double>(std::numeric_limits<T>::min());
-    constexpr double high = -low;  // exclusive: 2^(bits-1)
+    constexpr double high = -low; // exclusive: 2^(bits-1)
     if (!(scaled >= low && scaled < high))
         throw LogicExceptionImpl("RowImpl::SetValue", "%s", outOfRange);
     return static_cast<T>(scaled);
 }
 
-template <class T>
-void Store(XSQLVAR& var, T value)
+template <class T> void Store(XSQLVAR& var, T value)
 {
     std::memcpy(var.sqldata, &value, sizeof value);
 }
 
-template <class T>
-T Load(const XSQLVAR& var)
+template <class T> T Load(const XSQLVAR& var)
 {
     T value;
     std::memcpy(&value, var.sqldata, sizeof value);
@@ -77,24 +80,30 @@ int VaryingLength(const XSQLVAR& var)
     return n < 0 ? 0 : (n > var.sqllen ? var.sqllen : n);
 }
 
-}  // namespace
+} // namespace
 
 int ValueBufferSize(const XSQLVAR& var)
 {
     switch (SqlType(var)) {
-    case SQL_TEXT: return var.sqllen + 1;
-    case SQL_VARYING: return var.sqllen + 3;
-    case SQL_SHORT: return 2;
+    case SQL_TEXT:
+        return var.sqllen + 1;
+    case SQL_VARYING:
+        return var.sqllen + 3;
+    case SQL_SHORT:
+        return 2;
     case SQL_LONG:
     case SQL_FLOAT:
     case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME: return 4;
+    case SQL_TYPE_TIME:
+        return 4;
     case SQL_INT64:
     case SQL_DOUBLE:
     case SQL_TIMESTAMP:
     case SQL_BLOB:
-    case SQL_ARRAY: return 8;
-    default: return -1;
+    case SQL_ARRAY:
+        return 8;
+    default:
+        return -1;
     }
 }
 
@@ -104,7 +113,8 @@ RowImpl::RowImpl(int rowDialect, int columns, DatabaseImpl* db, TransactionImpl*
     Reallocate(columns);
 }
 
-RowImpl::RowImpl(const RowImpl& other) : dialect(other.dialect), database(other.database), transaction(other.transaction)
+RowImpl::RowImpl(const RowImpl& other)
+    : dialect(other.dialect), database(other.database), transaction(other.transaction)
 {
     *this = other;
 }
@@ -373,7 +383,8 @@ void RowImpl::Set(int column, const DBC::Blob& value)
         throw LogicExceptionImpl(context, "%s", nullPointer);
     if (database != nullptr && value->DatabasePtr().Pointer() != static_cast<DBC::IDatabase*>(database))
         throw LogicExceptionImpl(context, "IBlob and Row attached to different databases");
-    if (transaction != nullptr && value->TransactionPtr().Pointer() != static_cast<DBC::ITransaction*>(transaction))
+    if (transaction != nullptr
+        && value->TransactionPtr().Pointer() != static_cast<DBC::ITransaction*>(transaction))
         throw LogicExceptionImpl(context, "IBlob and Row attached to different transactions");
     SetAndMark(column, DBC::BlobValue, value.Pointer());
 }
@@ -386,7 +397,8 @@ void RowImpl::Set(int column, const DBC::Array& value)
         throw LogicExceptionImpl(context, "%s", nullPointer);
     if (database != nullptr && value->DatabasePtr().Pointer() != static_cast<DBC::IDatabase*>(database))
         throw LogicExceptionImpl(context, "IArray and Row attached to different databases");
-    if (transaction != nullptr && value->TransactionPtr().Pointer() != static_cast<DBC::ITransaction*>(transaction))
+    if (transaction != nullptr
+        && value->TransactionPtr().Pointer() != static_cast<DBC::ITransaction*>(transaction))
         throw LogicExceptionImpl(context, "IArray and Row attached to different transactions");
     SetAndMark(column, DBC::ArrayValue, value.Pointer());
 }
@@ -463,10 +475,18 @@ void RowImpl::SetValue(int column, DBC::ValueType type, const void* value, int l
         int64_t high = sqlType == SQL_SHORT ? INT16_MAX : sqlType == SQL_LONG ? INT32_MAX : INT64_MAX;
         int64_t v;
         switch (type) {
-        case DBC::BoolValue: v = boolValue() ? 1 : 0; break;
-        case DBC::Int16Value: v = *static_cast<const int16_t*>(value); break;
-        case DBC::Int32Value: v = *static_cast<const int32_t*>(value); break;
-        case DBC::Int64Value: v = *static_cast<const int64_t*>(value); break;
+        case DBC::BoolValue:
+            v = boolValue() ? 1 : 0;
+            break;
+        case DBC::Int16Value:
+            v = *static_cast<const int16_t*>(value);
+            break;
+        case DBC::Int32Value:
+            v = *static_cast<const int32_t*>(value);
+            break;
+        case DBC::Int64Value:
+            v = *static_cast<const int64_t*>(value);
+            break;
         case DBC::FloatValue:
         case DBC::DoubleValue: {
             double d = type == DBC::FloatValue ? static_cast<double>(*static_cast<const float*>(value))
@@ -479,7 +499,8 @@ void RowImpl::SetValue(int column, DBC::ValueType type, const void* value, int l
                 v = Scaled<int64_t>(d, var);
             break;
         }
-        default: throw wrong();
+        default:
+            throw wrong();
         }
         if (v < low || v > high)
             throw LogicExceptionImpl(context, "%s", outOfRange);
@@ -594,7 +615,8 @@ void* RowImpl::GetValue(int column, DBC::ValueType type, void* target)
         case DBC::BoolValue:
             convertedBools[slot] = TextIsTrue(var.sqldata, var.sqllen);
             return &convertedBools[slot];
-        default: throw wrong();
+        default:
+            throw wrong();
         }
     case SQL_VARYING: {
         int n = VaryingLength(var);
@@ -609,15 +631,17 @@ void* RowImpl::GetValue(int column, DBC::ValueType type, void* target)
         case DBC::BoolValue:
             convertedBools[slot] = TextIsTrue(var.sqldata + 2, n);
             return &convertedBools[slot];
-        default: throw wrong();
+        default:
+            throw wrong();
         }
     }
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
         int sqlType = SqlType(var);
-        int64_t v = sqlType == SQL_SHORT ? Load<int16_t>(var) : sqlType == SQL_LONG ? Load<int32_t>(var)
-                                                                                      : Load<int64_t>(var);
+        int64_t v = sqlType == SQL_SHORT ? Load<int16_t>(var)
+            : sqlType == SQL_LONG        ? Load<int32_t>(var)
+                                         : Load<int64_t>(var);
         switch (type) {
         case DBC::BoolValue:
             convertedBools[slot] = v != 0;
@@ -647,7 +671,8 @@ void* RowImpl::GetValue(int column, DBC::ValueType type, void* target)
         case DBC::DoubleValue:
             convertedDoubles[slot] = static_cast<double>(v) / Power(var, context);
             return &convertedDoubles[slot];
-        default: throw wrong();
+        default:
+            throw wrong();
         }
     }
     case SQL_FLOAT:
@@ -711,8 +736,7 @@ void* RowImpl::GetValue(int column, DBC::ValueType type, void* target)
     }
 }
 
-template <class T>
-static bool CopyOut(void* p, T& value)
+template <class T> static bool CopyOut(void* p, T& value)
 {
     if (p == nullptr)
         return true;
@@ -836,4 +860,4 @@ bool RowImpl::Get(int column, char* buffer)
     return false;
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

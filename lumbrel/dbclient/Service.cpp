@@ -42,9 +42,18 @@ void ServiceImpl::Release()
     }
 }
 
-void ServiceImpl::SetServer(const char* server) { serverName = server != nullptr ? server : ""; }
-void ServiceImpl::SetUser(const char* user) { loginName = user != nullptr ? user : ""; }
-void ServiceImpl::SetPassword(const char* password) { loginPassword = password != nullptr ? password : ""; }
+void ServiceImpl::SetServer(const char* server)
+{
+    serverName = server != nullptr ? server : "";
+}
+void ServiceImpl::SetUser(const char* user)
+{
+    loginName = user != nullptr ? user : "";
+}
+void ServiceImpl::SetPassword(const char* password)
+{
+    loginPassword = password != nullptr ? password : "";
+}
 
 void ServiceImpl::Connect()
 {
@@ -90,7 +99,8 @@ void ServiceImpl::CheckConnected(const char* context)
 void ServiceImpl::Start(const char* context, const SPB& spb)
 {
     StatusVector status;
-    gds.Call()->isc_service_start(status, &handle, nullptr, static_cast<unsigned short>(spb.Size()), spb.Buffer());
+    gds.Call()->isc_service_start(status, &handle, nullptr, static_cast<unsigned short>(spb.Size()),
+                                  spb.Buffer());
     if (status.HasErrors())
         throw SQLExceptionImpl(status, context, "isc_service_start failed");
 }
@@ -102,8 +112,9 @@ void ServiceImpl::GetVersion(std::string& version)
     request.AddItem(isc_info_svc_server_version);
     RB reply(250);
     StatusVector status;
-    gds.Call()->isc_service_query(status, &handle, nullptr, 0, nullptr, static_cast<unsigned short>(request.Size()),
-                                  request.Buffer(), static_cast<unsigned short>(reply.Size()), reply.Buffer());
+    gds.Call()->isc_service_query(status, &handle, nullptr, 0, nullptr,
+                                  static_cast<unsigned short>(request.Size()), request.Buffer(),
+                                  static_cast<unsigned short>(reply.Size()), reply.Buffer());
     if (status.HasErrors())
         throw SQLExceptionImpl(status, "Service::GetVersion", "isc_service_query failed");
     reply.GetString(isc_info_svc_server_version, version);
@@ -237,19 +248,31 @@ void ServiceImpl::QueryUsers(const char* context, std::vector<DBC::UserRecord>* 
         if (n == 0)
             continue;
         switch (item) {
-        case isc_spb_sec_username: record.userName = text; break;
-        case isc_spb_sec_password: record.password = text; break;
-        case isc_spb_sec_firstname: record.firstName = text; break;
-        case isc_spb_sec_middlename: record.middleName = text; break;
-        case isc_spb_sec_lastname: record.lastName = text; break;
-        default: break;
+        case isc_spb_sec_username:
+            record.userName = text;
+            break;
+        case isc_spb_sec_password:
+            record.password = text;
+            break;
+        case isc_spb_sec_firstname:
+            record.firstName = text;
+            break;
+        case isc_spb_sec_middlename:
+            record.middleName = text;
+            break;
+        case isc_spb_sec_lastname:
+            record.lastName = text;
+            break;
+        default:
+            break;
         }
     }
     if (users != nullptr && !record.userName.empty())
         users->push_back(record);
 }
 
-void ServiceImpl::SetProperty(const char* context, const std::string& dbFile, char item, int value, bool asByte)
+void ServiceImpl::SetProperty(const char* context, const std::string& dbFile, char item, int value,
+                              bool asByte)
 {
     CheckConnected(context);
     if (dbFile.empty())
@@ -300,8 +323,9 @@ const char* ServiceImpl::NextLine()
     RB reply(1024);
     GDS* library = gds.Call();
     request.AddItem(isc_info_svc_line);
-    library->isc_service_query(status, &handle, nullptr, 0, nullptr, static_cast<unsigned short>(request.Size()),
-                               request.Buffer(), static_cast<unsigned short>(reply.Size()), reply.Buffer());
+    library->isc_service_query(status, &handle, nullptr, 0, nullptr,
+                               static_cast<unsigned short>(request.Size()), request.Buffer(),
+                               static_cast<unsigned short>(reply.Size()), reply.Buffer());
     if (status.HasErrors())
         throw SQLExceptionImpl(status, "ServiceImpl::Wait", "isc_service_query failed");
     if (reply.GetString(isc_info_svc_line, lastLine) == 0)
@@ -319,8 +343,9 @@ void ServiceImpl::Wait()
     request.AddItem(isc_info_svc_line);
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        library->isc_service_query(status, &handle, nullptr, 0, nullptr, static_cast<unsigned short>(request.Size()),
-                                   request.Buffer(), static_cast<unsigned short>(reply.Size()), reply.Buffer());
+        library->isc_service_query(status, &handle, nullptr, 0, nullptr,
+                                   static_cast<unsigned short>(request.Size()), request.Buffer(),
+                                   static_cast<unsigned short>(reply.Size()), reply.Buffer());
         if (status.HasErrors())
             throw SQLExceptionImpl(status, "ServiceImpl::Wait", "isc_service_query failed");
         if (reply.GetString(isc_info_svc_line, line) == 0)
@@ -330,9 +355,10 @@ void ServiceImpl::Wait()
     }
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals
 
-DBC::Service DBC::ServiceFactory(const std::string& server, const std::string& user, const std::string& password)
+DBC::Service DBC::ServiceFactory(const std::string& server, const std::string& user,
+                                 const std::string& password)
 {
     dbc_internals::gds.Call();
     return DBC::Service(new dbc_internals::ServiceImpl(server, user, password));

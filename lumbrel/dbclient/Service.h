@@ -35,7 +35,8 @@ public:
     void Restart(const std::string& dbFile) override;
     void Sweep(const std::string& dbFile) override;
     void Repair(const std::string& dbFile, DBC::RepairFlags flags) override;
-    void Backup(const std::string& dbFile, const std::string& backupFile, DBC::BackupRestoreFlags flags) override;
+    void Backup(const std::string& dbFile, const std::string& backupFile,
+                DBC::BackupRestoreFlags flags) override;
     void Restore(const std::string& backupFile, const std::string& dbFile, int pageSize,
                  DBC::BackupRestoreFlags flags) override;
     const char* NextLine() override;
@@ -68,4 +69,4 @@ private:
     std::string lastLine;
 };
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

@@ -24,10 +24,17 @@ void ServiceImpl::Shutdown(const std::string& dbFile, DBC::ShutdownMode mode, in
     SPB spb;
     BeginDatabaseTask(spb, context, dbFile, isc_action_svc_properties);
     switch (mode) {
-    case DBC::sdShutdown: spb.AddInt32(isc_spb_prp_shutdown_db, timeout); break;
-    case DBC::sdDenyTransactions: spb.AddInt32(isc_spb_prp_deny_new_transactions, timeout); break;
-    case DBC::sdDenyAttachments: spb.AddInt32(isc_spb_prp_deny_new_attachments, timeout); break;
-    default: break;
+    case DBC::sdShutdown:
+        spb.AddInt32(isc_spb_prp_shutdown_db, timeout);
+        break;
+    case DBC::sdDenyTransactions:
+        spb.AddInt32(isc_spb_prp_deny_new_transactions, timeout);
+        break;
+    case DBC::sdDenyAttachments:
+        spb.AddInt32(isc_spb_prp_deny_new_attachments, timeout);
+        break;
+    default:
+        break;
     }
     Start(context, spb);
     Wait();
@@ -66,7 +73,8 @@ void ServiceImpl::Repair(const std::string& dbFile, DBC::RepairFlags flags)
     else if (flags & DBC::rpMendRecords)
         options = isc_spb_rpr_mend_db;
     else
-        throw LogicExceptionImpl(context, "One of rpMendRecords, rpValidatePages, rpValidateFull is required.");
+        throw LogicExceptionImpl(context,
+                                 "One of rpMendRecords, rpValidatePages, rpValidateFull is required.");
     if (flags & DBC::rpCheckOnly)
         options |= isc_spb_rpr_check_db;
     if (flags & DBC::rpSkipChecksums)
@@ -78,7 +86,8 @@ void ServiceImpl::Repair(const std::string& dbFile, DBC::RepairFlags flags)
     Wait();
 }
 
-void ServiceImpl::Backup(const std::string& dbFile, const std::string& backupFile, DBC::BackupRestoreFlags flags)
+void ServiceImpl::Backup(const std::string& dbFile, const std::string& backupFile,
+                         DBC::BackupRestoreFlags flags)
 {
     const char* context = "Service::Backup";
     SPB spb;
@@ -138,4 +147,4 @@ void ServiceImpl::Restore(const std::string& backupFile, const std::string& dbFi
     Start(context, spb);
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

@@ -21,20 +21,30 @@ const int maxCommas = 32766;
 DBC::StatementType TypeFromEngine(int value)
 {
     switch (value) {
-    case isc_info_sql_stmt_select: return DBC::Select;
-    case isc_info_sql_stmt_insert: return DBC::Insert;
-    case isc_info_sql_stmt_update: return DBC::Update;
-    case isc_info_sql_stmt_delete: return DBC::Delete;
-    case isc_info_sql_stmt_ddl: return DBC::Ddl;
-    case isc_info_sql_stmt_exec_procedure: return DBC::ExecuteProcedure;
-    case isc_info_sql_stmt_select_for_upd: return DBC::SelectForUpdate;
-    case isc_info_sql_stmt_set_generator: return DBC::SetGenerator;
-    case isc_info_sql_stmt_savepoint: return DBC::Savepoint;
-    default: return DBC::Unsupported;
+    case isc_info_sql_stmt_select:
+        return DBC::Select;
+    case isc_info_sql_stmt_insert:
+        return DBC::Insert;
+    case isc_info_sql_stmt_update:
+        return DBC::Update;
+    case isc_info_sql_stmt_delete:
+        return DBC::Delete;
+    case isc_info_sql_stmt_ddl:
+        return DBC::Ddl;
+    case isc_info_sql_stmt_exec_procedure:
+        return DBC::ExecuteProcedure;
+    case isc_info_sql_stmt_select_for_upd:
+        return DBC::SelectForUpdate;
+    case isc_info_sql_stmt_set_generator:
+        return DBC::SetGenerator;
+    case isc_info_sql_stmt_savepoint:
+        return DBC::Savepoint;
+    default:
+        return DBC::Unsupported;
     }
 }
 
-}  // namespace
+} // namespace
 
 StatementImpl::StatementImpl(DatabaseImpl* db, TransactionImpl* tr, const std::string& sql)
 {
@@ -189,8 +199,9 @@ void StatementImpl::Prepare(const std::string& sql)
     resultRow->AddRef();
 
     status.Clear();
-    library->isc_dsql_prepare(status, &transaction->handle, &handle, static_cast<unsigned short>(sqlText.size()),
-                              sqlText.c_str(), static_cast<unsigned short>(dialect), resultRow->sqlda);
+    library->isc_dsql_prepare(status, &transaction->handle, &handle,
+                              static_cast<unsigned short>(sqlText.size()), sqlText.c_str(),
+                              static_cast<unsigned short>(dialect), resultRow->sqlda);
     if (status.HasErrors()) {
         CloseQuietly();
         throw SQLExceptionImpl(status, "Statement::Prepare( " + sqlText + " )", "isc_dsql_prepare failed");
@@ -267,7 +278,8 @@ void StatementImpl::CursorFree()
     StatusVector status;
     gds.Call()->isc_dsql_free_statement(status, &handle, DSQL_close);
     if (status.HasErrors())
-        throw SQLExceptionImpl(status, "StatementImpl::CursorFree(DSQL_close)", "isc_dsql_free_statement failed.");
+        throw SQLExceptionImpl(status, "StatementImpl::CursorFree(DSQL_close)",
+                               "isc_dsql_free_statement failed.");
 }
 
 void StatementImpl::Execute(const std::string& sql)
@@ -285,7 +297,8 @@ void StatementImpl::Execute(const std::string& sql)
     if (statementType == DBC::Select) {
         library->isc_dsql_execute(status, &transaction->handle, &handle, SQLDA_VERSION1, in);
         if (status.HasErrors())
-            throw SQLExceptionImpl(status, "Statement::Execute( " + sqlText + " )", "isc_dsql_execute failed");
+            throw SQLExceptionImpl(status, "Statement::Execute( " + sqlText + " )",
+                                   "isc_dsql_execute failed");
         if (resultRow != nullptr)
             resultsAvailable = true;
         // The cursor is open now: a new execution closes it first.
@@ -294,7 +307,8 @@ void StatementImpl::Execute(const std::string& sql)
         XSQLDA* out = resultRow != nullptr ? resultRow->sqlda : nullptr;
         library->isc_dsql_execute2(status, &transaction->handle, &handle, SQLDA_VERSION1, in, out);
         if (status.HasErrors())
-            throw SQLExceptionImpl(status, "Statement::Execute( " + sqlText + " )", "isc_dsql_execute2 failed");
+            throw SQLExceptionImpl(status, "Statement::Execute( " + sqlText + " )",
+                                   "isc_dsql_execute2 failed");
     }
 }
 
@@ -319,7 +333,8 @@ void StatementImpl::CursorExecute(const std::string& cursor, const std::string& 
     library->isc_dsql_execute(status, &transaction->handle, &handle, SQLDA_VERSION1,
                               parameterRow != nullptr ? parameterRow->sqlda : nullptr);
     if (status.HasErrors())
-        throw SQLExceptionImpl(status, "Statement::CursorExecute( " + sqlText + " )", "isc_dsql_execute failed");
+        throw SQLExceptionImpl(status, "Statement::CursorExecute( " + sqlText + " )",
+                               "isc_dsql_execute failed");
     status.Clear();
     library->isc_dsql_set_cursor_name(status, &handle, cursor.c_str(), 0);
     if (status.HasErrors())
@@ -343,7 +358,8 @@ void StatementImpl::ExecuteImmediate(const std::string& sql)
 bool StatementImpl::Fetch()
 {
     if (!resultsAvailable)
-        throw LogicExceptionImpl("Statement::Fetch", "No statement has been executed or no result set available.");
+        throw LogicExceptionImpl("Statement::Fetch",
+                                 "No statement has been executed or no result set available.");
     StatusVector status;
     ISC_STATUS r = gds.Call()->isc_dsql_fetch(status, &handle, SQLDA_VERSION1, resultRow->sqlda);
     if (r == 100) {
@@ -409,11 +425,16 @@ int StatementImpl::AffectedRows()
     if (status.HasErrors())
         throw SQLExceptionImpl(status, context, "isc_dsql_sql_info failed.");
     switch (statementType) {
-    case DBC::Select: return reply.GetValue(isc_info_sql_records, isc_info_req_select_count);
-    case DBC::Insert: return reply.GetValue(isc_info_sql_records, isc_info_req_insert_count);
-    case DBC::Update: return reply.GetValue(isc_info_sql_records, isc_info_req_update_count);
-    case DBC::Delete: return reply.GetValue(isc_info_sql_records, isc_info_req_delete_count);
-    default: return 0;
+    case DBC::Select:
+        return reply.GetValue(isc_info_sql_records, isc_info_req_select_count);
+    case DBC::Insert:
+        return reply.GetValue(isc_info_sql_records, isc_info_req_insert_count);
+    case DBC::Update:
+        return reply.GetValue(isc_info_sql_records, isc_info_req_update_count);
+    case DBC::Delete:
+        return reply.GetValue(isc_info_sql_records, isc_info_req_delete_count);
+    default:
+        return 0;
     }
 }
 
@@ -463,33 +484,66 @@ RowImpl* StatementImpl::ParameterRow(const char* context)
     return parameterRow;
 }
 
-void StatementImpl::SetNull(int param) { ParameterRow("Statement::SetNull")->SetNull(param); }
-void StatementImpl::Set(int param, bool value) { ParameterRow("Statement::Set[bool]")->Set(param, value); }
+void StatementImpl::SetNull(int param)
+{
+    ParameterRow("Statement::SetNull")->SetNull(param);
+}
+void StatementImpl::Set(int param, bool value)
+{
+    ParameterRow("Statement::Set[bool]")->Set(param, value);
+}
 void StatementImpl::Set(int param, const void* value, int length)
 {
     ParameterRow("Statement::Set[void*]")->Set(param, value, length);
 }
-void StatementImpl::Set(int param, const char* value) { ParameterRow("Statement::Set[char*]")->Set(param, value); }
+void StatementImpl::Set(int param, const char* value)
+{
+    ParameterRow("Statement::Set[char*]")->Set(param, value);
+}
 void StatementImpl::Set(int param, const std::string& value)
 {
     ParameterRow("Statement::Set[string]")->Set(param, value);
 }
-void StatementImpl::Set(int param, int16_t value) { ParameterRow("Statement::Set[int16_t]")->Set(param, value); }
-void StatementImpl::Set(int param, int32_t value) { ParameterRow("Statement::Set[int32_t]")->Set(param, value); }
-void StatementImpl::Set(int param, int64_t value) { ParameterRow("Statement::Set[int64_t]")->Set(param, value); }
-void StatementImpl::Set(int param, float value) { ParameterRow("Statement::Set[float]")->Set(param, value); }
-void StatementImpl::Set(int param, double value) { ParameterRow("Statement::Set[double]")->Set(param, value); }
+void StatementImpl::Set(int param, int16_t value)
+{
+    ParameterRow("Statement::Set[int16_t]")->Set(param, value);
+}
+void StatementImpl::Set(int param, int32_t value)
+{
+    ParameterRow("Statement::Set[int32_t]")->Set(param, value);
+}
+void StatementImpl::Set(int param, int64_t value)
+{
+    ParameterRow("Statement::Set[int64_t]")->Set(param, value);
+}
+void StatementImpl::Set(int param, float value)
+{
+    ParameterRow("Statement::Set[float]")->Set(param, value);
+}
+void StatementImpl::Set(int param, double value)
+{
+    ParameterRow("Statement::Set[double]")->Set(param, value);
+}
 void StatementImpl::Set(int param, const DBC::Timestamp& value)
 {
     ParameterRow("Statement::Set[Timestamp]")->Set(param, value);
 }
-void StatementImpl::Set(int param, const DBC::Date& value) { ParameterRow("Statement::Set[Date]")->Set(param, value); }
-void StatementImpl::Set(int param, const DBC::Time& value) { ParameterRow("Statement::Set[Time]")->Set(param, value); }
+void StatementImpl::Set(int param, const DBC::Date& value)
+{
+    ParameterRow("Statement::Set[Date]")->Set(param, value);
+}
+void StatementImpl::Set(int param, const DBC::Time& value)
+{
+    ParameterRow("Statement::Set[Time]")->Set(param, value);
+}
 void StatementImpl::Set(int param, const DBC::DBKey& value)
 {
     ParameterRow("Statement::Set[DBKey]")->Set(param, value);
 }
-void StatementImpl::Set(int param, const DBC::Blob& value) { ParameterRow("Statement::Set[Blob]")->Set(param, value); }
+void StatementImpl::Set(int param, const DBC::Blob& value)
+{
+    ParameterRow("Statement::Set[Blob]")->Set(param, value);
+}
 void StatementImpl::Set(int param, const DBC::Array& value)
 {
     ParameterRow("Statement::Set[Array]")->Set(param, value);
@@ -502,7 +556,7 @@ bool StatementImpl::IsNull(int column)
     return resultRow->IsNull(column);
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals
 
 DBC::Statement DBC::StatementFactory(DBC::Database db, DBC::Transaction tr, const std::string& sql)
 {

@@ -148,4 +148,4 @@ private:
     std::string sqlText;
 };
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

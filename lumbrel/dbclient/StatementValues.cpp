@@ -17,10 +17,10 @@ RowImpl* StatementImpl::ResultRow(const char* context)
     return resultRow;
 }
 
-#define DBC_GET_BY_NUMBER(Type)                                   \
-    bool StatementImpl::Get(int column, Type& value)              \
-    {                                                             \
-        return ResultRow("Statement::Get")->Get(column, value);   \
+#define DBC_GET_BY_NUMBER(Type)                                                                              \
+    bool StatementImpl::Get(int column, Type& value)                                                         \
+    {                                                                                                        \
+        return ResultRow("Statement::Get")->Get(column, value);                                              \
     }
 
 DBC_GET_BY_NUMBER(bool)
@@ -42,10 +42,10 @@ bool StatementImpl::Get(int column, void* buffer, int& length)
     return ResultRow("Statement::Get")->Get(column, buffer, length);
 }
 
-#define DBC_GET_BY_NAME(Type, context)                              \
-    bool StatementImpl::Get(const std::string& name, Type& value)   \
-    {                                                               \
-        return ResultRow(context)->Get(name, value);                \
+#define DBC_GET_BY_NAME(Type, context)                                                                       \
+    bool StatementImpl::Get(const std::string& name, Type& value)                                            \
+    {                                                                                                        \
+        return ResultRow(context)->Get(name, value);                                                         \
     }
 
 DBC_GET_BY_NAME(bool, "Statement::Get")
@@ -82,13 +82,13 @@ bool StatementImpl::Get(const std::string& name, char* buffer)
     return ResultRow("Statement::Get[char*]")->Get(name, buffer);
 }
 
-#define DBC_GET_POINTER(Type, Key)                                        \
-    bool StatementImpl::Get(Key column, Type* value)                      \
-    {                                                                     \
-        RowImpl* row = ResultRow("Statement::Get");                       \
-        if (value == nullptr)                                             \
-            throw LogicExceptionImpl("Statement::Get", "Null pointer detected"); \
-        return row->Get(column, *value);                                  \
+#define DBC_GET_POINTER(Type, Key)                                                                           \
+    bool StatementImpl::Get(Key column, Type* value)                                                         \
+    {                                                                                                        \
+        RowImpl* row = ResultRow("Statement::Get");                                                          \
+        if (value == nullptr)                                                                                \
+            throw LogicExceptionImpl("Statement::Get", "Null pointer detected");                             \
+        return row->Get(column, *value);                                                                     \
     }
 
 DBC_GET_POINTER(bool, int)
@@ -109,19 +109,31 @@ int StatementImpl::ColumnNum(const std::string& name)
     return ResultRow("Statement::ColumnNum")->ColumnNum(name);
 }
 
-const char* StatementImpl::ColumnName(int column) { return ResultRow("Statement::Columns")->ColumnName(column); }
-const char* StatementImpl::ColumnAlias(int column) { return ResultRow("Statement::Columns")->ColumnAlias(column); }
-const char* StatementImpl::ColumnTable(int column) { return ResultRow("Statement::Columns")->ColumnTable(column); }
-int StatementImpl::Columns() { return ResultRow("Statement::Columns")->Columns(); }
+const char* StatementImpl::ColumnName(int column)
+{
+    return ResultRow("Statement::Columns")->ColumnName(column);
+}
+const char* StatementImpl::ColumnAlias(int column)
+{
+    return ResultRow("Statement::Columns")->ColumnAlias(column);
+}
+const char* StatementImpl::ColumnTable(int column)
+{
+    return ResultRow("Statement::Columns")->ColumnTable(column);
+}
+int StatementImpl::Columns()
+{
+    return ResultRow("Statement::Columns")->Columns();
+}
 
 // A description of a result column: prepared first, then the row.
-#define DBC_DESCRIBE(Result, Operation, context, missing)                 \
-    Result StatementImpl::Operation(int column)                           \
-    {                                                                     \
-        CheckPrepared(context);                                           \
-        if (resultRow == nullptr)                                         \
-            throw LogicExceptionImpl(context, missing);                   \
-        return resultRow->Operation(column);                              \
+#define DBC_DESCRIBE(Result, Operation, context, missing)                                                    \
+    Result StatementImpl::Operation(int column)                                                              \
+    {                                                                                                        \
+        CheckPrepared(context);                                                                              \
+        if (resultRow == nullptr)                                                                            \
+            throw LogicExceptionImpl(context, missing);                                                      \
+        return resultRow->Operation(column);                                                                 \
     }
 
 DBC_DESCRIBE(DBC::ColumnKind, ColumnType, "Statement::ColumnType", "The statement does not return results.")
@@ -129,13 +141,13 @@ DBC_DESCRIBE(int, ColumnSubtype, "Statement::ColumnSubtype", "The statement does
 DBC_DESCRIBE(int, ColumnSize, "Statement::ColumnSize", "The row is not initialized.")
 DBC_DESCRIBE(int, ColumnScale, "Statement::ColumnScale", "The row is not initialized.")
 
-#define DBC_DESCRIBE_PARAMETER(Result, Operation, RowOperation, context)          \
-    Result StatementImpl::Operation(int param)                                    \
-    {                                                                             \
-        CheckPrepared(context);                                                   \
-        if (parameterRow == nullptr)                                              \
-            throw LogicExceptionImpl(context, "The statement uses no parameters."); \
-        return parameterRow->RowOperation(param);                                 \
+#define DBC_DESCRIBE_PARAMETER(Result, Operation, RowOperation, context)                                     \
+    Result StatementImpl::Operation(int param)                                                               \
+    {                                                                                                        \
+        CheckPrepared(context);                                                                              \
+        if (parameterRow == nullptr)                                                                         \
+            throw LogicExceptionImpl(context, "The statement uses no parameters.");                          \
+        return parameterRow->RowOperation(param);                                                            \
     }
 
 DBC_DESCRIBE_PARAMETER(DBC::ColumnKind, ParameterType, ColumnType, "Statement::ParameterType")
@@ -152,4 +164,4 @@ int StatementImpl::Parameters()
     return parameterRow->Columns();
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

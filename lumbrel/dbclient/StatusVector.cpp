@@ -79,4 +79,4 @@ const char* StatusVector::ErrorMessage()
     return text.c_str();
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

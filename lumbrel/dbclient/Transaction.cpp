@@ -100,7 +100,8 @@ void TransactionImpl::AttachDatabaseImpl(DatabaseImpl* database, DBC::AccessMode
                                          DBC::LockResolution lr, DBC::TransactionFlags tf)
 {
     if (handle != 0)
-        throw LogicExceptionImpl("Transaction::AttachDatabase", "Can't attach a Database if Transaction started.");
+        throw LogicExceptionImpl("Transaction::AttachDatabase",
+                                 "Can't attach a Database if Transaction started.");
     if (database == nullptr)
         throw LogicExceptionImpl("Transaction::AttachDatabase", "Can't attach a null Database.");
 
@@ -145,7 +146,8 @@ void TransactionImpl::DetachDatabase(DBC::Database db)
 void TransactionImpl::DetachDatabaseImpl(DatabaseImpl* database)
 {
     if (handle != 0)
-        throw LogicExceptionImpl("Transaction::DetachDatabase", "Can't detach a Database if Transaction started.");
+        throw LogicExceptionImpl("Transaction::DetachDatabase",
+                                 "Can't detach a Database if Transaction started.");
     if (database == nullptr)
         throw LogicExceptionImpl("Transaction::DetachDatabase", "Can't detach a null Database.");
     for (size_t i = 0; i < databases.size(); ++i)
@@ -170,7 +172,8 @@ void TransactionImpl::AddReservation(DBC::Database db, const std::string& table,
     while (i < databases.size() && databases[i] != database)
         ++i;
     if (i == databases.size())
-        throw LogicExceptionImpl(context, "The database connection you specified is not attached to this transaction.");
+        throw LogicExceptionImpl(
+            context, "The database connection you specified is not attached to this transaction.");
     if (kind < DBC::ReserveSharedWrite || kind > DBC::ReserveProtectedRead)
         throw LogicExceptionImpl(context, "Illegal TTR value detected.");
     if (table.size() > 255)
@@ -198,8 +201,9 @@ void TransactionImpl::Start()
     std::vector<ExistenceBlock> blocks;
     for (size_t i = 0; i < databases.size(); ++i) {
         if (databases[i]->handle == 0)
-            throw LogicExceptionImpl("Transaction::Start", "All attached Database should have been connected.");
-        blocks.push_back(ExistenceBlock{&databases[i]->handle, tpbs[i]->Size(), tpbs[i]->Buffer()});
+            throw LogicExceptionImpl("Transaction::Start",
+                                     "All attached Database should have been connected.");
+        blocks.push_back(ExistenceBlock {&databases[i]->handle, tpbs[i]->Size(), tpbs[i]->Buffer()});
     }
     StatusVector status;
     gds.Call()->isc_start_multiple(status, &handle, static_cast<short>(blocks.size()), blocks.data());
@@ -251,18 +255,18 @@ void TransactionImpl::RollbackRetain()
         throw SQLExceptionImpl(status, "Transaction::RollbackRetain", nullptr);
 }
 
-#define DBC_TRANSACTION_REGISTRY(Kind, Type, list, attachMessage, detachMessage)                \
-    void TransactionImpl::Attach##Kind(Type* object)                                            \
-    {                                                                                           \
-        if (object == nullptr)                                                                  \
-            throw LogicExceptionImpl("Transaction::Attach" #Kind, attachMessage);               \
-        list.push_back(object);                                                                 \
-    }                                                                                           \
-    void TransactionImpl::Detach##Kind(Type* object)                                            \
-    {                                                                                           \
-        if (object == nullptr)                                                                  \
-            throw LogicExceptionImpl("Transaction::Detach" #Kind, detachMessage);               \
-        RemoveFirst(list, object);                                                              \
+#define DBC_TRANSACTION_REGISTRY(Kind, Type, list, attachMessage, detachMessage)                             \
+    void TransactionImpl::Attach##Kind(Type* object)                                                         \
+    {                                                                                                        \
+        if (object == nullptr)                                                                               \
+            throw LogicExceptionImpl("Transaction::Attach" #Kind, attachMessage);                            \
+        list.push_back(object);                                                                              \
+    }                                                                                                        \
+    void TransactionImpl::Detach##Kind(Type* object)                                                         \
+    {                                                                                                        \
+        if (object == nullptr)                                                                               \
+            throw LogicExceptionImpl("Transaction::Detach" #Kind, detachMessage);                            \
+        RemoveFirst(list, object);                                                                           \
     }
 
 DBC_TRANSACTION_REGISTRY(Statement, StatementImpl, statements, "Can't attach a 0 Statement object.",
@@ -272,12 +276,12 @@ DBC_TRANSACTION_REGISTRY(Blob, BlobImpl, blobs, "Can't attach a 0 BlobImpl objec
 DBC_TRANSACTION_REGISTRY(Array, ArrayImpl, arrays, "Can't attach a 0 ArrayImpl object.",
                          "Can't detach a 0 ArrayImpl object.")
 
-}  // namespace dbc_internals
+} // namespace dbc_internals
 
 DBC::Transaction DBC::TransactionFactory(DBC::Database db, DBC::AccessMode am, DBC::IsolationLevel il,
                                          DBC::LockResolution lr, DBC::TransactionFlags tf)
 {
     dbc_internals::gds.Call();
-    return DBC::Transaction(
-        new dbc_internals::TransactionImpl(dynamic_cast<dbc_internals::DatabaseImpl*>(db.Pointer()), am, il, lr, tf));
+    return DBC::Transaction(new dbc_internals::TransactionImpl(
+        dynamic_cast<dbc_internals::DatabaseImpl*>(db.Pointer()), am, il, lr, tf));
 }

@@ -18,8 +18,8 @@ class ArrayImpl;
 
 class TransactionImpl : public DBC::ITransaction {
 public:
-    TransactionImpl(DatabaseImpl* database, DBC::AccessMode am, DBC::IsolationLevel il, DBC::LockResolution lr,
-                    DBC::TransactionFlags tf);
+    TransactionImpl(DatabaseImpl* database, DBC::AccessMode am, DBC::IsolationLevel il,
+                    DBC::LockResolution lr, DBC::TransactionFlags tf);
     ~TransactionImpl() override;
 
     void AttachDatabase(DBC::Database db, DBC::AccessMode am, DBC::IsolationLevel il, DBC::LockResolution lr,
@@ -63,8 +63,7 @@ private:
 };
 
 // Removes the first entry equal to p; false when it is not listed.
-template <class T>
-bool RemoveFirst(std::vector<T*>& list, T* p)
+template <class T> bool RemoveFirst(std::vector<T*>& list, T* p)
 {
     for (auto it = list.begin(); it != list.end(); ++it)
         if (*it == p) {
@@ -74,4 +73,4 @@ bool RemoveFirst(std::vector<T*>& list, T* p)
     return false;
 }
 
-}  // namespace dbc_internals
+} // namespace dbc_internals

@@ -17,62 +17,124 @@ namespace DBC {
 
 // Value type of a row's Set or Get.
 enum ValueType : int {
-    ArrayValue = 0, BlobValue = 1, DateValue = 2, TimeValue = 3, TimestampValue = 4,
-    StringValue = 5, Int16Value = 6, Int32Value = 7, Int64Value = 8, FloatValue = 9,
-    DoubleValue = 10, BoolValue = 11, DBKeyValue = 12, BytesValue = 13
+    ArrayValue = 0,
+    BlobValue = 1,
+    DateValue = 2,
+    TimeValue = 3,
+    TimestampValue = 4,
+    StringValue = 5,
+    Int16Value = 6,
+    Int32Value = 7,
+    Int64Value = 8,
+    FloatValue = 9,
+    DoubleValue = 10,
+    BoolValue = 11,
+    DBKeyValue = 12,
+    BytesValue = 13
 };
 
 // Kind of a column, a parameter or an array element.
 enum ColumnKind : int {
-    ArrayColumn = 0, BlobColumn = 1, DateColumn = 2, TimeColumn = 3, TimestampColumn = 4,
-    StringColumn = 5, SmallintColumn = 6, IntegerColumn = 7, BigintColumn = 8,
-    FloatColumn = 9, DoubleColumn = 10
+    ArrayColumn = 0,
+    BlobColumn = 1,
+    DateColumn = 2,
+    TimeColumn = 3,
+    TimestampColumn = 4,
+    StringColumn = 5,
+    SmallintColumn = 6,
+    IntegerColumn = 7,
+    BigintColumn = 8,
+    FloatColumn = 9,
+    DoubleColumn = 10
 };
 
 enum AccessMode : int { AccessReadWrite = 0, AccessReadOnly = 1 };
 enum IsolationLevel : int {
-    IsolationSnapshot = 0, IsolationReadCommittedVersion = 1,
-    IsolationReadCommittedNoVersion = 2, IsolationTableStability = 3
+    IsolationSnapshot = 0,
+    IsolationReadCommittedVersion = 1,
+    IsolationReadCommittedNoVersion = 2,
+    IsolationTableStability = 3
 };
 enum LockResolution : int { LockWait = 0, LockNoWait = 1 };
 enum TransactionFlags : int { FlagNone = 0, FlagIgnoreLimbo = 1, FlagAutoCommit = 2, FlagNoAutoUndo = 4 };
 
 // Table reservation kinds of Transaction::AddReservation.
 enum TTR : int {
-    ReserveSharedWrite = 0, ReserveSharedRead = 1, ReserveProtectedWrite = 2, ReserveProtectedRead = 3
+    ReserveSharedWrite = 0,
+    ReserveSharedRead = 1,
+    ReserveProtectedWrite = 2,
+    ReserveProtectedRead = 3
 };
 
 enum StatementType : int {
-    Unprepared = 0, Unsupported = 1, Select = 2, Insert = 3, Update = 4, Delete = 5, Ddl = 6,
-    ExecuteProcedure = 7, SelectForUpdate = 8, SetGenerator = 9, Savepoint = 10
+    Unprepared = 0,
+    Unsupported = 1,
+    Select = 2,
+    Insert = 3,
+    Update = 4,
+    Delete = 5,
+    Ddl = 6,
+    ExecuteProcedure = 7,
+    SelectForUpdate = 8,
+    SetGenerator = 9,
+    Savepoint = 10
 };
 
 enum ShutdownMode : int { sdShutdown = 0, sdDenyTransactions = 1, sdDenyAttachments = 2 };
 
 enum RepairFlags : int {
-    rpNone = 0, rpMendRecords = 0x1, rpValidatePages = 0x2, rpValidateFull = 0x4,
-    rpCheckOnly = 0x100, rpSkipChecksums = 0x200, rpDropShadows = 0x400
+    rpNone = 0,
+    rpMendRecords = 0x1,
+    rpValidatePages = 0x2,
+    rpValidateFull = 0x4,
+    rpCheckOnly = 0x100,
+    rpSkipChecksums = 0x200,
+    rpDropShadows = 0x400
 };
 
 enum BackupRestoreFlags : int {
-    bfNone = 0, bfVerbose = 0x1,
-    bfIgnoreChecksums = 0x100, bfIgnoreLimbo = 0x200, bfMetadataOnly = 0x400,
-    bfNoGarbageCollect = 0x800, bfNonTransportable = 0x1000, bfConvertExternal = 0x2000,
-    bfReplace = 0x10000, bfDeactivateIndexes = 0x20000, bfNoShadow = 0x40000,
-    bfNoValidity = 0x80000, bfOneAtATime = 0x100000, bfUseAllSpace = 0x200000
+    bfNone = 0,
+    bfVerbose = 0x1,
+    bfIgnoreChecksums = 0x100,
+    bfIgnoreLimbo = 0x200,
+    bfMetadataOnly = 0x400,
+    bfNoGarbageCollect = 0x800,
+    bfNonTransportable = 0x1000,
+    bfConvertExternal = 0x2000,
+    bfReplace = 0x10000,
+    bfDeactivateIndexes = 0x20000,
+    bfNoShadow = 0x40000,
+    bfNoValidity = 0x80000,
+    bfOneAtATime = 0x100000,
+    bfUseAllSpace = 0x200000
 };
 
 // Type of the caller's elements in IArray::ReadTo and IArray::WriteFrom.
 enum ADT : int {
-    DateElement = 0, TimeElement = 1, TimestampElement = 2, StringElement = 3, BoolElement = 4,
-    Int16Element = 5, Int32Element = 6, Int64Element = 7, FloatElement = 8, DoubleElement = 9
+    DateElement = 0,
+    TimeElement = 1,
+    TimestampElement = 2,
+    StringElement = 3,
+    BoolElement = 4,
+    Int16Element = 5,
+    Int32Element = 6,
+    Int64Element = 7,
+    FloatElement = 8,
+    DoubleElement = 9
 };
 
 inline TransactionFlags operator|(TransactionFlags a, TransactionFlags b)
-{ return TransactionFlags(int(a) | int(b)); }
-inline RepairFlags operator|(RepairFlags a, RepairFlags b) { return RepairFlags(int(a) | int(b)); }
+{
+    return TransactionFlags(int(a) | int(b));
+}
+inline RepairFlags operator|(RepairFlags a, RepairFlags b)
+{
+    return RepairFlags(int(a) | int(b));
+}
 inline BackupRestoreFlags operator|(BackupRestoreFlags a, BackupRestoreFlags b)
-{ return BackupRestoreFlags(int(a) | int(b)); }
+{
+    return BackupRestoreFlags(int(a) | int(b));
+}
 
 // ------------------------------------------------------------------ exceptions
 
@@ -108,7 +170,11 @@ public:
     Date(int year, int month, int day);
     Date(const Date& other) : dayNumber(other.dayNumber) {}
     virtual ~Date() {}
-    Date& operator=(const Date& other) { dayNumber = other.dayNumber; return *this; }
+    Date& operator=(const Date& other)
+    {
+        dayNumber = other.dayNumber;
+        return *this;
+    }
     Date& operator=(const Timestamp& other);
 
     void Today();
@@ -137,7 +203,11 @@ public:
     Time(int hours, int minutes, int seconds, int tenThousandths);
     Time(const Time& other) : ticks(other.ticks) {}
     virtual ~Time() {}
-    Time& operator=(const Time& other) { ticks = other.ticks; return *this; }
+    Time& operator=(const Time& other)
+    {
+        ticks = other.ticks;
+        return *this;
+    }
     Time& operator=(const Timestamp& other);
 
     void SetNow();
@@ -164,7 +234,9 @@ public:
     Timestamp() {}
     Timestamp(int year, int month, int day) : Date(year, month, day) {}
     Timestamp(int year, int month, int day, int hours, int minutes, int seconds, int tenThousandths)
-        : Date(year, month, day), Time(hours, minutes, seconds, tenThousandths) {}
+        : Date(year, month, day), Time(hours, minutes, seconds, tenThousandths)
+    {
+    }
     Timestamp(const Timestamp& other) : Date(other), Time(other) {}
     Timestamp& operator=(const Timestamp& other)
     {
@@ -172,8 +244,16 @@ public:
         Time::operator=(static_cast<const Time&>(other));
         return *this;
     }
-    Timestamp& operator=(const Date& other) { Date::operator=(other); return *this; }
-    Timestamp& operator=(const Time& other) { Time::operator=(other); return *this; }
+    Timestamp& operator=(const Date& other)
+    {
+        Date::operator=(other);
+        return *this;
+    }
+    Timestamp& operator=(const Time& other)
+    {
+        Time::operator=(other);
+        return *this;
+    }
 };
 
 // The engine's address of a row (a db-key column), as raw bytes.
@@ -210,7 +290,11 @@ public:
 
     UserRecord() {}
     UserRecord(const UserRecord& other) { copy(other); }
-    UserRecord& operator=(const UserRecord& other) { copy(other); return *this; }
+    UserRecord& operator=(const UserRecord& other)
+    {
+        copy(other);
+        return *this;
+    }
     void copy(const UserRecord& other);
     void clear();
 };
@@ -218,18 +302,32 @@ public:
 // ----------------------------------------------------------------- the handle
 
 // Reference-counting handle over one of the interfaces below.
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() {}
-    Ref(T* p) { if (p != nullptr) object = p->AddRef(); }
-    Ref(const Ref& other) { if (other.object != nullptr) object = other.object->AddRef(); }
-    ~Ref() { if (object != nullptr) object->Release(); object = nullptr; }
+    Ref(T* p)
+    {
+        if (p != nullptr)
+            object = p->AddRef();
+    }
+    Ref(const Ref& other)
+    {
+        if (other.object != nullptr)
+            object = other.object->AddRef();
+    }
+    ~Ref()
+    {
+        if (object != nullptr)
+            object->Release();
+        object = nullptr;
+    }
     Ref& operator=(const Ref& other)
     {
         T* held = other.object;
-        if (held != nullptr) held->AddRef();
-        if (object != nullptr) object->Release();
+        if (held != nullptr)
+            held->AddRef();
+        if (object != nullptr)
+            object->Release();
         object = held;
         return *this;
     }
@@ -270,8 +368,9 @@ public:
     virtual const char* CharSet() const = 0;
     // Extra text of the CREATE DATABASE statement, used as raw SQL by Create.
     virtual const char* CreateParams() const = 0;
-    virtual void Info(int* odsMajor, int* odsMinor, int* pageSize, int* pages, int* buffers,
-                      int* sweep, bool* sync, bool* reserve) = 0;
+    virtual void Info(int* odsMajor, int* odsMinor, int* pageSize, int* pages, int* buffers, int* sweep,
+                      bool* sync, bool* reserve)
+        = 0;
     virtual void Statistics(int* fetches, int* marks, int* reads, int* writes) = 0;
     virtual void Counts(int* inserts, int* updates, int* deletes, int* readIdx, int* readSeq) = 0;
     virtual void Users(std::vector<std::string>& users) = 0;
@@ -291,7 +390,8 @@ class ITransaction {
 public:
     virtual void AttachDatabase(Database db, AccessMode am = AccessReadWrite,
                                 IsolationLevel il = IsolationSnapshot, LockResolution lr = LockWait,
-                                TransactionFlags tf = FlagNone) = 0;
+                                TransactionFlags tf = FlagNone)
+        = 0;
     virtual void DetachDatabase(Database db) = 0;
     virtual void AddReservation(Database db, const std::string& table, TTR kind) = 0;
     virtual void Start() = 0;
@@ -554,9 +654,11 @@ public:
     virtual void Sweep(const std::string& dbFile) = 0;
     virtual void Repair(const std::string& dbFile, RepairFlags flags) = 0;
     virtual void Backup(const std::string& dbFile, const std::string& backupFile,
-                        BackupRestoreFlags flags = bfNone) = 0;
+                        BackupRestoreFlags flags = bfNone)
+        = 0;
     virtual void Restore(const std::string& backupFile, const std::string& dbFile, int pageSize = 0,
-                         BackupRestoreFlags flags = bfNone) = 0;
+                         BackupRestoreFlags flags = bfNone)
+        = 0;
     virtual const char* NextLine() = 0;
     virtual void Wait() = 0;
     virtual IService* AddRef() = 0;
@@ -568,9 +670,8 @@ public:
 
 // Each factory loads the client library on its first call (LogicException
 // "Can't find or load FBCLIENT.DLL or GDS32.DLL" when none can be loaded).
-Database DatabaseFactory(const std::string& server, const std::string& database,
-                         const std::string& user, const std::string& password,
-                         const std::string& role, const std::string& charset,
+Database DatabaseFactory(const std::string& server, const std::string& database, const std::string& user,
+                         const std::string& password, const std::string& role, const std::string& charset,
                          const std::string& createParams);
 Transaction TransactionFactory(Database db, AccessMode am = AccessReadWrite,
                                IsolationLevel il = IsolationSnapshot, LockResolution lr = LockWait,
@@ -579,8 +680,7 @@ Statement StatementFactory(Database db, Transaction tr, const std::string& sql =
 Blob BlobFactory(Database db, Transaction tr);
 Array ArrayFactory(Database db, Transaction tr);
 Events EventsFactory(Database db);
-Service ServiceFactory(const std::string& server, const std::string& user,
-                       const std::string& password);
+Service ServiceFactory(const std::string& server, const std::string& user, const std::string& password);
 
 // True for every build of client interface version 2.5.2.
 bool CheckVersion(uint32_t appVersion);
@@ -590,4 +690,4 @@ int GDSVersion();
 // before the first load.
 void SetClientLibrarySearchPaths(const std::string& paths);
 
-}  // namespace DBC
+} // namespace DBC

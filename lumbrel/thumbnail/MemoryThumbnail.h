@@ -8,8 +8,7 @@ class PhotoEntry;
 // Made by the item dialog for each photo of its strip: the picture is the
 // photo's thumbnail image, and the item remembers which photo it shows. The
 // photo is not owned; the creator's photo list must outlive the item.
-class MemoryThumbnail : public ThumbGridImageItem
-{
+class MemoryThumbnail : public ThumbGridImageItem {
 public:
     MemoryThumbnail(PhotoEntry* photo, const wxImage& thumbnail);
 

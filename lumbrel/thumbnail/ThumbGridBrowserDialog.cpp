@@ -15,15 +15,17 @@
 
 wxIMPLEMENT_CLASS(ThumbGridBrowserDialog, wxDialog);
 
-wxBEGIN_EVENT_TABLE(ThumbGridBrowserDialog, wxDialog)
-    EVT_TREE_SEL_CHANGED(wxID_TREECTRL, ThumbGridBrowserDialog::OnDirectorySelected)
+wxBEGIN_EVENT_TABLE(ThumbGridBrowserDialog,
+                    wxDialog) EVT_TREE_SEL_CHANGED(wxID_TREECTRL, ThumbGridBrowserDialog::OnDirectorySelected)
     EVT_TREE_SEL_CHANGED(ThumbGridBrowserDialog::ID_DIRCTRL, ThumbGridBrowserDialog::OnDirectorySelected)
-    EVT_THUMBGRID_LEFT_CLICK(ThumbGridBrowserDialog::ID_THUMBNAILS, ThumbGridBrowserDialog::OnThumbnailLeftClick)
-    EVT_THUMBGRID_LEFT_DCLICK(ThumbGridBrowserDialog::ID_THUMBNAILS, ThumbGridBrowserDialog::OnThumbnailLeftDClick)
-wxEND_EVENT_TABLE()
+        EVT_THUMBGRID_LEFT_CLICK(ThumbGridBrowserDialog::ID_THUMBNAILS,
+                                 ThumbGridBrowserDialog::OnThumbnailLeftClick)
+            EVT_THUMBGRID_LEFT_DCLICK(ThumbGridBrowserDialog::ID_THUMBNAILS,
+                                      ThumbGridBrowserDialog::OnThumbnailLeftDClick) wxEND_EVENT_TABLE()
 
-ThumbGridBrowserDialog::ThumbGridBrowserDialog(wxWindow* parent, wxWindowID id, const wxString& caption,
-                                               const wxPoint& pos, const wxSize& size, long style)
+                ThumbGridBrowserDialog::ThumbGridBrowserDialog(wxWindow* parent, wxWindowID id,
+                                                               const wxString& caption, const wxPoint& pos,
+                                                               const wxSize& size, long style)
 {
     Create(parent, id, caption, pos, size, style);
 }
@@ -54,17 +56,15 @@ void ThumbGridBrowserDialog::CreateControls()
     auto* inner = new wxBoxSizer(wxVERTICAL);
     outer->Add(inner, 1, wxEXPAND | wxALL, 5);
 
-    auto* splitter = new wxSplitterWindow(this, ID_SPLITTER, wxDefaultPosition, wxSize(500, 400),
-                                          wxSP_3DBORDER | wxSP_3DSASH | wxSP_LIVE_UPDATE |
-                                              wxNO_BORDER | wxCLIP_CHILDREN,
-                                          "splitter");
-    m_dirCtrl = new wxGenericDirCtrl(splitter, ID_DIRCTRL, wxEmptyString, wxDefaultPosition,
-                                     wxDefaultSize, wxDIRCTRL_DIR_ONLY, "All files (*.*)|*.*", 0,
-                                     "treeCtrl");
-    m_thumbnailCtrl = new ThumbGridCtrl(splitter, ID_THUMBNAILS, wxDefaultPosition, wxDefaultSize,
-                                        THUMBGRID_MULTIPLE_SELECTION | THUMBGRID_SHOW_LABELS |
-                                            THUMBGRID_UNUSED_STYLE | THUMBGRID_SHOW_EXTENSIONS |
-                                            wxVSCROLL | wxHSCROLL | wxSUNKEN_BORDER);
+    auto* splitter = new wxSplitterWindow(
+        this, ID_SPLITTER, wxDefaultPosition, wxSize(500, 400),
+        wxSP_3DBORDER | wxSP_3DSASH | wxSP_LIVE_UPDATE | wxNO_BORDER | wxCLIP_CHILDREN, "splitter");
+    m_dirCtrl = new wxGenericDirCtrl(splitter, ID_DIRCTRL, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                     wxDIRCTRL_DIR_ONLY, "All files (*.*)|*.*", 0, "treeCtrl");
+    m_thumbnailCtrl
+        = new ThumbGridCtrl(splitter, ID_THUMBNAILS, wxDefaultPosition, wxDefaultSize,
+                            THUMBGRID_MULTIPLE_SELECTION | THUMBGRID_SHOW_LABELS | THUMBGRID_UNUSED_STYLE
+                                | THUMBGRID_SHOW_EXTENSIONS | wxVSCROLL | wxHSCROLL | wxSUNKEN_BORDER);
     splitter->SplitVertically(m_dirCtrl, m_thumbnailCtrl, 180);
     inner->Add(splitter, 1, wxEXPAND | wxFIXED_MINSIZE | wxALL, 5);
 
@@ -106,11 +106,9 @@ void ThumbGridBrowserDialog::OnDirectorySelected(wxTreeEvent& event)
     if (!m_dirCtrl || !m_thumbnailCtrl)
         return;
     const int before = m_reentryCount++;
-    if (before <= 0)
-    {
+    if (before <= 0) {
         const wxTreeItemId item = event.GetItem();
-        if (item.IsOk())
-        {
+        if (item.IsOk()) {
             auto* data = dynamic_cast<wxDirItemData*>(m_dirCtrl->GetTreeCtrl()->GetItemData(item));
             if (data && data->m_isDir)
                 ShowFolder(data->m_path);
@@ -130,8 +128,7 @@ void ThumbGridBrowserDialog::ShowFolder(const wxString& path)
         wxDir dir(path);
         wxString name;
         bool more = dir.IsOpened() && dir.GetFirst(&name, "*.*", wxDIR_FILES);
-        while (more)
-        {
+        while (more) {
             const wxString full = wxFileName(path, name).GetFullPath();
             if (wxFileExists(full) && GetImageType(full) != -1)
                 m_thumbnailCtrl->Append(new ThumbGridImageItem(full));
@@ -143,22 +140,19 @@ void ThumbGridBrowserDialog::ShowFolder(const wxString& path)
 
 void ThumbGridBrowserDialog::SetSelection(const wxString& path)
 {
-    if (!m_dirCtrl || !m_thumbnailCtrl)
-    {
+    if (!m_dirCtrl || !m_thumbnailCtrl) {
         m_initialPath = path;
         return;
     }
     m_reentryCount = 0;
-    if (wxDirExists(path))
-    {
+    if (wxDirExists(path)) {
         m_dirCtrl->SetPath(path);
         return;
     }
     m_dirCtrl->SetPath(wxFileName(path).GetPath());
     m_reentryCount = -1;
     const int index = m_thumbnailCtrl->FindItemByFilename(path);
-    if (index != -1)
-    {
+    if (index != -1) {
         m_thumbnailCtrl->Select(index, true);
         m_thumbnailCtrl->EnsureVisible(index);
     }
@@ -185,8 +179,7 @@ wxArrayString ThumbGridBrowserDialog::GetSelections() const
 
 void ThumbGridBrowserDialog::OnThumbnailLeftClick(ThumbGridEvent& event)
 {
-    if (event.GetFlags() & THUMBGRID_FLAG_ALT)
-    {
+    if (event.GetFlags() & THUMBGRID_FLAG_ALT) {
         const int index = event.GetIndex();
         m_thumbnailCtrl->Tag(index, !m_thumbnailCtrl->IsTagged(index));
     }

@@ -10,20 +10,14 @@ class wxTreeEvent;
 class ThumbGridCtrl;
 class ThumbGridEvent;
 
-class ThumbGridBrowserDialog : public wxDialog
-{
+class ThumbGridBrowserDialog : public wxDialog {
 public:
-    enum
-    {
-        ID_SPLITTER = 21501,
-        ID_DIRCTRL = 21502,
-        ID_THUMBNAILS = 21503
-    };
+    enum { ID_SPLITTER = 21501, ID_DIRCTRL = 21502, ID_THUMBNAILS = 21503 };
 
     ThumbGridBrowserDialog() = default;
     ThumbGridBrowserDialog(wxWindow* parent, wxWindowID id = wxID_ANY,
-                           const wxString& caption = wxEmptyString,
-                           const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                           const wxString& caption = wxEmptyString, const wxPoint& pos = wxDefaultPosition,
+                           const wxSize& size = wxDefaultSize,
                            long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
 
     bool Create(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& caption = wxEmptyString,

@@ -8,25 +8,20 @@
 
 wxIMPLEMENT_CLASS(ThumbGridCtrl, wxScrolledWindow);
 
-wxBEGIN_EVENT_TABLE(ThumbGridCtrl, wxScrolledWindow)
-    EVT_PAINT(ThumbGridCtrl::OnPaint)
-    EVT_ERASE_BACKGROUND(ThumbGridCtrl::OnEraseBackground)
-    EVT_SIZE(ThumbGridCtrl::OnSize)
-    EVT_LEFT_DOWN(ThumbGridCtrl::OnLeftDown)
-    EVT_RIGHT_DOWN(ThumbGridCtrl::OnRightDown)
-    EVT_MIDDLE_DOWN(ThumbGridCtrl::OnMiddleDown)
-    EVT_LEFT_DCLICK(ThumbGridCtrl::OnLeftDClick)
-    EVT_CHAR(ThumbGridCtrl::OnChar)
-    EVT_SET_FOCUS(ThumbGridCtrl::OnSetFocus)
-    EVT_KILL_FOCUS(ThumbGridCtrl::OnKillFocus)
-    EVT_MENU(wxID_SELECTALL, ThumbGridCtrl::OnSelectAll)
-    EVT_UPDATE_UI(wxID_SELECTALL, ThumbGridCtrl::OnUpdateSelectAll)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(ThumbGridCtrl, wxScrolledWindow) EVT_PAINT(ThumbGridCtrl::OnPaint)
+    EVT_ERASE_BACKGROUND(ThumbGridCtrl::OnEraseBackground) EVT_SIZE(ThumbGridCtrl::OnSize)
+        EVT_LEFT_DOWN(ThumbGridCtrl::OnLeftDown) EVT_RIGHT_DOWN(ThumbGridCtrl::OnRightDown)
+            EVT_MIDDLE_DOWN(ThumbGridCtrl::OnMiddleDown) EVT_LEFT_DCLICK(ThumbGridCtrl::OnLeftDClick)
+                EVT_CHAR(ThumbGridCtrl::OnChar) EVT_SET_FOCUS(ThumbGridCtrl::OnSetFocus)
+                    EVT_KILL_FOCUS(ThumbGridCtrl::OnKillFocus)
+                        EVT_MENU(wxID_SELECTALL, ThumbGridCtrl::OnSelectAll)
+                            EVT_UPDATE_UI(wxID_SELECTALL, ThumbGridCtrl::OnUpdateSelectAll)
+                                wxEND_EVENT_TABLE()
 
-ThumbGridCtrl* ThumbGridCtrl::sm_currentThumbnailCtrl = nullptr;
+                                    ThumbGridCtrl* ThumbGridCtrl::sm_currentThumbnailCtrl = nullptr;
 
-ThumbGridCtrl::ThumbGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                             const wxSize& size, long style)
+ThumbGridCtrl::ThumbGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                             long style)
 {
     Init();
     Create(parent, id, pos, size, style);
@@ -54,8 +49,8 @@ void ThumbGridCtrl::Init()
     m_tagColour = wxColour(0, 0, 255);
 }
 
-bool ThumbGridCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                           const wxSize& size, long style)
+bool ThumbGridCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                           long style)
 {
     // The control paints its whole background itself, through its buffer.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -103,8 +98,7 @@ int ThumbGridCtrl::Append(ThumbGridItem* item)
 
 int ThumbGridCtrl::Insert(ThumbGridItem* item, int position)
 {
-    if (position < 0 || !m_items.Insert(item, static_cast<size_t>(position)))
-    {
+    if (position < 0 || !m_items.Insert(item, static_cast<size_t>(position))) {
         // The control owns what it is given, even when it refuses it.
         delete item;
         return -1;
@@ -158,8 +152,7 @@ void ThumbGridCtrl::SetThumbnailSize(int width, int height)
 {
     m_imageSize = wxSize(width, height);
     ComputeItemSize();
-    if (GetCount() > 0 && m_freezeCount == 0)
-    {
+    if (GetCount() > 0 && m_freezeCount == 0) {
         UpdateScrollbars();
         Refresh(true);
     }
@@ -174,8 +167,7 @@ void ThumbGridCtrl::Thaw()
 {
     if (m_freezeCount <= 0)
         return;
-    if (--m_freezeCount == 0)
-    {
+    if (--m_freezeCount == 0) {
         UpdateScrollbars();
         Refresh(true);
     }

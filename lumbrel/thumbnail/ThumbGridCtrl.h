@@ -12,18 +12,15 @@
 #include <wx/dynarray.h>
 #include <wx/scrolwin.h>
 
-class ThumbGridCtrl : public wxScrolledWindow
-{
+class ThumbGridCtrl : public wxScrolledWindow {
 public:
     ThumbGridCtrl() { Init(); }
-    ThumbGridCtrl(wxWindow* parent, wxWindowID id = wxID_ANY,
-                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                  long style = wxHSCROLL | wxVSCROLL);
+    ThumbGridCtrl(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                  const wxSize& size = wxDefaultSize, long style = wxHSCROLL | wxVSCROLL);
     ~ThumbGridCtrl() override;
 
-    bool Create(wxWindow* parent, wxWindowID id = wxID_ANY,
-                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                long style = wxHSCROLL | wxVSCROLL);
+    bool Create(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = wxHSCROLL | wxVSCROLL);
 
     // --- items -----------------------------------------------------------
     // Each takes ownership of the item and loads its picture at once.
@@ -62,8 +59,8 @@ public:
     void UpdateScrollbars();
     bool EnsureBuffer(const wxSize& size = wxDefaultSize);
     virtual bool DrawItem(int index, wxDC& dc, const wxRect& imageRect, int state);
-    virtual bool DrawItemBackground(int index, wxDC& dc, const wxRect& rect,
-                                    const wxRect& imageRect, int state);
+    virtual bool DrawItemBackground(int index, wxDC& dc, const wxRect& rect, const wxRect& imageRect,
+                                    int state);
     void PaintBackground(wxDC& dc);
 
     // --- selection, tags and focus (no events are sent) --------------------

@@ -2,8 +2,7 @@
 // Style bits, drawing states and modifier flags of the thumbnail grid.
 
 // Window style bits of ThumbGridCtrl.
-enum
-{
+enum {
     // Ctrl and Shift extend the selection; without it every click selects one item.
     THUMBGRID_MULTIPLE_SELECTION = 0x10,
     // The file name is drawn under the picture.
@@ -15,8 +14,7 @@ enum
 };
 
 // Drawing state handed to ThumbGridItem::Draw and ThumbGridItem::DrawBackground.
-enum
-{
+enum {
     THUMBGRID_DRAW_SELECTED = 1,
     THUMBGRID_DRAW_TAGGED = 2,
     THUMBGRID_DRAW_CTRL_FOCUSED = 4,
@@ -24,9 +22,4 @@ enum
 };
 
 // Modifier keys held during a click or key press, carried by ThumbGridEvent.
-enum
-{
-    THUMBGRID_FLAG_SHIFT = 1,
-    THUMBGRID_FLAG_CTRL = 2,
-    THUMBGRID_FLAG_ALT = 4
-};
+enum { THUMBGRID_FLAG_SHIFT = 1, THUMBGRID_FLAG_CTRL = 2, THUMBGRID_FLAG_ALT = 4 };

@@ -3,8 +3,7 @@
 
 #include <wx/event.h>
 
-class ThumbGridEvent : public wxNotifyEvent
-{
+class ThumbGridEvent : public wxNotifyEvent {
 public:
     explicit ThumbGridEvent(wxEventType commandType = wxEVT_NULL, int id = 0);
     ThumbGridEvent(const ThumbGridEvent& other) = default;
@@ -45,7 +44,7 @@ typedef void (wxEvtHandler::*ThumbGridEventFunction)(ThumbGridEvent&);
 
 #define ThumbGridEventHandler(func) wxEVENT_HANDLER_CAST(ThumbGridEventFunction, func)
 
-#define wx__DECLARE_THUMBGRIDEVT(evt, id, fn) \
+#define wx__DECLARE_THUMBGRIDEVT(evt, id, fn)                                                                \
     wx__DECLARE_EVT1(wxEVT_THUMBGRID_##evt, id, ThumbGridEventHandler(fn))
 
 #define EVT_THUMBGRID_ITEM_SELECTED(id, fn) wx__DECLARE_THUMBGRIDEVT(ITEM_SELECTED, id, fn)

@@ -15,8 +15,7 @@ ThumbGridImageItem::ThumbGridImageItem(const wxString& filename) : ThumbGridItem
 
 bool ThumbGridImageItem::Draw(wxDC& dc, ThumbGridCtrl*, const wxRect& imageRect, int)
 {
-    if (m_bitmap.IsOk())
-    {
+    if (m_bitmap.IsOk()) {
         const int x = imageRect.x + (imageRect.width - m_bitmap.GetWidth()) / 2;
         const int y = imageRect.y + (imageRect.height - m_bitmap.GetHeight()) / 2;
         dc.DrawBitmap(m_bitmap, x, y, false);
@@ -32,8 +31,7 @@ void ThumbGridImageItem::ScaleToFit(wxImage& image, const wxSize& size)
         return;
     const double sx = double(size.x) / double(w);
     const double sy = double(size.y) / double(h);
-    if (sx < 1.0 || sy < 1.0)
-    {
+    if (sx < 1.0 || sy < 1.0) {
         const double s = std::min(sx, sy);
         // A very thin picture would otherwise lose a side altogether.
         const int newWidth = std::max(1, int(w * s));

@@ -7,8 +7,7 @@
 
 class wxImage;
 
-class ThumbGridImageItem : public ThumbGridItem
-{
+class ThumbGridImageItem : public ThumbGridItem {
 public:
     explicit ThumbGridImageItem(const wxString& filename = wxEmptyString);
 

@@ -5,8 +5,8 @@
 
 int ThumbGridCtrl::FlagsFromModifiers(bool shift, bool ctrl, bool alt)
 {
-    return (shift ? THUMBGRID_FLAG_SHIFT : 0) | (ctrl ? THUMBGRID_FLAG_CTRL : 0) |
-           (alt ? THUMBGRID_FLAG_ALT : 0);
+    return (shift ? THUMBGRID_FLAG_SHIFT : 0) | (ctrl ? THUMBGRID_FLAG_CTRL : 0)
+        | (alt ? THUMBGRID_FLAG_ALT : 0);
 }
 
 int ThumbGridCtrl::MouseFlags(const wxMouseEvent& event)
@@ -77,8 +77,7 @@ void ThumbGridCtrl::OnChar(wxKeyEvent& event)
 {
     const int flags = FlagsFromModifiers(event.ShiftDown(), event.ControlDown(), event.AltDown());
     const int key = event.GetKeyCode();
-    switch (key)
-    {
+    switch (key) {
     case WXK_LEFT:
     case WXK_RIGHT:
     case WXK_UP:
@@ -106,8 +105,7 @@ bool ThumbGridCtrl::Navigate(int keyCode, int flags)
     const int perPage = std::max(1, GetClientSize().y / (m_spacing + m_itemSize.y));
 
     const int current = m_focusItem != -1 ? m_focusItem : m_lastSelected;
-    if (current == -1 || current >= count)
-    {
+    if (current == -1 || current >= count) {
         m_lastSelected = 0;
         ApplySelection(0, flags);
         ScrollForKey(0, keyCode);
@@ -115,8 +113,7 @@ bool ThumbGridCtrl::Navigate(int keyCode, int flags)
     }
 
     int target = current;
-    switch (keyCode)
-    {
+    switch (keyCode) {
     case WXK_RIGHT:
         target = current + 1;
         break;

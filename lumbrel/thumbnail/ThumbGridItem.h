@@ -11,8 +11,7 @@ class ThumbGridCtrl;
 // The base item: it knows its file name and paints the cell (background, frame,
 // labels, tag tick and focus rectangle); it has no picture of its own.
 // Subclasses override Draw (and usually Load) to show a picture.
-class ThumbGridItem : public wxObject
-{
+class ThumbGridItem : public wxObject {
 public:
     explicit ThumbGridItem(const wxString& filename = wxEmptyString);
     ThumbGridItem(const ThumbGridItem& other) = default;
@@ -25,8 +24,8 @@ public:
 
     // Paints the cell behind the picture: the standard cell painting shared by
     // every grid, so that selection, tags and focus look alike everywhere.
-    virtual bool DrawBackground(wxDC& dc, ThumbGridCtrl* ctrl, const wxRect& rect,
-                                const wxRect& imageRect, int state, int index);
+    virtual bool DrawBackground(wxDC& dc, ThumbGridCtrl* ctrl, const wxRect& rect, const wxRect& imageRect,
+                                int state, int index);
 
     // Prepares the picture. True when one is ready; the base class has none.
     virtual bool Load(ThumbGridCtrl* ctrl, bool force);

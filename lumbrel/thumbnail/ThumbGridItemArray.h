@@ -9,8 +9,7 @@ class ThumbGridItem;
 // Holds item pointers and owns the items: an item added or inserted becomes
 // the array's and is deleted when it is removed at its index, when the array
 // is emptied and when the array is destroyed. Detach gives one back.
-class ThumbGridItemArray
-{
+class ThumbGridItemArray {
 public:
     using CompareFunction = int (*)(const void* first, const void* second);
 

@@ -8,8 +8,8 @@
 wxSize ThumbGridCtrl::CellSizeFor(const wxSize& imageSize, int margin, int labelHeight, bool extensions)
 {
     const int width = imageSize.x + 2 * margin;
-    const int height = extensions ? imageSize.y + 2 * (labelHeight + 2 * margin)
-                                  : imageSize.y + 3 * margin + labelHeight;
+    const int height
+        = extensions ? imageSize.y + 2 * (labelHeight + 2 * margin) : imageSize.y + 3 * margin + labelHeight;
     return wxSize(width, height);
 }
 
@@ -53,8 +53,7 @@ bool ThumbGridCtrl::GetItemRect(int index, wxRect& rect, bool transform) const
         return false;
     int x = m_spacing + column * (m_itemSize.x + m_spacing);
     int y = m_spacing + row * (m_itemSize.y + m_spacing);
-    if (transform)
-    {
+    if (transform) {
         int startX = 0, startY = 0, unitX = 0, unitY = 0;
         GetViewStart(&startX, &startY);
         GetScrollPixelsPerUnit(&unitX, &unitY);
@@ -91,8 +90,7 @@ void ThumbGridCtrl::UpdateScrollbars()
 {
     if (m_freezeCount > 0)
         return;
-    if (GetCount() == 0)
-    {
+    if (GetCount() == 0) {
         SetScrollbars(0, 0, 0, 0, 0, 0);
         return;
     }
@@ -112,12 +110,10 @@ bool ThumbGridCtrl::EnsureBuffer(const wxSize& size)
         wanted = GetClientSize();
     if (wanted.x < 1 || wanted.y < 1)
         return false;
-    if (!m_bufferBitmap.IsOk() || m_bufferBitmap.GetWidth() < wanted.x ||
-        m_bufferBitmap.GetHeight() < wanted.y)
-    {
+    if (!m_bufferBitmap.IsOk() || m_bufferBitmap.GetWidth() < wanted.x
+        || m_bufferBitmap.GetHeight() < wanted.y) {
         // Grow to cover both the old and the new size, so the buffer never shrinks.
-        if (m_bufferBitmap.IsOk())
-        {
+        if (m_bufferBitmap.IsOk()) {
             wanted.x = std::max(wanted.x, m_bufferBitmap.GetWidth());
             wanted.y = std::max(wanted.y, m_bufferBitmap.GetHeight());
         }
@@ -136,32 +132,24 @@ void ThumbGridCtrl::ScrollToTop(int top)
     SetScrollbars(unitX, unitY, 0, GetVirtualHeight() / unitY, 0, top / unitY);
 }
 
-namespace
-{
-enum class ScrollTest
-{
-    BottomFirst,
-    TopFirst
-};
+namespace {
+enum class ScrollTest { BottomFirst, TopFirst };
 }
 
-static bool NewTopFor(const wxRect& cell, int viewTop, int clientHeight, int spacing,
-                      ScrollTest order, int& newTop)
+static bool NewTopFor(const wxRect& cell, int viewTop, int clientHeight, int spacing, ScrollTest order,
+                      int& newTop)
 {
     const bool belowView = cell.y + cell.height > viewTop + clientHeight;
     const bool aboveView = cell.y < viewTop;
     const int bottomAlignedTop = cell.y - (clientHeight - cell.height - spacing);
-    if (order == ScrollTest::BottomFirst)
-    {
+    if (order == ScrollTest::BottomFirst) {
         if (belowView)
             newTop = bottomAlignedTop;
         else if (aboveView)
             newTop = cell.y;
         else
             return false;
-    }
-    else
-    {
+    } else {
         if (aboveView)
             newTop = cell.y;
         else if (belowView)
@@ -189,8 +177,7 @@ void ThumbGridCtrl::EnsureVisible(int index)
 void ThumbGridCtrl::ScrollForKey(int index, int keyCode)
 {
     ScrollTest order;
-    switch (keyCode)
-    {
+    switch (keyCode) {
     case WXK_RIGHT:
     case WXK_DOWN:
     case WXK_END:

@@ -20,8 +20,7 @@ void ThumbGridCtrl::OnPaint(wxPaintEvent&)
 
     const wxRegion& updateRegion = GetUpdateRegion();
     const bool focused = wxWindow::FindFocus() == this;
-    for (int index = 0; index < GetCount(); ++index)
-    {
+    for (int index = 0; index < GetCount(); ++index) {
         wxRect shown;
         GetItemRect(index, shown, true);
         if (updateRegion.Contains(shown) == wxOutRegion)
@@ -31,8 +30,7 @@ void ThumbGridCtrl::OnPaint(wxPaintEvent&)
             state |= THUMBGRID_DRAW_SELECTED;
         if (IsTagged(index))
             state |= THUMBGRID_DRAW_TAGGED;
-        if (focused)
-        {
+        if (focused) {
             state |= THUMBGRID_DRAW_CTRL_FOCUSED;
             if (index == m_focusItem)
                 state |= THUMBGRID_DRAW_FOCUS_ITEM;
@@ -77,8 +75,8 @@ bool ThumbGridCtrl::DrawItem(int index, wxDC& dc, const wxRect& imageRect, int s
     return item->Draw(dc, this, imageRect, state);
 }
 
-bool ThumbGridCtrl::DrawItemBackground(int index, wxDC& dc, const wxRect& rect,
-                                       const wxRect& imageRect, int state)
+bool ThumbGridCtrl::DrawItemBackground(int index, wxDC& dc, const wxRect& rect, const wxRect& imageRect,
+                                       int state)
 {
     ThumbGridItem* item = GetItem(index);
     if (!item)

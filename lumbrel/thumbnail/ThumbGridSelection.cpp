@@ -110,22 +110,17 @@ void ThumbGridCtrl::ApplySelection(int index, int flags)
     };
     const bool multiple = HasFlag(THUMBGRID_MULTIPLE_SELECTION);
 
-    if (multiple && (flags & THUMBGRID_FLAG_CTRL))
-    {
+    if (multiple && (flags & THUMBGRID_FLAG_CTRL)) {
         Select(index, !IsSelected(index));
         record(index);
-    }
-    else if (multiple && (flags & THUMBGRID_FLAG_SHIFT))
-    {
+    } else if (multiple && (flags & THUMBGRID_FLAG_SHIFT)) {
         const wxArrayInt oldSelections = m_selections;
         m_selections.Clear();
         const int anchor = m_anchor;
         const bool walk = anchor != -1 && anchor < GetCount() && anchor != index;
-        if (walk)
-        {
+        if (walk) {
             const int step = index >= anchor ? 1 : -1;
-            for (int i = anchor; i != index; i += step)
-            {
+            for (int i = anchor; i != index; i += step) {
                 m_selections.Add(i);
                 record(i);
                 RefreshItem(i);
@@ -138,11 +133,8 @@ void ThumbGridCtrl::ApplySelection(int index, int flags)
         record(index);
         if (walk)
             m_anchor = anchor;
-    }
-    else
-    {
-        for (int old : m_selections)
-        {
+    } else {
+        for (int old : m_selections) {
             RefreshItem(old);
             record(old);
         }

@@ -9,8 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
-namespace
-{
+namespace {
 const wxUint32 wasSelected = 1;
 const wxUint32 wasTagged = 2;
 
@@ -72,7 +71,7 @@ wxString WithForwardSlashes(wxString name)
     name.Replace("\\", "/");
     return name;
 }
-}
+} // namespace
 
 bool ThumbGridCtrl::GetTrailingNumber(const wxString& filename, int& number)
 {
@@ -97,8 +96,7 @@ int ThumbGridCtrl::CompareItemsByMode(const ThumbGridItem& a, const ThumbGridIte
 {
     const wxString& nameA = a.GetFilename();
     const wxString& nameB = b.GetFilename();
-    switch (mode)
-    {
+    switch (mode) {
     case 1:
         return CompareNoCase(nameA, nameB);
     case 2:
@@ -131,8 +129,7 @@ int ThumbGridCtrl::CompareItems(const void* first, const void* second)
 void ThumbGridCtrl::SortItems(int mode)
 {
     m_sortMode = mode;
-    for (int index = 0; index < GetCount(); ++index)
-    {
+    for (int index = 0; index < GetCount(); ++index) {
         wxUint32 state = 0;
         if (IsSelected(index))
             state |= wasSelected;
@@ -149,8 +146,7 @@ void ThumbGridCtrl::SortItems(int mode)
     sm_currentThumbnailCtrl = nullptr;
 
     Freeze();
-    for (int index = 0; index < GetCount(); ++index)
-    {
+    for (int index = 0; index < GetCount(); ++index) {
         const wxUint32 state = GetItem(index)->GetState();
         if (state & wasSelected)
             Select(index, true);

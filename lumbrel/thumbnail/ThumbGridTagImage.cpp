@@ -1,24 +1,12 @@
 #include "ThumbGridTagImage.h"
 
-namespace
-{
+namespace {
 // 10 by 10, black on transparent.
 const char* const tagTickXpm[] = {
-    "10 10 2 1",
-    ". c Gray0",
-    "  c None",
-    "          ",
-    "        ..",
-    "       ...",
-    "      ... ",
-    "..   ...  ",
-    "... ...   ",
-    " .....    ",
-    "  ...     ",
-    "   .      ",
-    "          ",
+    "10 10 2 1",  ". c Gray0",  "  c None",   "          ", "        ..", "       ...", "      ... ",
+    "..   ...  ", "... ...   ", " .....    ", "  ...     ", "   .      ", "          ",
 };
-}
+} // namespace
 
 wxBitmap MakeThumbGridTagBitmap()
 {

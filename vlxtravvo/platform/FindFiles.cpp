@@ -24,7 +24,10 @@ struct FindState {
     size_t next = 0;
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 bool Match(const char* n, const char* m)
 {
@@ -128,4 +131,7 @@ int32_t FindNext(TSearchRec& rec)
     return ERROR_NO_MORE_FILES;
 }
 
-void FindClose(TSearchRec& rec) { rec.FindHandle.reset(); }
+void FindClose(TSearchRec& rec)
+{
+    rec.FindHandle.reset();
+}

@@ -21,7 +21,7 @@ enum : int32_t {
 };
 
 struct TSearchRec {
-    int32_t Time = 0;  // DOS date-time of the last change (local time)
+    int32_t Time = 0; // DOS date-time of the last change (local time)
     int64_t Size = 0;
     int32_t Attr = 0;
     std::string Name;

@@ -29,7 +29,7 @@ public:
 
 private:
     std::recursive_mutex mutex_;
-    std::atomic<std::thread::id> owner_{};
+    std::atomic<std::thread::id> owner_ {};
     int depth_ = 0;
 };
 

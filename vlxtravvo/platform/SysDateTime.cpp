@@ -59,7 +59,10 @@ int64_t TimeMs(TDateTime value)
 
 } // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month)
 {
@@ -78,8 +81,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& value)
 
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& value)
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
-        millisecond > 999)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0
+        || millisecond > 999)
         return false;
     value = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) / MSecsPerDay;
     return true;
@@ -154,7 +157,8 @@ TDateTime UnixToDateTime(time_t seconds)
 {
     struct tm t;
     localtime_r(&seconds, &t);
-    return EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) + EncodeTime(t.tm_hour, t.tm_min, t.tm_sec, 0);
+    return EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday)
+        + EncodeTime(t.tm_hour, t.tm_min, t.tm_sec, 0);
 }
 
 time_t DateTimeToUnix(TDateTime value)
@@ -181,11 +185,14 @@ TDateTime Now()
     const time_t seconds = static_cast<time_t>(ms / 1000);
     struct tm t;
     localtime_r(&seconds, &t);
-    return EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) +
-           EncodeTime(t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+    return EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday)
+        + EncodeTime(t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
 }
 
-TDateTime Date() { return std::trunc(Now()); }
+TDateTime Date()
+{
+    return std::trunc(Now());
+}
 TDateTime Time()
 {
     const TDateTime now = Now();
@@ -213,11 +220,14 @@ TDateTime FileDateToDateTime(int32_t fileDate)
     const int month = static_cast<int>((v >> 21) & 15);
     const int day = static_cast<int>((v >> 16) & 31);
     TDateTime date, time;
-    if (!TryEncodeDate(year, month, day, date) ||
-        !TryEncodeTime(static_cast<int>((v >> 11) & 31), static_cast<int>((v >> 5) & 63),
-                       static_cast<int>((v & 31) * 2), 0, time))
+    if (!TryEncodeDate(year, month, day, date)
+        || !TryEncodeTime(static_cast<int>((v >> 11) & 31), static_cast<int>((v >> 5) & 63),
+                          static_cast<int>((v & 31) * 2), 0, time))
         throw EConvertError("Invalid argument to date encode");
     return date + time;
 }
 
-int32_t UnixToFileDate(time_t seconds) { return DateTimeToFileDate(UnixToDateTime(seconds)); }
+int32_t UnixToFileDate(time_t seconds)
+{
+    return DateTimeToFileDate(UnixToDateTime(seconds));
+}

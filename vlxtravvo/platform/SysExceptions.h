@@ -18,10 +18,10 @@ private:
     std::string message_;
 };
 
-#define VLX_DECLARE_EXCEPTION(Name, Base)                          \
-    class Name : public Base {                                     \
-    public:                                                        \
-        explicit Name(std::string message) : Base(std::move(message)) {} \
+#define VLX_DECLARE_EXCEPTION(Name, Base)                                                                    \
+    class Name : public Base {                                                                               \
+    public:                                                                                                  \
+        explicit Name(std::string message) : Base(std::move(message)) {}                                     \
     }
 
 // Raised to end an operation quietly (the caller knows why).
@@ -53,14 +53,15 @@ VLX_DECLARE_EXCEPTION(EFOpenError, EStreamError);
 class EInOutError : public Exception {
 public:
     explicit EInOutError(std::string message, int32_t errorCode = 0)
-        : Exception(std::move(message)), ErrorCode(errorCode) {}
+        : Exception(std::move(message)), ErrorCode(errorCode)
+    {
+    }
     int32_t ErrorCode;
 };
 
 // A failed operating-system call with its Windows error number.
 class EOSError : public Exception {
 public:
-    EOSError(std::string message, uint32_t errorCode)
-        : Exception(std::move(message)), ErrorCode(errorCode) {}
+    EOSError(std::string message, uint32_t errorCode) : Exception(std::move(message)), ErrorCode(errorCode) {}
     uint32_t ErrorCode;
 };

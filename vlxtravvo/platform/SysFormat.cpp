@@ -8,22 +8,23 @@
 
 namespace {
 
-template <typename S>
-S FromAscii(const std::string& s)
+template <typename S> S FromAscii(const std::string& s)
 {
     return S(s.begin(), s.end());
 }
 
-std::string ToUtf8Pattern(const std::string& s) { return s; }
-std::string ToUtf8Pattern(const std::u16string& s) { return WideToUtf8(s); }
+std::string ToUtf8Pattern(const std::string& s)
+{
+    return s;
+}
+std::string ToUtf8Pattern(const std::u16string& s)
+{
+    return WideToUtf8(s);
+}
 
-template <typename S>
-class Formatter {
+template <typename S> class Formatter {
 public:
-    Formatter(const S& pattern, std::initializer_list<FormatArg> args)
-        : pattern_(pattern), args_(args)
-    {
-    }
+    Formatter(const S& pattern, std::initializer_list<FormatArg> args) : pattern_(pattern), args_(args) {}
 
     S Run()
     {
@@ -105,8 +106,8 @@ private:
         }
         if (i >= pattern_.size())
             Invalid();
-        const char type = static_cast<char>(pattern_[i] >= 'A' && pattern_[i] <= 'Z' ? pattern_[i] + 32
-                                                                                    : pattern_[i]);
+        const char type
+            = static_cast<char>(pattern_[i] >= 'A' && pattern_[i] <= 'Z' ? pattern_[i] + 32 : pattern_[i]);
         ++i;
         S text = Convert(type, Next(), precision);
         if (width > static_cast<int64_t>(text.size())) {
@@ -158,8 +159,8 @@ private:
         case 'x':
             if (a.kind() == K::Int) {
                 const int64_t v = a.AsInt();
-                const uint64_t bits = v >= INT32_MIN && v <= INT32_MAX ? static_cast<uint32_t>(v)
-                                                                       : static_cast<uint64_t>(v);
+                const uint64_t bits
+                    = v >= INT32_MIN && v <= INT32_MAX ? static_cast<uint32_t>(v) : static_cast<uint64_t>(v);
                 return FromAscii<S>(IntToHex(bits, static_cast<int>(precision)));
             }
             if (a.kind() == K::UInt)

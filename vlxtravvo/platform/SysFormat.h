@@ -17,9 +17,12 @@ class FormatArg {
 public:
     enum class Kind { Int, UInt, Float, Text, Wide, Char, Pointer };
 
-    template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
-                                               !std::is_same_v<T, char> && !std::is_same_v<T, char16_t>,
-                                           int> = 0>
+    template <
+        typename T,
+        std::enable_if_t<
+            std::is_integral_v<
+                T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> && !std::is_same_v<T, char16_t>,
+            int> = 0>
     FormatArg(T v)
     {
         if constexpr (std::is_signed_v<T>) {

@@ -68,8 +68,8 @@ std::string NonFinite(double value)
 void Decompose(double value, int precision, std::string& digits, int& exponent)
 {
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
-                                   std::chars_format::scientific, precision - 1);
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
+                                   precision - 1);
     (void)ec;
     std::string s(buf, end);
     const size_t e = s.find('e');
@@ -86,7 +86,10 @@ void Decompose(double value, int precision, std::string& digits, int& exponent)
 
 } // namespace
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value)
+{
+    return std::to_string(value);
+}
 
 std::string IntToHex(uint64_t value, int digits)
 {
@@ -102,7 +105,10 @@ std::string IntToHex(uint64_t value, int digits)
     return s;
 }
 
-bool TryStrToInt64(const std::string& text, int64_t& value) { return ParseInt64(text, value); }
+bool TryStrToInt64(const std::string& text, int64_t& value)
+{
+    return ParseInt64(text, value);
+}
 
 bool TryStrToInt(const std::string& text, int32_t& value)
 {
@@ -110,8 +116,8 @@ bool TryStrToInt(const std::string& text, int32_t& value)
     if (!ParseInt64(text, v))
         return false;
     // 8-digit hex texts give the 32-bit pattern.
-    if (v > std::numeric_limits<int32_t>::max() && v <= 0xFFFFFFFFLL &&
-        text.find_first_of("$xX") != std::string::npos)
+    if (v > std::numeric_limits<int32_t>::max() && v <= 0xFFFFFFFFLL
+        && text.find_first_of("$xX") != std::string::npos)
         v = static_cast<int32_t>(static_cast<uint32_t>(v));
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
         return false;
@@ -179,7 +185,10 @@ std::string FloatToStrGeneral(double value, int precision)
     return out;
 }
 
-std::string FloatToStr(double value) { return FloatToStrGeneral(value, 15); }
+std::string FloatToStr(double value)
+{
+    return FloatToStrGeneral(value, 15);
+}
 
 std::string FloatToStrFixed(double value, int decimals, bool thousands)
 {
@@ -219,8 +228,8 @@ std::string FloatToStrExponent(double value, int precision)
     if (precision > 18)
         precision = 18;
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                                   precision - 1);
+    auto [end, ec]
+        = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
     (void)ec;
     std::string s(buf, end);
     const size_t e = s.find('e');

@@ -14,8 +14,7 @@ public:
 };
 
 // Frees the object and clears the reference.
-template <typename T>
-void FreeAndNil(T*& reference)
+template <typename T> void FreeAndNil(T*& reference)
 {
     T* object = reference;
     reference = nullptr;

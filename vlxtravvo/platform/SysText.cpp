@@ -4,7 +4,10 @@
 
 namespace {
 
-bool IsBlank(unsigned char c) { return c <= ' '; }
+bool IsBlank(unsigned char c)
+{
+    return c <= ' ';
+}
 
 int Compare(const std::string& a, const std::string& b, unsigned char (*fold)(unsigned char))
 {
@@ -18,8 +21,14 @@ int Compare(const std::string& a, const std::string& b, unsigned char (*fold)(un
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-unsigned char AsciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-unsigned char Same(unsigned char c) { return c; }
+unsigned char AsciiUpper(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
+unsigned char Same(unsigned char c)
+{
+    return c;
+}
 
 } // namespace
 
@@ -28,11 +37,16 @@ unsigned char AnsiUpperChar(unsigned char c)
     if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
         return c - 32;
     switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
+    case 0x9A:
+        return 0x8A;
+    case 0x9C:
+        return 0x8C;
+    case 0x9E:
+        return 0x8E;
+    case 0xFF:
+        return 0x9F;
+    default:
+        return c;
     }
 }
 
@@ -41,11 +55,16 @@ unsigned char AnsiLowerChar(unsigned char c)
     if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
         return c + 32;
     switch (c) {
-    case 0x8A: return 0x9A;
-    case 0x8C: return 0x9C;
-    case 0x8E: return 0x9E;
-    case 0x9F: return 0xFF;
-    default: return c;
+    case 0x8A:
+        return 0x9A;
+    case 0x8C:
+        return 0x9C;
+    case 0x8E:
+        return 0x9E;
+    case 0x9F:
+        return 0xFF;
+    default:
+        return c;
     }
 }
 
@@ -126,7 +145,10 @@ std::string TrimRight(const std::string& s)
     return s.substr(0, n);
 }
 
-std::string Trim(const std::string& s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(const std::string& s)
+{
+    return TrimLeft(TrimRight(s));
+}
 
 std::u16string WideTrim(const std::u16string& s)
 {
@@ -138,8 +160,14 @@ std::u16string WideTrim(const std::u16string& s)
     return s.substr(i, n - i);
 }
 
-int CompareStr(const std::string& a, const std::string& b) { return Compare(a, b, Same); }
-int CompareText(const std::string& a, const std::string& b) { return Compare(a, b, AsciiUpper); }
+int CompareStr(const std::string& a, const std::string& b)
+{
+    return Compare(a, b, Same);
+}
+int CompareText(const std::string& a, const std::string& b)
+{
+    return Compare(a, b, AsciiUpper);
+}
 bool SameText(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && CompareText(a, b) == 0;
@@ -152,7 +180,10 @@ bool AnsiSameText(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && AnsiCompareText(a, b) == 0;
 }
-int AnsiCompareStr(const std::string& a, const std::string& b) { return Compare(a, b, Same); }
+int AnsiCompareStr(const std::string& a, const std::string& b)
+{
+    return Compare(a, b, Same);
+}
 
 std::string AnsiQuotedStr(const std::string& s, char quote)
 {
@@ -166,7 +197,10 @@ std::string AnsiQuotedStr(const std::string& s, char quote)
     return r;
 }
 
-std::string QuotedStr(const std::string& s) { return AnsiQuotedStr(s, '\''); }
+std::string QuotedStr(const std::string& s)
+{
+    return AnsiQuotedStr(s, '\'');
+}
 
 std::string AnsiExtractQuotedStr(const std::string& s, size_t& pos, char quote)
 {

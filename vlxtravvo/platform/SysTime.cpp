@@ -18,7 +18,7 @@ std::mutex& GeneratorLock()
 
 std::mt19937& Generator()
 {
-    static std::mt19937 generator{std::random_device{}()};
+    static std::mt19937 generator {std::random_device {}()};
     return generator;
 }
 
@@ -30,7 +30,10 @@ uint64_t GetTickCount64()
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-uint32_t GetTickCount() { return static_cast<uint32_t>(GetTickCount64()); }
+uint32_t GetTickCount()
+{
+    return static_cast<uint32_t>(GetTickCount64());
+}
 
 void Sleep(uint32_t milliseconds)
 {
@@ -40,7 +43,10 @@ void Sleep(uint32_t milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-uint32_t GetCurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t GetCurrentThreadId()
+{
+    return static_cast<uint32_t>(syscall(SYS_gettid));
+}
 
 int32_t Random(int32_t range)
 {
@@ -59,5 +65,5 @@ double RandomFloat()
 void Randomize()
 {
     std::lock_guard<std::mutex> guard(GeneratorLock());
-    Generator().seed(std::random_device{}());
+    Generator().seed(std::random_device {}());
 }

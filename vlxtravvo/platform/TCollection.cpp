@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
-TCollectionItem::TCollectionItem(TCollection* collection) { SetCollection(collection); }
+TCollectionItem::TCollectionItem(TCollection* collection)
+{
+    SetCollection(collection);
+}
 
 TCollectionItem::~TCollectionItem()
 {
@@ -81,7 +84,10 @@ TCollectionItem* TCollection::Items(int32_t index) const
     return items_[static_cast<size_t>(index)];
 }
 
-void TCollection::Delete(int32_t index) { delete Items(index); }
+void TCollection::Delete(int32_t index)
+{
+    delete Items(index);
+}
 
 void TCollection::Clear()
 {

@@ -15,7 +15,8 @@ bool IsIdentifier(const std::string& name)
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
     if (!letter(name[0]))
         return false;
-    return std::all_of(name.begin() + 1, name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+    return std::all_of(name.begin() + 1, name.end(),
+                       [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
 }
 
 void Erase(std::vector<TComponent*>& list, TComponent* item)
@@ -120,8 +121,8 @@ void TComponent::FreeNotification(TComponent* component)
         return;
     if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end())
         freeNotifies_.push_back(component);
-    if (std::find(component->freeNotifies_.begin(), component->freeNotifies_.end(), this) ==
-        component->freeNotifies_.end())
+    if (std::find(component->freeNotifies_.begin(), component->freeNotifies_.end(), this)
+        == component->freeNotifies_.end())
         component->freeNotifies_.push_back(this);
 }
 

@@ -41,7 +41,8 @@ TFileStream::TFileStream(const std::string& fileName, uint32_t mode)
     } else {
         handle_ = FileOpen(fileName, mode);
         if (handle_ < 0)
-            throw EFOpenError(Format("Cannot open file \"%s\". %s", {fileName, SysErrorMessage(GetLastError())}));
+            throw EFOpenError(
+                Format("Cannot open file \"%s\". %s", {fileName, SysErrorMessage(GetLastError())}));
     }
 }
 

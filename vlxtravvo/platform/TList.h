@@ -44,8 +44,7 @@ private:
     std::vector<void*> items_;
 };
 
-template <typename T>
-class TListOf : public TList {
+template <typename T> class TListOf : public TList {
 public:
     int32_t Add(T* item) { return TList::Add(item); }
     void Insert(int32_t index, T* item) { TList::Insert(index, item); }

@@ -70,9 +70,15 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count)
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     switch (origin) {
-    case soBeginning: position_ = offset; break;
-    case soCurrent: position_ += offset; break;
-    case soEnd: position_ = static_cast<int64_t>(data_.size()) + offset; break;
+    case soBeginning:
+        position_ = offset;
+        break;
+    case soCurrent:
+        position_ += offset;
+        break;
+    case soEnd:
+        position_ = static_cast<int64_t>(data_.size()) + offset;
+        break;
     }
     return position_;
 }

@@ -15,7 +15,10 @@ namespace {
     throw EListError(Format("List index out of bounds (%d)", {index}));
 }
 
-bool IsBlank(char c) { return c >= 1 && static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c)
+{
+    return c >= 1 && static_cast<unsigned char>(c) <= ' ';
+}
 
 } // namespace
 
@@ -310,13 +313,13 @@ void TStringList::InsertObject(int32_t index, const std::string& s, TObject* obj
         throw EListError("Operation not allowed on sorted list");
     if (index < 0 || index > Count())
         IndexError(index);
-    items_.insert(items_.begin() + index, Item{s, object});
+    items_.insert(items_.begin() + index, Item {s, object});
 }
 
 int32_t TStringList::AddObject(const std::string& s, TObject* object)
 {
     if (!sorted_) {
-        items_.push_back(Item{s, object});
+        items_.push_back(Item {s, object});
         return Count() - 1;
     }
     int32_t index;
@@ -326,7 +329,7 @@ int32_t TStringList::AddObject(const std::string& s, TObject* object)
         if (Duplicates == dupError)
             throw EListError("String list does not allow duplicates");
     }
-    items_.insert(items_.begin() + index, Item{s, object});
+    items_.insert(items_.begin() + index, Item {s, object});
     return index;
 }
 

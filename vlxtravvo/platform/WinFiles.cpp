@@ -116,7 +116,8 @@ bool HeldOpenElsewhere(const std::string& osPath)
     if (fd < 0)
         return false;
     struct stat st;
-    const bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && OfdLockedByOthers(fd, kShareBase, kShareBytes);
+    const bool held
+        = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && OfdLockedByOthers(fd, kShareBase, kShareBytes);
     close(fd);
     return held;
 }
@@ -134,12 +135,19 @@ THandle CreateFileA(const std::string& name, uint32_t access, uint32_t share, ui
     const bool wantRead = (access & GENERIC_READ) != 0 || !wantWrite;
     int flags = O_CLOEXEC | (wantWrite ? O_RDWR : O_RDONLY);
     switch (disposition) {
-    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_NEW:
+        flags |= O_CREAT | O_EXCL;
+        break;
     case CREATE_ALWAYS:
-    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case OPEN_ALWAYS:
+        flags |= O_CREAT;
+        break;
     case OPEN_EXISTING:
-    case TRUNCATE_EXISTING: break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    case TRUNCATE_EXISTING:
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
     }
     if (name.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -184,10 +192,10 @@ THandle CreateFileA(const std::string& name, uint32_t access, uint32_t share, ui
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
-    const bool conflict = (wantRead && OfdLockedByOthers(fd, kShareBase + kDenyRead, 1)) ||
-                          (wantWrite && OfdLockedByOthers(fd, kShareBase + kDenyWrite, 1)) ||
-                          (!shareRead && OfdLockedByOthers(fd, kShareBase + kHasRead, 1)) ||
-                          (!shareWrite && OfdLockedByOthers(fd, kShareBase + kHasWrite, 1));
+    const bool conflict = (wantRead && OfdLockedByOthers(fd, kShareBase + kDenyRead, 1))
+        || (wantWrite && OfdLockedByOthers(fd, kShareBase + kDenyWrite, 1))
+        || (!shareRead && OfdLockedByOthers(fd, kShareBase + kHasRead, 1))
+        || (!shareWrite && OfdLockedByOthers(fd, kShareBase + kHasWrite, 1));
     if (conflict) {
         close(fd);
         SetLastError(ERROR_SHARING_VIOLATION);
@@ -200,7 +208,7 @@ THandle CreateFileA(const std::string& name, uint32_t access, uint32_t share, ui
     }
     {
         std::lock_guard<std::mutex> guard(RegistryLock());
-        Registry()[fd] = HandleInfo{wantWrite, {}};
+        Registry()[fd] = HandleInfo {wantWrite, {}};
     }
     SetLastError(ERROR_SUCCESS);
     return fd;
@@ -209,7 +217,8 @@ THandle CreateFileA(const std::string& name, uint32_t access, uint32_t share, ui
 THandle FileOpen(const std::string& name, uint32_t mode)
 {
     static const uint32_t kAccess[4] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE, 0};
-    static const uint32_t kShare[5] = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    static const uint32_t kShare[5]
+        = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE};
     const uint32_t access = kAccess[mode & 3];
     const uint32_t shareIndex = (mode & 0xF0) >> 4;
     if (access == 0 || shareIndex > 4) {
@@ -267,7 +276,8 @@ int32_t FileWriteAt(THandle handle, const void* buffer, int64_t position, int32_
     }
     int32_t done = 0;
     while (done < count) {
-        const ssize_t n = pwrite(handle, static_cast<const char*>(buffer) + done, count - done, position + done);
+        const ssize_t n
+            = pwrite(handle, static_cast<const char*>(buffer) + done, count - done, position + done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -362,7 +372,7 @@ bool LockFile(THandle handle, int64_t offset, int64_t length)
         const int error = errno;
         return Fail(error == EAGAIN || error == EACCES ? ERROR_LOCK_VIOLATION : WinErrorFromErrno(error));
     }
-    it->second.regions.push_back(Region{offset, length});
+    it->second.regions.push_back(Region {offset, length});
     return true;
 }
 

@@ -19,7 +19,13 @@ constexpr THandle INVALID_HANDLE_VALUE = -1;
 
 enum : uint32_t { GENERIC_READ = 0x80000000u, GENERIC_WRITE = 0x40000000u };
 enum : uint32_t { FILE_SHARE_READ = 1, FILE_SHARE_WRITE = 2 };
-enum : uint32_t { CREATE_NEW = 1, CREATE_ALWAYS = 2, OPEN_EXISTING = 3, OPEN_ALWAYS = 4, TRUNCATE_EXISTING = 5 };
+enum : uint32_t {
+    CREATE_NEW = 1,
+    CREATE_ALWAYS = 2,
+    OPEN_EXISTING = 3,
+    OPEN_ALWAYS = 4,
+    TRUNCATE_EXISTING = 5
+};
 enum : uint32_t {
     FILE_ATTRIBUTE_READONLY = 1,
     FILE_ATTRIBUTE_DIRECTORY = 16,
@@ -49,7 +55,10 @@ THandle FileOpen(const std::string& name, uint32_t mode);
 // A new or emptied file, read and write, no sharing.
 THandle FileCreate(const std::string& name);
 bool CloseHandle(THandle handle);
-inline void FileClose(THandle handle) { CloseHandle(handle); }
+inline void FileClose(THandle handle)
+{
+    CloseHandle(handle);
+}
 
 // Reads or writes at a position; the number of bytes, -1 on an error.
 int32_t FileReadAt(THandle handle, void* buffer, int64_t position, int32_t count);

@@ -20,7 +20,7 @@ std::string ExpandFileName(const std::string& name);
 // Parts of a name; "\" and "/" both separate directories.
 std::string ExtractFilePath(const std::string& name); // with the trailing separator
 std::string ExtractFileName(const std::string& name);
-std::string ExtractFileExt(const std::string& name);  // with the dot; empty when none
+std::string ExtractFileExt(const std::string& name); // with the dot; empty when none
 std::string ChangeFileExt(const std::string& name, const std::string& extension);
 std::string IncludeTrailingPathDelimiter(const std::string& name);
 std::string ExcludeTrailingPathDelimiter(const std::string& name);

@@ -26,7 +26,7 @@ TLinkedRecordList::~TLinkedRecordList()
 void TLinkedRecordList::Insert(const void* record)
 {
     void* memory = ::operator new(sizeof(Node) + static_cast<size_t>(recordSize_));
-    Node* node = new (memory) Node{nullptr, nullptr};
+    Node* node = new (memory) Node {nullptr, nullptr};
     if (recordSize_)
         std::memcpy(node->Data(), record, static_cast<size_t>(recordSize_));
     if (current_) {

@@ -152,10 +152,10 @@ int32_t TVlxBTree::OpenFile(const std::string& fileName, bool readOnly, bool exc
             minimum = Get16(h + 10);
             maximum = Get16(h + 12);
         }
-        if (nodeSize < MinNodeSize || nodeSize > MaxNodeSize() || keySize < 1 ||
-            entrySize != keySize + ChildSize() ||
-            maximum != 2 * ((nodeSize - EntriesOffset()) / entrySize / 2) || minimum != maximum / 2 ||
-            minimum < 1)
+        if (nodeSize < MinNodeSize || nodeSize > MaxNodeSize() || keySize < 1
+            || entrySize != keySize + ChildSize()
+            || maximum != 2 * ((nodeSize - EntriesOffset()) / entrySize / 2) || minimum != maximum / 2
+            || minimum < 1)
             throw Failure(esDamaged);
         nodeSize_ = nodeSize;
         keySize_ = keySize;
@@ -168,8 +168,8 @@ int32_t TVlxBTree::OpenFile(const std::string& fileName, bool readOnly, bool exc
         const int32_t height = ReadField(HeightOffset(), false);
         const int32_t count = ReadField(NodeCountOffset(), IsNewForm());
         const int32_t freeHead = ReusesNodes() ? ReadField(FreeHeadOffset(), IsNewForm()) : 0;
-        if (height > MaxHeight || count < 0 || count > NodeLimit() || (height > 0 && count < 1) ||
-            freeHead < 0 || freeHead > count || (count > 0 && storage_->GetPageCount() < count + 1))
+        if (height > MaxHeight || count < 0 || count > NodeLimit() || (height > 0 && count < 1)
+            || freeHead < 0 || freeHead > count || (count > 0 && storage_->GetPageCount() < count + 1))
             throw Failure(esDamaged);
         readOnly_ = readOnly;
         SetupLayout();
@@ -347,8 +347,14 @@ int32_t TVlxBTree::GetNodeCount()
     return count;
 }
 
-void TVlxBTree::SetHeight(int32_t value) { WriteField(HeightOffset(), false, value); }
-void TVlxBTree::SetNodeCount(int32_t value) { WriteField(NodeCountOffset(), IsNewForm(), value); }
+void TVlxBTree::SetHeight(int32_t value)
+{
+    WriteField(HeightOffset(), false, value);
+}
+void TVlxBTree::SetNodeCount(int32_t value)
+{
+    WriteField(NodeCountOffset(), IsNewForm(), value);
+}
 void TVlxBTree::SetFreeHead(int32_t value)
 {
     if (ReusesNodes())

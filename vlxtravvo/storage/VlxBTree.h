@@ -193,8 +193,7 @@ private:
     void Walk(int32_t level, int32_t node, int32_t& entries, int32_t& outOfOrder, bool& havePrev,
               int32_t& visits);
     // Runs an operation, turning page-manager failures into error state 2.
-    template <typename Op>
-    int32_t Guarded(Op op);
+    template <typename Op> int32_t Guarded(Op op);
 
     TVlxClientStorage* storage_;
     std::unique_ptr<TVlxStoragePageSite> headerSite_;

@@ -16,8 +16,7 @@ public:
     int16_t State;
 };
 
-template <typename Op>
-int32_t TVlxBTree::Guarded(Op op)
+template <typename Op> int32_t TVlxBTree::Guarded(Op op)
 {
     if (!IsOpen()) {
         errorState_ = esDamaged;
@@ -47,8 +46,14 @@ inline void Put32(uint8_t* p, int32_t value)
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
 }
-inline int32_t Get16(const uint8_t* p) { return int32_t(uint16_t(p[0] | p[1] << 8)); }
-inline int32_t Get16Signed(const uint8_t* p) { return int32_t(int16_t(uint16_t(p[0] | p[1] << 8))); }
+inline int32_t Get16(const uint8_t* p)
+{
+    return int32_t(uint16_t(p[0] | p[1] << 8));
+}
+inline int32_t Get16Signed(const uint8_t* p)
+{
+    return int32_t(int16_t(uint16_t(p[0] | p[1] << 8)));
+}
 inline void Put16(uint8_t* p, int32_t value)
 {
     p[0] = uint8_t(value);

@@ -25,8 +25,7 @@ SavedSlots& Saved()
     return saved;
 }
 
-template <typename Op>
-void Combine(TVlxBitArray& a, const TVlxBitArray& b, Op op)
+template <typename Op> void Combine(TVlxBitArray& a, const TVlxBitArray& b, Op op)
 {
     const int32_t n = std::min(a.GetByteCount(), b.GetByteCount());
     uint8_t* x = a.GetBytes();

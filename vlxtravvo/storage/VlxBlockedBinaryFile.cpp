@@ -37,8 +37,8 @@ void TVlxBlockedBinaryFile::PutInt(uint8_t* buffer, int32_t offset, int32_t valu
     p[3] = uint8_t(v >> 24);
 }
 
-TVlxBlockedBinaryFile::TVlxBlockedBinaryFile(TVlxClientStorage* storage, bool fixedBlockSize, int32_t blockSize,
-                                             int32_t damagedCode)
+TVlxBlockedBinaryFile::TVlxBlockedBinaryFile(TVlxClientStorage* storage, bool fixedBlockSize,
+                                             int32_t blockSize, int32_t damagedCode)
     : fixedBlockSize_(fixedBlockSize), blockSize_(blockSize), damagedCode_(damagedCode), storage_(storage)
 {
 }

@@ -32,7 +32,7 @@ struct TVlxBlockTableEntry {
     int32_t Next = 0;        // the block's next pointer
     int32_t OwnerRecord = 0; // filled by the check: -1 free, else a record
     int32_t OwnerColumn = 0;
-    bool EndsChain = false;  // memo: the block holds the text's end
+    bool EndsChain = false; // memo: the block holds the text's end
 };
 
 class TVlxBlockedBinaryFile : public TObject {

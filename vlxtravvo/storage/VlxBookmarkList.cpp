@@ -115,7 +115,7 @@ int32_t TVlxBookmarkList::RankOf(int32_t n) const
 
 int32_t TVlxBookmarkList::FirstIndex() const
 {
-    return NextIndex(-1) ;
+    return NextIndex(-1);
 }
 
 int32_t TVlxBookmarkList::LastIndex() const

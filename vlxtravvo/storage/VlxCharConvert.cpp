@@ -17,10 +17,22 @@ void TranslateWide(std::u16string& text, const uint8_t* table)
 
 } // namespace
 
-void OemToAnsiStr(std::string& text) { Translate(text, OemToAnsiTable); }
-void AnsiToOemStr(std::string& text) { Translate(text, AnsiToOemTable); }
-void OemToAnsiWide(std::u16string& text) { TranslateWide(text, OemToAnsiTable); }
-void AnsiToOemWide(std::u16string& text) { TranslateWide(text, AnsiToOemTable); }
+void OemToAnsiStr(std::string& text)
+{
+    Translate(text, OemToAnsiTable);
+}
+void AnsiToOemStr(std::string& text)
+{
+    Translate(text, AnsiToOemTable);
+}
+void OemToAnsiWide(std::u16string& text)
+{
+    TranslateWide(text, OemToAnsiTable);
+}
+void AnsiToOemWide(std::u16string& text)
+{
+    TranslateWide(text, AnsiToOemTable);
+}
 
 void OemToAnsiPChar(char* text)
 {

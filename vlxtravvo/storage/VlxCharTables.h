@@ -9,14 +9,26 @@
 extern const uint8_t OemToAnsiTable[256];
 extern const uint8_t AnsiToOemTable[256];
 
-inline char OemToAnsiChar(char c) { return static_cast<char>(OemToAnsiTable[static_cast<uint8_t>(c)]); }
-inline char AnsiToOemChar(char c) { return static_cast<char>(AnsiToOemTable[static_cast<uint8_t>(c)]); }
+inline char OemToAnsiChar(char c)
+{
+    return static_cast<char>(OemToAnsiTable[static_cast<uint8_t>(c)]);
+}
+inline char AnsiToOemChar(char c)
+{
+    return static_cast<char>(AnsiToOemTable[static_cast<uint8_t>(c)]);
+}
 
 void OemToAnsiStr(std::string& text);
 void AnsiToOemStr(std::string& text);
 // Short strings are held in std::string as well; the names stay for callers.
-inline void OemToAnsiShortStr(std::string& text) { OemToAnsiStr(text); }
-inline void AnsiToOemShortStr(std::string& text) { AnsiToOemStr(text); }
+inline void OemToAnsiShortStr(std::string& text)
+{
+    OemToAnsiStr(text);
+}
+inline void AnsiToOemShortStr(std::string& text)
+{
+    AnsiToOemStr(text);
+}
 // Zero-terminated text, converted up to its terminator.
 void OemToAnsiPChar(char* text);
 void OemToAnsiWide(std::u16string& text);

@@ -18,7 +18,8 @@ int32_t PageCountOf(TVlxPageManager& manager, TVlxStorage& storage)
 
 } // namespace
 
-TVlxClientStorage::TVlxClientStorage(TVlxPageManager& manager, TkxFileSystem* fileSystem, int32_t clientNumber)
+TVlxClientStorage::TVlxClientStorage(TVlxPageManager& manager, TkxFileSystem* fileSystem,
+                                     int32_t clientNumber)
     : manager_(&manager), fileSystem_(fileSystem), clientNumber_(clientNumber)
 {
 }
@@ -169,11 +170,13 @@ void TVlxClientStorage::Reopen()
     TVlxStorage& storage = OpenStorageRef();
     if (storage.Handle > 0)
         storage.FileSystem->CloseFile(storage.Handle);
-    storage.Handle = storage.FileSystem->OpenFile(storage.Name, VlxPageMan::OpenMode(storage.ReadOnly, storage.Exclusive));
+    storage.Handle = storage.FileSystem->OpenFile(storage.Name,
+                                                  VlxPageMan::OpenMode(storage.ReadOnly, storage.Exclusive));
     if (storage.Handle < 1) {
         storage.Handle = -1;
-        throw EVlxPMStorageAccessDenied(Format("Cannot open storage \"%s\": %s",
-                                               {storage.Name, SysErrorMessage(uint32_t(fileSystem_->GetLastError()))}));
+        throw EVlxPMStorageAccessDenied(
+            Format("Cannot open storage \"%s\": %s",
+                   {storage.Name, SysErrorMessage(uint32_t(fileSystem_->GetLastError()))}));
     }
 }
 

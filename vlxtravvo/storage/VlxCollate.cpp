@@ -16,10 +16,16 @@ struct FoldTable {
                 to[i] = static_cast<uint8_t>(c);
         };
         set(138, 138, 'S');
-        set(140, 140, 'O'); set(210, 214, 'O'); set(216, 216, 'O');
-        set(154, 154, 's'); set(223, 223, 's');
-        set(156, 156, 'o'); set(242, 246, 'o'); set(248, 248, 'o');
-        set(159, 159, 'Y'); set(221, 221, 'Y');
+        set(140, 140, 'O');
+        set(210, 214, 'O');
+        set(216, 216, 'O');
+        set(154, 154, 's');
+        set(223, 223, 's');
+        set(156, 156, 'o');
+        set(242, 246, 'o');
+        set(248, 248, 'o');
+        set(159, 159, 'Y');
+        set(221, 221, 'Y');
         set(192, 198, 'A');
         set(199, 199, 'C');
         set(200, 203, 'E');
@@ -34,7 +40,8 @@ struct FoldTable {
         set(240, 240, 'd');
         set(241, 241, 'n');
         set(249, 252, 'u');
-        set(253, 253, 'y'); set(255, 255, 'y');
+        set(253, 253, 'y');
+        set(255, 255, 'y');
     }
 };
 
@@ -46,8 +53,7 @@ const FoldTable& Folds()
 
 // One side of a comparison: its text, where it is, and what the collation
 // has noted about it.
-template <typename Unit>
-struct Side {
+template <typename Unit> struct Side {
     const Unit* text;
     int32_t length;
     int32_t pos = 0;
@@ -89,8 +95,7 @@ unsigned Normalise(Side<Unit>& side, int32_t flags, bool& holdPosition, unsigned
 }
 
 template <typename Unit>
-int Compare(const Unit* a, int32_t lengthA, const Unit* b, int32_t lengthB, int32_t flags,
-            unsigned highFill)
+int Compare(const Unit* a, int32_t lengthA, const Unit* b, int32_t lengthB, int32_t flags, unsigned highFill)
 {
     if (lengthA < 0)
         lengthA = 0;
@@ -101,8 +106,8 @@ int Compare(const Unit* a, int32_t lengthA, const Unit* b, int32_t lengthB, int3
         if (lengthA > lengthB)
             lengthA = lengthB;
     }
-    Side<Unit> sa{a, lengthA};
-    Side<Unit> sb{b, lengthB};
+    Side<Unit> sa {a, lengthA};
+    Side<Unit> sb {b, lengthB};
     while (!sa.AtEnd() && !sb.AtEnd()) {
         if (sa.Raw() == sb.Raw()) {
             sa.Advance();
@@ -150,20 +155,19 @@ int Compare(const Unit* a, int32_t lengthA, const Unit* b, int32_t lengthB, int3
 
 int CollateCompare(const char* a, int32_t lengthA, const char* b, int32_t lengthB, int32_t flags)
 {
-    return Compare(reinterpret_cast<const uint8_t*>(a), lengthA, reinterpret_cast<const uint8_t*>(b),
-                   lengthB, flags, 255);
+    return Compare(reinterpret_cast<const uint8_t*>(a), lengthA, reinterpret_cast<const uint8_t*>(b), lengthB,
+                   flags, 255);
 }
 
-int CollateCompareWide(const char16_t* a, int32_t lengthA, const char16_t* b, int32_t lengthB,
-                       int32_t flags)
+int CollateCompareWide(const char16_t* a, int32_t lengthA, const char16_t* b, int32_t lengthB, int32_t flags)
 {
     return Compare(a, lengthA, b, lengthB, flags, 65535);
 }
 
 int CollateCompareStr(const std::string& a, const std::string& b)
 {
-    return CollateCompare(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                          static_cast<int32_t>(b.size()), 0);
+    return CollateCompare(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()),
+                          0);
 }
 
 int CollateCompareWideStr(const std::u16string& a, const std::u16string& b)

@@ -12,8 +12,7 @@ enum : int32_t {
 };
 
 int CollateCompare(const char* a, int32_t lengthA, const char* b, int32_t lengthB, int32_t flags);
-int CollateCompareWide(const char16_t* a, int32_t lengthA, const char16_t* b, int32_t lengthB,
-                       int32_t flags);
+int CollateCompareWide(const char16_t* a, int32_t lengthA, const char16_t* b, int32_t lengthB, int32_t flags);
 
 // Names compare with flags 0: without regard to case or accents.
 int CollateCompareStr(const std::string& a, const std::string& b);

@@ -4,8 +4,8 @@
 #include "VlxMessages.h"
 
 EVlxEngine::EVlxEngine(int32_t errorCode, const std::u16string& description)
-    : Exception(Format("Code = %d, Description = %s",
-                       {static_cast<int16_t>(errorCode), WideToUtf8(description)})),
+    : Exception(
+        Format("Code = %d, Description = %s", {static_cast<int16_t>(errorCode), WideToUtf8(description)})),
       errorCode_(errorCode), description_(description)
 {
 }
@@ -26,7 +26,10 @@ bool IsObjectType(int32_t typeCode)
     return code == 7 || code > 999;
 }
 
-bool IsRemoteDatabaseName(const std::string& name) { return name.find('@') != std::string::npos; }
+bool IsRemoteDatabaseName(const std::string& name)
+{
+    return name.find('@') != std::string::npos;
+}
 
 std::string ExtractServerName(const std::string& name)
 {

@@ -31,7 +31,8 @@ int32_t ReadLE32(const void* p)
 void WriteLE32(void* p, int32_t value)
 {
     auto* b = static_cast<uint8_t*>(p);
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
 }
 
 std::string FileNamePart(const std::string& name)
@@ -39,41 +40,54 @@ std::string FileNamePart(const std::string& name)
     const size_t slash = name.find_last_of("\\/");
     std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
     const size_t dot = file.rfind('.');
-    if (dot != std::string::npos) file.resize(dot);
+    if (dot != std::string::npos)
+        file.resize(dot);
     return file.substr(0, kNameChars);
 }
 
-}  // namespace
+} // namespace
 
 namespace VlxDataFile {
 
 int32_t ColumnValueSize(uint8_t type, int32_t level)
 {
     switch (type) {
-        case ftChar: case ftByte: case ftBoolean: case ftEnum:
-            return 1;
-        case ftString: case ftWideString:
-            return 512;
-        case ftInt16:
-            return 2;
-        case ftFloat:
-            return level < 2 ? 6 : 8;
-        case ftDateTime: case ftInt64:
-            return 8;
-        case ftDate: case ftMemo: case ftRecordId: case ftLink: case ftBlob: case ftTime: case ftLongInt:
-        case ftWideMemo:
-            return 4;
-        case ftGuid:
-            return 16;
-        default:
-            return 0;
+    case ftChar:
+    case ftByte:
+    case ftBoolean:
+    case ftEnum:
+        return 1;
+    case ftString:
+    case ftWideString:
+        return 512;
+    case ftInt16:
+        return 2;
+    case ftFloat:
+        return level < 2 ? 6 : 8;
+    case ftDateTime:
+    case ftInt64:
+        return 8;
+    case ftDate:
+    case ftMemo:
+    case ftRecordId:
+    case ftLink:
+    case ftBlob:
+    case ftTime:
+    case ftLongInt:
+    case ftWideMemo:
+        return 4;
+    case ftGuid:
+        return 16;
+    default:
+        return 0;
     }
 }
 
 int32_t ColumnMaxLength(const TColumnDefinition& definition)
 {
     int32_t valueBytes = definition.Width + 1;
-    if (definition.Flags & cfFlagByte) --valueBytes;
+    if (definition.Flags & cfFlagByte)
+        --valueBytes;
     const bool wide = definition.Type == ftWideString;
     const int32_t prefix = (wide || valueBytes > 256) ? 2 : 1;
     const int32_t bytes = std::max(0, valueBytes - prefix);
@@ -83,11 +97,12 @@ int32_t ColumnMaxLength(const TColumnDefinition& definition)
 int32_t NameHash(const std::string& name, int32_t level)
 {
     uint32_t sum = 0;
-    for (char c : name) sum += static_cast<uint8_t>(level < 4 && c == ' ' ? '_' : c);
+    for (char c : name)
+        sum += static_cast<uint8_t>(level < 4 && c == ' ' ? '_' : c);
     return static_cast<int32_t>(sum % 128);
 }
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile
 
 // ---------------------------------------------------------------------------
 // TVlxDataFile
@@ -99,27 +114,37 @@ TVlxDataFile::TVlxDataFile(TVlxMessageProc messageProc, void* services)
 
 TVlxDataFile::~TVlxDataFile() = default;
 
-bool TVlxDataFile::Reserved0() { return false; }
+bool TVlxDataFile::Reserved0()
+{
+    return false;
+}
 
-int32_t TVlxDataFile::Reserved12() { return 0; }
+int32_t TVlxDataFile::Reserved12()
+{
+    return 0;
+}
 
 void TVlxDataFile::Report(int32_t code, const std::u16string& text)
 {
-    if (MessageProc) MessageProc(Services, code, text);
+    if (MessageProc)
+        MessageProc(Services, code, text);
 }
 
 int32_t TVlxDataFile::UpdateAutoIncCounter(const void* record)
 {
     int32_t value = 0;
-    if (GetAutoIncField(record, value) < 0) return 0;
-    if (value >= GetNextAutoInc()) SetNextAutoInc(value + 1);
+    if (GetAutoIncField(record, value) < 0)
+        return 0;
+    if (value >= GetNextAutoInc())
+        SetNextAutoInc(value + 1);
     return 0;
 }
 
 void TVlxDataFile::AssignAutoIncValue(void* record)
 {
     int32_t value = 0;
-    if (GetAutoIncField(record, value) < 0) return;
+    if (GetAutoIncField(record, value) < 0)
+        return;
     const int32_t next = GetNextAutoInc();
     if (value < next) {
         value = next;
@@ -130,7 +155,8 @@ void TVlxDataFile::AssignAutoIncValue(void* record)
 
 void TVlxDataFile::ReleaseAutoIncValue(int32_t value)
 {
-    if (GetNextAutoInc() == value + 1) SetNextAutoInc(value);
+    if (GetNextAutoInc() == value + 1)
+        SetNextAutoInc(value);
 }
 
 // ---------------------------------------------------------------------------
@@ -151,21 +177,40 @@ TVlxDataFile1::~TVlxDataFile1()
     }
 }
 
-TkxFileSystem* TVlxDataFile1::GetFileSystem() { return storage_ ? storage_->FileSystem() : nullptr; }
+TkxFileSystem* TVlxDataFile1::GetFileSystem()
+{
+    return storage_ ? storage_->FileSystem() : nullptr;
+}
 
-bool TVlxDataFile1::IsOpen() { return storage_ && storage_->IsOpen(); }
+bool TVlxDataFile1::IsOpen()
+{
+    return storage_ && storage_->IsOpen();
+}
 
-int64_t TVlxDataFile1::GetFileSize() { return headerSize_ + int64_t(RecordSize) * recordCount_; }
+int64_t TVlxDataFile1::GetFileSize()
+{
+    return headerSize_ + int64_t(RecordSize) * recordCount_;
+}
 
-int32_t TVlxDataFile1::GetColumnCount() { return columnCount_; }
+int32_t TVlxDataFile1::GetColumnCount()
+{
+    return columnCount_;
+}
 
-int32_t TVlxDataFile1::GetRecordCount() { return recordCount_; }
+int32_t TVlxDataFile1::GetRecordCount()
+{
+    return recordCount_;
+}
 
-bool TVlxDataFile1::CanAppend() { return recordCount_ < 2147483647; }
+bool TVlxDataFile1::CanAppend()
+{
+    return recordCount_ < 2147483647;
+}
 
 bool TVlxDataFile1::GetColumnDefinition(int32_t n, TColumnDefinition& definition) const
 {
-    if (n < 1 || n > static_cast<int32_t>(columns_.size())) return false;
+    if (n < 1 || n > static_cast<int32_t>(columns_.size()))
+        return false;
     definition = columns_[static_cast<size_t>(n - 1)];
     return true;
 }
@@ -182,7 +227,8 @@ int32_t TVlxDataFile1::GetAutoIncField(const void* record, int32_t& value)
 
 int32_t TVlxDataFile1::SetAutoIncField(void* record, int32_t value)
 {
-    if (autoIncColumn_ == 0) return -1;
+    if (autoIncColumn_ == 0)
+        return -1;
     WriteLE32(static_cast<uint8_t*>(record) + ColumnOffset(autoIncColumn_), value);
     return 0;
 }
@@ -200,20 +246,29 @@ void TVlxDataFile1::SetHeaderKeyDescription(const void* description)
 
 int32_t TVlxDataFile1::AddConstraint(const std::string& name, const std::u16string& expression)
 {
-    Constraints.push_back(TConstraint{name, expression, std::u16string()});
+    Constraints.push_back(TConstraint {name, expression, std::u16string()});
     return 0;
 }
 
-int32_t TVlxDataFile1::FirstRecordNo() { return recordCount_ > 0 ? 1 : kRecordNotFound; }
+int32_t TVlxDataFile1::FirstRecordNo()
+{
+    return recordCount_ > 0 ? 1 : kRecordNotFound;
+}
 
 int32_t TVlxDataFile1::NextRecordNo(int32_t recordNo)
 {
     return recordNo < recordCount_ ? recordNo + 1 : kRecordNotFound;
 }
 
-int32_t TVlxDataFile1::PriorRecordNo(int32_t recordNo) { return recordNo >= 2 ? recordNo - 1 : kRecordNotFound; }
+int32_t TVlxDataFile1::PriorRecordNo(int32_t recordNo)
+{
+    return recordNo >= 2 ? recordNo - 1 : kRecordNotFound;
+}
 
-int32_t TVlxDataFile1::LastRecordNo() { return recordCount_ > 0 ? recordCount_ : kRecordNotFound; }
+int32_t TVlxDataFile1::LastRecordNo()
+{
+    return recordCount_ > 0 ? recordCount_ : kRecordNotFound;
+}
 
 int32_t TVlxDataFile1::SetAutoIncStart(int32_t value)
 {
@@ -223,13 +278,17 @@ int32_t TVlxDataFile1::SetAutoIncStart(int32_t value)
 
 void TVlxDataFile1::DeleteIndexName(int32_t n)
 {
-    if (n >= 1 && n <= IndexNames.Count()) IndexNames.Delete(n - 1);
+    if (n >= 1 && n <= IndexNames.Count())
+        IndexNames.Delete(n - 1);
 }
 
 // ---------------------------------------------------------------------------
 // Columns
 
-std::string TVlxDataFile1::GetKeyColumnNames() const { return VlxDataFile::KeyColumnNames(columns_, keyDescription_); }
+std::string TVlxDataFile1::GetKeyColumnNames() const
+{
+    return VlxDataFile::KeyColumnNames(columns_, keyDescription_);
+}
 
 void TVlxDataFile1::SetKeyColumnNames(const std::string& names)
 {
@@ -238,12 +297,13 @@ void TVlxDataFile1::SetKeyColumnNames(const std::string& names)
 
 bool TVlxDataFile1::IsValidIdentifier(const std::string& name)
 {
-    if (name.empty()) return false;
+    if (name.empty())
+        return false;
     if (Level >= 4)
         return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) > 31; });
     const auto first = static_cast<uint8_t>(UpCaseLatin1(name[0]));
-    const bool letter = (first >= 'A' && first <= 'Z') || first == 196 || first == 214 || first == 220 ||
-                        first == 223 || first == 228 || first == 246 || first == 252;
+    const bool letter = (first >= 'A' && first <= 'Z') || first == 196 || first == 214 || first == 220
+        || first == 223 || first == 228 || first == 246 || first == 252;
     return letter && std::all_of(name.begin() + 1, name.end(), IsIdentChar);
 }
 
@@ -259,104 +319,122 @@ int32_t TVlxDataFile1::AddColumn(const std::string& name, uint8_t type, int32_t 
         Report(59, std::u16string());
         return -59;
     }
-    if (!VlxDataFile::IsKnownType(type)) return fail(144);
-    if (type == ftString && (size > (Level < 4 ? 255 : 32765))) return fail(117);
-    if (type == ftWideString && (size > (Level < 4 ? 255 : 16382))) return fail(117);
-    if ((type == ftString || type == ftWideString) && size <= 0) return fail(143);
-    if (type >= ftLongInt && Level < 3) return fail(117);
+    if (!VlxDataFile::IsKnownType(type))
+        return fail(144);
+    if (type == ftString && (size > (Level < 4 ? 255 : 32765)))
+        return fail(117);
+    if (type == ftWideString && (size > (Level < 4 ? 255 : 16382)))
+        return fail(117);
+    if ((type == ftString || type == ftWideString) && size <= 0)
+        return fail(143);
+    if (type >= ftLongInt && Level < 3)
+        return fail(117);
     if (type == ftLink) {
         const auto links = std::count_if(columns_.begin(), columns_.end(), [](const TColumnDefinition& c) {
             return c.Type == ftLink && !(c.Flags & cfIdFlag);
         });
-        if (links >= 9) return fail(73);
+        if (links >= 9)
+            return fail(73);
     }
     if (!defaultText.empty()) {
         // A range is not a default: its text needs bit 1, not bit 0.
-        if (!(flags & (cfHasDefault | cfHasRange)) && Level < 4) return fail(117);
-        if (!(flags & cfHasRange) &&
-            (type == ftMemo || type == ftBlob || type == ftRelation || type == ftWideMemo))
+        if (!(flags & (cfHasDefault | cfHasRange)) && Level < 4)
+            return fail(117);
+        if (!(flags & cfHasRange)
+            && (type == ftMemo || type == ftBlob || type == ftRelation || type == ftWideMemo))
             return fail(117);
     }
-    if (type == ftTime && (size < 0 || size > 4)) return fail(117);
-    if (!IsValidIdentifier(name)) return fail(173);
+    if (type == ftTime && (size < 0 || size > 4))
+        return fail(117);
+    if (!IsValidIdentifier(name))
+        return fail(173);
     const std::string shortName = name.substr(0, kNameChars);
     for (const auto& column : columns_)
-        if (CollateCompareStr(column.Name, shortName) == 0) return fail(71);
+        if (CollateCompareStr(column.Name, shortName) == 0)
+            return fail(71);
 
     TColumnDefinition column;
     column.Kind = 1;
     column.ColumnNo = static_cast<uint8_t>(columns_.size() + 1);
     column.Name = shortName;
-    if (type == ftLink || type == ftRelation) column.LinkTable = FileNamePart(linkTable);
+    if (type == ftLink || type == ftRelation)
+        column.LinkTable = FileNamePart(linkTable);
     column.Type = type;
-    if (!VlxDataFile::CanBeNull(type, Level)) flags &= ~static_cast<uint32_t>(cfNullAllowed);
-    if (!VlxDataFile::CanHaveFlagByte(type, Level)) flags &= ~static_cast<uint32_t>(cfFlagByte);
-    else if (flags & cfNullAllowed) flags |= cfFlagByte;
+    if (!VlxDataFile::CanBeNull(type, Level))
+        flags &= ~static_cast<uint32_t>(cfNullAllowed);
+    if (!VlxDataFile::CanHaveFlagByte(type, Level))
+        flags &= ~static_cast<uint32_t>(cfFlagByte);
+    else if (flags & cfNullAllowed)
+        flags |= cfFlagByte;
     column.Flags = flags;
 
     int32_t valueSize = 0;
     int32_t detail = 2;
     bool autoInc = false;
     switch (type) {
-        case ftString:
-            valueSize = size + 1 + (size > 255 ? 1 : 0);
-            detail = std::min(size, 40);
-            break;
-        case ftWideString:
-            valueSize = 2 * size + 2;
-            detail = std::min(size, 40);
-            break;
-        case ftFloat:
-            valueSize = Level >= 2 ? 8 : 6;
-            detail = size & 15;
-            break;
-        case ftEnum: {
-            valueSize = 1;
-            std::u16string values;
-            int32_t count = 0;
-            if (!defaultText.empty()) {
-                size_t start = 0;
-                while (true) {
-                    const size_t comma = defaultText.find(u',', start);
-                    if (++count > 15) return -117;
-                    if (count > 1) values += u'\n';
-                    values += defaultText.substr(start, comma == std::u16string::npos ? std::u16string::npos
-                                                                                        : comma - start);
-                    if (comma == std::u16string::npos) break;
-                    start = comma + 1;
-                }
+    case ftString:
+        valueSize = size + 1 + (size > 255 ? 1 : 0);
+        detail = std::min(size, 40);
+        break;
+    case ftWideString:
+        valueSize = 2 * size + 2;
+        detail = std::min(size, 40);
+        break;
+    case ftFloat:
+        valueSize = Level >= 2 ? 8 : 6;
+        detail = size & 15;
+        break;
+    case ftEnum: {
+        valueSize = 1;
+        std::u16string values;
+        int32_t count = 0;
+        if (!defaultText.empty()) {
+            size_t start = 0;
+            while (true) {
+                const size_t comma = defaultText.find(u',', start);
+                if (++count > 15)
+                    return -117;
+                if (count > 1)
+                    values += u'\n';
+                values += defaultText.substr(
+                    start, comma == std::u16string::npos ? std::u16string::npos : comma - start);
+                if (comma == std::u16string::npos)
+                    break;
+                start = comma + 1;
             }
-            column.EnumValues = values;
-            detail = count;
-            break;
         }
-        case ftRecordId:
-            valueSize = 4;
-            autoInc = size >= 0;
-            detail = autoInc ? 10 : 0;
-            break;
-        case ftLink:
-            valueSize = 4;
-            detail = 1;
-            break;
-        case ftRelation:
-            valueSize = 0;
-            detail = 0;
-            break;
-        case ftTime: {
-            int32_t precision = size == 0 ? (Level >= 4 ? 3 : 2) : size;
-            valueSize = precision <= 2 ? 2 : 4;
-            detail = precision;
-            break;
-        }
-        default:
-            valueSize = VlxDataFile::ColumnValueSize(type, Level);
-            break;
+        column.EnumValues = values;
+        detail = count;
+        break;
+    }
+    case ftRecordId:
+        valueSize = 4;
+        autoInc = size >= 0;
+        detail = autoInc ? 10 : 0;
+        break;
+    case ftLink:
+        valueSize = 4;
+        detail = 1;
+        break;
+    case ftRelation:
+        valueSize = 0;
+        detail = 0;
+        break;
+    case ftTime: {
+        int32_t precision = size == 0 ? (Level >= 4 ? 3 : 2) : size;
+        valueSize = precision <= 2 ? 2 : 4;
+        detail = precision;
+        break;
+    }
+    default:
+        valueSize = VlxDataFile::ColumnValueSize(type, Level);
+        break;
     }
     const int32_t width = valueSize + ((column.Flags & cfFlagByte) ? 1 : 0);
     column.Width = static_cast<int16_t>(width - 1);
     column.TypeDetail = static_cast<int16_t>(detail);
-    if (int32_t(RecordSize) + width >= 32768) return fail(59);
+    if (int32_t(RecordSize) + width >= 32768)
+        return fail(59);
 
     TVlxRangeConstraint range;
     bool hasRange = false;
@@ -364,8 +442,8 @@ int32_t TVlxDataFile1::AddColumn(const std::string& name, uint8_t type, int32_t 
         const std::string text = WideToAnsi(defaultText);
         const size_t semicolon = text.find(';');
         double minimum = 0, maximum = 0;
-        if (semicolon == std::string::npos || !TryStrToFloat(Trim(text.substr(0, semicolon)), minimum) ||
-            !TryStrToFloat(Trim(text.substr(semicolon + 1)), maximum))
+        if (semicolon == std::string::npos || !TryStrToFloat(Trim(text.substr(0, semicolon)), minimum)
+            || !TryStrToFloat(Trim(text.substr(semicolon + 1)), maximum))
             return fail(70);
         range.ColumnNo = static_cast<int16_t>(columns_.size() + 1);
         range.Minimum = minimum;
@@ -373,12 +451,16 @@ int32_t TVlxDataFile1::AddColumn(const std::string& name, uint8_t type, int32_t 
         hasRange = true;
     } else if (!defaultText.empty()) {
         column.DefaultText = defaultText;
-        if (Level < 5 && column.DefaultText[0] == u'@') column.DefaultText.erase(0, 1);
+        if (Level < 5 && column.DefaultText[0] == u'@')
+            column.DefaultText.erase(0, 1);
     }
 
-    if (type == ftMemo) HasMemo = true;
-    if (type == ftRecordId) HasRecordId = true;
-    if (type == ftBlob || type == ftWideMemo) HasBlob = true;
+    if (type == ftMemo)
+        HasMemo = true;
+    if (type == ftRecordId)
+        HasRecordId = true;
+    if (type == ftBlob || type == ftWideMemo)
+        HasBlob = true;
     // Columns are named by their position: the one-byte column number of a
     // definition wraps beyond the 255th column.
     const auto position = static_cast<uint16_t>(columns_.size() + 1);
@@ -393,7 +475,8 @@ int32_t TVlxDataFile1::AddColumn(const std::string& name, uint8_t type, int32_t 
     }
     RecordSize = static_cast<uint16_t>(RecordSize + width);
     columns_.push_back(std::move(column));
-    if (hasRange) ranges_.push_back(range);
+    if (hasRange)
+        ranges_.push_back(range);
     columnCount_ = static_cast<int16_t>(columns_.size());
     BuildColumnMaps();
     return 0;
@@ -417,27 +500,32 @@ void TVlxDataFile1::BuildColumnMaps()
 
 int32_t TVlxDataFile1::FindColumn(const std::string& name) const
 {
-    if (nameHash_.empty()) return 0;
+    if (nameHash_.empty())
+        return 0;
     auto plain = [&](std::string text) {
-        if (Level < 4) std::replace(text.begin(), text.end(), ' ', '_');
+        if (Level < 4)
+            std::replace(text.begin(), text.end(), ' ', '_');
         return text;
     };
     const std::string wanted = plain(name);
     for (uint16_t columnNo : nameHash_[static_cast<size_t>(VlxDataFile::NameHash(name, Level))]) {
-        if (CollateCompareStr(plain(columns_[columnNo - 1].Name), wanted) == 0) return columnNo;
+        if (CollateCompareStr(plain(columns_[columnNo - 1].Name), wanted) == 0)
+            return columnNo;
     }
     return 0;
 }
 
 int32_t TVlxDataFile1::MappedColumn(int32_t position) const
 {
-    if (position < 1 || position > static_cast<int32_t>(columnMap_.size())) return -1;
+    if (position < 1 || position > static_cast<int32_t>(columnMap_.size()))
+        return -1;
     return columnMap_[static_cast<size_t>(position - 1)];
 }
 
 int32_t TVlxDataFile1::ColumnOffset(int32_t columnNo) const
 {
-    if (columnNo < 1 || columnNo > static_cast<int32_t>(columnOffsets_.size())) return -1;
+    if (columnNo < 1 || columnNo > static_cast<int32_t>(columnOffsets_.size()))
+        return -1;
     return columnOffsets_[static_cast<size_t>(columnNo - 1)];
 }
 
@@ -465,7 +553,10 @@ void TVlxDataFile1::ClearDefinitions()
 // ---------------------------------------------------------------------------
 // Bytes of the file through the page sites
 
-int64_t TVlxDataFile1::StorageBytes() { return int64_t(storage_->GetPageCount()) * storage_->GetPageSize(); }
+int64_t TVlxDataFile1::StorageBytes()
+{
+    return int64_t(storage_->GetPageCount()) * storage_->GetPageSize();
+}
 
 void TVlxDataFile1::ReadBytes(int64_t position, void* buffer, int64_t count)
 {
@@ -510,10 +601,14 @@ std::string TVlxDataFile1::ReadPrefix(int64_t count)
 int64_t TVlxDataFile1::RecordCountOffset() const
 {
     switch (Level) {
-        case 1: return 0;
-        case 2: return 6;
-        case 5: return 7;
-        default: return 10;
+    case 1:
+        return 0;
+    case 2:
+        return 6;
+    case 5:
+        return 7;
+    default:
+        return 10;
     }
 }
 
@@ -552,35 +647,42 @@ int32_t TVlxDataFile1::EmptyTable()
 
 int32_t TVlxDataFile1::ReadRecord(int32_t recordNo, void* buffer)
 {
-    if (recordNo < 1 || !site_) return -2;
+    if (recordNo < 1 || !site_)
+        return -2;
     try {
         ReadBytes(headerSize_ + int64_t(recordNo - 1) * RecordSize, buffer, RecordSize);
     } catch (const Exception&) {
         return -2;
     }
-    if (Encryption) Encryption->Decrypt(buffer, RecordSize);
+    if (Encryption)
+        Encryption->Decrypt(buffer, RecordSize);
     return 0;
 }
 
 int32_t TVlxDataFile1::WriteRecord(int32_t recordNo, void* buffer)
 {
-    if (recordNo < 1 || !site_) return -3;
-    if (Encryption) Encryption->Encrypt(buffer, RecordSize);
+    if (recordNo < 1 || !site_)
+        return -3;
+    if (Encryption)
+        Encryption->Encrypt(buffer, RecordSize);
     int32_t result = 0;
     try {
         WriteBytes(headerSize_ + int64_t(recordNo - 1) * RecordSize, buffer, RecordSize);
     } catch (const Exception&) {
         result = -3;
     }
-    if (Encryption) Encryption->Decrypt(buffer, RecordSize);
+    if (Encryption)
+        Encryption->Decrypt(buffer, RecordSize);
     return result;
 }
 
 int32_t TVlxDataFile1::AppendRecord(void* buffer)
 {
-    if (!CanAppend()) return -3;
+    if (!CanAppend())
+        return -3;
     const int32_t result = WriteRecord(recordCount_ + 1, buffer);
-    if (result < 0) return result;
+    if (result < 0)
+        return result;
     ++recordCount_;
     const int32_t length = SetFileLength();
     return length < 0 ? length : recordCount_;
@@ -588,7 +690,8 @@ int32_t TVlxDataFile1::AppendRecord(void* buffer)
 
 int32_t TVlxDataFile1::DeleteLastRecord()
 {
-    if (recordCount_ > 0) --recordCount_;
+    if (recordCount_ > 0)
+        --recordCount_;
     return SetFileLength();
 }
 
@@ -606,7 +709,10 @@ int32_t TVlxDataFile1::Flush()
     }
 }
 
-void TVlxDataFile1::DiscardChanges() { storage_->DiscardChanges(); }
+void TVlxDataFile1::DiscardChanges()
+{
+    storage_->DiscardChanges();
+}
 
 void TVlxDataFile1::Refresh()
 {
@@ -614,7 +720,10 @@ void TVlxDataFile1::Refresh()
     recordCount_ = ReadRecordCount();
 }
 
-void TVlxDataFile1::Reopen() { storage_->Reopen(); }
+void TVlxDataFile1::Reopen()
+{
+    storage_->Reopen();
+}
 
 int32_t TVlxDataFile1::GetNextAutoInc()
 {
@@ -639,7 +748,10 @@ void TVlxDataFile1::SetNextAutoInc(int32_t value)
 // ---------------------------------------------------------------------------
 // Index names
 
-std::string TVlxDataFile1::SideFileName() const { return ChangeFileExt(FileName(), ".cin"); }
+std::string TVlxDataFile1::SideFileName() const
+{
+    return ChangeFileExt(FileName(), ".cin");
+}
 
 void TVlxDataFile1::ReadIndexNames()
 {
@@ -648,15 +760,18 @@ void TVlxDataFile1::ReadIndexNames()
         const std::string bytes = ReadPrefix(int64_t(VlxDataFile::Level5BlockOffset));
         TVlxHeaderReader reader(bytes, FileName());
         indexNames5_ = VlxDataFile::ReadIndexNames5(reader);
-        for (const auto& name : indexNames5_) IndexNames.Add(WideToAnsi(name));
+        for (const auto& name : indexNames5_)
+            IndexNames.Add(WideToAnsi(name));
         return;
     }
-    const std::string bytes =
-        ReadPrefix(int64_t(VlxDataFile::IndexAreaOffset(Level) + VlxDataFile::IndexAreaSize(Level)));
+    const std::string bytes
+        = ReadPrefix(int64_t(VlxDataFile::IndexAreaOffset(Level) + VlxDataFile::IndexAreaSize(Level)));
     TVlxHeaderReader reader(bytes, FileName());
     const TVlxTableHeaderFixed fixed = VlxDataFile::ReadFixedHeader(reader, Level);
-    for (const auto& name : fixed.IndexNames) IndexNames.Add(name);
-    if (Level == 1 && fixed.IndexNameCount > 5) ReadSideIndexNames(fixed.IndexNameCount);
+    for (const auto& name : fixed.IndexNames)
+        IndexNames.Add(name);
+    if (Level == 1 && fixed.IndexNameCount > 5)
+        ReadSideIndexNames(fixed.IndexNameCount);
 }
 
 void TVlxDataFile1::ReadSideIndexNames(int32_t count)
@@ -708,7 +823,8 @@ void TVlxDataFile1::WriteIndexNames()
 {
     if (Level == 5) {
         indexNames5_.clear();
-        for (int32_t i = 0; i < IndexNames.Count(); ++i) indexNames5_.push_back(AnsiToWide(IndexNames[i]));
+        for (int32_t i = 0; i < IndexNames.Count(); ++i)
+            indexNames5_.push_back(AnsiToWide(IndexNames[i]));
         TVlxHeaderWriter writer;
         VlxDataFile::WriteIndexNames5(writer, indexNames5_);
         const size_t area = VlxDataFile::Level5IndexOffset;
@@ -717,12 +833,14 @@ void TVlxDataFile1::WriteIndexNames()
     }
     TVlxTableHeaderFixed fixed;
     fixed.Level = Level;
-    for (int32_t i = 0; i < IndexNames.Count(); ++i) fixed.IndexNames.push_back(IndexNames[i]);
+    for (int32_t i = 0; i < IndexNames.Count(); ++i)
+        fixed.IndexNames.push_back(IndexNames[i]);
     TVlxHeaderWriter writer;
     VlxDataFile::WriteFixedHeader(writer, fixed);
     const size_t area = VlxDataFile::IndexAreaOffset(Level);
     WriteBytes(int64_t(area), writer.Bytes.data() + area, int64_t(writer.Bytes.size() - area));
-    if (Level == 1 && IndexNames.Count() > 5) WriteSideIndexNames();
+    if (Level == 1 && IndexNames.Count() > 5)
+        WriteSideIndexNames();
 }
 
 // ---------------------------------------------------------------------------
@@ -761,9 +879,11 @@ void TVlxDataFile1::TakeHeaderData(TVlxTableHeaderData& data)
     Capacity = data.Fixed.Capacity;
     IndexNames.Clear();
     if (Level == 5) {
-        for (const auto& name : data.IndexNames5) IndexNames.Add(WideToAnsi(name));
+        for (const auto& name : data.IndexNames5)
+            IndexNames.Add(WideToAnsi(name));
     } else {
-        for (const auto& name : data.Fixed.IndexNames) IndexNames.Add(name);
+        for (const auto& name : data.Fixed.IndexNames)
+            IndexNames.Add(name);
     }
     indexNames5_ = data.IndexNames5;
     EncryptionMode = data.EncryptionMode;
@@ -779,8 +899,10 @@ void TVlxDataFile1::TakeHeaderData(TVlxTableHeaderData& data)
     autoIncColumn_ = 0;
     for (size_t i = 0; i < columns_.size(); ++i) {
         const uint8_t type = columns_[i].Type;
-        if (type == ftMemo) HasMemo = true;
-        if (type == ftBlob || type == ftWideMemo) HasBlob = true;
+        if (type == ftMemo)
+            HasMemo = true;
+        if (type == ftBlob || type == ftWideMemo)
+            HasBlob = true;
         if (type == ftRecordId) {
             HasRecordId = true;
             autoIncColumn_ = static_cast<uint16_t>(i + 1);
@@ -796,9 +918,11 @@ void TVlxDataFile1::RaiseFileError(int32_t code, const std::u16string& text)
 
 int32_t TVlxDataFile1::CreateFile(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys)
 {
-    if (Level < 4 && (EncryptionMode < temNone || EncryptionMode > temClassic)) return -117;
+    if (Level < 4 && (EncryptionMode < temNone || EncryptionMode > temClassic))
+        return -117;
     TkxFileSystem* fileSystem = GetFileSystem();
-    if (fileSystem->FileExists(FileName())) return -72;
+    if (fileSystem->FileExists(FileName()))
+        return -72;
     try {
         storage_->SetPageSize(PageSize);
         storage_->CreateFile();
@@ -811,11 +935,13 @@ int32_t TVlxDataFile1::CreateFile(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* f
         TVlxTableHeaderData data = HeaderData(candidateKeys, foreignKeys);
         data.Fixed.RecordCount = 0;
         std::unique_ptr<TVlxEncryption> encryption;
-        const std::string header = Level == 5 ? VlxDataFile::WriteHeader5(data, Password, encryption, FileName())
-                                              : VlxDataFile::WriteHeader(data, Password, encryption, FileName());
+        const std::string header = Level == 5
+            ? VlxDataFile::WriteHeader5(data, Password, encryption, FileName())
+            : VlxDataFile::WriteHeader(data, Password, encryption, FileName());
         try {
             WriteBytes(0, header.data(), static_cast<int64_t>(header.size()));
-            if (Level == 1 && IndexNames.Count() > 5) WriteSideIndexNames();
+            if (Level == 1 && IndexNames.Count() > 5)
+                WriteSideIndexNames();
         } catch (const EVlxEngine&) {
             throw;
         } catch (const Exception&) {
@@ -827,7 +953,8 @@ int32_t TVlxDataFile1::CreateFile(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* f
         autoIncOffset_ = data.AutoIncOffset;
         recordCount_ = 0;
         PasswordText = WideToAnsi(Password);
-        if (SetFileLength() < 0) RaiseEngineError(3, u"Internal file creation error");
+        if (SetFileLength() < 0)
+            RaiseEngineError(3, u"Internal file creation error");
         try {
             storage_->Flush();
         } catch (const EVlxPageManager&) {
@@ -863,14 +990,16 @@ void TVlxDataFile1::ReadWholeHeader(int32_t level, TVlxTableHeaderData& data)
     if (level == 5) {
         // The first read answers the length of the whole header.
         std::string bytes = ReadPrefix(std::min<int64_t>(available, kFirstHeaderRead));
-        const int64_t size = VlxDataFile::ReadHeader5(bytes, available, Password, data, Encryption, FileName());
+        const int64_t size
+            = VlxDataFile::ReadHeader5(bytes, available, Password, data, Encryption, FileName());
         if (size > static_cast<int64_t>(bytes.size())) {
             bytes = ReadPrefix(size);
             VlxDataFile::ReadHeader5(bytes, available, Password, data, Encryption, FileName());
         }
         return;
     }
-    const int64_t bound = std::min(available, level >= 4 ? VlxDataFile::MaxHeaderSize4 : VlxDataFile::MaxHeaderSizeOld);
+    const int64_t bound
+        = std::min(available, level >= 4 ? VlxDataFile::MaxHeaderSize4 : VlxDataFile::MaxHeaderSizeOld);
     int64_t size = std::min(bound, kFirstHeaderRead);
     while (true) {
         const std::string bytes = ReadPrefix(size);
@@ -879,13 +1008,15 @@ void TVlxDataFile1::ReadWholeHeader(int32_t level, TVlxTableHeaderData& data)
             return;
         } catch (const EVlxEngine& e) {
             // A header longer than the bytes read so far is read again whole.
-            if (e.ErrorCode() != 134 || size >= bound) throw;
+            if (e.ErrorCode() != 134 || size >= bound)
+                throw;
         }
         size = std::min(bound, size * 4);
     }
 }
 
-void TVlxDataFile1::Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys)
+void TVlxDataFile1::Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidateKeys,
+                         TVlxNamedDefs* foreignKeys)
 {
     Close();
     try {
@@ -908,15 +1039,17 @@ void TVlxDataFile1::Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidate
             data.ForeignKeys = foreignKeys;
             ReadWholeHeader(level, data);
             TakeHeaderData(data);
-            if (Level == 1 && data.Fixed.IndexNameCount > 5) ReadSideIndexNames(data.Fixed.IndexNameCount);
+            if (Level == 1 && data.Fixed.IndexNameCount > 5)
+                ReadSideIndexNames(data.Fixed.IndexNameCount);
             // The file may hold fewer records than its header says.
-            const int32_t held = VlxDataFile::RecordCountInFile(recordCount_, StorageBytes(), headerSize_, RecordSize);
+            const int32_t held
+                = VlxDataFile::RecordCountInFile(recordCount_, StorageBytes(), headerSize_, RecordSize);
             const bool lowered = held < recordCount_;
             recordCount_ = held;
             if (recordCount_ > 0 && Level < 5) {
                 std::string record(RecordSize, '\0');
-                if (ReadRecord(1, record.data()) < 0 ||
-                    !VlxDataFile::CheckFirstRecord(columns_, record.data(), RecordSize))
+                if (ReadRecord(1, record.data()) < 0
+                    || !VlxDataFile::CheckFirstRecord(columns_, record.data(), RecordSize))
                     RaiseFileError(38);
             }
             PasswordText = WideToAnsi(Password);
@@ -942,7 +1075,8 @@ int32_t TVlxDataFile1::Close()
 {
     Encryption.reset();
     site_ = nullptr;
-    if (storage_) storage_->Close();
+    if (storage_)
+        storage_->Close();
     ClearDefinitions();
     return 0;
 }

@@ -36,8 +36,8 @@ public:
     virtual int32_t GetRecordCount() = 0;
     virtual int32_t GetAutoIncField(const void* record, int32_t& value) = 0;
     virtual int32_t SetAutoIncField(void* record, int32_t value) = 0;
-    virtual void Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidateKeys,
-                      TVlxNamedDefs* foreignKeys) = 0;
+    virtual void Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys)
+        = 0;
     virtual int32_t CreateFile(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys) = 0;
     virtual int32_t Close() = 0;
     virtual int32_t EmptyTable() = 0;
@@ -48,7 +48,8 @@ public:
     virtual bool CanAppend() = 0;
     virtual bool IsValidIdentifier(const std::string& name) = 0;
     virtual int32_t AddColumn(const std::string& name, uint8_t type, int32_t size, uint32_t flags,
-                              const std::string& linkTable, const std::u16string& defaultText) = 0;
+                              const std::string& linkTable, const std::u16string& defaultText)
+        = 0;
     // Zeroes 1280 bytes and copies the 50-byte key description into them.
     virtual void GetHeaderKeyDescription(void* buffer) = 0;
     virtual void SetHeaderKeyDescription(const void* description) = 0;
@@ -113,7 +114,8 @@ public:
     int32_t GetRecordCount() override;
     int32_t GetAutoIncField(const void* record, int32_t& value) override;
     int32_t SetAutoIncField(void* record, int32_t value) override;
-    void Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys) override;
+    void Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidateKeys,
+              TVlxNamedDefs* foreignKeys) override;
     int32_t CreateFile(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys) override;
     int32_t Close() override;
     int32_t EmptyTable() override;
@@ -195,7 +197,7 @@ private:
     int64_t headerSize_ = 0;
     uint16_t autoIncColumn_ = 0;
     std::vector<TVlxRangeConstraint> ranges_;
-    TVlxHeaderKeyDescription keyDescription_{};
+    TVlxHeaderKeyDescription keyDescription_ {};
     int32_t nextAutoInc_ = 0;
     int64_t autoIncOffset_ = 0;
     std::vector<std::u16string> indexNames5_;
@@ -214,4 +216,4 @@ int32_t ColumnMaxLength(const TColumnDefinition& definition);
 // space counts as "_".
 int32_t NameHash(const std::string& name, int32_t level);
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile

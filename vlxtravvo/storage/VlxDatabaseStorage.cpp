@@ -91,7 +91,8 @@ TkxFileSystem* TVlxDatabaseStorage::AcquireOrRegister(std::unique_ptr<TkxFileSys
 void TVlxDatabaseStorage::Close()
 {
     if (users_ > 0 && fileSystem_)
-        throw EInvalidOperation(Format("Database \"%s\" is in use by %d open tables", {databaseName_, users_}));
+        throw EInvalidOperation(
+            Format("Database \"%s\" is in use by %d open tables", {databaseName_, users_}));
     TkxFileSystem* fileSystem = fileSystem_;
     const int32_t raised = cacheRaisedKB_;
     Forget();

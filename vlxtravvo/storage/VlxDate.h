@@ -13,17 +13,17 @@
 
 // A date with its time of day: packed date, then milliseconds since midnight.
 struct TVlxTimeStamp {
-  int32_t Date = 0;
-  int32_t Time = 0;
-  bool operator==(const TVlxTimeStamp&) const = default;
+    int32_t Date = 0;
+    int32_t Time = 0;
+    bool operator==(const TVlxTimeStamp&) const = default;
 };
 
 // The run-time library's time-stamp record: milliseconds, then the day count
 // with 1 = 0001-01-01.
 struct TVlxSysTimeStamp {
-  int32_t Time = 0;
-  int32_t Date = 0;
-  bool operator==(const TVlxSysTimeStamp&) const = default;
+    int32_t Time = 0;
+    int32_t Date = 0;
+    bool operator==(const TVlxSysTimeStamp&) const = default;
 };
 
 namespace VlxDate {
@@ -54,8 +54,7 @@ int32_t TimeStampHour(const TVlxTimeStamp& stamp);
 int32_t TimeStampMinute(const TVlxTimeStamp& stamp);
 int32_t TimeStampSecond(const TVlxTimeStamp& stamp);
 int32_t TimeStampMilliSecond(const TVlxTimeStamp& stamp);
-void DecodeTime(int64_t time, int32_t& hour, int32_t& minute, int32_t& second, int32_t& msec,
-                int32_t& rest);
+void DecodeTime(int64_t time, int32_t& hour, int32_t& minute, int32_t& second, int32_t& msec, int32_t& rest);
 int64_t CurrentTime();
 int64_t MilliSecondsToTime(int32_t ms);
 int64_t MinutesToTime(double minutes);
@@ -106,4 +105,4 @@ int StrToTimeStamp(const std::u16string& text, TVlxTimeStamp& stamp);
 // while the value stays below 10000.
 int32_t ParseNumber(const std::string& text, char separator, size_t& position);
 
-}  // namespace VlxDate
+} // namespace VlxDate

@@ -13,18 +13,18 @@
 class TFileStream;
 
 class TVlxEasyFile : public TObject {
- public:
-  TVlxEasyFile(const std::string& fileName, uint8_t encoding, std::unique_ptr<TFileStream> stream);
-  ~TVlxEasyFile() override;
+public:
+    TVlxEasyFile(const std::string& fileName, uint8_t encoding, std::unique_ptr<TFileStream> stream);
+    ~TVlxEasyFile() override;
 
-  const std::string FileName;
-  const uint8_t Encoding;
-  TFileStream& Stream() { return *stream_; }
-  // Closes the stream; false when that failed.
-  bool CloseStream();
+    const std::string FileName;
+    const uint8_t Encoding;
+    TFileStream& Stream() { return *stream_; }
+    // Closes the stream; false when that failed.
+    bool CloseStream();
 
- private:
-  std::unique_ptr<TFileStream> stream_;
+private:
+    std::unique_ptr<TFileStream> stream_;
 };
 
 namespace VlxEasyFile {
@@ -44,4 +44,4 @@ int32_t FreeHandles();
 // Closes every open file (end of the process, and tests).
 void CloseAll();
 
-}  // namespace VlxEasyFile
+} // namespace VlxEasyFile

@@ -75,7 +75,8 @@ std::string ExtractBaseName(const std::string& path)
     return name;
 }
 
-std::string ComposeFileName(const std::string& directory, const std::string& name, const std::string& extension)
+std::string ComposeFileName(const std::string& directory, const std::string& name,
+                            const std::string& extension)
 {
     std::string result = directory;
     if (!result.empty() && !IsSeparator(result.back()))
@@ -126,6 +127,15 @@ int32_t BlobTypeFromFileName(const std::string& name)
     return 0;
 }
 
-const std::string& ProgramDirectory() { return Program().directory; }
-const std::string& ProgramBaseName() { return Program().name; }
-const std::string& ProgramExtension() { return Program().extension; }
+const std::string& ProgramDirectory()
+{
+    return Program().directory;
+}
+const std::string& ProgramBaseName()
+{
+    return Program().name;
+}
+const std::string& ProgramExtension()
+{
+    return Program().extension;
+}

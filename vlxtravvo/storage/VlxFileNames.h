@@ -15,7 +15,8 @@ std::string ExtractBaseName(const std::string& path);
 // The directory with a trailing backslash (unless empty or already ending
 // in a separator), the base name of name, and the extension (a missing
 // leading point is added).
-std::string ComposeFileName(const std::string& directory, const std::string& name, const std::string& extension);
+std::string ComposeFileName(const std::string& directory, const std::string& name,
+                            const std::string& extension);
 
 // Deletes the file (whatever its attributes); the I/O result: 0, or the
 // Windows error (2 no such file, 32 held open by another handle, 5 refused).

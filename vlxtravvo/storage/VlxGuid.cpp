@@ -5,8 +5,7 @@
 
 namespace {
 
-template <typename T>
-int CompareField(const uint8_t* a, const uint8_t* b, size_t offset)
+template <typename T> int CompareField(const uint8_t* a, const uint8_t* b, size_t offset)
 {
     T x, y;
     std::memcpy(&x, a + offset, sizeof(T));

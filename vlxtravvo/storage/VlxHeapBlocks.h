@@ -18,8 +18,14 @@ void FreeBlock(void*& block);
 
 // Callers stop with engine error 99 below 10,000 or 20,000 bytes of memory
 // and stop nesting below 2,000 bytes of stack; the answers are fixed.
-inline int32_t MemAvail() { return 2147483646; }
-inline int32_t StackAvail() { return 30000; }
+inline int32_t MemAvail()
+{
+    return 2147483646;
+}
+inline int32_t StackAvail()
+{
+    return 30000;
+}
 
 // Waits the given milliseconds.
 void Delay(int32_t milliseconds);

@@ -6,7 +6,10 @@
 #include <cstring>
 
 namespace {
-int32_t Get16(const uint8_t* p) { return p[0] | p[1] << 8; }
+int32_t Get16(const uint8_t* p)
+{
+    return p[0] | p[1] << 8;
+}
 void Put16(uint8_t* p, int32_t v)
 {
     p[0] = uint8_t(v);
@@ -41,7 +44,8 @@ uint8_t VlxIndexFile::KeyFieldType(const uint8_t* description, int32_t n)
     return description[(n - 1) * 5 + 4];
 }
 
-void VlxIndexFile::SetKeyField(uint8_t* description, int32_t n, uint16_t column, uint16_t length, uint8_t type)
+void VlxIndexFile::SetKeyField(uint8_t* description, int32_t n, uint16_t column, uint16_t length,
+                               uint8_t type)
 {
     uint8_t* at = description + (n - 1) * 5;
     Put16(at, column);
@@ -99,8 +103,8 @@ TVlxIndexFile::~TVlxIndexFile() = default;
 int32_t TVlxIndexFile::SetKeyDescription(const uint8_t* description)
 {
     using namespace VlxIndexFile;
-    if (!NewForm() && !IsExpressionKey(description) &&
-        KeyFieldColumn(description, ShortDescriptionEntries + 1) != 0)
+    if (!NewForm() && !IsExpressionKey(description)
+        && KeyFieldColumn(description, ShortDescriptionEntries + 1) != 0)
         return -61;
     std::memcpy(description_.data(), description, description_.size());
     DeriveFromDescription();
@@ -109,7 +113,7 @@ int32_t TVlxIndexFile::SetKeyDescription(const uint8_t* description)
 
 int32_t TVlxIndexFile::SetShortKeyDescription(const uint8_t* description)
 {
-    TVlxKeyDescription full{};
+    TVlxKeyDescription full {};
     std::memcpy(full.data(), description, size_t(VlxIndexFile::ShortDescriptionEntries) * 5);
     return SetKeyDescription(full.data());
 }
@@ -128,7 +132,8 @@ void TVlxIndexFile::DeriveFromDescription()
     }
 }
 
-void TVlxIndexFile::SetAccessFuncs(TAccessFunc access, void* accessData, TReleaseFunc release, void* releaseData)
+void TVlxIndexFile::SetAccessFuncs(TAccessFunc access, void* accessData, TReleaseFunc release,
+                                   void* releaseData)
 {
     access_ = access;
     accessData_ = accessData;
@@ -206,7 +211,7 @@ bool TVlxIndexFile::ReadHeader()
 {
     using namespace VlxIndexFile;
     const int32_t area = tree_->UserAreaSize();
-    TVlxKeyDescription description{};
+    TVlxKeyDescription description {};
     if (NewForm()) {
         uint8_t fixed[14];
         if (area < 16 || tree_->ReadUserData(0, fixed, 14) != 0)
@@ -228,8 +233,8 @@ bool TVlxIndexFile::ReadHeader()
             SetKeyField(description.data(), 1, ExpressionColumn, uint16_t(Get16(fixed + 10)), fixed[9]);
         } else {
             size = 5 * fields + 11;
-            if (fields < 1 || fields > DescriptionEntries || size > area ||
-                tree_->ReadUserData(9, description.data(), 5 * fields) != 0)
+            if (fields < 1 || fields > DescriptionEntries || size > area
+                || tree_->ReadUserData(9, description.data(), 5 * fields) != 0)
                 return false;
         }
         uint8_t bufferSize[2];
@@ -252,8 +257,8 @@ bool TVlxIndexFile::ReadHeader()
     if (area < OldHeaderSize || tree_->ReadUserData(0, header, OldHeaderSize) != 0)
         return false;
     std::memcpy(description.data(), header, 50);
-    const bool marker = KeyFieldColumn(description.data(), 10) == 0 && KeyFieldLength(description.data(), 10) == 0 &&
-                        KeyFieldType(description.data(), 10) == 255;
+    const bool marker = KeyFieldColumn(description.data(), 10) == 0
+        && KeyFieldLength(description.data(), 10) == 0 && KeyFieldType(description.data(), 10) == 255;
     if (marker)
         SetKeyField(description.data(), 10, 0, 0, 0);
     std::memcpy(description_.data(), description.data(), description_.size());
@@ -434,14 +439,38 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write)
     return result;
 }
 
-int32_t TVlxIndexFile::AddKey(const uint8_t* key) { return Run(Op::Insert, const_cast<uint8_t*>(key), false); }
-int32_t TVlxIndexFile::InsertKey(const uint8_t* key) { return Run(Op::Insert, const_cast<uint8_t*>(key), true); }
-int32_t TVlxIndexFile::DeleteKey(const uint8_t* key) { return Run(Op::Delete, const_cast<uint8_t*>(key), true); }
-int32_t TVlxIndexFile::FindFirst(uint8_t* key) { return Run(Op::First, key, false); }
-int32_t TVlxIndexFile::FindLast(uint8_t* key) { return Run(Op::Last, key, false); }
-int32_t TVlxIndexFile::FindNext(uint8_t* key) { return Run(Op::Next, key, false); }
-int32_t TVlxIndexFile::FindPrior(uint8_t* key) { return Run(Op::Prior, key, false); }
-int32_t TVlxIndexFile::FindNearest(uint8_t* key) { return Run(Op::Nearest, key, false); }
+int32_t TVlxIndexFile::AddKey(const uint8_t* key)
+{
+    return Run(Op::Insert, const_cast<uint8_t*>(key), false);
+}
+int32_t TVlxIndexFile::InsertKey(const uint8_t* key)
+{
+    return Run(Op::Insert, const_cast<uint8_t*>(key), true);
+}
+int32_t TVlxIndexFile::DeleteKey(const uint8_t* key)
+{
+    return Run(Op::Delete, const_cast<uint8_t*>(key), true);
+}
+int32_t TVlxIndexFile::FindFirst(uint8_t* key)
+{
+    return Run(Op::First, key, false);
+}
+int32_t TVlxIndexFile::FindLast(uint8_t* key)
+{
+    return Run(Op::Last, key, false);
+}
+int32_t TVlxIndexFile::FindNext(uint8_t* key)
+{
+    return Run(Op::Next, key, false);
+}
+int32_t TVlxIndexFile::FindPrior(uint8_t* key)
+{
+    return Run(Op::Prior, key, false);
+}
+int32_t TVlxIndexFile::FindNearest(uint8_t* key)
+{
+    return Run(Op::Nearest, key, false);
+}
 
 // ---------------------------------------------------------------- queries
 

@@ -92,11 +92,11 @@ public:
     void Reopen() { tree_->Reopen(); }
 
     // Answers in brackets when the index is not open.
-    bool IsAscendingField(int32_t n) const;   // (false)
-    int32_t FieldLength(int32_t n) const;     // (-1)
-    int32_t FieldType(int32_t n) const;       // (157)
-    int32_t FieldColumn(int32_t n) const;     // bit 15 cleared
-    bool IsExpressionIndex() const;           // (false)
+    bool IsAscendingField(int32_t n) const; // (false)
+    int32_t FieldLength(int32_t n) const;   // (-1)
+    int32_t FieldType(int32_t n) const;     // (157)
+    int32_t FieldColumn(int32_t n) const;   // bit 15 cleared
+    bool IsExpressionIndex() const;         // (false)
     bool IsSystemIndex() const { return kind_ == 3 || kind_ == 4; }
     bool IsUnique() const { return unique_ || primary_; }
     bool IsPrimary() const { return primary_; }
@@ -129,7 +129,7 @@ private:
 
     std::unique_ptr<TVlxBTree> tree_;
     uint8_t kind_ = 0;
-    TVlxKeyDescription description_{};
+    TVlxKeyDescription description_ {};
     bool unique_ = false;
     bool primary_ = false;
     int32_t keyBufferSize_ = 4;

@@ -39,7 +39,8 @@ std::vector<std::string> SplitNames(const std::string& text)
             const size_t last = name.find_last_not_of(' ');
             name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
         }
-        if (!name.empty()) names.push_back(name);
+        if (!name.empty())
+            names.push_back(name);
         name.clear();
         wasQuoted = false;
     };
@@ -55,7 +56,8 @@ std::vector<std::string> SplitNames(const std::string& text)
                 quoted = false;
             }
         } else if (c == '"') {
-            if (name.find_first_not_of(' ') == std::string::npos) name.clear();
+            if (name.find_first_not_of(' ') == std::string::npos)
+                name.clear();
             quoted = true;
             wasQuoted = true;
         } else if (c == ',') {
@@ -70,10 +72,12 @@ std::vector<std::string> SplitNames(const std::string& text)
 
 std::string QuoteName(const std::string& name)
 {
-    if (name.find(',') == std::string::npos && name.find('"') == std::string::npos) return name;
+    if (name.find(',') == std::string::npos && name.find('"') == std::string::npos)
+        return name;
     std::string quoted = "\"";
     for (char c : name) {
-        if (c == '"') quoted += '"';
+        if (c == '"')
+            quoted += '"';
         quoted += c;
     }
     return quoted + "\"";
@@ -86,17 +90,20 @@ const TColumnDefinition* ColumnByNumber(const TTableDefinition& columns, uint16_
     return number >= 1 && number <= columns.size() ? &columns[number - 1] : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::string KeyColumnNames(const TTableDefinition& columns, const TVlxHeaderKeyDescription& key)
 {
     std::string text;
     for (size_t i = 0; i < kKeyEntries; ++i) {
         const uint16_t number = EntryWord(key, i * kKeyEntrySize);
-        if (number == 0) break;
+        if (number == 0)
+            break;
         const TColumnDefinition* column = ColumnByNumber(columns, number);
-        if (column == nullptr) continue;
-        if (!text.empty()) text += ',';
+        if (column == nullptr)
+            continue;
+        if (!text.empty())
+            text += ',';
         text += QuoteName(column->Name);
     }
     return text;
@@ -108,13 +115,16 @@ void SetKeyColumnNames(const TTableDefinition& columns, const std::string& names
     key.fill(0);
     size_t entry = 0;
     for (const std::string& name : SplitNames(names)) {
-        if (entry == kKeyEntries) break;
+        if (entry == kKeyEntries)
+            break;
         for (size_t i = 0; i < columns.size(); ++i) {
             const TColumnDefinition& column = columns[i];
-            if (CollateCompareStr(column.Name, name) != 0) continue;
+            if (CollateCompareStr(column.Name, name) != 0)
+                continue;
             const size_t at = entry * kKeyEntrySize;
             PutEntryWord(key, at, static_cast<uint16_t>(i + 1));
-            PutEntryWord(key, at + 2, static_cast<uint16_t>(column.Type == ftRelation ? 0 : column.Width + 1));
+            PutEntryWord(key, at + 2,
+                         static_cast<uint16_t>(column.Type == ftRelation ? 0 : column.Width + 1));
             key[at + 4] = column.Type;
             ++entry;
             break;
@@ -122,4 +132,4 @@ void SetKeyColumnNames(const TTableDefinition& columns, const std::string& names
     }
 }
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile

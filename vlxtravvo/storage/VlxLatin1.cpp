@@ -82,12 +82,25 @@ void ExpandUmlauts(std::string& text)
     result.reserve(text.size() + 8);
     for (char c : text) {
         switch (static_cast<uint8_t>(c)) {
-        case 196: case 228: result += "AE"; break;
-        case 214: case 246: result += "OE"; break;
-        case 220: case 252: result += "UE"; break;
-        case 223: result += "SS"; break;
-        case '-': break;
-        default: result += c;
+        case 196:
+        case 228:
+            result += "AE";
+            break;
+        case 214:
+        case 246:
+            result += "OE";
+            break;
+        case 220:
+        case 252:
+            result += "UE";
+            break;
+        case 223:
+            result += "SS";
+            break;
+        case '-':
+            break;
+        default:
+            result += c;
         }
     }
     text.swap(result);

@@ -18,7 +18,10 @@ bool IsIdentChar(char c);
 bool IsIdentCharWide(char16_t c);
 // A..Z and the umlauts and sharp s, after upper-casing.
 bool IsLetterChar(char16_t c);
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Umlauts become two letters (AE, OE, UE), sharp s becomes SS, "-" is dropped.
 void ExpandUmlauts(std::string& text);

@@ -21,488 +21,590 @@ constexpr uint8_t kSharedReadWrite = fmOpenReadWrite | fmShareDenyNone;
 // Slot fields.
 constexpr int kSlotId = 0;
 constexpr int kSlotSecondId = 4;
-constexpr int kSlotName = 8;  // length byte + 40 characters
+constexpr int kSlotName = 8; // length byte + 40 characters
 constexpr int kSlotNameMax = 40;
 constexpr int kSlotLock = 49;
 constexpr int kSlotWaited = 50;
 constexpr int kSlotTag = 51;
 constexpr int kSlotAlive = 55;
 
-int32_t GetI32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+int32_t GetI32(const uint8_t* p)
+{
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                                | uint32_t(p[3]) << 24);
 }
-void PutI32(uint8_t* p, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+void PutI32(uint8_t* p, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(u >> (8 * i));
 }
-int16_t GetI16(const uint8_t* p) { return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8); }
-void PutI16(uint8_t* p, int16_t v) {
-  p[0] = static_cast<uint8_t>(static_cast<uint16_t>(v));
-  p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+int16_t GetI16(const uint8_t* p)
+{
+    return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8);
+}
+void PutI16(uint8_t* p, int16_t v)
+{
+    p[0] = static_cast<uint8_t>(static_cast<uint16_t>(v));
+    p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
 }
 
-bool SlotInUse(const uint8_t* slot) { return GetI32(slot + kSlotId) != 0 || GetI32(slot + kSlotSecondId) != 0; }
+bool SlotInUse(const uint8_t* slot)
+{
+    return GetI32(slot + kSlotId) != 0 || GetI32(slot + kSlotSecondId) != 0;
+}
 
 // Keeps the header lock for the life of a scope.
 class HeaderScope {
- public:
-  explicit HeaderScope(TVlxLockFile& file) : file_(file) { file_.LockHeader(); }
-  ~HeaderScope() { file_.UnlockHeader(); }
-  HeaderScope(const HeaderScope&) = delete;
-  HeaderScope& operator=(const HeaderScope&) = delete;
+public:
+    explicit HeaderScope(TVlxLockFile& file) : file_(file) { file_.LockHeader(); }
+    ~HeaderScope() { file_.UnlockHeader(); }
+    HeaderScope(const HeaderScope&) = delete;
+    HeaderScope& operator=(const HeaderScope&) = delete;
 
- private:
-  TVlxLockFile& file_;
+private:
+    TVlxLockFile& file_;
 };
 
-}  // namespace
+} // namespace
 
 TVlxLockFile::TVlxLockFile(TkxFileSystem* fileSystem) : fileSystem_(fileSystem) {}
 
-TVlxLockFile::~TVlxLockFile() {
-  try {
-    Close();
-  } catch (...) {
-    // A destructor reports nothing; Close was the table's to call.
-  }
-}
-
-void TVlxLockFile::Pause() {
-  const int32_t base = std::max(PauseBase, 0);
-  Sleep(static_cast<uint32_t>(base + Random(std::max(base / 4, 1))));
-}
-
-bool TVlxLockFile::IsOpen() const { return lockStream_ && lockStream_->Handle() != -1; }
-
-int64_t TVlxLockFile::AliveByteOffset(int32_t slot) const {
-  return kHeaderSize + int64_t(kSlotSize) * slot + kSlotAlive;
-}
-
-void TVlxLockFile::RaiseStream(const TkxFileSystemStream& stream, const std::string& name) {
-  int32_t code = stream.ErrorState;
-  if (code == 0) code = 2;
-  RaiseEngineMessage(code, {name});
-}
-
-void TVlxLockFile::CreateLockFile() {
-  fileSystem_->ForceDirectories(ExtractFilePath(lockName_));
-  const int32_t handle = fileSystem_->CreateFile(lockName_);
-  if (handle < 0) RaiseEngineMessage(3, {lockName_});
-  uint8_t header[kHeaderSize] = {};
-  PutI32(header, static_cast<int32_t>(kMagic));
-  PutI16(header + 4, static_cast<int16_t>(kVersion));
-  const int32_t written = fileSystem_->WriteAt(handle, header, 0, kHeaderSize);
-  fileSystem_->CloseFile(handle);
-  if (written != kHeaderSize) RaiseEngineMessage(3, {lockName_});
-}
-
-void TVlxLockFile::Open(const std::string& tableFileName, bool alternative) {
-  Close();
-  lockName_ = ChangeFileExt(tableFileName, alternative ? ".rnt" : ".net");
-  lockStream_ = std::make_unique<TkxFileSystemStream>(fileSystem_);
-  for (int32_t round = 0;; ++round) {
-    if (!fileSystem_->FileExists(lockName_)) CreateLockFile();
-    if (lockStream_->Open(lockName_, kSharedReadWrite) == 0) {
-      // The last session of another process may have deleted the file
-      // between our open and our header lock: then start again.
-      LockHeader();
-      if (fileSystem_->FileExists(lockName_) && lockStream_->GetSize() >= kHeaderSize) break;
-      UnlockHeader();
-      lockStream_->Close();
-    }
-    if (round >= TableLockTries) {
-      lockStream_.reset();
-      RaiseEngineMessage(1, {lockName_});
-    }
-    Pause();
-  }
-  // The header lock is held from here.
-  try {
-    if (magic_ != kMagic || version_ != kVersion) RaiseEngineMessage(185, {lockName_});
-    Recount();
-    int32_t slot = -1;
-    uint8_t image[kSlotSize];
-    for (int32_t i = 0; i < slotCount_ && slot < 0; ++i) {
-      ReadSlot(i, image);
-      if (!SlotInUse(image)) slot = i;
-    }
-    if (slot < 0) slot = slotCount_++;
-    ownImage_.fill(0);
-    PutI32(ownImage_.data() + kSlotId, ConnectionId);
-    PutI32(ownImage_.data() + kSlotSecondId, SecondId);
-    const std::string name = UserName.substr(0, kSlotNameMax);
-    ownImage_[kSlotName] = static_cast<uint8_t>(name.size());
-    std::memcpy(ownImage_.data() + kSlotName + 1, name.data(), name.size());
-    ownImage_[kSlotAlive] = 255;
-    WriteSlot(slot, ownImage_.data(), kSlotSize);
-    ownSlot_ = slot;
-    ++userCount_;
-    WriteHeader();
-    aliveLocked_ = lockStream_->LockRegion(true, AliveByteOffset(slot), 1);
-    heldLock_ = 0;
-    lastSeen_ = modificationCount_;
-  } catch (...) {
-    UnlockHeader();
-    lockStream_.reset();
-    ownSlot_ = -1;
-    throw;
-  }
-  UnlockHeader();
-  try {
-    OpenChangeFile(alternative, tableFileName);
-  } catch (...) {
-    Close();
-    throw;
-  }
-}
-
-void TVlxLockFile::OpenChangeFile(bool alternative, const std::string& tableFileName) {
-  changeName_ = ChangeFileExt(tableFileName, alternative ? ".rmv" : ".mov");
-  changeStream_ = std::make_unique<TkxFileSystemStream>(fileSystem_);
-  for (int32_t round = 0;; ++round) {
-    if (!fileSystem_->FileExists(changeName_)) {
-      const int32_t handle = fileSystem_->CreateFile(changeName_);
-      if (handle >= 0) fileSystem_->CloseFile(handle);
-    }
-    if (changeStream_->Open(changeName_, kSharedReadWrite) == 0) break;
-    if (round >= TableLockTries) {
-      changeStream_.reset();
-      RaiseEngineMessage(1, {changeName_});
-    }
-    Pause();
-  }
-  const int64_t size = changeStream_->GetSize();
-  changeReadPos_ = static_cast<int32_t>(std::max<int64_t>(size, 0));
-}
-
-void TVlxLockFile::Close() {
-  bool last = false;
-  if (IsOpen() && ownSlot_ >= 0) {
-    HeaderScope header(*this);
-    if (aliveLocked_) lockStream_->UnlockRegion(true, AliveByteOffset(ownSlot_), 1);
-    aliveLocked_ = false;
-    ownImage_.fill(0);
-    WriteSlot(ownSlot_, ownImage_.data());
-    ownSlot_ = -1;
-    --userCount_;
-    WriteHeader();
-    Recount();
-    last = userCount_ < 1;
-  }
-  ownSlot_ = -1;
-  heldLock_ = 0;
-  if (changeStream_) {
-    changeStream_->Close();
-    if (last) changeStream_->DeleteFile();
-    changeStream_.reset();
-  }
-  if (lockStream_) {
-    lockStream_->Close();
-    if (last) lockStream_->DeleteFile();
-    lockStream_.reset();
-  }
-  headerDepth_ = 0;
-}
-
-void TVlxLockFile::LockHeader() {
-  if (headerDepth_ == 0) {
-    if (!lockStream_) RaiseEngineMessage(110);
-    for (int32_t round = 0; !lockStream_->LockRegion(true, 0, 4); ++round) {
-      if (round >= TableLockTries) RaiseEngineMessage(110);
-      Pause();
-    }
+TVlxLockFile::~TVlxLockFile()
+{
     try {
-      ReadHeader();
-      if (ownSlot_ >= 0) ReadSlot(ownSlot_, ownImage_.data());
+        Close();
     } catch (...) {
-      lockStream_->UnlockRegion(true, 0, 4);
-      throw;
+        // A destructor reports nothing; Close was the table's to call.
     }
-  }
-  ++headerDepth_;
 }
 
-void TVlxLockFile::UnlockHeader() {
-  if (headerDepth_ <= 0) return;
-  if (--headerDepth_ == 0 && lockStream_) lockStream_->UnlockRegion(true, 0, 4);
+void TVlxLockFile::Pause()
+{
+    const int32_t base = std::max(PauseBase, 0);
+    Sleep(static_cast<uint32_t>(base + Random(std::max(base / 4, 1))));
 }
 
-void TVlxLockFile::ReadHeader() {
-  uint8_t h[kHeaderSize];
-  if (lockStream_->ReadAt(kHeaderSize, h, 0, false) != 0) RaiseStream(*lockStream_, lockName_);
-  magic_ = static_cast<uint32_t>(GetI32(h));
-  version_ = static_cast<uint16_t>(GetI16(h + 4));
-  modificationCount_ = static_cast<int64_t>(static_cast<uint32_t>(GetI32(h + 6))) |
-                       static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(GetI32(h + 10))) << 32);
-  indexCount_ = GetI16(h + 14);
-  lockState_ = GetI16(h + 16);
-  waiting_ = GetI16(h + 18);
-  upgrading_ = GetI16(h + 20);
-  slotCount_ = GetI16(h + 22);
-  userCount_ = GetI16(h + 24);
+bool TVlxLockFile::IsOpen() const
+{
+    return lockStream_ && lockStream_->Handle() != -1;
 }
 
-void TVlxLockFile::WriteHeader() {
-  uint8_t h[kHeaderSize];
-  PutI32(h, static_cast<int32_t>(magic_));
-  PutI16(h + 4, static_cast<int16_t>(version_));
-  PutI32(h + 6, static_cast<int32_t>(static_cast<uint64_t>(modificationCount_) & 0xFFFFFFFFu));
-  PutI32(h + 10, static_cast<int32_t>(static_cast<uint64_t>(modificationCount_) >> 32));
-  PutI16(h + 14, indexCount_);
-  PutI16(h + 16, lockState_);
-  PutI16(h + 18, waiting_);
-  PutI16(h + 20, upgrading_);
-  PutI16(h + 22, slotCount_);
-  PutI16(h + 24, userCount_);
-  if (lockStream_->WriteAt(kHeaderSize, h, 0, false) != 0) RaiseStream(*lockStream_, lockName_);
+int64_t TVlxLockFile::AliveByteOffset(int32_t slot) const
+{
+    return kHeaderSize + int64_t(kSlotSize) * slot + kSlotAlive;
 }
 
-void TVlxLockFile::ReadSlot(int32_t slot, uint8_t* image) {
-  if (lockStream_->ReadAt(kSlotIoSize, image, kHeaderSize + int64_t(kSlotSize) * slot, false) != 0)
-    RaiseStream(*lockStream_, lockName_);
+void TVlxLockFile::RaiseStream(const TkxFileSystemStream& stream, const std::string& name)
+{
+    int32_t code = stream.ErrorState;
+    if (code == 0)
+        code = 2;
+    RaiseEngineMessage(code, {name});
 }
 
-void TVlxLockFile::WriteSlot(int32_t slot, const uint8_t* image, int32_t size) {
-  if (lockStream_->WriteAt(size, image, kHeaderSize + int64_t(kSlotSize) * slot, false) != 0)
-    RaiseStream(*lockStream_, lockName_);
+void TVlxLockFile::CreateLockFile()
+{
+    fileSystem_->ForceDirectories(ExtractFilePath(lockName_));
+    const int32_t handle = fileSystem_->CreateFile(lockName_);
+    if (handle < 0)
+        RaiseEngineMessage(3, {lockName_});
+    uint8_t header[kHeaderSize] = {};
+    PutI32(header, static_cast<int32_t>(kMagic));
+    PutI16(header + 4, static_cast<int16_t>(kVersion));
+    const int32_t written = fileSystem_->WriteAt(handle, header, 0, kHeaderSize);
+    fileSystem_->CloseFile(handle);
+    if (written != kHeaderSize)
+        RaiseEngineMessage(3, {lockName_});
 }
 
-bool TVlxLockFile::Recount() {
-  HeaderScope header(*this);
-  bool cleared = false;
-  bool cut = false;
-  int16_t readers = 0, waiters = 0, upgraders = 0, users = 0;
-  const int64_t size = lockStream_->GetSize();
-  uint8_t slot[kSlotSize];
-  for (int32_t i = 0; i < slotCount_; ++i) {
-    if (size < kHeaderSize + int64_t(kSlotSize) * (i + 1)) {
-      slotCount_ = static_cast<int16_t>(std::max<int64_t>((size - kHeaderSize) / kSlotSize, 0));
-      if (lockStream_->Truncate(kHeaderSize + int64_t(kSlotSize) * slotCount_) != 0)
-        RaiseStream(*lockStream_, lockName_);
-      cut = true;
-      break;
-    }
-    if (i == ownSlot_)
-      std::memcpy(slot, ownImage_.data(), kSlotSize);
-    else
-      ReadSlot(i, slot);
-    if (!SlotInUse(slot)) continue;
-    const bool alive = i == ownSlot_ || lockStream_->IsRegionLocked(AliveByteOffset(i), 1);
-    if (!alive) {
-      std::memset(slot, 0, sizeof slot);
-      WriteSlot(i, slot);
-      cleared = true;
-      continue;
-    }
-    ++users;
-    if (slot[kSlotWaited] != 0) ++waiters;
-    if (slot[kSlotLock] == 1) {
-      if (readers == -1) RaiseEngineError(109, u"net file contains read and write locks");
-      ++readers;
-      if (slot[kSlotWaited] == 2) ++upgraders;
-    } else if (slot[kSlotLock] == 2) {
-      if (readers != 0) RaiseEngineError(109, u"net file contains read and write locks");
-      readers = -1;
-    }
-  }
-  if (cut || readers != lockState_ || waiters != waiting_ || upgraders != upgrading_ || users != userCount_) {
-    lockState_ = readers;
-    waiting_ = waiters;
-    upgrading_ = upgraders;
-    userCount_ = users;
-    WriteHeader();
-  }
-  if (cleared && OnStaleSlotsCleared) OnStaleSlotsCleared();
-  return cleared;
-}
-
-bool TVlxLockFile::TryTake(uint8_t held, uint8_t wanted) {
-  if (wanted == 1) {
-    if (lockState_ == -1) return false;
-    ++lockState_;
-  } else if (wanted == 2) {
-    if (held == 0 && lockState_ != 0) return false;
-    if (held == 1 && lockState_ != 1) return false;
-    if (held > 1) return false;
-    lockState_ = -1;
-  } else {
-    return false;
-  }
-  ownImage_[kSlotLock] = wanted;
-  return true;
-}
-
-bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait) {
-  HeaderScope header(*this);
-  bool ok = TryTake(held, wanted);
-  if (ok) {
-    WriteSlot(ownSlot_, ownImage_.data());
-    WriteHeader();
-  } else if (!noWait) {
-    const bool upgrade = held == 1 && wanted == 2;
-    ownImage_[kSlotWaited] = wanted;
-    ++waiting_;
-    if (upgrade) ++upgrading_;
-    WriteSlot(ownSlot_, ownImage_.data());
-    WriteHeader();
-    try {
-      for (int32_t round = 0; round < TableLockTries && !ok; ++round) {
-        UnlockHeader();
+void TVlxLockFile::Open(const std::string& tableFileName, bool alternative)
+{
+    Close();
+    lockName_ = ChangeFileExt(tableFileName, alternative ? ".rnt" : ".net");
+    lockStream_ = std::make_unique<TkxFileSystemStream>(fileSystem_);
+    for (int32_t round = 0;; ++round) {
+        if (!fileSystem_->FileExists(lockName_))
+            CreateLockFile();
+        if (lockStream_->Open(lockName_, kSharedReadWrite) == 0) {
+            // The last session of another process may have deleted the file
+            // between our open and our header lock: then start again.
+            LockHeader();
+            if (fileSystem_->FileExists(lockName_) && lockStream_->GetSize() >= kHeaderSize)
+                break;
+            UnlockHeader();
+            lockStream_->Close();
+        }
+        if (round >= TableLockTries) {
+            lockStream_.reset();
+            RaiseEngineMessage(1, {lockName_});
+        }
         Pause();
-        LockHeader();
-        ok = TryTake(held, wanted);
-      }
-      if (!ok && Recount()) ok = TryTake(held, wanted);
-    } catch (...) {
-      // Leave the waiting marks behind us as far as the file still lets us.
-      ownImage_[kSlotWaited] = 0;
-      throw;
     }
-    ownImage_[kSlotWaited] = 0;
-    if (waiting_ > 0) --waiting_;
-    if (upgrade && upgrading_ > 0) --upgrading_;
+    // The header lock is held from here.
+    try {
+        if (magic_ != kMagic || version_ != kVersion)
+            RaiseEngineMessage(185, {lockName_});
+        Recount();
+        int32_t slot = -1;
+        uint8_t image[kSlotSize];
+        for (int32_t i = 0; i < slotCount_ && slot < 0; ++i) {
+            ReadSlot(i, image);
+            if (!SlotInUse(image))
+                slot = i;
+        }
+        if (slot < 0)
+            slot = slotCount_++;
+        ownImage_.fill(0);
+        PutI32(ownImage_.data() + kSlotId, ConnectionId);
+        PutI32(ownImage_.data() + kSlotSecondId, SecondId);
+        const std::string name = UserName.substr(0, kSlotNameMax);
+        ownImage_[kSlotName] = static_cast<uint8_t>(name.size());
+        std::memcpy(ownImage_.data() + kSlotName + 1, name.data(), name.size());
+        ownImage_[kSlotAlive] = 255;
+        WriteSlot(slot, ownImage_.data(), kSlotSize);
+        ownSlot_ = slot;
+        ++userCount_;
+        WriteHeader();
+        aliveLocked_ = lockStream_->LockRegion(true, AliveByteOffset(slot), 1);
+        heldLock_ = 0;
+        lastSeen_ = modificationCount_;
+    } catch (...) {
+        UnlockHeader();
+        lockStream_.reset();
+        ownSlot_ = -1;
+        throw;
+    }
+    UnlockHeader();
+    try {
+        OpenChangeFile(alternative, tableFileName);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TVlxLockFile::OpenChangeFile(bool alternative, const std::string& tableFileName)
+{
+    changeName_ = ChangeFileExt(tableFileName, alternative ? ".rmv" : ".mov");
+    changeStream_ = std::make_unique<TkxFileSystemStream>(fileSystem_);
+    for (int32_t round = 0;; ++round) {
+        if (!fileSystem_->FileExists(changeName_)) {
+            const int32_t handle = fileSystem_->CreateFile(changeName_);
+            if (handle >= 0)
+                fileSystem_->CloseFile(handle);
+        }
+        if (changeStream_->Open(changeName_, kSharedReadWrite) == 0)
+            break;
+        if (round >= TableLockTries) {
+            changeStream_.reset();
+            RaiseEngineMessage(1, {changeName_});
+        }
+        Pause();
+    }
+    const int64_t size = changeStream_->GetSize();
+    changeReadPos_ = static_cast<int32_t>(std::max<int64_t>(size, 0));
+}
+
+void TVlxLockFile::Close()
+{
+    bool last = false;
+    if (IsOpen() && ownSlot_ >= 0) {
+        HeaderScope header(*this);
+        if (aliveLocked_)
+            lockStream_->UnlockRegion(true, AliveByteOffset(ownSlot_), 1);
+        aliveLocked_ = false;
+        ownImage_.fill(0);
+        WriteSlot(ownSlot_, ownImage_.data());
+        ownSlot_ = -1;
+        --userCount_;
+        WriteHeader();
+        Recount();
+        last = userCount_ < 1;
+    }
+    ownSlot_ = -1;
+    heldLock_ = 0;
+    if (changeStream_) {
+        changeStream_->Close();
+        if (last)
+            changeStream_->DeleteFile();
+        changeStream_.reset();
+    }
+    if (lockStream_) {
+        lockStream_->Close();
+        if (last)
+            lockStream_->DeleteFile();
+        lockStream_.reset();
+    }
+    headerDepth_ = 0;
+}
+
+void TVlxLockFile::LockHeader()
+{
+    if (headerDepth_ == 0) {
+        if (!lockStream_)
+            RaiseEngineMessage(110);
+        for (int32_t round = 0; !lockStream_->LockRegion(true, 0, 4); ++round) {
+            if (round >= TableLockTries)
+                RaiseEngineMessage(110);
+            Pause();
+        }
+        try {
+            ReadHeader();
+            if (ownSlot_ >= 0)
+                ReadSlot(ownSlot_, ownImage_.data());
+        } catch (...) {
+            lockStream_->UnlockRegion(true, 0, 4);
+            throw;
+        }
+    }
+    ++headerDepth_;
+}
+
+void TVlxLockFile::UnlockHeader()
+{
+    if (headerDepth_ <= 0)
+        return;
+    if (--headerDepth_ == 0 && lockStream_)
+        lockStream_->UnlockRegion(true, 0, 4);
+}
+
+void TVlxLockFile::ReadHeader()
+{
+    uint8_t h[kHeaderSize];
+    if (lockStream_->ReadAt(kHeaderSize, h, 0, false) != 0)
+        RaiseStream(*lockStream_, lockName_);
+    magic_ = static_cast<uint32_t>(GetI32(h));
+    version_ = static_cast<uint16_t>(GetI16(h + 4));
+    modificationCount_ = static_cast<int64_t>(static_cast<uint32_t>(GetI32(h + 6)))
+        | static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(GetI32(h + 10))) << 32);
+    indexCount_ = GetI16(h + 14);
+    lockState_ = GetI16(h + 16);
+    waiting_ = GetI16(h + 18);
+    upgrading_ = GetI16(h + 20);
+    slotCount_ = GetI16(h + 22);
+    userCount_ = GetI16(h + 24);
+}
+
+void TVlxLockFile::WriteHeader()
+{
+    uint8_t h[kHeaderSize];
+    PutI32(h, static_cast<int32_t>(magic_));
+    PutI16(h + 4, static_cast<int16_t>(version_));
+    PutI32(h + 6, static_cast<int32_t>(static_cast<uint64_t>(modificationCount_) & 0xFFFFFFFFu));
+    PutI32(h + 10, static_cast<int32_t>(static_cast<uint64_t>(modificationCount_) >> 32));
+    PutI16(h + 14, indexCount_);
+    PutI16(h + 16, lockState_);
+    PutI16(h + 18, waiting_);
+    PutI16(h + 20, upgrading_);
+    PutI16(h + 22, slotCount_);
+    PutI16(h + 24, userCount_);
+    if (lockStream_->WriteAt(kHeaderSize, h, 0, false) != 0)
+        RaiseStream(*lockStream_, lockName_);
+}
+
+void TVlxLockFile::ReadSlot(int32_t slot, uint8_t* image)
+{
+    if (lockStream_->ReadAt(kSlotIoSize, image, kHeaderSize + int64_t(kSlotSize) * slot, false) != 0)
+        RaiseStream(*lockStream_, lockName_);
+}
+
+void TVlxLockFile::WriteSlot(int32_t slot, const uint8_t* image, int32_t size)
+{
+    if (lockStream_->WriteAt(size, image, kHeaderSize + int64_t(kSlotSize) * slot, false) != 0)
+        RaiseStream(*lockStream_, lockName_);
+}
+
+bool TVlxLockFile::Recount()
+{
+    HeaderScope header(*this);
+    bool cleared = false;
+    bool cut = false;
+    int16_t readers = 0, waiters = 0, upgraders = 0, users = 0;
+    const int64_t size = lockStream_->GetSize();
+    uint8_t slot[kSlotSize];
+    for (int32_t i = 0; i < slotCount_; ++i) {
+        if (size < kHeaderSize + int64_t(kSlotSize) * (i + 1)) {
+            slotCount_ = static_cast<int16_t>(std::max<int64_t>((size - kHeaderSize) / kSlotSize, 0));
+            if (lockStream_->Truncate(kHeaderSize + int64_t(kSlotSize) * slotCount_) != 0)
+                RaiseStream(*lockStream_, lockName_);
+            cut = true;
+            break;
+        }
+        if (i == ownSlot_)
+            std::memcpy(slot, ownImage_.data(), kSlotSize);
+        else
+            ReadSlot(i, slot);
+        if (!SlotInUse(slot))
+            continue;
+        const bool alive = i == ownSlot_ || lockStream_->IsRegionLocked(AliveByteOffset(i), 1);
+        if (!alive) {
+            std::memset(slot, 0, sizeof slot);
+            WriteSlot(i, slot);
+            cleared = true;
+            continue;
+        }
+        ++users;
+        if (slot[kSlotWaited] != 0)
+            ++waiters;
+        if (slot[kSlotLock] == 1) {
+            if (readers == -1)
+                RaiseEngineError(109, u"net file contains read and write locks");
+            ++readers;
+            if (slot[kSlotWaited] == 2)
+                ++upgraders;
+        } else if (slot[kSlotLock] == 2) {
+            if (readers != 0)
+                RaiseEngineError(109, u"net file contains read and write locks");
+            readers = -1;
+        }
+    }
+    if (cut || readers != lockState_ || waiters != waiting_ || upgraders != upgrading_
+        || users != userCount_) {
+        lockState_ = readers;
+        waiting_ = waiters;
+        upgrading_ = upgraders;
+        userCount_ = users;
+        WriteHeader();
+    }
+    if (cleared && OnStaleSlotsCleared)
+        OnStaleSlotsCleared();
+    return cleared;
+}
+
+bool TVlxLockFile::TryTake(uint8_t held, uint8_t wanted)
+{
+    if (wanted == 1) {
+        if (lockState_ == -1)
+            return false;
+        ++lockState_;
+    } else if (wanted == 2) {
+        if (held == 0 && lockState_ != 0)
+            return false;
+        if (held == 1 && lockState_ != 1)
+            return false;
+        if (held > 1)
+            return false;
+        lockState_ = -1;
+    } else {
+        return false;
+    }
+    ownImage_[kSlotLock] = wanted;
+    return true;
+}
+
+bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait)
+{
+    HeaderScope header(*this);
+    bool ok = TryTake(held, wanted);
+    if (ok) {
+        WriteSlot(ownSlot_, ownImage_.data());
+        WriteHeader();
+    } else if (!noWait) {
+        const bool upgrade = held == 1 && wanted == 2;
+        ownImage_[kSlotWaited] = wanted;
+        ++waiting_;
+        if (upgrade)
+            ++upgrading_;
+        WriteSlot(ownSlot_, ownImage_.data());
+        WriteHeader();
+        try {
+            for (int32_t round = 0; round < TableLockTries && !ok; ++round) {
+                UnlockHeader();
+                Pause();
+                LockHeader();
+                ok = TryTake(held, wanted);
+            }
+            if (!ok && Recount())
+                ok = TryTake(held, wanted);
+        } catch (...) {
+            // Leave the waiting marks behind us as far as the file still lets us.
+            ownImage_[kSlotWaited] = 0;
+            throw;
+        }
+        ownImage_[kSlotWaited] = 0;
+        if (waiting_ > 0)
+            --waiting_;
+        if (upgrade && upgrading_ > 0)
+            --upgrading_;
+        WriteSlot(ownSlot_, ownImage_.data());
+        WriteHeader();
+    }
+    if (ok)
+        heldLock_ = wanted;
+    return ok;
+}
+
+void TVlxLockFile::ReleaseTableLock(uint8_t held, uint8_t keep)
+{
+    HeaderScope header(*this);
+    if (held == 1) {
+        if (lockState_ > 0)
+            --lockState_;
+    } else if (held == 2) {
+        lockState_ = 0;
+        ++modificationCount_;
+        lastSeen_ = modificationCount_;
+    }
+    ownImage_[kSlotLock] = 0;
+    if (keep == 1) {
+        ++lockState_;
+        ownImage_[kSlotLock] = 1;
+    }
     WriteSlot(ownSlot_, ownImage_.data());
     WriteHeader();
-  }
-  if (ok) heldLock_ = wanted;
-  return ok;
+    heldLock_ = keep;
 }
 
-void TVlxLockFile::ReleaseTableLock(uint8_t held, uint8_t keep) {
-  HeaderScope header(*this);
-  if (held == 1) {
-    if (lockState_ > 0) --lockState_;
-  } else if (held == 2) {
-    lockState_ = 0;
-    ++modificationCount_;
-    lastSeen_ = modificationCount_;
-  }
-  ownImage_[kSlotLock] = 0;
-  if (keep == 1) {
-    ++lockState_;
-    ownImage_[kSlotLock] = 1;
-  }
-  WriteSlot(ownSlot_, ownImage_.data());
-  WriteHeader();
-  heldLock_ = keep;
+bool TVlxLockFile::TryLockExclusive()
+{
+    LockHeader();
+    bool alone = false;
+    try {
+        Recount();
+        alone = userCount_ == 1;
+    } catch (const std::exception&) {
+        alone = false;
+    }
+    if (!alone)
+        UnlockHeader();
+    return alone;
 }
 
-bool TVlxLockFile::TryLockExclusive() {
-  LockHeader();
-  bool alone = false;
-  try {
-    Recount();
-    alone = userCount_ == 1;
-  } catch (const std::exception&) {
-    alone = false;
-  }
-  if (!alone) UnlockHeader();
-  return alone;
+void TVlxLockFile::UnlockExclusive()
+{
+    UnlockHeader();
 }
 
-void TVlxLockFile::UnlockExclusive() { UnlockHeader(); }
-
-bool TVlxLockFile::TryRecordTag(int32_t recordNo) {
-  uint8_t slot[kSlotSize];
-  for (int32_t i = 0; i < slotCount_; ++i) {
-    if (i == ownSlot_) continue;
-    if (kHeaderSize + int64_t(kSlotSize) * (i + 1) > lockStream_->GetSize()) break;
-    ReadSlot(i, slot);
-    if (GetI32(slot + kSlotTag) == recordNo) return false;
-  }
-  PutI32(ownImage_.data() + kSlotTag, recordNo);
-  WriteSlot(ownSlot_, ownImage_.data());
-  return true;
+bool TVlxLockFile::TryRecordTag(int32_t recordNo)
+{
+    uint8_t slot[kSlotSize];
+    for (int32_t i = 0; i < slotCount_; ++i) {
+        if (i == ownSlot_)
+            continue;
+        if (kHeaderSize + int64_t(kSlotSize) * (i + 1) > lockStream_->GetSize())
+            break;
+        ReadSlot(i, slot);
+        if (GetI32(slot + kSlotTag) == recordNo)
+            return false;
+    }
+    PutI32(ownImage_.data() + kSlotTag, recordNo);
+    WriteSlot(ownSlot_, ownImage_.data());
+    return true;
 }
 
-bool TVlxLockFile::LockRecordTag(int32_t recordNo) {
-  HeaderScope header(*this);
-  if (TryRecordTag(recordNo)) return true;
-  UnlockHeader();
-  Pause();
-  LockHeader();
-  if (TryRecordTag(recordNo)) return true;
-  return Recount() && TryRecordTag(recordNo);
+bool TVlxLockFile::LockRecordTag(int32_t recordNo)
+{
+    HeaderScope header(*this);
+    if (TryRecordTag(recordNo))
+        return true;
+    UnlockHeader();
+    Pause();
+    LockHeader();
+    if (TryRecordTag(recordNo))
+        return true;
+    return Recount() && TryRecordTag(recordNo);
 }
 
-void TVlxLockFile::UnlockRecordTag() {
-  HeaderScope header(*this);
-  PutI32(ownImage_.data() + kSlotTag, 0);
-  WriteSlot(ownSlot_, ownImage_.data());
+void TVlxLockFile::UnlockRecordTag()
+{
+    HeaderScope header(*this);
+    PutI32(ownImage_.data() + kSlotTag, 0);
+    WriteSlot(ownSlot_, ownImage_.data());
 }
 
-int32_t TVlxLockFile::GetRecordLockTag() const { return GetI32(ownImage_.data() + kSlotTag); }
-
-void TVlxLockFile::MoveRecordLockTag(int32_t oldRecordNo, int32_t newRecordNo) {
-  HeaderScope header(*this);
-  uint8_t slot[kSlotSize];
-  for (int32_t i = 0; i < slotCount_; ++i) {
-    if (kHeaderSize + int64_t(kSlotSize) * (i + 1) > lockStream_->GetSize()) break;
-    uint8_t* image = i == ownSlot_ ? ownImage_.data() : slot;
-    if (i != ownSlot_) ReadSlot(i, slot);
-    if (GetI32(image + kSlotTag) != oldRecordNo) continue;
-    PutI32(image + kSlotTag, newRecordNo);
-    WriteSlot(i, image);
-  }
+int32_t TVlxLockFile::GetRecordLockTag() const
+{
+    return GetI32(ownImage_.data() + kSlotTag);
 }
 
-bool TVlxLockFile::HasChanged() {
-  HeaderScope header(*this);
-  return modificationCount_ > lastSeen_;
+void TVlxLockFile::MoveRecordLockTag(int32_t oldRecordNo, int32_t newRecordNo)
+{
+    HeaderScope header(*this);
+    uint8_t slot[kSlotSize];
+    for (int32_t i = 0; i < slotCount_; ++i) {
+        if (kHeaderSize + int64_t(kSlotSize) * (i + 1) > lockStream_->GetSize())
+            break;
+        uint8_t* image = i == ownSlot_ ? ownImage_.data() : slot;
+        if (i != ownSlot_)
+            ReadSlot(i, slot);
+        if (GetI32(image + kSlotTag) != oldRecordNo)
+            continue;
+        PutI32(image + kSlotTag, newRecordNo);
+        WriteSlot(i, image);
+    }
 }
 
-void TVlxLockFile::SetIndexCount(int32_t count) {
-  HeaderScope header(*this);
-  indexCount_ = static_cast<int16_t>(count);
-  WriteHeader();
+bool TVlxLockFile::HasChanged()
+{
+    HeaderScope header(*this);
+    return modificationCount_ > lastSeen_;
 }
 
-void TVlxLockFile::GetUserInfo(TVlxLockUserInfo& info) {
-  HeaderScope header(*this);
-  info = TVlxLockUserInfo();
-  info.SlotCount = slotCount_;
-  info.UserCount = userCount_;
-  info.LockState = lockState_;
-  info.WaitingCount = waiting_;
-  info.UpgradingCount = upgrading_;
-  info.ModificationCountLow = static_cast<uint32_t>(static_cast<uint64_t>(modificationCount_) & 0xFFFFFFFFu);
-  uint8_t slot[kSlotSize];
-  for (int32_t i = 0; i < slotCount_; ++i) {
-    if (kHeaderSize + int64_t(kSlotSize) * (i + 1) > lockStream_->GetSize()) break;
-    if (i == ownSlot_)
-      std::memcpy(slot, ownImage_.data(), kSlotSize);
-    else
-      ReadSlot(i, slot);
-    TVlxLockSlotInfo s;
-    const uint8_t length = std::min<uint8_t>(slot[kSlotName], kSlotNameMax);
-    s.UserName.assign(reinterpret_cast<const char*>(slot + kSlotName + 1), length);
-    s.ConnectionId = GetI32(slot + kSlotId);
-    s.InUse = SlotInUse(slot);
-    s.Lock = slot[kSlotLock] == 1 ? 1 : slot[kSlotLock] == 2 ? -1 : 0;
-    s.RecordTag = GetI32(slot + kSlotTag);
-    info.Slots.push_back(s);
-  }
+void TVlxLockFile::SetIndexCount(int32_t count)
+{
+    HeaderScope header(*this);
+    indexCount_ = static_cast<int16_t>(count);
+    WriteHeader();
 }
 
-void TVlxLockFile::AppendChange(int32_t newRecordNo, int32_t oldRecordNo) {
-  if (!changeStream_) RaiseEngineMessage(3, {changeName_});
-  const int64_t size = changeStream_->GetSize();
-  if (size < 0) RaiseStream(*changeStream_, changeName_);
-  uint8_t entry[8];
-  PutI32(entry, newRecordNo);
-  PutI32(entry + 4, oldRecordNo);
-  if (changeStream_->WriteAt(8, entry, size, false) != 0) RaiseStream(*changeStream_, changeName_);
-  changeReadPos_ = static_cast<int32_t>(size + 8);
+void TVlxLockFile::GetUserInfo(TVlxLockUserInfo& info)
+{
+    HeaderScope header(*this);
+    info = TVlxLockUserInfo();
+    info.SlotCount = slotCount_;
+    info.UserCount = userCount_;
+    info.LockState = lockState_;
+    info.WaitingCount = waiting_;
+    info.UpgradingCount = upgrading_;
+    info.ModificationCountLow
+        = static_cast<uint32_t>(static_cast<uint64_t>(modificationCount_) & 0xFFFFFFFFu);
+    uint8_t slot[kSlotSize];
+    for (int32_t i = 0; i < slotCount_; ++i) {
+        if (kHeaderSize + int64_t(kSlotSize) * (i + 1) > lockStream_->GetSize())
+            break;
+        if (i == ownSlot_)
+            std::memcpy(slot, ownImage_.data(), kSlotSize);
+        else
+            ReadSlot(i, slot);
+        TVlxLockSlotInfo s;
+        const uint8_t length = std::min<uint8_t>(slot[kSlotName], kSlotNameMax);
+        s.UserName.assign(reinterpret_cast<const char*>(slot + kSlotName + 1), length);
+        s.ConnectionId = GetI32(slot + kSlotId);
+        s.InUse = SlotInUse(slot);
+        s.Lock = slot[kSlotLock] == 1 ? 1 : slot[kSlotLock] == 2 ? -1 : 0;
+        s.RecordTag = GetI32(slot + kSlotTag);
+        info.Slots.push_back(s);
+    }
 }
 
-bool TVlxLockFile::ReadChange(int32_t& newRecordNo, int32_t& oldRecordNo) {
-  if (!changeStream_) return false;
-  const int64_t size = changeStream_->GetSize();
-  if (size < int64_t(changeReadPos_) + 8) return false;
-  uint8_t entry[8];
-  if (changeStream_->ReadAt(8, entry, changeReadPos_, false) != 0) RaiseStream(*changeStream_, changeName_);
-  newRecordNo = GetI32(entry);
-  oldRecordNo = GetI32(entry + 4);
-  changeReadPos_ += 8;
-  return true;
+void TVlxLockFile::AppendChange(int32_t newRecordNo, int32_t oldRecordNo)
+{
+    if (!changeStream_)
+        RaiseEngineMessage(3, {changeName_});
+    const int64_t size = changeStream_->GetSize();
+    if (size < 0)
+        RaiseStream(*changeStream_, changeName_);
+    uint8_t entry[8];
+    PutI32(entry, newRecordNo);
+    PutI32(entry + 4, oldRecordNo);
+    if (changeStream_->WriteAt(8, entry, size, false) != 0)
+        RaiseStream(*changeStream_, changeName_);
+    changeReadPos_ = static_cast<int32_t>(size + 8);
+}
+
+bool TVlxLockFile::ReadChange(int32_t& newRecordNo, int32_t& oldRecordNo)
+{
+    if (!changeStream_)
+        return false;
+    const int64_t size = changeStream_->GetSize();
+    if (size < int64_t(changeReadPos_) + 8)
+        return false;
+    uint8_t entry[8];
+    if (changeStream_->ReadAt(8, entry, changeReadPos_, false) != 0)
+        RaiseStream(*changeStream_, changeName_);
+    newRecordNo = GetI32(entry);
+    oldRecordNo = GetI32(entry + 4);
+    changeReadPos_ += 8;
+    return true;
 }

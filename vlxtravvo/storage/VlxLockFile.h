@@ -20,133 +20,133 @@ class TkxFileSystemStream;
 
 // What GetUserInfo reports about one slot.
 struct TVlxLockSlotInfo {
-  std::string UserName;
-  int32_t ConnectionId = 0;
-  bool InUse = false;
-  int32_t Lock = 0;  // 1 read, -1 write, 0 none
-  int32_t RecordTag = 0;
+    std::string UserName;
+    int32_t ConnectionId = 0;
+    bool InUse = false;
+    int32_t Lock = 0; // 1 read, -1 write, 0 none
+    int32_t RecordTag = 0;
 };
 
 struct TVlxLockUserInfo {
-  int16_t SlotCount = 0;
-  int16_t UserCount = 0;
-  int16_t LockState = 0;
-  int16_t WaitingCount = 0;
-  int16_t UpgradingCount = 0;
-  uint32_t ModificationCountLow = 0;
-  std::vector<TVlxLockSlotInfo> Slots;
+    int16_t SlotCount = 0;
+    int16_t UserCount = 0;
+    int16_t LockState = 0;
+    int16_t WaitingCount = 0;
+    int16_t UpgradingCount = 0;
+    uint32_t ModificationCountLow = 0;
+    std::vector<TVlxLockSlotInfo> Slots;
 };
 
 class TVlxLockFile : public TObject {
- public:
-  // Pause base in milliseconds: every pause lasts base + a random part below
-  // base div 4. Also read by the engine table for its own pauses.
-  static int32_t PauseBase;
-  // Rounds of pauses while waiting for a table lock, for the header lock
-  // and for the lock and change files to open.
-  static int32_t TableLockTries;
+public:
+    // Pause base in milliseconds: every pause lasts base + a random part below
+    // base div 4. Also read by the engine table for its own pauses.
+    static int32_t PauseBase;
+    // Rounds of pauses while waiting for a table lock, for the header lock
+    // and for the lock and change files to open.
+    static int32_t TableLockTries;
 
-  static constexpr uint32_t kMagic = 0x834BCF55;
-  static constexpr uint16_t kVersion = 5;
-  static constexpr int32_t kHeaderSize = 26;
-  static constexpr int32_t kSlotSize = 56;
-  static constexpr int32_t kSlotIoSize = 55;
+    static constexpr uint32_t kMagic = 0x834BCF55;
+    static constexpr uint16_t kVersion = 5;
+    static constexpr int32_t kHeaderSize = 26;
+    static constexpr int32_t kSlotSize = 56;
+    static constexpr int32_t kSlotIoSize = 55;
 
-  explicit TVlxLockFile(TkxFileSystem* fileSystem);
-  ~TVlxLockFile() override;
-  TVlxLockFile(const TVlxLockFile&) = delete;
-  TVlxLockFile& operator=(const TVlxLockFile&) = delete;
+    explicit TVlxLockFile(TkxFileSystem* fileSystem);
+    ~TVlxLockFile() override;
+    TVlxLockFile(const TVlxLockFile&) = delete;
+    TVlxLockFile& operator=(const TVlxLockFile&) = delete;
 
-  // Set by the table before Open.
-  int32_t ConnectionId = 0;
-  int32_t SecondId = 0;
-  std::string UserName;
-  // Called (under the header lock) when a recount cleared the slot of a
-  // process that ended without closing.
-  std::function<void()> OnStaleSlotsCleared;
+    // Set by the table before Open.
+    int32_t ConnectionId = 0;
+    int32_t SecondId = 0;
+    std::string UserName;
+    // Called (under the header lock) when a recount cleared the slot of a
+    // process that ended without closing.
+    std::function<void()> OnStaleSlotsCleared;
 
-  void Open(const std::string& tableFileName, bool alternative);
-  void Close();
-  bool IsOpen() const;
+    void Open(const std::string& tableFileName, bool alternative);
+    void Close();
+    bool IsOpen() const;
 
-  void LockHeader();
-  void UnlockHeader();
-  static int32_t HeaderSize() { return kHeaderSize; }
-  void ReadHeader();
-  void WriteHeader();
-  // Reads the first 55 bytes of slot i into the image.
-  void ReadSlot(int32_t slot, uint8_t* image);
-  void WriteSlot(int32_t slot, const uint8_t* image, int32_t size = kSlotIoSize);
-  // Clears the slots of ended processes and recomputes the counts; true
-  // when it cleared one.
-  bool Recount();
+    void LockHeader();
+    void UnlockHeader();
+    static int32_t HeaderSize() { return kHeaderSize; }
+    void ReadHeader();
+    void WriteHeader();
+    // Reads the first 55 bytes of slot i into the image.
+    void ReadSlot(int32_t slot, uint8_t* image);
+    void WriteSlot(int32_t slot, const uint8_t* image, int32_t size = kSlotIoSize);
+    // Clears the slots of ended processes and recomputes the counts; true
+    // when it cleared one.
+    bool Recount();
 
-  bool AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait);
-  void ReleaseTableLock(uint8_t held, uint8_t keep);
-  bool TryLockExclusive();
-  void UnlockExclusive();
+    bool AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait);
+    void ReleaseTableLock(uint8_t held, uint8_t keep);
+    bool TryLockExclusive();
+    void UnlockExclusive();
 
-  bool LockRecordTag(int32_t recordNo);
-  void UnlockRecordTag();
-  int32_t GetRecordLockTag() const;
-  void MoveRecordLockTag(int32_t oldRecordNo, int32_t newRecordNo);
+    bool LockRecordTag(int32_t recordNo);
+    void UnlockRecordTag();
+    int32_t GetRecordLockTag() const;
+    void MoveRecordLockTag(int32_t oldRecordNo, int32_t newRecordNo);
 
-  bool HasChanged();
-  int64_t GetModificationCount() const { return modificationCount_; }
-  int32_t GetIndexCount() const { return indexCount_; }
-  int32_t GetUserCount() const { return userCount_; }
-  int32_t GetReservedValue() const { return 0; }
-  // The table's resynchronisation stores the counter it has seen.
-  void SetLastModificationCount(int64_t counter) { lastSeen_ = counter; }
-  int64_t GetLastModificationCount() const { return lastSeen_; }
-  void SetIndexCount(int32_t count);
-  void GetUserInfo(TVlxLockUserInfo& info);
+    bool HasChanged();
+    int64_t GetModificationCount() const { return modificationCount_; }
+    int32_t GetIndexCount() const { return indexCount_; }
+    int32_t GetUserCount() const { return userCount_; }
+    int32_t GetReservedValue() const { return 0; }
+    // The table's resynchronisation stores the counter it has seen.
+    void SetLastModificationCount(int64_t counter) { lastSeen_ = counter; }
+    int64_t GetLastModificationCount() const { return lastSeen_; }
+    void SetIndexCount(int32_t count);
+    void GetUserInfo(TVlxLockUserInfo& info);
 
-  void AppendChange(int32_t newRecordNo, int32_t oldRecordNo);
-  bool ReadChange(int32_t& newRecordNo, int32_t& oldRecordNo);
+    void AppendChange(int32_t newRecordNo, int32_t oldRecordNo);
+    bool ReadChange(int32_t& newRecordNo, int32_t& oldRecordNo);
 
-  // State seen by tests and the table.
-  uint8_t HeldTableLock() const { return heldLock_; }
-  int32_t OwnSlot() const { return ownSlot_; }
-  int16_t LockState() const { return lockState_; }
-  int16_t WaitingCount() const { return waiting_; }
-  int16_t UpgradingCount() const { return upgrading_; }
-  int16_t SlotCount() const { return slotCount_; }
-  const std::string& LockFileName() const { return lockName_; }
-  const std::string& ChangeFileName() const { return changeName_; }
+    // State seen by tests and the table.
+    uint8_t HeldTableLock() const { return heldLock_; }
+    int32_t OwnSlot() const { return ownSlot_; }
+    int16_t LockState() const { return lockState_; }
+    int16_t WaitingCount() const { return waiting_; }
+    int16_t UpgradingCount() const { return upgrading_; }
+    int16_t SlotCount() const { return slotCount_; }
+    const std::string& LockFileName() const { return lockName_; }
+    const std::string& ChangeFileName() const { return changeName_; }
 
-  // One pause of the unit: base + a random part below base div 4.
-  static void Pause();
+    // One pause of the unit: base + a random part below base div 4.
+    static void Pause();
 
- private:
-  void CreateLockFile();
-  void OpenChangeFile(bool alternative, const std::string& tableFileName);
-  bool TryTake(uint8_t held, uint8_t wanted);
-  bool TryRecordTag(int32_t recordNo);
-  [[noreturn]] void RaiseStream(const TkxFileSystemStream& stream, const std::string& name);
-  int64_t AliveByteOffset(int32_t slot) const;
+private:
+    void CreateLockFile();
+    void OpenChangeFile(bool alternative, const std::string& tableFileName);
+    bool TryTake(uint8_t held, uint8_t wanted);
+    bool TryRecordTag(int32_t recordNo);
+    [[noreturn]] void RaiseStream(const TkxFileSystemStream& stream, const std::string& name);
+    int64_t AliveByteOffset(int32_t slot) const;
 
-  TkxFileSystem* fileSystem_;
-  std::unique_ptr<TkxFileSystemStream> lockStream_;
-  std::unique_ptr<TkxFileSystemStream> changeStream_;
-  std::string lockName_;
-  std::string changeName_;
-  int64_t lastSeen_ = 0;
-  // The header image.
-  uint32_t magic_ = 0;
-  uint16_t version_ = 0;
-  int64_t modificationCount_ = 0;
-  int16_t indexCount_ = 0;
-  int16_t lockState_ = 0;
-  int16_t waiting_ = 0;
-  int16_t upgrading_ = 0;
-  int16_t slotCount_ = 0;
-  int16_t userCount_ = 0;
+    TkxFileSystem* fileSystem_;
+    std::unique_ptr<TkxFileSystemStream> lockStream_;
+    std::unique_ptr<TkxFileSystemStream> changeStream_;
+    std::string lockName_;
+    std::string changeName_;
+    int64_t lastSeen_ = 0;
+    // The header image.
+    uint32_t magic_ = 0;
+    uint16_t version_ = 0;
+    int64_t modificationCount_ = 0;
+    int16_t indexCount_ = 0;
+    int16_t lockState_ = 0;
+    int16_t waiting_ = 0;
+    int16_t upgrading_ = 0;
+    int16_t slotCount_ = 0;
+    int16_t userCount_ = 0;
 
-  uint8_t heldLock_ = 0;
-  int32_t ownSlot_ = -1;
-  std::array<uint8_t, kSlotSize> ownImage_{};
-  int32_t changeReadPos_ = 0;
-  int16_t headerDepth_ = 0;
-  bool aliveLocked_ = false;
+    uint8_t heldLock_ = 0;
+    int32_t ownSlot_ = -1;
+    std::array<uint8_t, kSlotSize> ownImage_ {};
+    int32_t changeReadPos_ = 0;
+    int16_t headerDepth_ = 0;
+    bool aliveLocked_ = false;
 };

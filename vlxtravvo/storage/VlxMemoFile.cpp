@@ -54,7 +54,8 @@ int32_t TVlxMemoFile::ForEachChainBlock(int32_t firstBlock, const BlockVisitor& 
     }
 }
 
-int32_t TVlxMemoFile::ReadText(int32_t firstBlock, std::string& text, bool lineBreaksAsSpaces, int32_t maxLength)
+int32_t TVlxMemoFile::ReadText(int32_t firstBlock, std::string& text, bool lineBreaksAsSpaces,
+                               int32_t maxLength)
 {
     text.clear();
     if (firstBlock == 0)

@@ -137,8 +137,8 @@ std::string FloatToShortStr(double value)
 
 std::string DigitsToWords(int64_t value)
 {
-    static const char* const words[10] = {"zero", "one", "two",   "three", "four",
-                                          "five", "six", "seven", "eight", "nine"};
+    static const char* const words[10]
+        = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     const std::string digits = std::to_string(magnitude);
     std::string result;

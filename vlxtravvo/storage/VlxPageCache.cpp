@@ -24,7 +24,8 @@ TVlxStoragePage* TVlxPageManager::AllocatePage(int32_t size)
 void TVlxPageManager::ReadPage(TVlxStorage& storage, TVlxStoragePage& page, int32_t from, const char* context)
 {
     const int64_t position = int64_t(page.FirstBlock) * BlockSize(storage) + from;
-    const int32_t done = storage.FileSystem->ReadAt(storage.Handle, page.Buffer + from, position, page.Size - from);
+    const int32_t done
+        = storage.FileSystem->ReadAt(storage.Handle, page.Buffer + from, position, page.Size - from);
     if (done < 0)
         RaiseError(context, "Cannot read tile from storage");
     // Bytes past the end of the file read as zeros, never as an old buffer's.
@@ -67,7 +68,8 @@ void TVlxPageManager::GrowTable(TVlxStorage& storage)
         AddToTable(storage, page);
 }
 
-TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock, int32_t size)
+TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock,
+                                          int32_t size)
 {
     for (TVlxStoragePage* page = storage.PageTable[size_t(firstBlock) % storage.PageTable.size()]; page;
          page = page->NextInChain)
@@ -98,7 +100,8 @@ TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageN
     return page;
 }
 
-TVlxStoragePage* TVlxPageManager::NewPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock, int32_t size)
+TVlxStoragePage* TVlxPageManager::NewPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock,
+                                          int32_t size)
 {
     CheckCacheSize();
     TVlxStoragePage* page = AllocatePage(size);
@@ -142,8 +145,7 @@ void TVlxPageManager::RecyclePage(TVlxStorage& storage, TVlxStoragePage* page)
     pool_[page->Size].push_back(page);
 }
 
-template <typename Visit>
-void TVlxPageManager::Sweep(TVlxStorage& storage, Visit visit)
+template <typename Visit> void TVlxPageManager::Sweep(TVlxStorage& storage, Visit visit)
 {
     for (TVlxStoragePage*& head : storage.PageTable) {
         TVlxStoragePage** link = &head;
@@ -224,8 +226,9 @@ void TVlxPageManager::FlushStorage(TVlxStorage& storage)
     const int32_t blockSize = BlockSize(storage);
     // A storage opened for reading is never written, whatever its file
     // system would allow; its changes stay in the cache.
-    if (storage.ReadOnly && std::any_of(storage.DirtyList.begin(), storage.DirtyList.end(),
-                                        [](const TVlxStoragePage* page) { return page->IsDirty(); }))
+    if (storage.ReadOnly
+        && std::any_of(storage.DirtyList.begin(), storage.DirtyList.end(),
+                       [](const TVlxStoragePage* page) { return page->IsDirty(); }))
         RaiseError("Saving tile", "Cannot write tile to storage");
     if (!storage.ReadOnly)
         storage.FileSystem->Truncate(storage.Handle, int64_t(storage.PageCount) * blockSize);
@@ -244,8 +247,8 @@ void TVlxPageManager::FlushStorage(TVlxStorage& storage)
                 cacheSize_ += pageSize - oldSize;
                 ReadPage(storage, page, oldSize, "Loading tile");
             }
-            const int32_t done = storage.FileSystem->WriteAt(
-                storage.Handle, page.Buffer, int64_t(page.FirstBlock) * blockSize, page.Size);
+            const int32_t done = storage.FileSystem->WriteAt(storage.Handle, page.Buffer,
+                                                             int64_t(page.FirstBlock) * blockSize, page.Size);
             if (done != page.Size)
                 RaiseError("Saving tile", "Cannot write tile to storage");
         } catch (...) {

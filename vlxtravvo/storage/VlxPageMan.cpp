@@ -33,9 +33,10 @@ TVlxStoragePage::~TVlxStoragePage()
     TkxMemory::Deallocate(Buffer);
 }
 
-TVlxStorage::TVlxStorage(TkxFileSystem* fileSystem, const std::string& name, int32_t handle, int32_t pageCount)
-    : Name(name), Key(fileSystem->FileKey(name)), FileSystem(fileSystem), Handle(handle), PageCount(pageCount),
-      PageTable(size_t(std::max(MinTableLength, pageCount / 10)), nullptr)
+TVlxStorage::TVlxStorage(TkxFileSystem* fileSystem, const std::string& name, int32_t handle,
+                         int32_t pageCount)
+    : Name(name), Key(fileSystem->FileKey(name)), FileSystem(fileSystem), Handle(handle),
+      PageCount(pageCount), PageTable(size_t(std::max(MinTableLength, pageCount / 10)), nullptr)
 {
 }
 
@@ -85,8 +86,9 @@ void TVlxPageManager::ReleaseFileSystem(TkxFileSystem* fileSystem)
     auto it = std::find_if(fileSystems_.begin(), fileSystems_.end(),
                            [&](const FileSystemEntry& e) { return e.FileSystem.get() == fileSystem; });
     if (it == fileSystems_.end())
-        RaiseError("Releasing file system",
-                   Format("File system \"%s\" not fond", {fileSystem ? fileSystem->GetRootDir() : std::string()}));
+        RaiseError(
+            "Releasing file system",
+            Format("File system \"%s\" not fond", {fileSystem ? fileSystem->GetRootDir() : std::string()}));
     if (--it->UseCount < 1) {
         // The entry goes even when the file system fails to release.
         std::unique_ptr<TkxFileSystem> released = std::move(it->FileSystem);
@@ -163,8 +165,8 @@ int32_t TVlxPageManager::CreateStorage(TkxFileSystem* fileSystem, const std::str
         fileSystem->CloseFile(handle);
         throw;
     }
-    auto storage = std::make_unique<TVlxStorage>(fileSystem, name, handle,
-                                                 int32_t((std::max<int64_t>(0, size) + blockSize - 1) / blockSize));
+    auto storage = std::make_unique<TVlxStorage>(
+        fileSystem, name, handle, int32_t((std::max<int64_t>(0, size) + blockSize - 1) / blockSize));
     // A created file is held exclusively for reading and writing.
     storage->Exclusive = true;
     for (size_t i = storages_.size(); i-- > 0;)
@@ -193,8 +195,8 @@ int32_t TVlxPageManager::OpenStorage(TkxFileSystem* fileSystem, const std::strin
         throw EVlxPMStorageNotFound(Format("Storage \"%s\" not found", {name}));
     const int32_t handle = fileSystem->OpenFile(name, VlxPageMan::OpenMode(readOnly, exclusive));
     if (handle < 1)
-        throw EVlxPMStorageAccessDenied(Format("Cannot open storage \"%s\": %s",
-                                               {name, SysErrorMessage(uint32_t(fileSystem->GetLastError()))}));
+        throw EVlxPMStorageAccessDenied(Format(
+            "Cannot open storage \"%s\": %s", {name, SysErrorMessage(uint32_t(fileSystem->GetLastError()))}));
     const int32_t blockSize = fileSystem->GetBlockSize();
     int64_t size = 0;
     try {
@@ -205,10 +207,11 @@ int32_t TVlxPageManager::OpenStorage(TkxFileSystem* fileSystem, const std::strin
     }
     if (size < 0) {
         fileSystem->CloseFile(handle);
-        throw EVlxPMStorageAccessDenied(Format("Cannot open storage \"%s\": %s",
-                                               {name, SysErrorMessage(uint32_t(fileSystem->GetLastError()))}));
+        throw EVlxPMStorageAccessDenied(Format(
+            "Cannot open storage \"%s\": %s", {name, SysErrorMessage(uint32_t(fileSystem->GetLastError()))}));
     }
-    auto storage = std::make_unique<TVlxStorage>(fileSystem, name, handle, int32_t((size + blockSize - 1) / blockSize));
+    auto storage = std::make_unique<TVlxStorage>(fileSystem, name, handle,
+                                                 int32_t((size + blockSize - 1) / blockSize));
     storage->ReadOnly = readOnly;
     storage->Exclusive = exclusive;
     storages_.push_back(std::move(storage));

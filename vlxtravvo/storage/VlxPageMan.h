@@ -51,7 +51,7 @@ public:
     bool IsStale() const { return State == Stale; }
 
     uint8_t* Buffer;
-    int32_t Size;               // bytes, a multiple of the block size
+    int32_t Size; // bytes, a multiple of the block size
     int32_t State = Clean;
     int32_t StorageNo = 0;
     int32_t FirstBlock = 0;
@@ -71,7 +71,7 @@ public:
     bool ReadOnly = false;
     bool Exclusive = false;
     int32_t Handle;
-    int32_t PageCount;         // the file's length in blocks
+    int32_t PageCount; // the file's length in blocks
     int32_t StoragePageSize = 0;
     int32_t UseCount = 1;
     // Chains of pages; a page hashes to its first block modulo the length.
@@ -151,7 +151,7 @@ public:
 private:
     struct FileSystemEntry {
         std::string Name;
-        std::string Key;  // DatabaseKey of the name
+        std::string Key; // DatabaseKey of the name
         std::unique_ptr<TkxFileSystem> FileSystem;
         int32_t UseCount = 0;
     };
@@ -163,8 +163,7 @@ private:
     void GrowTable(TVlxStorage& storage);
     void PruneDirtyList(TVlxStorage& storage);
     // Visits every page of the storage; the visitor answers true to recycle.
-    template <typename Visit>
-    void Sweep(TVlxStorage& storage, Visit visit);
+    template <typename Visit> void Sweep(TVlxStorage& storage, Visit visit);
     int32_t BlockSize(TVlxStorage& storage) { return storage.FileSystem->GetBlockSize(); }
 
     TCriticalSection lock_;

@@ -15,8 +15,14 @@ struct Token {
 };
 
 // Character code of a text unit: 8-bit text is taken as unsigned bytes.
-inline char16_t Code(char c) { return static_cast<uint8_t>(c); }
-inline char16_t Code(char16_t c) { return c; }
+inline char16_t Code(char c)
+{
+    return static_cast<uint8_t>(c);
+}
+inline char16_t Code(char16_t c)
+{
+    return c;
+}
 
 inline char16_t Fold(char16_t code, bool caseSensitive)
 {

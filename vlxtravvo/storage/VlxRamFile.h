@@ -9,10 +9,10 @@
 #include <vector>
 
 struct TRamFileBuffer {
-  std::vector<uint8_t> Data;  // base address .. base + size
-  int32_t Position = 0;       // the current address is base + position
-  bool Loaded = false;
-  std::string WriteBackName;  // file to write the first position bytes to
+    std::vector<uint8_t> Data; // base address .. base + size
+    int32_t Position = 0;      // the current address is base + position
+    bool Loaded = false;
+    std::string WriteBackName; // file to write the first position bytes to
 };
 
 extern TRamFileBuffer RamFile;

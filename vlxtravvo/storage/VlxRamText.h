@@ -7,10 +7,10 @@
 #include <string>
 
 struct TRamText {
-  std::u16string Text;  // its length is the capacity
-  int32_t Mode = 2;     // 1 after Reset, 0 after Rewind, 2 after Close or a load
-  int32_t Count = 0;    // characters in use
-  int32_t Position = 1; // 1-based read position
+    std::u16string Text;  // its length is the capacity
+    int32_t Mode = 2;     // 1 after Reset, 0 after Rewind, 2 after Close or a load
+    int32_t Count = 0;    // characters in use
+    int32_t Position = 1; // 1-based read position
 };
 
 extern TRamText RamText;

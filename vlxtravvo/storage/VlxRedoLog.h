@@ -16,53 +16,54 @@ class TkxFileSystem;
 class TkxFileSystemStream;
 
 class TVlxRedoLog : public TObject {
- public:
-  static constexpr uint32_t kMagic = 0xE0D0C0B0;
-  enum : uint8_t { rkInsert = 0, rkModify = 1, rkDelete = 2, rkValue = 3, rkWideValue = 4 };
+public:
+    static constexpr uint32_t kMagic = 0xE0D0C0B0;
+    enum : uint8_t { rkInsert = 0, rkModify = 1, rkDelete = 2, rkValue = 3, rkWideValue = 4 };
 
-  TVlxRedoLog(TkxFileSystem* fileSystem, int32_t recordSize, bool alternative, const std::string& tableFileName);
-  ~TVlxRedoLog() override;
-  TVlxRedoLog(const TVlxRedoLog&) = delete;
-  TVlxRedoLog& operator=(const TVlxRedoLog&) = delete;
+    TVlxRedoLog(TkxFileSystem* fileSystem, int32_t recordSize, bool alternative,
+                const std::string& tableFileName);
+    ~TVlxRedoLog() override;
+    TVlxRedoLog(const TVlxRedoLog&) = delete;
+    TVlxRedoLog& operator=(const TVlxRedoLog&) = delete;
 
-  // Creates (or empties) the log, opened without sharing; raises message 3
-  // when it cannot.
-  void CreateFile();
-  // Opens an existing log without sharing: 0, -1 for another magic, or the
-  // negated stream error when it cannot be opened (another session has it).
-  int32_t Open();
-  void LogInsert(int32_t recordNo);
-  void LogModify(int32_t recordNo, const void* oldImage, const TVlxBlobDataList& oldValues);
-  void LogDelete(int32_t recordNo, const void* oldImage, const TVlxBlobDataList& oldValues);
-  void WriteBlobEntries(const TVlxBlobDataList& values);
-  // Steps back over one record entry and the value entries behind it.
-  bool ReadPrevious();
-  // Cuts the log back to the start of the record entry read last: that
-  // entry has been undone, and a later recovery goes on from there.
-  void CutBack();
-  // Closes the log and deletes it.
-  void Discard();
+    // Creates (or empties) the log, opened without sharing; raises message 3
+    // when it cannot.
+    void CreateFile();
+    // Opens an existing log without sharing: 0, -1 for another magic, or the
+    // negated stream error when it cannot be opened (another session has it).
+    int32_t Open();
+    void LogInsert(int32_t recordNo);
+    void LogModify(int32_t recordNo, const void* oldImage, const TVlxBlobDataList& oldValues);
+    void LogDelete(int32_t recordNo, const void* oldImage, const TVlxBlobDataList& oldValues);
+    void WriteBlobEntries(const TVlxBlobDataList& values);
+    // Steps back over one record entry and the value entries behind it.
+    bool ReadPrevious();
+    // Cuts the log back to the start of the record entry read last: that
+    // entry has been undone, and a later recovery goes on from there.
+    void CutBack();
+    // Closes the log and deletes it.
+    void Discard();
 
-  uint8_t Kind() const { return kind_; }
-  int32_t RecordNo() const { return recordNo_; }
-  const uint8_t* RecordBuffer() const { return record_.data(); }
-  // Index column - 1 holds the value of that column.
-  const TVlxBlobDataList& Values() const { return values_; }
-  int64_t Position() const { return position_; }
-  const std::string& FileName() const { return fileName_; }
+    uint8_t Kind() const { return kind_; }
+    int32_t RecordNo() const { return recordNo_; }
+    const uint8_t* RecordBuffer() const { return record_.data(); }
+    // Index column - 1 holds the value of that column.
+    const TVlxBlobDataList& Values() const { return values_; }
+    int64_t Position() const { return position_; }
+    const std::string& FileName() const { return fileName_; }
 
- private:
-  void Append(const std::vector<uint8_t>& bytes);
-  void LogRecord(uint8_t kind, int32_t recordNo, const void* image);
-  void ReadBytes(void* buffer, int32_t count, int64_t position);
+private:
+    void Append(const std::vector<uint8_t>& bytes);
+    void LogRecord(uint8_t kind, int32_t recordNo, const void* image);
+    void ReadBytes(void* buffer, int32_t count, int64_t position);
 
-  TkxFileSystem* fileSystem_;
-  std::unique_ptr<TkxFileSystemStream> stream_;
-  std::string fileName_;
-  int32_t recordSize_;
-  int64_t position_ = 0;
-  uint8_t kind_ = 0;
-  int32_t recordNo_ = 0;
-  std::vector<uint8_t> record_;
-  TVlxBlobDataList values_;
+    TkxFileSystem* fileSystem_;
+    std::unique_ptr<TkxFileSystemStream> stream_;
+    std::string fileName_;
+    int32_t recordSize_;
+    int64_t position_ = 0;
+    uint8_t kind_ = 0;
+    int32_t recordNo_ = 0;
+    std::vector<uint8_t> record_;
+    TVlxBlobDataList values_;
 };

@@ -13,7 +13,7 @@ struct TVlxSorter::Item {
     static Item* Make(const void* data, uint16_t size)
     {
         void* memory = ::operator new(sizeof(Item) + size);
-        Item* item = new (memory) Item{nullptr, size};
+        Item* item = new (memory) Item {nullptr, size};
         if (size)
             std::memcpy(item->Data(), data, size);
         return item;
@@ -21,9 +21,7 @@ struct TVlxSorter::Item {
     static void Free(Item* item) { ::operator delete(item); }
 };
 
-TVlxSorter::TVlxSorter(TVlxStack* stack) : stack_(stack)
-{
-}
+TVlxSorter::TVlxSorter(TVlxStack* stack) : stack_(stack) {}
 
 TVlxSorter::~TVlxSorter()
 {
@@ -47,7 +45,7 @@ void TVlxSorter::Clear()
         Item::Free(item);
         item = next;
     }
-    list_ = List{};
+    list_ = List {};
     end_ = false;
 }
 
@@ -120,7 +118,7 @@ void TVlxSorter::PushState()
     stack_->Push(&list_, sizeof list_);
     stack_->Push(&userData_, sizeof userData_);
     stack_->Push(&end_, sizeof end_);
-    list_ = List{};
+    list_ = List {};
     end_ = false;
     userData_ = &list_;
 }

@@ -10,8 +10,8 @@
 #include <functional>
 
 // Compare(context, b, a, spare, userData): true when item b goes before item a.
-using TVlxSortCompare =
-    std::function<bool(void* context, const void* b, const void* a, uint8_t& spare, void* userData)>;
+using TVlxSortCompare
+    = std::function<bool(void* context, const void* b, const void* a, uint8_t& spare, void* userData)>;
 
 class TVlxSorter : public TObject {
 public:

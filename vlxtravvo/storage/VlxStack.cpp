@@ -26,7 +26,7 @@ void TVlxStack::Push(const void* data, uint32_t size)
     auto block = std::make_unique<uint8_t[]>(size ? size : 1);
     if (size)
         std::memcpy(block.get(), data, size);
-    top_ = new Node{top_, size, std::move(block)};
+    top_ = new Node {top_, size, std::move(block)};
 }
 
 void TVlxStack::Pop(void* buffer, uint32_t count)

@@ -4,36 +4,31 @@
 
 namespace {
 
-template <typename Str>
-int32_t FindFrom(const Str& text, typename Str::value_type c, int32_t start)
+template <typename Str> int32_t FindFrom(const Str& text, typename Str::value_type c, int32_t start)
 {
     const size_t from = start < 1 ? 0 : static_cast<size_t>(start) - 1;
     const size_t at = text.find(c, from);
     return at == Str::npos ? 0 : static_cast<int32_t>(at) + 1;
 }
 
-template <typename Str>
-void Replace(Str& text, typename Str::value_type from, typename Str::value_type to)
+template <typename Str> void Replace(Str& text, typename Str::value_type from, typename Str::value_type to)
 {
     std::replace(text.begin(), text.end(), from, to);
 }
 
-template <typename Str>
-void TrimLeft(Str& text, typename Str::value_type c)
+template <typename Str> void TrimLeft(Str& text, typename Str::value_type c)
 {
     const size_t keep = text.find_first_not_of(c);
     text.erase(0, keep == Str::npos ? text.size() : keep);
 }
 
-template <typename Str>
-void TrimRight(Str& text, typename Str::value_type c)
+template <typename Str> void TrimRight(Str& text, typename Str::value_type c)
 {
     const size_t last = text.find_last_not_of(c);
     text.erase(last == Str::npos ? 0 : last + 1);
 }
 
-template <typename Str>
-void SwapCaret(Str& text)
+template <typename Str> void SwapCaret(Str& text)
 {
     const size_t caret = text.find(typename Str::value_type('^'));
     if (caret == Str::npos)
@@ -46,7 +41,10 @@ void SwapCaret(Str& text)
 
 } // namespace
 
-int32_t CharPosEx(char c, const std::string& text, int32_t start) { return FindFrom(text, c, start); }
+int32_t CharPosEx(char c, const std::string& text, int32_t start)
+{
+    return FindFrom(text, c, start);
+}
 
 int32_t WideCharPosEx(char16_t c, const std::u16string& text, int32_t start)
 {
@@ -68,7 +66,10 @@ int32_t StrPosEx(const std::string& sub, const std::string& text, int32_t offset
     return at == std::string::npos ? 0 : static_cast<int32_t>(at) + 1;
 }
 
-int32_t NextDotPos(const std::string& text, int32_t start) { return FindFrom(text, '.', start); }
+int32_t NextDotPos(const std::string& text, int32_t start)
+{
+    return FindFrom(text, '.', start);
+}
 
 int32_t CountChar(char c, const std::string& text)
 {
@@ -80,8 +81,14 @@ bool CharInShortStr(char c, const std::string& text)
     return text.substr(0, 20).find(c) != std::string::npos;
 }
 
-void ReplaceChar(std::string& text, char from, char to) { Replace(text, from, to); }
-void ReplaceCharWide(std::u16string& text, char16_t from, char16_t to) { Replace(text, from, to); }
+void ReplaceChar(std::string& text, char from, char to)
+{
+    Replace(text, from, to);
+}
+void ReplaceCharWide(std::u16string& text, char16_t from, char16_t to)
+{
+    Replace(text, from, to);
+}
 
 void WideReplaceAll(std::u16string& text, const std::u16string& search, const std::u16string& replacement)
 {
@@ -97,13 +104,31 @@ void WideReplaceAll(std::u16string& text, const std::u16string& search, const st
     text.swap(result);
 }
 
-void TrimLeftCharShort(std::string& text, char c) { TrimLeft(text, c); }
-void TrimRightCharShort(std::string& text, char c) { TrimRight(text, c); }
-void TrimLeftCharWide(std::u16string& text, char16_t c) { TrimLeft(text, c); }
-void TrimRightCharWide(std::u16string& text, char16_t c) { TrimRight(text, c); }
+void TrimLeftCharShort(std::string& text, char c)
+{
+    TrimLeft(text, c);
+}
+void TrimRightCharShort(std::string& text, char c)
+{
+    TrimRight(text, c);
+}
+void TrimLeftCharWide(std::u16string& text, char16_t c)
+{
+    TrimLeft(text, c);
+}
+void TrimRightCharWide(std::u16string& text, char16_t c)
+{
+    TrimRight(text, c);
+}
 
-void SwapCaretParts(std::string& text) { SwapCaret(text); }
-void SwapCaretPartsWide(std::u16string& text) { SwapCaret(text); }
+void SwapCaretParts(std::string& text)
+{
+    SwapCaret(text);
+}
+void SwapCaretPartsWide(std::u16string& text)
+{
+    SwapCaret(text);
+}
 
 int32_t VisibleLength(const std::string& text)
 {

@@ -20,7 +20,10 @@ int32_t CountChar(char c, const std::string& text);
 bool CharInShortStr(char c, const std::string& text);
 
 void ReplaceChar(std::string& text, char from, char to);
-inline void ReplaceCharShort(std::string& text, char from, char to) { ReplaceChar(text, from, to); }
+inline void ReplaceCharShort(std::string& text, char from, char to)
+{
+    ReplaceChar(text, from, to);
+}
 void ReplaceCharWide(std::u16string& text, char16_t from, char16_t to);
 // Every occurrence of search replaced; an empty search text changes nothing.
 void WideReplaceAll(std::u16string& text, const std::u16string& search, const std::u16string& replacement);
@@ -32,11 +35,17 @@ void TrimRightCharWide(std::u16string& text, char16_t c);
 
 // "before^after" becomes "after^before"; a text without "^" stays.
 void SwapCaretParts(std::string& text);
-inline void SwapCaretPartsShort(std::string& text) { SwapCaretParts(text); }
+inline void SwapCaretPartsShort(std::string& text)
+{
+    SwapCaretParts(text);
+}
 void SwapCaretPartsWide(std::u16string& text);
 
 // Visible characters are those above 31.
-inline bool IsVisibleChar(char c) { return static_cast<uint8_t>(c) > 31; }
+inline bool IsVisibleChar(char c)
+{
+    return static_cast<uint8_t>(c) > 31;
+}
 int32_t VisibleLength(const std::string& text);
 // Drops characters from the end until at most width visible ones remain.
 void CutToVisibleWidth(std::string& text, int32_t width);

@@ -14,55 +14,75 @@ namespace {
 
 constexpr size_t kNameChars = 40;
 
-bool IsOldNameChar(char c) { return c == '.' || IsIdentChar(c); }
+bool IsOldNameChar(char c)
+{
+    return c == '.' || IsIdentChar(c);
+}
 
 // Splits a stored old name "name(table)" into its name and link table.
 void SplitOldName(const std::string& stored, TColumnDefinition& column)
 {
     size_t end = 0;
-    while (end < stored.size() && IsOldNameChar(stored[end])) ++end;
+    while (end < stored.size() && IsOldNameChar(stored[end]))
+        ++end;
     std::string name = stored.substr(0, end);
-    while (!name.empty() && name.back() == '_') name.pop_back();
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
     column.Name = name;
     size_t open = stored.find('(');
     if (open != std::string::npos) {
         size_t close = stored.find(')', open + 1);
-        column.LinkTable = stored.substr(open + 1, close == std::string::npos ? std::string::npos
-                                                                               : close - open - 1);
+        column.LinkTable
+            = stored.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     }
 }
 
-bool IsLinkType(uint8_t type) { return type == ftLink || type == ftRelation; }
+bool IsLinkType(uint8_t type)
+{
+    return type == ftLink || type == ftRelation;
+}
 
-}  // namespace
+} // namespace
 
 namespace VlxDataFile {
 
 bool CanBeNull(uint8_t type, int32_t level)
 {
-    if (type == ftRecordId) return false;
-    if (level >= 4) return true;
+    if (type == ftRecordId)
+        return false;
+    if (level >= 4)
+        return true;
     return type != ftChar && type != ftString && type != ftWideString;
 }
 
 bool CanHaveFlagByte(uint8_t type, int32_t level)
 {
-    if (!CanBeNull(type, level)) return false;
+    if (!CanBeNull(type, level))
+        return false;
     switch (type) {
-        case ftDate: case ftMemo: case ftEnum: case ftLink: case ftBlob: case ftRelation:
-        case ftWideMemo:
-            return false;
-        default:
-            return true;
+    case ftDate:
+    case ftMemo:
+    case ftEnum:
+    case ftLink:
+    case ftBlob:
+    case ftRelation:
+    case ftWideMemo:
+        return false;
+    default:
+        return true;
     }
 }
 
-bool IsKnownType(uint8_t type) { return type <= ftTime || (type >= ftLongInt && type <= ftGuid); }
+bool IsKnownType(uint8_t type)
+{
+    return type <= ftTime || (type >= ftLongInt && type <= ftGuid);
+}
 
 uint32_t ConvertOldFlags(uint32_t old, uint8_t type, int32_t level)
 {
     uint32_t flags = old & 0x7F;
-    if (level < 4) flags &= 0x0F;
+    if (level < 4)
+        flags &= 0x0F;
     if ((flags & cfFlagByte) || (CanBeNull(type, level) && !CanHaveFlagByte(type, level)))
         flags |= cfNullAllowed;
     if ((flags & cfFlagByte) && (type == ftRecordId || type == ftLink)) {
@@ -74,25 +94,29 @@ uint32_t ConvertOldFlags(uint32_t old, uint8_t type, int32_t level)
 
 uint8_t OldFlagsNibble(uint32_t flags)
 {
-    if (flags & cfIdFlag) return static_cast<uint8_t>((flags & 7) + 8);
+    if (flags & cfIdFlag)
+        return static_cast<uint8_t>((flags & 7) + 8);
     return static_cast<uint8_t>(flags & 15);
 }
 
 void MakeColumnNamesUnique(TTableDefinition& columns)
 {
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].Name.empty()) columns[i].Name = "Column" + std::to_string(i + 1);
+        if (columns[i].Name.empty())
+            columns[i].Name = "Column" + std::to_string(i + 1);
     }
     auto taken = [&](const std::string& name, size_t except) {
         for (size_t j = 0; j < columns.size(); ++j)
-            if (j != except && CollateCompareStr(columns[j].Name, name) == 0) return true;
+            if (j != except && CollateCompareStr(columns[j].Name, name) == 0)
+                return true;
         return false;
     };
     for (size_t i = 1; i < columns.size(); ++i) {
         bool duplicate = false;
         for (size_t j = 0; j < i && !duplicate; ++j)
             duplicate = CollateCompareStr(columns[j].Name, columns[i].Name) == 0;
-        if (!duplicate) continue;
+        if (!duplicate)
+            continue;
         const std::string base = columns[i].Name;
         for (int32_t n = 2;; ++n) {
             std::string suffix = "_" + std::to_string(n);
@@ -105,7 +129,10 @@ void MakeColumnNamesUnique(TTableDefinition& columns)
     }
 }
 
-int32_t OldColumnRecordSize(int32_t level) { return level >= 3 ? 54 : 46; }
+int32_t OldColumnRecordSize(int32_t level)
+{
+    return level >= 3 ? 54 : 46;
+}
 
 TColumnDefinition ReadOldColumnRecord(TVlxHeaderReader& reader, int32_t level)
 {
@@ -145,15 +172,20 @@ TColumnDefinition ReadOldColumnRecord(TVlxHeaderReader& reader, int32_t level)
         detail = reader.ReadByte();
         reader.Skip(1);
     }
-    if (level < 2) OemToAnsiStr(stored);
+    if (level < 2)
+        OemToAnsiStr(stored);
     SplitOldName(stored, column);
-    if (!IsLinkType(type)) column.LinkTable.clear();
+    if (!IsLinkType(type))
+        column.LinkTable.clear();
     column.Type = type;
     column.Width = static_cast<int16_t>(widthMinusOne);
     column.TypeDetail = static_cast<int16_t>(detail);
-    if (type == ftRelation) column.Width = -1;
-    if (type == ftTime) column.TypeDetail = widthMinusOne > 2 ? 3 : 2;
-    if (type == ftFloat) column.TypeDetail = static_cast<int16_t>(detail & 0x0F);
+    if (type == ftRelation)
+        column.Width = -1;
+    if (type == ftTime)
+        column.TypeDetail = widthMinusOne > 2 ? 3 : 2;
+    if (type == ftFloat)
+        column.TypeDetail = static_cast<int16_t>(detail & 0x0F);
     column.Flags = ConvertOldFlags(oldFlags, type, level);
     return column;
 }
@@ -166,29 +198,32 @@ TColumnDefinition ReadColumnRecord4(TVlxHeaderReader& reader)
     column.Type = reader.ReadByte();
     uint32_t flags = reader.ReadCardinal();
     column.Flags = (flags & cfConverted) ? flags : ConvertOldFlags(flags, column.Type, 4);
-    if (IsLinkType(column.Type)) column.LinkTable = reader.ReadString8(kNameChars);
+    if (IsLinkType(column.Type))
+        column.LinkTable = reader.ReadString8(kNameChars);
     switch (column.Type) {
-        case ftFloat: case ftEnum: case ftTime:
-            column.TypeDetail = reader.ReadSmallInt();
-            break;
-        case ftString:
-        case ftWideString: {
-            // The display length is not stored at this level: it is the length
-            // the field holds (without its flag byte and length prefix), at most 40.
-            const int32_t valueBytes = column.Width + 1 - ((column.Flags & cfFlagByte) ? 1 : 0);
-            const int32_t chars = column.Type == ftWideString ? (valueBytes - 2) / 2
-                                                              : valueBytes - (valueBytes > 256 ? 2 : 1);
-            column.TypeDetail = static_cast<int16_t>(std::clamp<int32_t>(chars, 0, 40));
-            break;
-        }
-        case ftLink:
-            column.TypeDetail = 1;
-            break;
-        case ftRecordId:
-            column.TypeDetail = 0;
-            break;
-        default:
-            column.TypeDetail = 2;
+    case ftFloat:
+    case ftEnum:
+    case ftTime:
+        column.TypeDetail = reader.ReadSmallInt();
+        break;
+    case ftString:
+    case ftWideString: {
+        // The display length is not stored at this level: it is the length
+        // the field holds (without its flag byte and length prefix), at most 40.
+        const int32_t valueBytes = column.Width + 1 - ((column.Flags & cfFlagByte) ? 1 : 0);
+        const int32_t chars
+            = column.Type == ftWideString ? (valueBytes - 2) / 2 : valueBytes - (valueBytes > 256 ? 2 : 1);
+        column.TypeDetail = static_cast<int16_t>(std::clamp<int32_t>(chars, 0, 40));
+        break;
+    }
+    case ftLink:
+        column.TypeDetail = 1;
+        break;
+    case ftRecordId:
+        column.TypeDetail = 0;
+        break;
+    default:
+        column.TypeDetail = 2;
     }
     return column;
 }
@@ -196,12 +231,16 @@ TColumnDefinition ReadColumnRecord4(TVlxHeaderReader& reader)
 void WriteOldColumnRecord(TVlxHeaderWriter& writer, const TColumnDefinition& column, int32_t level)
 {
     std::string stored = column.Name;
-    if (IsLinkType(column.Type)) stored += "(" + column.LinkTable + ")";
-    if (level < 2) AnsiToOemStr(stored);
+    if (IsLinkType(column.Type))
+        stored += "(" + column.LinkTable + ")";
+    if (level < 2)
+        AnsiToOemStr(stored);
     const uint8_t width = column.Type == ftRelation ? 0 : static_cast<uint8_t>(column.Width);
     int32_t detail = column.TypeDetail;
-    if (column.Type == ftFloat) detail = 0xF0 + (detail & 0x0F);
-    if (column.Type == ftTime) detail = 5;
+    if (column.Type == ftFloat)
+        detail = 0xF0 + (detail & 0x0F);
+    if (column.Type == ftTime)
+        detail = 5;
     const uint8_t nibble = OldFlagsNibble(column.Flags);
     writer.WriteByte(column.Kind);
     writer.WriteByte(column.ColumnNo);
@@ -236,29 +275,36 @@ void WriteColumnRecord4(TVlxHeaderWriter& writer, const TColumnDefinition& colum
     writer.WriteWord(static_cast<uint16_t>(column.Width));
     writer.WriteByte(column.Type);
     writer.WriteInteger(static_cast<int32_t>(column.Flags | cfConverted));
-    if (IsLinkType(column.Type)) writer.WriteString8(column.LinkTable);
+    if (IsLinkType(column.Type))
+        writer.WriteString8(column.LinkTable);
     if (column.Type == ftFloat || column.Type == ftEnum || column.Type == ftTime)
         writer.WriteWord(static_cast<uint16_t>(column.TypeDetail));
 }
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile
 
 TVlxHeaderReader::TVlxHeaderReader(const std::string& bytes, std::string fileName, size_t position)
     : bytes_(bytes), fileName_(std::move(fileName)), pos_(position)
 {
-    if (pos_ > bytes_.size()) Damaged();
+    if (pos_ > bytes_.size())
+        Damaged();
 }
 
-void TVlxHeaderReader::Damaged() const { RaiseEngineError(134, Utf8ToWide(fileName_)); }
+void TVlxHeaderReader::Damaged() const
+{
+    RaiseEngineError(134, Utf8ToWide(fileName_));
+}
 
 void TVlxHeaderReader::Need(size_t count) const
 {
-    if (count > bytes_.size() - pos_) Damaged();
+    if (count > bytes_.size() - pos_)
+        Damaged();
 }
 
 void TVlxHeaderReader::Seek(size_t position)
 {
-    if (position > bytes_.size()) Damaged();
+    if (position > bytes_.size())
+        Damaged();
     pos_ = position;
 }
 
@@ -277,8 +323,8 @@ uint8_t TVlxHeaderReader::ReadByte()
 uint16_t TVlxHeaderReader::ReadWord()
 {
     Need(2);
-    uint16_t value = static_cast<uint8_t>(bytes_[pos_]) |
-                     static_cast<uint16_t>(static_cast<uint8_t>(bytes_[pos_ + 1]) << 8);
+    uint16_t value = static_cast<uint8_t>(bytes_[pos_])
+        | static_cast<uint16_t>(static_cast<uint8_t>(bytes_[pos_ + 1]) << 8);
     pos_ += 2;
     return value;
 }
@@ -287,7 +333,8 @@ int32_t TVlxHeaderReader::ReadInteger()
 {
     Need(4);
     uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes_[pos_ + i]);
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<uint8_t>(bytes_[pos_ + i]);
     pos_ += 4;
     return static_cast<int32_t>(value);
 }
@@ -305,7 +352,8 @@ std::string TVlxHeaderReader::ReadShort(size_t n)
 {
     Need(n + 1);
     const size_t length = static_cast<uint8_t>(bytes_[pos_]);
-    if (length > n) Damaged();
+    if (length > n)
+        Damaged();
     std::string text = bytes_.substr(pos_ + 1, length);
     pos_ += n + 1;
     return text;
@@ -314,7 +362,8 @@ std::string TVlxHeaderReader::ReadShort(size_t n)
 std::string TVlxHeaderReader::ReadString8(size_t maxLength)
 {
     const size_t length = ReadWord();
-    if (length > maxLength) Damaged();
+    if (length > maxLength)
+        Damaged();
     Need(length);
     std::string text = bytes_.substr(pos_, length);
     pos_ += length;
@@ -324,12 +373,13 @@ std::string TVlxHeaderReader::ReadString8(size_t maxLength)
 std::u16string TVlxHeaderReader::ReadWide16(size_t maxLength)
 {
     const size_t count = ReadWord();
-    if (count > maxLength) Damaged();
+    if (count > maxLength)
+        Damaged();
     Need(count * 2);
     std::u16string text(count, u'\0');
     for (size_t i = 0; i < count; ++i)
-        text[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes_[pos_ + 2 * i]) |
-                                        (static_cast<uint8_t>(bytes_[pos_ + 2 * i + 1]) << 8));
+        text[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes_[pos_ + 2 * i])
+                                        | (static_cast<uint8_t>(bytes_[pos_ + 2 * i + 1]) << 8));
     pos_ += count * 2;
     return text;
 }
@@ -343,7 +393,8 @@ void TVlxHeaderWriter::WriteWord(uint16_t value)
 void TVlxHeaderWriter::WriteInteger(int32_t value)
 {
     const auto bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) WriteByte(static_cast<uint8_t>(bits >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        WriteByte(static_cast<uint8_t>(bits >> (8 * i)));
 }
 
 void TVlxHeaderWriter::WriteDouble(double value)
@@ -370,5 +421,6 @@ void TVlxHeaderWriter::WriteString8(const std::string& text)
 void TVlxHeaderWriter::WriteWide16(const std::u16string& text)
 {
     WriteWord(static_cast<uint16_t>(text.size()));
-    for (char16_t c : text) WriteWord(static_cast<uint16_t>(c));
+    for (char16_t c : text)
+        WriteWord(static_cast<uint16_t>(c));
 }

@@ -8,9 +8,26 @@
 
 // Column type codes (one byte in every header level).
 enum : uint8_t {
-    ftChar = 0, ftString = 1, ftInt16 = 2, ftFloat = 3, ftByte = 4, ftBoolean = 5, ftDate = 6,
-    ftMemo = 7, ftEnum = 8, ftRecordId = 9, ftLink = 10, ftBlob = 11, ftRelation = 12, ftTime = 13,
-    ftLongInt = 16, ftDateTime = 17, ftWideString = 18, ftWideMemo = 19, ftInt64 = 20, ftGuid = 21
+    ftChar = 0,
+    ftString = 1,
+    ftInt16 = 2,
+    ftFloat = 3,
+    ftByte = 4,
+    ftBoolean = 5,
+    ftDate = 6,
+    ftMemo = 7,
+    ftEnum = 8,
+    ftRecordId = 9,
+    ftLink = 10,
+    ftBlob = 11,
+    ftRelation = 12,
+    ftTime = 13,
+    ftLongInt = 16,
+    ftDateTime = 17,
+    ftWideString = 18,
+    ftWideMemo = 19,
+    ftInt64 = 20,
+    ftGuid = 21
 };
 
 // Column flags.
@@ -28,8 +45,8 @@ struct TColumnDefinition {
     uint8_t ColumnNo = 0;
     std::string Name;
     std::string LinkTable;
-    int16_t Width = 0;  // the field's width minus one
-    int16_t TypeDetail = 0;  // by type: display length, decimal digits, value count, precision
+    int16_t Width = 0;      // the field's width minus one
+    int16_t TypeDetail = 0; // by type: display length, decimal digits, value count, precision
     uint8_t Type = 0;
     uint32_t Flags = 0;
     std::u16string DefaultText;
@@ -59,7 +76,7 @@ uint8_t OldFlagsNibble(uint32_t flags);
 // names become "Column" and the column number.
 void MakeColumnNamesUnique(TTableDefinition& columns);
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile
 
 // Reads header bytes from a buffer; any read beyond the buffer raises engine
 // error 134 with the file name, so a damaged header never reads out of bounds.
@@ -121,4 +138,4 @@ void WriteColumnRecord4(TVlxHeaderWriter& writer, const TColumnDefinition& colum
 // Size of one column record at levels 1 to 3.
 int32_t OldColumnRecordSize(int32_t level);
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile

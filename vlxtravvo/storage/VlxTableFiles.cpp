@@ -38,18 +38,24 @@ void KeepReport(void* services, int32_t code, const std::u16string& text)
     RaiseEngineError(code, subject);
 }
 
-bool IsBlockColumn(uint8_t type) { return type == ftMemo || type == ftBlob || type == ftWideMemo; }
+bool IsBlockColumn(uint8_t type)
+{
+    return type == ftMemo || type == ftBlob || type == ftWideMemo;
+}
 
 } // namespace
 
-TVlxTableFiles::TVlxTableFiles(TVlxDatabaseStorage& database, int32_t sessionNumber, const std::string& fileName)
+TVlxTableFiles::TVlxTableFiles(TVlxDatabaseStorage& database, int32_t sessionNumber,
+                               const std::string& fileName)
     : database_(&database), sessionNumber_(sessionNumber), fileName_(fileName),
-      tableName_(ChangeFileExt(ExtractFileName(fileName), "")), reports_(std::make_unique<TVlxTableFilesReports>())
+      tableName_(ChangeFileExt(ExtractFileName(fileName), "")),
+      reports_(std::make_unique<TVlxTableFilesReports>())
 {
     if (!database.IsOpen())
         RaiseEngineMessage(37, {fileName});
     database.AddUser();
-    auto storage = std::make_unique<TVlxClientStorage>(database.Manager(), database.FileSystem(), sessionNumber);
+    auto storage
+        = std::make_unique<TVlxClientStorage>(database.Manager(), database.FileSystem(), sessionNumber);
     storage->FileName = fileName;
     dataFile_ = std::make_unique<TVlxDataFile1>(std::move(storage), &KeepReport, reports_.get());
 }
@@ -111,8 +117,8 @@ void TVlxTableFiles::Open(bool readOnly, bool exclusive, const std::u16string& p
 
 std::unique_ptr<TVlxClientStorage> TVlxTableFiles::NewStorage(const std::string& extension) const
 {
-    auto storage =
-        std::make_unique<TVlxClientStorage>(database_->Manager(), database_->FileSystem(), sessionNumber_);
+    auto storage
+        = std::make_unique<TVlxClientStorage>(database_->Manager(), database_->FileSystem(), sessionNumber_);
     storage->FileName = ChangeFileExt(fileName_, extension);
     return storage;
 }
@@ -157,7 +163,10 @@ void TVlxTableFiles::Close()
         dataFile_->Close();
 }
 
-bool TVlxTableFiles::IsOpen() const { return dataFile_->IsOpen(); }
+bool TVlxTableFiles::IsOpen() const
+{
+    return dataFile_->IsOpen();
+}
 
 void TVlxTableFiles::Flush()
 {
@@ -183,13 +192,25 @@ void TVlxTableFiles::Refresh()
         Checked(blobFile_->Resync());
 }
 
-int32_t TVlxTableFiles::RecordCount() const { return dataFile_->GetRecordCount(); }
+int32_t TVlxTableFiles::RecordCount() const
+{
+    return dataFile_->GetRecordCount();
+}
 
-int32_t TVlxTableFiles::RecordSize() const { return dataFile_->RecordSize; }
+int32_t TVlxTableFiles::RecordSize() const
+{
+    return dataFile_->RecordSize;
+}
 
-int32_t TVlxTableFiles::ColumnCount() const { return dataFile_->GetColumnCount(); }
+int32_t TVlxTableFiles::ColumnCount() const
+{
+    return dataFile_->GetColumnCount();
+}
 
-int32_t TVlxTableFiles::TableLevel() const { return dataFile_->Level; }
+int32_t TVlxTableFiles::TableLevel() const
+{
+    return dataFile_->Level;
+}
 
 const TColumnDefinition& TVlxTableFiles::Column(int32_t column) const
 {
@@ -203,7 +224,10 @@ const TVlxFieldPlace& TVlxTableFiles::Field(int32_t column) const
     return fields_[size_t(column - 1)];
 }
 
-int32_t TVlxTableFiles::FindColumn(const std::string& name) const { return dataFile_->FindColumn(name); }
+int32_t TVlxTableFiles::FindColumn(const std::string& name) const
+{
+    return dataFile_->FindColumn(name);
+}
 
 void TVlxTableFiles::MapFields()
 {
@@ -219,7 +243,10 @@ void TVlxTableFiles::MapFields()
     }
 }
 
-std::vector<uint8_t> TVlxTableFiles::NewRecord() const { return std::vector<uint8_t>(RecordSize(), 0); }
+std::vector<uint8_t> TVlxTableFiles::NewRecord() const
+{
+    return std::vector<uint8_t>(RecordSize(), 0);
+}
 
 void TVlxTableFiles::ReadRecord(int32_t recordNo, std::vector<uint8_t>& record)
 {

@@ -30,8 +30,8 @@ struct TVlxTableFilesReports;
 // Where a column's field lies in a record buffer.
 struct TVlxFieldPlace {
     int32_t Offset = 0;
-    int32_t Width = 0;    // value bytes and the value-present byte
-    bool Option = false;  // the field carries a value-present byte
+    int32_t Width = 0;   // value bytes and the value-present byte
+    bool Option = false; // the field carries a value-present byte
 };
 
 class TVlxTableFiles : public TObject {

@@ -10,28 +10,40 @@ namespace VlxDataFile {
 
 namespace {
 
-[[noreturn]] void Corrupt(const std::string& fileName) { RaiseEngineError(134, Utf8ToWide(fileName)); }
+[[noreturn]] void Corrupt(const std::string& fileName)
+{
+    RaiseEngineError(134, Utf8ToWide(fileName));
+}
 
-size_t IndexEntrySize(int32_t level) { return level == 1 ? 13 : 45; }
+size_t IndexEntrySize(int32_t level)
+{
+    return level == 1 ? 13 : 45;
+}
 
-}  // namespace
+} // namespace
 
 int32_t DetectLevel(const std::string& bytes, const std::string& fileName)
 {
     TVlxHeaderReader reader(bytes, fileName);
-    if (reader.ReadCardinal() != VlxTableMagic) return 1;
+    if (reader.ReadCardinal() != VlxTableMagic)
+        return 1;
     const int32_t level = reader.ReadWord();
-    if (level < 2 || level > 5) Corrupt(fileName);
+    if (level < 2 || level > 5)
+        Corrupt(fileName);
     return level;
 }
 
 size_t IndexAreaOffset(int32_t level)
 {
     switch (level) {
-        case 1: return 8;
-        case 2: return 14;
-        case 3: return 18;
-        default: return 22;
+    case 1:
+        return 8;
+    case 2:
+        return 14;
+    case 3:
+        return 18;
+    default:
+        return 22;
     }
 }
 
@@ -42,7 +54,8 @@ size_t IndexAreaSize(int32_t level)
 
 int32_t IndexAreaEntries(int32_t level)
 {
-    if (level == 1) return 5;
+    if (level == 1)
+        return 5;
     return level >= 4 ? 50 : 15;
 }
 
@@ -51,25 +64,30 @@ TVlxTableHeaderFixed ReadFixedHeader(TVlxHeaderReader& reader, int32_t level)
     TVlxTableHeaderFixed header;
     header.Level = level;
     reader.Seek(0);
-    if (level >= 2) reader.Skip(6);
-    if (level >= 3) header.LanguageDriver = reader.ReadShort(3);
+    if (level >= 2)
+        reader.Skip(6);
+    if (level >= 3)
+        header.LanguageDriver = reader.ReadShort(3);
     header.RecordCount = reader.ReadInteger();
     header.RecordSize = reader.ReadWord();
     header.ColumnCount = reader.ReadWord() & 0x7FFF;
     header.Capacity = level >= 4 ? reader.ReadInteger() : 10000000;
-    if (header.ColumnCount == 0 || header.ColumnCount > 1000 || header.RecordSize <= 0 ||
-        header.Capacity < 1 || header.RecordCount < 0)
+    if (header.ColumnCount == 0 || header.ColumnCount > 1000 || header.RecordSize <= 0 || header.Capacity < 1
+        || header.RecordCount < 0)
         reader.Damaged();
 
     const size_t area = reader.Position();
     int32_t count = reader.ReadWord();
-    if (level == 1) count &= 0x0F;
-    if (level == 1 ? count > 15 : count > IndexAreaEntries(level)) reader.Damaged();
+    if (level == 1)
+        count &= 0x0F;
+    if (level == 1 ? count > 15 : count > IndexAreaEntries(level))
+        reader.Damaged();
     header.IndexNameCount = count;
     const int32_t here = std::min(count, IndexAreaEntries(level));
     for (int32_t i = 0; i < here; ++i) {
         std::string name = reader.ReadShort(IndexEntrySize(level) - 1);
-        if (level == 1) OemToAnsiStr(name);
+        if (level == 1)
+            OemToAnsiStr(name);
         header.IndexNames.push_back(name);
     }
     reader.Seek(area + IndexAreaSize(level));
@@ -83,17 +101,20 @@ void WriteFixedHeader(TVlxHeaderWriter& writer, const TVlxTableHeaderFixed& head
         writer.WriteInteger(static_cast<int32_t>(VlxTableMagic));
         writer.WriteWord(static_cast<uint16_t>(level));
     }
-    if (level >= 3) writer.WriteShort(header.LanguageDriver, 3);
+    if (level >= 3)
+        writer.WriteShort(header.LanguageDriver, 3);
     writer.WriteInteger(header.RecordCount);
     writer.WriteWord(static_cast<uint16_t>(header.RecordSize));
     writer.WriteWord(static_cast<uint16_t>(header.ColumnCount));
-    if (level >= 4) writer.WriteInteger(header.Capacity);
+    if (level >= 4)
+        writer.WriteInteger(header.Capacity);
     const size_t area = writer.Bytes.size();
     const int32_t count = static_cast<int32_t>(header.IndexNames.size());
     writer.WriteWord(static_cast<uint16_t>(count));
     for (int32_t i = 0; i < std::min(count, IndexAreaEntries(level)); ++i) {
         std::string name = header.IndexNames[i];
-        if (level == 1) AnsiToOemStr(name);
+        if (level == 1)
+            AnsiToOemStr(name);
         writer.WriteShort(name, IndexEntrySize(level) - 1);
     }
     writer.Bytes.resize(area + IndexAreaSize(level), '\0');
@@ -103,13 +124,17 @@ TTableDefinition ReadColumnRecords(TVlxHeaderReader& reader, int32_t level, int3
 {
     TTableDefinition columns;
     for (int32_t i = 0; i < count; ++i) {
-        TColumnDefinition column = level >= 4 ? ReadColumnRecord4(reader) : ReadOldColumnRecord(reader, level);
-        if (!IsKnownType(column.Type)) continue;
-        if (column.Type == ftMemo && column.Width != 3) RaiseEngineError(124, Utf8ToWide(reader.FileName()));
+        TColumnDefinition column
+            = level >= 4 ? ReadColumnRecord4(reader) : ReadOldColumnRecord(reader, level);
+        if (!IsKnownType(column.Type))
+            continue;
+        if (column.Type == ftMemo && column.Width != 3)
+            RaiseEngineError(124, Utf8ToWide(reader.FileName()));
         column.ColumnNo = static_cast<uint8_t>(columns.size() + 1);
         columns.push_back(std::move(column));
     }
-    if (columns.empty()) reader.Damaged();
+    if (columns.empty())
+        reader.Damaged();
     MakeColumnNamesUnique(columns);
     return columns;
 }
@@ -128,7 +153,8 @@ std::vector<std::u16string> ReadIndexNames5(TVlxHeaderReader& reader)
 {
     reader.Seek(Level5IndexOffset);
     const int32_t count = reader.ReadWord();
-    if (count > 50) reader.Damaged();
+    if (count > 50)
+        reader.Damaged();
     std::vector<std::u16string> names;
     for (int32_t i = 0; i < count; ++i) {
         const size_t entry = reader.Position();
@@ -166,9 +192,10 @@ bool Level5BlockLengthFits(int64_t length, int64_t fileSize)
 
 int32_t RecordCountInFile(int32_t stored, int64_t fileSize, int64_t headerSize, int32_t recordSize)
 {
-    if (recordSize <= 0) return 0;
+    if (recordSize <= 0)
+        return 0;
     const int64_t held = std::max<int64_t>(0, fileSize - headerSize) / recordSize;
     return held < stored ? static_cast<int32_t>(held) : stored;
 }
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile

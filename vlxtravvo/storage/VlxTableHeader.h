@@ -12,11 +12,11 @@ constexpr uint32_t VlxTableMagic = 0xFF57AA64u;
 
 struct TVlxTableHeaderFixed {
     int32_t Level = 4;
-    std::string LanguageDriver;  // level 3 and up, at most 3 characters
+    std::string LanguageDriver; // level 3 and up, at most 3 characters
     int32_t RecordCount = 0;
     int32_t RecordSize = 0;
     int32_t ColumnCount = 0;
-    int32_t Capacity = 10000000;  // stored from level 4
+    int32_t Capacity = 10000000; // stored from level 4
     // Level 1 keeps names 6 to 15 in the side file; IndexNameCount counts them all.
     int32_t IndexNameCount = 0;
     std::vector<std::string> IndexNames;
@@ -59,4 +59,4 @@ bool Level5BlockLengthFits(int64_t length, int64_t fileSize);
 // The record count the file's length holds when it is below the stored one.
 int32_t RecordCountInFile(int32_t stored, int64_t fileSize, int64_t headerSize, int32_t recordSize);
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile

@@ -20,11 +20,15 @@ constexpr size_t kOldDefaultChars = 255;
 constexpr size_t kNameChars = 40;
 constexpr size_t kAnyLength = 0xFFFF;
 
-std::u16string FileText(const std::string& fileName) { return Utf8ToWide(fileName); }
+std::u16string FileText(const std::string& fileName)
+{
+    return Utf8ToWide(fileName);
+}
 
 std::u16string WithoutAt(std::u16string text)
 {
-    if (!text.empty() && text[0] == u'@') text.erase(0, 1);
+    if (!text.empty() && text[0] == u'@')
+        text.erase(0, 1);
     return text;
 }
 
@@ -42,12 +46,14 @@ std::vector<std::string> EnumValueList(const TColumnDefinition& column, int32_t 
     size_t start = 0;
     while (start <= all.size() && !all.empty()) {
         size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
+        if (end == std::string::npos)
+            end = all.size();
         values.push_back(all.substr(start, end - start));
         start = end + 1;
     }
     if (level < 2)
-        for (auto& value : values) AnsiToOemStr(value);
+        for (auto& value : values)
+            AnsiToOemStr(value);
     values.resize(static_cast<size_t>(column.TypeDetail & 15));
     return values;
 }
@@ -55,18 +61,21 @@ std::vector<std::string> EnumValueList(const TColumnDefinition& column, int32_t 
 const TVlxRangeConstraint* FindRange(const std::vector<TVlxRangeConstraint>& ranges, int32_t columnNo)
 {
     for (const auto& range : ranges)
-        if (range.ColumnNo == columnNo) return &range;
+        if (range.ColumnNo == columnNo)
+            return &range;
     return nullptr;
 }
 
 void WriteVerifyBlock(TVlxHeaderWriter& writer, const TVlxTableHeaderData& data, TVlxEncryption& cipher)
 {
     std::u16string block(VerifyBlockChars, u'a');
-    for (auto& c : block) c = static_cast<char16_t>(u'a' + Random(26));
+    for (auto& c : block)
+        c = static_cast<char16_t>(u'a' + Random(26));
     block[VerifyRecordSizePos] = static_cast<char16_t>(data.Fixed.RecordSize);
     block[VerifyColumnCountPos] = static_cast<char16_t>(data.Fixed.ColumnCount);
     TVlxHeaderWriter chars;
-    for (char16_t c : block) chars.WriteWord(c);
+    for (char16_t c : block)
+        chars.WriteWord(c);
     cipher.Encrypt(chars.Bytes.data(), static_cast<int32_t>(chars.Bytes.size()));
     writer.WriteWord(VerifyBlockChars);
     writer.Bytes += chars.Bytes;
@@ -76,18 +85,22 @@ void WriteDefaults(TVlxHeaderWriter& writer, const TTableDefinition& columns, in
 {
     if (level < 4) {
         for (const auto& column : columns) {
-            if (!(column.Flags & cfHasDefault)) continue;
+            if (!(column.Flags & cfHasDefault))
+                continue;
             std::string text = WideToAnsi(column.DefaultText);
-            if (level < 2) AnsiToOemStr(text);
+            if (level < 2)
+                AnsiToOemStr(text);
             writer.WriteShort(text, kOldDefaultChars);
         }
         return;
     }
     uint16_t count = 0;
-    for (const auto& column : columns) count += column.DefaultText.empty() ? 0 : 1;
+    for (const auto& column : columns)
+        count += column.DefaultText.empty() ? 0 : 1;
     writer.WriteWord(count);
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].DefaultText.empty()) continue;
+        if (columns[i].DefaultText.empty())
+            continue;
         writer.WriteWord(static_cast<uint16_t>(i + 1));
         writer.WriteWide16(columns[i].DefaultText);
     }
@@ -96,7 +109,8 @@ void WriteDefaults(TVlxHeaderWriter& writer, const TTableDefinition& columns, in
 void WriteRanges(TVlxHeaderWriter& writer, const TVlxTableHeaderData& data, int32_t level)
 {
     for (size_t i = 0; i < data.Columns.size(); ++i) {
-        if (!(data.Columns[i].Flags & cfHasRange)) continue;
+        if (!(data.Columns[i].Flags & cfHasRange))
+            continue;
         const TVlxRangeConstraint* range = FindRange(data.Ranges, static_cast<int32_t>(i + 1));
         const double minimum = range ? range->Minimum : 0;
         const double maximum = range ? range->Maximum : 0;
@@ -150,9 +164,11 @@ void ReadDefaults(TVlxHeaderReader& reader, TTableDefinition& columns, int32_t l
 {
     if (level < 4) {
         for (auto& column : columns) {
-            if (!(column.Flags & cfHasDefault)) continue;
+            if (!(column.Flags & cfHasDefault))
+                continue;
             std::string text = reader.ReadShort(kOldDefaultChars);
-            if (level < 2) OemToAnsiStr(text);
+            if (level < 2)
+                OemToAnsiStr(text);
             column.DefaultText = AnsiToWide(text);
         }
         return;
@@ -161,7 +177,8 @@ void ReadDefaults(TVlxHeaderReader& reader, TTableDefinition& columns, int32_t l
     for (int32_t i = 0; i < count; ++i) {
         const int32_t columnNo = reader.ReadWord();
         std::u16string text = WithoutAt(reader.ReadWide16(kAnyLength));
-        if (columnNo < 1 || columnNo > static_cast<int32_t>(columns.size())) reader.Damaged();
+        if (columnNo < 1 || columnNo > static_cast<int32_t>(columns.size()))
+            reader.Damaged();
         columns[static_cast<size_t>(columnNo - 1)].DefaultText = std::move(text);
     }
 }
@@ -170,14 +187,17 @@ void ReadRanges(TVlxHeaderReader& reader, TVlxTableHeaderData& data, int32_t lev
 {
     data.Ranges.clear();
     for (size_t i = 0; i < data.Columns.size(); ++i) {
-        if (!(data.Columns[i].Flags & cfHasRange)) continue;
+        if (!(data.Columns[i].Flags & cfHasRange))
+            continue;
         TVlxRangeConstraint range;
         range.ColumnNo = static_cast<int16_t>(i + 1);
         if (level < 2) {
             uint8_t real[6];
-            for (auto& b : real) b = reader.ReadByte();
+            for (auto& b : real)
+                b = reader.ReadByte();
             range.Minimum = VlxFields::Real48ToDouble(real);
-            for (auto& b : real) b = reader.ReadByte();
+            for (auto& b : real)
+                b = reader.ReadByte();
             range.Maximum = VlxFields::Real48ToDouble(real);
         } else {
             range.Minimum = reader.ReadDouble();
@@ -189,13 +209,15 @@ void ReadRanges(TVlxHeaderReader& reader, TVlxTableHeaderData& data, int32_t lev
 
 void ReadKeysAndConstraints(TVlxHeaderReader& reader, TVlxTableHeaderData& data)
 {
-    if (data.CandidateKeys) data.CandidateKeys->Clear();
+    if (data.CandidateKeys)
+        data.CandidateKeys->Clear();
     int32_t count = reader.ReadWord();
     for (int32_t i = 0; i < count; ++i) {
         const bool primary = reader.ReadByte() != 0;
         std::string name = reader.ReadString8(kAnyLength);
         std::string columns = reader.ReadString8(kAnyLength);
-        if (data.CandidateKeys) data.CandidateKeys->Add(new TVlxCandidateKeyDef(name, columns, primary));
+        if (data.CandidateKeys)
+            data.CandidateKeys->Add(new TVlxCandidateKeyDef(name, columns, primary));
     }
     data.Constraints.clear();
     count = reader.ReadWord();
@@ -205,7 +227,8 @@ void ReadKeysAndConstraints(TVlxHeaderReader& reader, TVlxTableHeaderData& data)
         constraint.Expression = WithoutAt(reader.ReadWide16(kAnyLength));
         data.Constraints.push_back(std::move(constraint));
     }
-    if (data.ForeignKeys) data.ForeignKeys->Clear();
+    if (data.ForeignKeys)
+        data.ForeignKeys->Clear();
     count = reader.ReadWord();
     for (int32_t i = 0; i < count; ++i) {
         std::string name = reader.ReadString8(kAnyLength);
@@ -226,24 +249,27 @@ void ReadKeysAndConstraints(TVlxHeaderReader& reader, TVlxTableHeaderData& data)
 // with other positions is accepted.
 bool VerifyBlockFits(const std::string& chars, const TVlxTableHeaderData& data, uint8_t mode)
 {
-    if (mode == temNone || mode == temProtection) return true;
+    if (mode == temNone || mode == temProtection)
+        return true;
     auto at = [&](int32_t pos) {
-        return static_cast<int32_t>(static_cast<uint8_t>(chars[2 * pos]) |
-                                    (static_cast<uint8_t>(chars[2 * pos + 1]) << 8));
+        return static_cast<int32_t>(static_cast<uint8_t>(chars[2 * pos])
+                                    | (static_cast<uint8_t>(chars[2 * pos + 1]) << 8));
     };
-    return at(VerifyRecordSizePos) == data.Fixed.RecordSize &&
-           at(VerifyColumnCountPos) == data.Fixed.ColumnCount;
+    return at(VerifyRecordSizePos) == data.Fixed.RecordSize
+        && at(VerifyColumnCountPos) == data.Fixed.ColumnCount;
 }
 
 int32_t ReadInt(const uint8_t* p, int32_t bytes)
 {
     uint32_t value = 0;
-    for (int32_t i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
-    if (bytes == 2) return static_cast<int16_t>(value);
+    for (int32_t i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | p[i];
+    if (bytes == 2)
+        return static_cast<int16_t>(value);
     return static_cast<int32_t>(value);
 }
 
-}  // namespace
+} // namespace
 
 std::string OwnTableName(const std::string& fileName)
 {
@@ -251,8 +277,10 @@ std::string OwnTableName(const std::string& fileName)
     std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     if (name.size() >= 4) {
         std::string ext = name.substr(name.size() - 4);
-        for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (ext == ".dat") name.resize(name.size() - 4);
+        for (auto& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".dat")
+            name.resize(name.size() - 4);
     }
     return name;
 }
@@ -270,21 +298,25 @@ std::string WriteHeader(TVlxTableHeaderData& data, const std::u16string& passwor
     // check text the way it will when the file is opened.
     std::string check;
     uint8_t mode = temNone;
-    if ((data.EncryptionMode != temNone && password.empty()) ||
-        !PasswordCheckText(data.EncryptionMode, level, password, check) ||
-        !CheckPassword(check, level, password, mode, encryption))
+    if ((data.EncryptionMode != temNone && password.empty())
+        || !PasswordCheckText(data.EncryptionMode, level, password, check)
+        || !CheckPassword(check, level, password, mode, encryption))
         RaiseEngineError(186, FileText(fileName));
     data.EncryptionMode = mode;
     writer.Bytes += EncodeCheckField(check);
-    if (level >= 4) WriteVerifyBlock(writer, data, *encryption);
+    if (level >= 4)
+        WriteVerifyBlock(writer, data, *encryption);
 
     for (const auto& column : data.Columns) {
-        if (column.Type != ftEnum) continue;
-        for (const auto& value : EnumValueList(column, level)) writer.WriteShort(value, kEnumValueChars);
+        if (column.Type != ftEnum)
+            continue;
+        for (const auto& value : EnumValueList(column, level))
+            writer.WriteShort(value, kEnumValueChars);
     }
     WriteDefaults(writer, data.Columns, level);
     WriteRanges(writer, data, level);
-    if (level >= 4) WriteKeysAndConstraints(writer, data);
+    if (level >= 4)
+        WriteKeysAndConstraints(writer, data);
     data.AutoIncOffset = 0;
     if (HasRecordId(data.Columns)) {
         writer.Bytes.append(reinterpret_cast<const char*>(data.KeyDescription.data()),
@@ -302,51 +334,65 @@ void ReadHeader(const std::string& bytes, int32_t level, const std::u16string& p
 {
     TVlxHeaderReader reader(bytes, fileName);
     data.Fixed = ReadFixedHeader(reader, level);
-    if (data.Fixed.RecordSize > 32767) reader.Damaged();
+    if (data.Fixed.RecordSize > 32767)
+        reader.Damaged();
     data.Columns = ReadColumnRecords(reader, level, data.Fixed.ColumnCount);
 
     int32_t used = 0;
     for (auto& column : data.Columns) {
-        if (column.Width < -1 || (column.Width == -1 && column.Type != ftRelation)) reader.Damaged();
+        if (column.Width < -1 || (column.Width == -1 && column.Type != ftRelation))
+            reader.Damaged();
         used += column.Width + 1;
-        if (column.LinkTable == "@") column.LinkTable = OwnTableName(fileName);
+        if (column.LinkTable == "@")
+            column.LinkTable = OwnTableName(fileName);
         const int32_t cut = 77 - column.Kind - static_cast<int32_t>(column.Name.size());
         if (column.Type == ftString && column.TypeDetail == column.Width && column.TypeDetail > cut)
             column.TypeDetail = static_cast<int16_t>(cut);
     }
-    if (used > data.Fixed.RecordSize) reader.Damaged();
+    if (used > data.Fixed.RecordSize)
+        reader.Damaged();
 
     std::string check = reader.ReadShort(kCheckChars);
     VlxCrypt::ScrambleText(check);
     std::string verify;
     if (level >= 4) {
-        if (reader.ReadWord() != VerifyBlockChars) reader.Damaged();
-        for (int32_t i = 0; i < 2 * VerifyBlockChars; ++i) verify.push_back(static_cast<char>(reader.ReadByte()));
+        if (reader.ReadWord() != VerifyBlockChars)
+            reader.Damaged();
+        for (int32_t i = 0; i < 2 * VerifyBlockChars; ++i)
+            verify.push_back(static_cast<char>(reader.ReadByte()));
     }
 
     for (auto& column : data.Columns) {
-        if (column.Type != ftEnum) continue;
+        if (column.Type != ftEnum)
+            continue;
         std::u16string values;
         for (int32_t i = 0; i < (column.TypeDetail & 15); ++i) {
             std::string value = reader.ReadShort(kEnumValueChars);
-            if (level < 2) OemToAnsiStr(value);
-            if (i > 0) values += u'\n';
+            if (level < 2)
+                OemToAnsiStr(value);
+            if (i > 0)
+                values += u'\n';
             values += AnsiToWide(value);
         }
         column.EnumValues = values;
     }
     ReadDefaults(reader, data.Columns, level);
     ReadRanges(reader, data, level);
-    if (level >= 4) ReadKeysAndConstraints(reader, data);
-    else data.Constraints.clear();
+    if (level >= 4)
+        ReadKeysAndConstraints(reader, data);
+    else
+        data.Constraints.clear();
     data.KeyDescription.fill(0);
     data.NextAutoInc = 0;
     data.AutoIncOffset = 0;
     if (HasRecordId(data.Columns)) {
-        for (size_t i = 0; i < data.KeyDescription.size(); ++i) data.KeyDescription[i] = reader.ReadByte();
+        for (size_t i = 0; i < data.KeyDescription.size(); ++i)
+            data.KeyDescription[i] = reader.ReadByte();
         for (size_t entry = 0; entry < 10; ++entry) {
-            const int32_t columnNo = data.KeyDescription[5 * entry] | (data.KeyDescription[5 * entry + 1] << 8);
-            if (columnNo > static_cast<int32_t>(data.Columns.size())) reader.Damaged();
+            const int32_t columnNo
+                = data.KeyDescription[5 * entry] | (data.KeyDescription[5 * entry + 1] << 8);
+            if (columnNo > static_cast<int32_t>(data.Columns.size()))
+                reader.Damaged();
         }
         data.AutoIncOffset = static_cast<int64_t>(reader.Position());
         data.NextAutoInc = reader.ReadInteger();
@@ -372,36 +418,43 @@ bool CheckFirstRecord(const TTableDefinition& columns, const void* record, int32
     int32_t offset = 0;
     for (const auto& column : columns) {
         const int32_t width = column.Width + 1;
-        if (offset + width > recordSize) return false;
+        if (offset + width > recordSize)
+            return false;
         const uint8_t* field = bytes + offset;
         offset += width;
         switch (column.Type) {
-            case ftString:
-                if (width > 0 && field[0] > column.Width) return false;
-                break;
-            case ftWideString:
-                if (width >= 2 && (field[0] | (field[1] << 8)) > width / 2) return false;
-                break;
-            case ftEnum:
-                if (width >= 1 && field[0] > 15) return false;
-                break;
-            case ftTime: {
-                const int32_t size = column.TypeDetail <= 2 ? 2 : 4;
-                if (width >= size && ReadInt(field, size) < 0) return false;
-                break;
-            }
-            case ftDateTime:
-                if (width >= 8 && ReadInt(field + 4, 4) < 0) return false;
-                break;
-            case ftLink:
-            case ftRecordId:
-                if (width >= 4 && ReadInt(field, 4) < 0) return false;
-                break;
-            default:
-                break;
+        case ftString:
+            if (width > 0 && field[0] > column.Width)
+                return false;
+            break;
+        case ftWideString:
+            if (width >= 2 && (field[0] | (field[1] << 8)) > width / 2)
+                return false;
+            break;
+        case ftEnum:
+            if (width >= 1 && field[0] > 15)
+                return false;
+            break;
+        case ftTime: {
+            const int32_t size = column.TypeDetail <= 2 ? 2 : 4;
+            if (width >= size && ReadInt(field, size) < 0)
+                return false;
+            break;
+        }
+        case ftDateTime:
+            if (width >= 8 && ReadInt(field + 4, 4) < 0)
+                return false;
+            break;
+        case ftLink:
+        case ftRecordId:
+            if (width >= 4 && ReadInt(field, 4) < 0)
+                return false;
+            break;
+        default:
+            break;
         }
     }
     return true;
 }
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile

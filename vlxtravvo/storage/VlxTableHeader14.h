@@ -48,4 +48,4 @@ bool CheckFirstRecord(const TTableDefinition& columns, const void* record, int32
 // directory, and without ".dat".
 std::string OwnTableName(const std::string& fileName);
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile

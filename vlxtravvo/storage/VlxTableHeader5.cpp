@@ -20,28 +20,47 @@ constexpr size_t kMinCandidateKey = 1 + 2 + 2;
 constexpr size_t kMinConstraint = 3 * 2;
 constexpr size_t kMinForeignKey = 4 * 2 + 2;
 
-[[noreturn]] void WrongPassword() { RaiseEngineMessage(38); }
-[[noreturn]] void CreationFailed() { RaiseEngineError(3, u"Internal file creation error"); }
+[[noreturn]] void WrongPassword()
+{
+    RaiseEngineMessage(38);
+}
+[[noreturn]] void CreationFailed()
+{
+    RaiseEngineError(3, u"Internal file creation error");
+}
 
-bool IsLinkType(uint8_t type) { return type == ftLink || type == ftRelation; }
+bool IsLinkType(uint8_t type)
+{
+    return type == ftLink || type == ftRelation;
+}
 
 // The value bytes of a fixed-size type; 0 for the types whose size varies.
 int32_t FixedValueSize(uint8_t type)
 {
     switch (type) {
-        case ftChar: case ftByte: case ftBoolean: case ftEnum:
-            return 1;
-        case ftInt16:
-            return 2;
-        case ftDate: case ftMemo: case ftRecordId: case ftLink: case ftBlob: case ftLongInt:
-        case ftWideMemo:
-            return 4;
-        case ftFloat: case ftDateTime: case ftInt64:
-            return 8;
-        case ftGuid:
-            return 16;
-        default:
-            return 0;
+    case ftChar:
+    case ftByte:
+    case ftBoolean:
+    case ftEnum:
+        return 1;
+    case ftInt16:
+        return 2;
+    case ftDate:
+    case ftMemo:
+    case ftRecordId:
+    case ftLink:
+    case ftBlob:
+    case ftLongInt:
+    case ftWideMemo:
+        return 4;
+    case ftFloat:
+    case ftDateTime:
+    case ftInt64:
+        return 8;
+    case ftGuid:
+        return 16;
+    default:
+        return 0;
     }
 }
 
@@ -50,14 +69,18 @@ int32_t FixedValueSize(uint8_t type)
 bool WidthFits(uint8_t type, int32_t width)
 {
     switch (type) {
-        case ftString: return width >= 1;
-        case ftWideString: return width >= 2;
-        case ftRelation: return width == 0;
-        case ftTime: return width == 2 || width == 3 || width == 4 || width == 5 || width == 8 || width == 9;
-        default: {
-            const int32_t size = FixedValueSize(type);
-            return width == size || width == size + 1;
-        }
+    case ftString:
+        return width >= 1;
+    case ftWideString:
+        return width >= 2;
+    case ftRelation:
+        return width == 0;
+    case ftTime:
+        return width == 2 || width == 3 || width == 4 || width == 5 || width == 8 || width == 9;
+    default: {
+        const int32_t size = FixedValueSize(type);
+        return width == size || width == size + 1;
+    }
     }
 }
 
@@ -65,16 +88,20 @@ bool WidthFits(uint8_t type, int32_t width)
 int32_t MaxTextLength(const TColumnDefinition& column)
 {
     const int32_t value = column.Width + 1 - ((column.Flags & cfFlagByte) ? 1 : 0);
-    if (column.Type == ftWideString) return std::max(0, (value - 2) / 2);
-    if (value <= 1) return std::max(0, value);
+    if (column.Type == ftWideString)
+        return std::max(0, (value - 2) / 2);
+    if (value <= 1)
+        return std::max(0, value);
     return value - (value > 256 ? 2 : 1);
 }
 
 int32_t EnumValueCount(const std::u16string& values)
 {
-    if (values.empty()) return 0;
+    if (values.empty())
+        return 0;
     int32_t count = static_cast<int32_t>(std::count(values.begin(), values.end(), u'\n')) + 1;
-    if (values.back() == u'\n') --count;
+    if (values.back() == u'\n')
+        --count;
     return count;
 }
 
@@ -87,48 +114,58 @@ std::string OwnTableName(const std::string& fileName)
         std::string extension = name.substr(name.size() - 4);
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (extension == ".dat") name.resize(name.size() - 4);
+        if (extension == ".dat")
+            name.resize(name.size() - 4);
     }
     return name;
 }
 
 void PutWide(TVlxHeaderWriter& writer, const std::u16string& text)
 {
-    if (text.size() > kMaxWide16) CreationFailed();
+    if (text.size() > kMaxWide16)
+        CreationFailed();
     writer.WriteWide16(text);
 }
 
 void PutCount(TVlxHeaderWriter& writer, size_t count)
 {
-    if (count > kMaxWide16) CreationFailed();
+    if (count > kMaxWide16)
+        CreationFailed();
     writer.WriteWord(static_cast<uint16_t>(count));
 }
 
 // A Wide16 bounded only by the bytes left in the block.
-std::u16string GetWide(TVlxHeaderReader& reader) { return reader.ReadWide16(kMaxWide16); }
+std::u16string GetWide(TVlxHeaderReader& reader)
+{
+    return reader.ReadWide16(kMaxWide16);
+}
 
 // A counted list whose entries need at least minEntry bytes each.
 int32_t GetCount(TVlxHeaderReader& reader, size_t minEntry)
 {
     const size_t count = reader.ReadWord();
-    if (count * minEntry > reader.Remaining()) reader.Damaged();
+    if (count * minEntry > reader.Remaining())
+        reader.Damaged();
     return static_cast<int32_t>(count);
 }
 
 std::u16string VerificationLetters()
 {
-    static thread_local std::mt19937 engine{std::random_device{}()};
+    static thread_local std::mt19937 engine {std::random_device {}()};
     std::uniform_int_distribution<int> letter(0, 25);
     std::u16string letters(Level5VerificationChars, u'a');
-    for (auto& c : letters) c = static_cast<char16_t>(u'a' + letter(engine));
-    for (const auto& check : Level5CheckLetters) letters[check.Position] = check.Letter;
+    for (auto& c : letters)
+        c = static_cast<char16_t>(u'a' + letter(engine));
+    for (const auto& check : Level5CheckLetters)
+        letters[check.Position] = check.Letter;
     return letters;
 }
 
 bool HasCheckLetters(const std::u16string& letters)
 {
     for (const auto& check : Level5CheckLetters)
-        if (letters[check.Position] != check.Letter) return false;
+        if (letters[check.Position] != check.Letter)
+            return false;
     return true;
 }
 
@@ -140,24 +177,28 @@ void WriteColumn(TVlxHeaderWriter& writer, const TColumnDefinition& column)
     writer.WriteWord(static_cast<uint16_t>(column.Type == ftRelation ? 0 : column.Width + 1));
     PutWide(writer, column.DefaultText);
     switch (column.Type) {
-        case ftString: case ftWideString:
-            PutWide(writer, AnsiToWide(column.TextAttribute));
-            writer.WriteWord(static_cast<uint16_t>(MaxTextLength(column)));
-            break;
-        case ftFloat: case ftTime:
-            writer.WriteByte(static_cast<uint8_t>(column.TypeDetail));
-            break;
-        case ftMemo: case ftWideMemo:
-            PutWide(writer, AnsiToWide(column.TextAttribute));
-            break;
-        case ftEnum:
-            PutWide(writer, column.EnumValues);
-            break;
-        case ftLink: case ftRelation:
-            PutWide(writer, AnsiToWide(column.LinkTable));
-            break;
-        default:
-            break;
+    case ftString:
+    case ftWideString:
+        PutWide(writer, AnsiToWide(column.TextAttribute));
+        writer.WriteWord(static_cast<uint16_t>(MaxTextLength(column)));
+        break;
+    case ftFloat:
+    case ftTime:
+        writer.WriteByte(static_cast<uint8_t>(column.TypeDetail));
+        break;
+    case ftMemo:
+    case ftWideMemo:
+        PutWide(writer, AnsiToWide(column.TextAttribute));
+        break;
+    case ftEnum:
+        PutWide(writer, column.EnumValues);
+        break;
+    case ftLink:
+    case ftRelation:
+        PutWide(writer, AnsiToWide(column.LinkTable));
+        break;
+    default:
+        break;
     }
 }
 
@@ -167,55 +208,66 @@ bool ReadColumn(TVlxHeaderReader& reader, TColumnDefinition& column, int32_t& fi
 {
     column = TColumnDefinition();
     column.Type = reader.ReadByte();
-    if (column.Type > ftGuid) reader.Damaged();
+    if (column.Type > ftGuid)
+        reader.Damaged();
     std::string name = WideToAnsi(GetWide(reader));
     column.Name = name.substr(0, kNameChars);
     column.Flags = reader.ReadCardinal();
     fieldWidth = reader.ReadWord();
     column.DefaultText = GetWide(reader);
     switch (column.Type) {
-        case ftString: case ftWideString:
-            column.TextAttribute = WideToAnsi(GetWide(reader));
-            reader.ReadWord();  // the maximum length follows from the width
-            break;
-        case ftFloat: case ftTime:
-            column.TypeDetail = reader.ReadByte();
-            break;
-        case ftMemo: case ftWideMemo:
-            column.TextAttribute = WideToAnsi(GetWide(reader));
-            break;
-        case ftEnum:
-            column.EnumValues = GetWide(reader);
-            break;
-        case ftLink: case ftRelation:
-            column.LinkTable = WideToAnsi(GetWide(reader)).substr(0, kNameChars);
-            break;
-        default:
-            break;
+    case ftString:
+    case ftWideString:
+        column.TextAttribute = WideToAnsi(GetWide(reader));
+        reader.ReadWord(); // the maximum length follows from the width
+        break;
+    case ftFloat:
+    case ftTime:
+        column.TypeDetail = reader.ReadByte();
+        break;
+    case ftMemo:
+    case ftWideMemo:
+        column.TextAttribute = WideToAnsi(GetWide(reader));
+        break;
+    case ftEnum:
+        column.EnumValues = GetWide(reader);
+        break;
+    case ftLink:
+    case ftRelation:
+        column.LinkTable = WideToAnsi(GetWide(reader)).substr(0, kNameChars);
+        break;
+    default:
+        break;
     }
-    if (!IsKnownType(column.Type)) return false;
-    if (!WidthFits(column.Type, fieldWidth)) reader.Damaged();
+    if (!IsKnownType(column.Type))
+        return false;
+    if (!WidthFits(column.Type, fieldWidth))
+        reader.Damaged();
     column.Width = static_cast<int16_t>(column.Type == ftRelation ? -1 : fieldWidth - 1);
     switch (column.Type) {
-        case ftString: case ftWideString:
-            column.TypeDetail = static_cast<int16_t>(std::min(MaxTextLength(column), 40));
-            break;
-        case ftEnum: {
-            const int32_t values = EnumValueCount(column.EnumValues);
-            if (values > 15) reader.Damaged();
-            column.TypeDetail = static_cast<int16_t>(values);
-            break;
-        }
-        case ftFloat: case ftTime:
-            break;
-        case ftRecordId: case ftRelation:
-            column.TypeDetail = 0;
-            break;
-        case ftLink:
-            column.TypeDetail = 1;
-            break;
-        default:
-            column.TypeDetail = 2;
+    case ftString:
+    case ftWideString:
+        column.TypeDetail = static_cast<int16_t>(std::min(MaxTextLength(column), 40));
+        break;
+    case ftEnum: {
+        const int32_t values = EnumValueCount(column.EnumValues);
+        if (values > 15)
+            reader.Damaged();
+        column.TypeDetail = static_cast<int16_t>(values);
+        break;
+    }
+    case ftFloat:
+    case ftTime:
+        break;
+    case ftRecordId:
+    case ftRelation:
+        column.TypeDetail = 0;
+        break;
+    case ftLink:
+        column.TypeDetail = 1;
+        break;
+    default:
+        column.TypeDetail = 2;
     }
     return true;
 }
@@ -241,23 +293,28 @@ TDefinitions5 ReadDefinitions5(const std::string& block, uint8_t mode, const std
     TVlxHeaderReader reader(block, fileName);
     const bool enciphered = mode != temNone && mode != temProtection;
     if (reader.ReadWord() != Level5VerificationChars) {
-        if (enciphered) WrongPassword();
+        if (enciphered)
+            WrongPassword();
         reader.Damaged();
     }
     std::u16string letters(Level5VerificationChars, u'\0');
-    for (auto& c : letters) c = static_cast<char16_t>(reader.ReadWord());
+    for (auto& c : letters)
+        c = static_cast<char16_t>(reader.ReadWord());
     // Where nothing is enciphered the letters prove nothing, so tables
     // whose letters differ still open there.
-    if (enciphered && !HasCheckLetters(letters)) WrongPassword();
+    if (enciphered && !HasCheckLetters(letters))
+        WrongPassword();
 
     const size_t checkStart = reader.Position();
     const size_t checkCount = reader.ReadWord();
-    if (checkCount > Level5PasswordChars) reader.Damaged();
+    if (checkCount > Level5PasswordChars)
+        reader.Damaged();
     std::u16string check(Level5PasswordChars, u'\0');
-    for (size_t i = 0; i < checkCount; ++i) check[i] = static_cast<char16_t>(reader.ReadWord());
+    for (size_t i = 0; i < checkCount; ++i)
+        check[i] = static_cast<char16_t>(reader.ReadWord());
     reader.Seek(checkStart + 2 + 2 * Level5PasswordChars);
-    if (mode == temProtection &&
-        (password.size() > Level5PasswordChars || check != ScramblePasswordText(password)))
+    if (mode == temProtection
+        && (password.size() > Level5PasswordChars || check != ScramblePasswordText(password)))
         WrongPassword();
 
     TDefinitions5 defs;
@@ -266,25 +323,31 @@ TDefinitions5 ReadDefinitions5(const std::string& block, uint8_t mode, const std
     reader.Skip(4);
     defs.RecordSize = reader.ReadWord();
     reader.Skip(2);
-    if (defs.Capacity <= 0 || defs.RecordSize == 0 || defs.RecordSize >= 32768) reader.Damaged();
+    if (defs.Capacity <= 0 || defs.RecordSize == 0 || defs.RecordSize >= 32768)
+        reader.Damaged();
     std::u16string keyNames = GetWide(reader);
-    if (!keyNames.empty()) reader.Skip(1);
+    if (!keyNames.empty())
+        reader.Skip(1);
     defs.KeyColumnNames = WideToAnsi(keyNames);
 
     const int32_t columnCount = GetCount(reader, kMinColumnRecord);
-    if (columnCount == 0 || columnCount > 1000) reader.Damaged();
+    if (columnCount == 0 || columnCount > 1000)
+        reader.Damaged();
     int64_t widths = 0;
     for (int32_t i = 0; i < columnCount; ++i) {
         TColumnDefinition column;
         int32_t fieldWidth = 0;
         const bool kept = ReadColumn(reader, column, fieldWidth);
         widths += fieldWidth;
-        if (!kept) continue;
+        if (!kept)
+            continue;
         column.ColumnNo = static_cast<uint8_t>(defs.Columns.size() + 1);
-        if (IsLinkType(column.Type) && column.LinkTable == "@") column.LinkTable = OwnTableName(fileName);
+        if (IsLinkType(column.Type) && column.LinkTable == "@")
+            column.LinkTable = OwnTableName(fileName);
         defs.Columns.push_back(std::move(column));
     }
-    if (widths != defs.RecordSize || defs.Columns.empty()) reader.Damaged();
+    if (widths != defs.RecordSize || defs.Columns.empty())
+        reader.Damaged();
     MakeColumnNamesUnique(defs.Columns);
 
     const int32_t keyCount = GetCount(reader, kMinCandidateKey);
@@ -318,9 +381,11 @@ TDefinitions5 ReadDefinitions5(const std::string& block, uint8_t mode, const std
 
 void ReplaceList(TVlxNamedDefs* list, std::vector<std::unique_ptr<TVlxNamedDef>>& items)
 {
-    if (list == nullptr) return;
+    if (list == nullptr)
+        return;
     list->Clear();
-    for (auto& item : items) list->Add(item.release());
+    for (auto& item : items)
+        list->Add(item.release());
 }
 
 bool HasRecordId(const TTableDefinition& columns)
@@ -329,7 +394,7 @@ bool HasRecordId(const TTableDefinition& columns)
                        [](const TColumnDefinition& c) { return c.Type == ftRecordId; });
 }
 
-}  // namespace
+} // namespace
 
 std::u16string ScramblePasswordText(const std::u16string& text)
 {
@@ -342,8 +407,8 @@ std::u16string ScramblePasswordText(const std::u16string& text)
     VlxCrypt::ScrambleText(bytes);
     std::u16string result(Level5PasswordChars, u'\0');
     for (size_t i = 0; i < count; ++i)
-        result[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                          (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+        result[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i])
+                                          | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
     return result;
 }
 
@@ -351,21 +416,24 @@ std::string BuildDefinitions5(const TVlxTableHeaderData& data, const std::u16str
 {
     const TTableDefinition& columns = data.Columns;
     int64_t widths = 0;
-    for (const auto& column : columns) widths += column.Type == ftRelation ? 0 : column.Width + 1;
+    for (const auto& column : columns)
+        widths += column.Type == ftRelation ? 0 : column.Width + 1;
     const int32_t recordSize = data.Fixed.RecordSize;
     // A header this routine writes must read back.
-    if (columns.empty() || columns.size() > 1000 || recordSize <= 0 || recordSize >= 32768 ||
-        widths != recordSize || data.Fixed.Capacity <= 0)
+    if (columns.empty() || columns.size() > 1000 || recordSize <= 0 || recordSize >= 32768
+        || widths != recordSize || data.Fixed.Capacity <= 0)
         CreationFailed();
 
     TVlxHeaderWriter writer;
     writer.WriteWord(static_cast<uint16_t>(Level5VerificationChars));
-    for (char16_t c : VerificationLetters()) writer.WriteWord(c);
+    for (char16_t c : VerificationLetters())
+        writer.WriteWord(c);
     const std::u16string check = data.EncryptionMode == temProtection
-                                     ? ScramblePasswordText(password)
-                                     : std::u16string(Level5PasswordChars, u'\0');
+        ? ScramblePasswordText(password)
+        : std::u16string(Level5PasswordChars, u'\0');
     writer.WriteWord(static_cast<uint16_t>(Level5PasswordChars));
-    for (char16_t c : check) writer.WriteWord(c);
+    for (char16_t c : check)
+        writer.WriteWord(c);
 
     PutWide(writer, AnsiToWide(data.Fixed.LanguageDriver));
     writer.WriteInteger(data.Fixed.Capacity);
@@ -374,14 +442,17 @@ std::string BuildDefinitions5(const TVlxTableHeaderData& data, const std::u16str
     writer.WriteWord(0);
     const std::u16string keyNames = AnsiToWide(KeyColumnNames(columns, data.KeyDescription));
     PutWide(writer, keyNames);
-    if (!keyNames.empty()) writer.WriteByte(0);
+    if (!keyNames.empty())
+        writer.WriteByte(0);
 
     writer.WriteWord(static_cast<uint16_t>(columns.size()));
-    for (const auto& column : columns) WriteColumn(writer, column);
+    for (const auto& column : columns)
+        WriteColumn(writer, column);
 
     std::vector<const TVlxCandidateKeyDef*> keys;
     for (int32_t i = 0; data.CandidateKeys && i < data.CandidateKeys->GetCount(); ++i)
-        if (auto* key = data.CandidateKeys->ItemAs<TVlxCandidateKeyDef>(i)) keys.push_back(key);
+        if (auto* key = data.CandidateKeys->ItemAs<TVlxCandidateKeyDef>(i))
+            keys.push_back(key);
     PutCount(writer, keys.size());
     for (const auto* key : keys) {
         writer.WriteByte(key->Primary ? 1 : 0);
@@ -398,7 +469,8 @@ std::string BuildDefinitions5(const TVlxTableHeaderData& data, const std::u16str
 
     std::vector<const TVlxForeignKeyDef*> foreignKeys;
     for (int32_t i = 0; data.ForeignKeys && i < data.ForeignKeys->GetCount(); ++i)
-        if (auto* key = data.ForeignKeys->ItemAs<TVlxForeignKeyDef>(i)) foreignKeys.push_back(key);
+        if (auto* key = data.ForeignKeys->ItemAs<TVlxForeignKeyDef>(i))
+            foreignKeys.push_back(key);
     PutCount(writer, foreignKeys.size());
     for (const auto* key : foreignKeys) {
         PutWide(writer, AnsiToWide(key->Name()));
@@ -418,12 +490,15 @@ std::string WriteHeader5(TVlxTableHeaderData& data, const std::u16string& passwo
     if (mode == temProtection && password.size() > Level5PasswordChars)
         RaiseEngineError(186, Utf8ToWide(fileName));
     std::unique_ptr<TVlxEncryption> cipher = VlxCrypt::CreateEncryption(mode, password);
-    if (!cipher) RaiseEngineError(186, Utf8ToWide(fileName));
+    if (!cipher)
+        RaiseEngineError(186, Utf8ToWide(fileName));
 
     std::string block = BuildDefinitions5(data, password);
-    if (static_cast<int64_t>(block.size()) > Level5MaxBlockLength) CreationFailed();
+    if (static_cast<int64_t>(block.size()) > Level5MaxBlockLength)
+        CreationFailed();
     const int32_t length = Level5BlockLength(static_cast<int32_t>(block.size()));
-    if (length > Level5MaxBlockLength) CreationFailed();
+    if (length > Level5MaxBlockLength)
+        CreationFailed();
     block.resize(static_cast<size_t>(length), '\0');
     cipher->Encrypt(block.data(), length);
 
@@ -437,7 +512,8 @@ std::string WriteHeader5(TVlxTableHeaderData& data, const std::u16string& passwo
     writer.WriteInteger(0);
     std::vector<std::u16string> names = data.IndexNames5;
     if (names.empty())
-        for (const auto& name : data.Fixed.IndexNames) names.push_back(AnsiToWide(name));
+        for (const auto& name : data.Fixed.IndexNames)
+            names.push_back(AnsiToWide(name));
     WriteIndexNames5(writer, names);
     writer.WriteInteger(length);
     writer.Bytes += block;
@@ -455,27 +531,33 @@ int64_t ReadHeader5(const std::string& bytes, int64_t fileSize, const std::u16st
                     const std::string& fileName)
 {
     TVlxHeaderReader reader(bytes, fileName);
-    if (reader.ReadCardinal() != VlxTableMagic || reader.ReadWord() != 5) reader.Damaged();
+    if (reader.ReadCardinal() != VlxTableMagic || reader.ReadWord() != 5)
+        reader.Damaged();
     const uint8_t mode = reader.ReadByte();
-    if (mode < temNone || mode > temRijndael) reader.Damaged();
+    if (mode < temNone || mode > temRijndael)
+        reader.Damaged();
     std::unique_ptr<TVlxEncryption> cipher = VlxCrypt::CreateEncryption(mode, password);
-    if (!cipher) WrongPassword();
+    if (!cipher)
+        WrongPassword();
     const int32_t recordCount = reader.ReadInteger();
     reader.Skip(4);
     const int32_t nextAutoInc = reader.ReadInteger();
     reader.Skip(4);
-    if (recordCount < 0) reader.Damaged();
+    if (recordCount < 0)
+        reader.Damaged();
     std::vector<std::u16string> names = ReadIndexNames5(reader);
     const int64_t length = reader.ReadInteger();
-    if (length > Level5MaxBlockLength || !Level5BlockLengthFits(length, fileSize)) reader.Damaged();
+    if (length > Level5MaxBlockLength || !Level5BlockLengthFits(length, fileSize))
+        reader.Damaged();
     const int64_t headerSize = static_cast<int64_t>(Level5BlockOffset) + length;
-    if (static_cast<int64_t>(bytes.size()) < headerSize) return headerSize;
+    if (static_cast<int64_t>(bytes.size()) < headerSize)
+        return headerSize;
 
     std::string block = bytes.substr(Level5BlockOffset, static_cast<size_t>(length));
     cipher->Decrypt(block.data(), static_cast<int32_t>(length));
     TDefinitions5 defs = ReadDefinitions5(block, mode, password, fileName);
 
-    TVlxHeaderKeyDescription key{};
+    TVlxHeaderKeyDescription key {};
     SetKeyColumnNames(defs.Columns, defs.KeyColumnNames, key);
 
     data.Fixed = TVlxTableHeaderFixed();
@@ -486,7 +568,8 @@ int64_t ReadHeader5(const std::string& bytes, int64_t fileSize, const std::u16st
     data.Fixed.ColumnCount = static_cast<int32_t>(defs.Columns.size());
     data.Fixed.Capacity = defs.Capacity;
     data.Fixed.IndexNameCount = static_cast<int32_t>(names.size());
-    for (const auto& name : names) data.Fixed.IndexNames.push_back(WideToAnsi(name));
+    for (const auto& name : names)
+        data.Fixed.IndexNames.push_back(WideToAnsi(name));
     data.IndexNames5 = std::move(names);
     data.EncryptionMode = mode;
     data.Columns = std::move(defs.Columns);
@@ -502,4 +585,4 @@ int64_t ReadHeader5(const std::string& bytes, int64_t fileSize, const std::u16st
     return headerSize;
 }
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile

@@ -21,7 +21,7 @@ struct TVlxCheckLetter {
     size_t Position;
     char16_t Letter;
 };
-constexpr std::array<TVlxCheckLetter, 3> Level5CheckLetters{{{5, u'v'}, {18, u'l'}, {33, u'x'}}};
+constexpr std::array<TVlxCheckLetter, 3> Level5CheckLetters {{{5, u'v'}, {18, u'l'}, {33, u'x'}}};
 
 // The largest definition block (padding included) a header may hold; a
 // longer one is refused when written and taken as damage when read, so a
@@ -41,4 +41,4 @@ std::u16string ScramblePasswordText(const std::u16string& text);
 // keys), before padding and encipherment.
 std::string BuildDefinitions5(const TVlxTableHeaderData& data, const std::u16string& password);
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile

@@ -21,7 +21,7 @@
 struct TConstraint {
     std::string Name;
     std::u16string Expression;
-    std::u16string Text2;  // stored at level 5 only
+    std::u16string Text2; // stored at level 5 only
 };
 
 // A column's range constraint (levels 1 to 4).
@@ -47,7 +47,7 @@ struct TVlxTableHeaderData {
     // keys read from the file are skipped and none are written.
     TVlxNamedDefs* CandidateKeys = nullptr;
     TVlxNamedDefs* ForeignKeys = nullptr;
-    TVlxHeaderKeyDescription KeyDescription{};
+    TVlxHeaderKeyDescription KeyDescription {};
     int32_t NextAutoInc = 0;
     // The offset of record 1, set by reading or writing a header.
     int64_t HeaderSize = 0;
@@ -81,4 +81,4 @@ std::string KeyColumnNames(const TTableDefinition& columns, const TVlxHeaderKeyD
 void SetKeyColumnNames(const TTableDefinition& columns, const std::string& names,
                        TVlxHeaderKeyDescription& key);
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile

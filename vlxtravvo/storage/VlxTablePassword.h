@@ -31,4 +31,4 @@ std::string DecodeCheckField(const std::string& field);
 bool CheckPassword(const std::string& checkText, int32_t level, const std::u16string& password, uint8_t& mode,
                    std::unique_ptr<TVlxEncryption>& encryption);
 
-}  // namespace VlxDataFile
+} // namespace VlxDataFile

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct TTextLine {
-  std::string Text;  // at most 255 characters
-  // 0 a line end, 1 broken at a blank (not kept), 2 cut (or the last line).
-  uint8_t Kind = 0;
+    std::string Text; // at most 255 characters
+    // 0 a line end, 1 broken at a blank (not kept), 2 cut (or the last line).
+    uint8_t Kind = 0;
 };
 using TTextLines = std::vector<TTextLine>;
 

@@ -13,8 +13,8 @@ namespace {
 
 int32_t GetInt(const uint8_t* p)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
+                                | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 void PutInt(uint8_t* p, int32_t value)
@@ -130,7 +130,8 @@ int32_t TkxCompoundFileImpl::Allocate(int32_t after, int32_t n)
     int32_t grow = 0;
     if (appended > 0) {
         allocLast = allocFile_->LastPage(&allocPages);
-        const auto need = [&](int64_t g) { return PageTableStart + 4 * (int64_t(pageCount) + appended + g + 1); };
+        const auto need
+            = [&](int64_t g) { return PageTableStart + 4 * (int64_t(pageCount) + appended + g + 1); };
         while ((allocPages + grow) * PageSize < need(grow))
             ++grow;
         if (int64_t(pageCount) + grow + appended > TkxCompoundFileSettings::MaxPageCount.load())
@@ -244,7 +245,8 @@ void TkxCompoundFileImpl::ReadPage(int32_t page, uint8_t* buffer)
         std::memset(buffer, 0, PageSize);
         got = FileReadAt(handle_, buffer, 0, LockBytesStart);
         if (got == LockBytesStart) {
-            const int32_t rest = FileReadAt(handle_, buffer + PageTableStart, PageTableStart, PageSize - PageTableStart);
+            const int32_t rest
+                = FileReadAt(handle_, buffer + PageTableStart, PageTableStart, PageSize - PageTableStart);
             got = rest < 0 ? rest : PageTableStart + rest;
         }
     } else {
@@ -265,9 +267,9 @@ void TkxCompoundFileImpl::WritePage(int32_t page, const uint8_t* buffer, int32_t
         RaiseFull();
     bool ok;
     if (page == 0) {
-        ok = FileWriteAt(handle_, buffer, 0, LockBytesStart) == LockBytesStart &&
-             FileWriteAt(handle_, buffer + PageTableStart, PageTableStart, PageSize - PageTableStart) ==
-                 PageSize - PageTableStart;
+        ok = FileWriteAt(handle_, buffer, 0, LockBytesStart) == LockBytesStart
+            && FileWriteAt(handle_, buffer + PageTableStart, PageTableStart, PageSize - PageTableStart)
+                == PageSize - PageTableStart;
     } else {
         ok = FileWriteAt(handle_, buffer, int64_t(page) * PageSize, PageSize) == PageSize;
     }

@@ -15,16 +15,14 @@ using namespace kxCompound;
 
 namespace {
 
-template <typename T>
-T GetValue(const uint8_t* p)
+template <typename T> T GetValue(const uint8_t* p)
 {
     T value;
     std::memcpy(&value, p, sizeof value); // the file is little-endian, like the machine
     return value;
 }
 
-template <typename T>
-void PutValue(uint8_t* p, T value)
+template <typename T> void PutValue(uint8_t* p, T value)
 {
     std::memcpy(p, &value, sizeof value);
 }
@@ -66,10 +64,12 @@ bool TkxCompoundFileImpl::IsRoot(const std::string& path) const
 bool TkxCompoundFileImpl::ReadEntry(TkxVirtualDirectory* directory, int32_t index, TkxDirEntry& entry)
 {
     uint8_t bytes[EntrySize];
-    if (!directory || index < 0 || directory->ReadAt(bytes, EntrySize, int64_t(index) * EntrySize) != EntrySize)
+    if (!directory || index < 0
+        || directory->ReadAt(bytes, EntrySize, int64_t(index) * EntrySize) != EntrySize)
         return false;
     const void* zero = std::memchr(bytes, 0, MaxNameLength + 1);
-    const size_t length = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes) : MaxNameLength;
+    const size_t length
+        = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes) : MaxNameLength;
     entry.Name.assign(reinterpret_cast<const char*>(bytes), length);
     entry.Attr = bytes[EntryOffAttr];
     entry.Size = GetValue<int64_t>(bytes + EntryOffSize);
@@ -140,7 +140,8 @@ int32_t TkxCompoundFileImpl::FindEntry(TkxVirtualDirectory* directory, const std
     return -1;
 }
 
-int32_t TkxCompoundFileImpl::CreateEntry(TkxVirtualDirectory* directory, const std::string& name, uint8_t attr)
+int32_t TkxCompoundFileImpl::CreateEntry(TkxVirtualDirectory* directory, const std::string& name,
+                                         uint8_t attr)
 {
     TkxDirEntry entry;
     int32_t index = FindEntry(directory, std::string(), 0, entry, false);
@@ -155,15 +156,18 @@ int32_t TkxCompoundFileImpl::CreateEntry(TkxVirtualDirectory* directory, const s
     return index;
 }
 
-TkxVirtualFile* TkxCompoundFileImpl::OpenEntry(TkxVirtualDirectory* directory, int32_t index, const TkxDirEntry& entry)
+TkxVirtualFile* TkxCompoundFileImpl::OpenEntry(TkxVirtualDirectory* directory, int32_t index,
+                                               const TkxDirEntry& entry)
 {
     for (auto& file : openFiles_)
         if (file && file->directory_ == directory && file->entryIndex_ == index)
             return file.get();
     if (entry.FirstPage != EndOfChain && (entry.FirstPage < 0 || entry.FirstPage >= PageCount()))
-        RaiseDamaged(Format("the first page %d of %s lies outside the container", {entry.FirstPage, entry.Name}));
-    if (entry.Size < 0 || entry.Size > int64_t(PageCount()) * PageSize ||
-        (entry.FirstPage == EndOfChain && entry.Size > 0) || (entry.IsDirectory() && entry.Size % EntrySize != 0))
+        RaiseDamaged(
+            Format("the first page %d of %s lies outside the container", {entry.FirstPage, entry.Name}));
+    if (entry.Size < 0 || entry.Size > int64_t(PageCount()) * PageSize
+        || (entry.FirstPage == EndOfChain && entry.Size > 0)
+        || (entry.IsDirectory() && entry.Size % EntrySize != 0))
         RaiseDamaged(Format("the size of %s does not fit its pages", {entry.Name}));
     std::unique_ptr<TkxVirtualFile> file;
     if (entry.IsDirectory())
@@ -328,7 +332,8 @@ int32_t TkxCompoundFileImpl::RemoveDir(int32_t client, const std::string& path)
     return ResultOk;
 }
 
-int32_t TkxCompoundFileImpl::RenameFile(int32_t client, const std::string& oldPath, const std::string& newPath)
+int32_t TkxCompoundFileImpl::RenameFile(int32_t client, const std::string& oldPath,
+                                        const std::string& newPath)
 {
     CheckWritable();
     TkxCompoundSection section(*this, client, true);
@@ -358,7 +363,7 @@ int32_t TkxCompoundFileImpl::RenameFile(int32_t client, const std::string& oldPa
     const int32_t clash = FindEntry(directory, newName, 0, existing, false);
     if (clash >= 0 && clash != index)
         return ResultExists; // never replace another file
-    FlushFile(file); // the entry must hold the file's own size before it is renamed
+    FlushFile(file);         // the entry must hold the file's own size before it is renamed
     ReadEntry(directory, index, entry);
     entry.Name = CutName(newName);
     WriteEntry(directory, index, entry);

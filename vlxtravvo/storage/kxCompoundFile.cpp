@@ -10,16 +10,16 @@
 
 using namespace kxCompound;
 
-std::atomic<int32_t> TkxCompoundFileSettings::LockRounds{100};
-std::atomic<int32_t> TkxCompoundFileSettings::IdleIntervalMs{50};
-std::atomic<int32_t> TkxCompoundFileSettings::MaxPageCount{262144};
+std::atomic<int32_t> TkxCompoundFileSettings::LockRounds {100};
+std::atomic<int32_t> TkxCompoundFileSettings::IdleIntervalMs {50};
+std::atomic<int32_t> TkxCompoundFileSettings::MaxPageCount {262144};
 
 namespace {
 
 int32_t GetInt(const uint8_t* p)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
+                                | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 } // namespace
@@ -73,7 +73,8 @@ void TkxCompoundFileImpl::Open(int32_t client)
             throw EInOutError(Format("File %s is not a valid Mosslight Compound file.", {FileName}));
         const int32_t version = GetInt(head + OffVersion);
         if (version > HighestVersion)
-            throw EInOutError(Format("Do not support Mosslight Compound file version %d (%s).", {version, FileName}));
+            throw EInOutError(
+                Format("Do not support Mosslight Compound file version %d (%s).", {version, FileName}));
         const int32_t pageCount = GetInt(head + OffPageCount);
         const int32_t rootSize = GetInt(head + OffRootSize);
         if (pageCount < 2 || pageCount > TkxCompoundFileSettings::MaxPageCount.load())
@@ -345,8 +346,9 @@ void TkxCompoundFileImpl::LoadHeaderPage()
     headerPage_->Flags = TkxCachedPage::cpPinned;
     const int32_t pageCount = HeaderInt(OffPageCount);
     const int32_t rootSize = HeaderInt(OffRootSize);
-    if (static_cast<uint32_t>(HeaderInt(OffMagic)) != Magic || pageCount < 2 ||
-        pageCount > TkxCompoundFileSettings::MaxPageCount.load() || rootSize < 0 || rootSize % EntrySize != 0)
+    if (static_cast<uint32_t>(HeaderInt(OffMagic)) != Magic || pageCount < 2
+        || pageCount > TkxCompoundFileSettings::MaxPageCount.load() || rootSize < 0
+        || rootSize % EntrySize != 0)
         RaiseDamaged("the header changed into something unreadable");
     allocFile_->size_ = PageTableStart + 4LL * pageCount;
     rootDir_->size_ = rootSize;
@@ -401,15 +403,16 @@ void TkxCompoundFileImpl::FlushAll()
         for (auto& file : openFiles_) {
             if (!file)
                 continue;
-            if (file->HasUnwrittenPages() ||
-                (file->HasEntry() && file->size_ >= 0 &&
-                 (file->firstPage_ != file->storedFirstPage_ || file->size_ != file->storedSize_)))
+            if (file->HasUnwrittenPages()
+                || (file->HasEntry() && file->size_ >= 0
+                    && (file->firstPage_ != file->storedFirstPage_ || file->size_ != file->storedSize_)))
                 pending = true;
         }
         if (!pending)
             return;
     }
-    throw EkxCompoundFileError(Format("Fatal compound file error: %s cannot be written completely.", {FileName}));
+    throw EkxCompoundFileError(
+        Format("Fatal compound file error: %s cannot be written completely.", {FileName}));
 }
 
 void TkxCompoundFileImpl::FlushIfIdle()

@@ -36,7 +36,7 @@ namespace kxCompound {
 constexpr int32_t PageSize = 8192;
 constexpr uint32_t Magic = 0x39E47581u;
 constexpr int32_t HighestVersion = 1;
-constexpr int32_t NoPage = INT32_MIN;       // 0x80000000: no page / removed page
+constexpr int32_t NoPage = INT32_MIN; // 0x80000000: no page / removed page
 constexpr int32_t EndOfChain = -1;
 constexpr int64_t NoPosition = INT64_MIN;
 // Header offsets.
@@ -229,7 +229,8 @@ public:
     int32_t DeleteFile(int32_t client, const std::string& path);
     int32_t RemoveDir(int32_t client, const std::string& path);
     int32_t RenameFile(int32_t client, const std::string& oldPath, const std::string& newPath);
-    int32_t FindFirst(int32_t client, const std::string& pattern, int32_t attributes, TkxCompoundSearch& search);
+    int32_t FindFirst(int32_t client, const std::string& pattern, int32_t attributes,
+                      TkxCompoundSearch& search);
     int32_t FindNext(int32_t client, TkxCompoundSearch& search);
     std::string ExpandFileName(const std::string& path) const;
 
@@ -306,8 +307,8 @@ private:
     void WriteEntry(TkxVirtualDirectory* directory, int32_t index, const TkxDirEntry& entry);
     void WriteFileEntry(TkxVirtualFile* file);
     void DeleteEntry(TkxVirtualDirectory* directory, int32_t index);
-    int32_t FindEntry(TkxVirtualDirectory* directory, const std::string& name, int32_t start, TkxDirEntry& entry,
-                      bool wildcard);
+    int32_t FindEntry(TkxVirtualDirectory* directory, const std::string& name, int32_t start,
+                      TkxDirEntry& entry, bool wildcard);
     int32_t CreateEntry(TkxVirtualDirectory* directory, const std::string& name, uint8_t attr);
     // Splits a path into its directory (nil when missing) and its name.
     TkxVirtualDirectory* ResolveParent(const std::string& path, std::string& name);
@@ -336,7 +337,7 @@ private:
     std::condition_variable threadWake_;
     bool threadStop_ = false;
     std::exception_ptr threadError_;
-    std::atomic<bool> threadFailed_{false};
+    std::atomic<bool> threadFailed_ {false};
 };
 
 // A read or write section of one client, ended on every way out of the

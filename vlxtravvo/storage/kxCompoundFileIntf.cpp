@@ -36,8 +36,8 @@ bool TkxCompoundFileIntf::IsCompoundFile(const std::string& fileName)
     if (handle == INVALID_HANDLE_VALUE)
         return true;
     uint8_t magic[4];
-    const bool isCompound = FileReadAt(handle, magic, 0, 4) == 4 &&
-                            (magic[0] | magic[1] << 8 | magic[2] << 16 | uint32_t(magic[3]) << 24) == Magic;
+    const bool isCompound = FileReadAt(handle, magic, 0, 4) == 4
+        && (magic[0] | magic[1] << 8 | magic[2] << 16 | uint32_t(magic[3]) << 24) == Magic;
     CloseHandle(handle);
     return isCompound;
 }
@@ -71,8 +71,8 @@ int32_t TkxCompoundFileIntf::AddHandle(TkxVirtualFile* file, int32_t mode)
     // Compatibility mode (0) counts as exclusive, as for files of the system.
     h.DeniesRead = share == 0 || share == fmShareExclusive || share == fmShareDenyRead;
     h.DeniesWrite = share == 0 || share == fmShareExclusive || share == fmShareDenyWrite;
-    if ((h.Reads && file->DenyingRead > 0) || (h.Writes && file->DenyingWrite > 0) ||
-        (h.DeniesRead && file->OpenReaders > 0) || (h.DeniesWrite && file->OpenWriters > 0)) {
+    if ((h.Reads && file->DenyingRead > 0) || (h.Writes && file->DenyingWrite > 0)
+        || (h.DeniesRead && file->OpenReaders > 0) || (h.DeniesWrite && file->OpenWriters > 0)) {
         lastError_ = ERROR_SHARING_VIOLATION;
         return -1;
     }

@@ -55,8 +55,8 @@ std::vector<Shared>& List()
 
 } // namespace
 
-TkxCompoundFileImpl* TkxCompoundFileRegistry::Attach(const std::string& fileName, bool readOnly, bool exclusive,
-                                                     bool sharing, int32_t& client)
+TkxCompoundFileImpl* TkxCompoundFileRegistry::Attach(const std::string& fileName, bool readOnly,
+                                                     bool exclusive, bool sharing, int32_t& client)
 {
     std::lock_guard<std::mutex> guard(ListLock());
     const FileKey key = KeyOf(fileName);

@@ -4,9 +4,15 @@ TkxFileSystem::TkxFileSystem() : workBuffer_(new uint8_t[kWorkBufferSize]) {}
 
 TkxFileSystem::~TkxFileSystem() = default;
 
-std::string TkxFileSystem::GetRootDir() { return "\\"; }
+std::string TkxFileSystem::GetRootDir()
+{
+    return "\\";
+}
 
-bool TkxFileSystem::ForceDirectories(const std::string&) { return true; }
+bool TkxFileSystem::ForceDirectories(const std::string&)
+{
+    return true;
+}
 
 bool TkxFileSystem::FileExists(const std::string& name)
 {

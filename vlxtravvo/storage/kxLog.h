@@ -16,13 +16,13 @@
 #include <string>
 
 struct TkxLog {
-    std::string FileName;     // the base name
-    int32_t Handle = -1;      // of the current file; -1 when closed
-    uint8_t LineFormat = 0;   // 0 or 1
-    int16_t Level = 0;        // lines of a higher level are dropped
+    std::string FileName;             // the base name
+    int32_t Handle = -1;              // of the current file; -1 when closed
+    uint8_t LineFormat = 0;           // 0 or 1
+    int16_t Level = 0;                // lines of a higher level are dropped
     uint32_t SizeLimit = 1024 * 1024; // bytes per file
     uint32_t BytesWritten = 0;        // to the current file
-    int32_t FilesKept = 5;    // numbered files that may exist, the current one included
+    int32_t FilesKept = 5;            // numbered files that may exist, the current one included
 
     TkxLog() = default;
     ~TkxLog();

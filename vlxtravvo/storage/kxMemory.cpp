@@ -8,16 +8,14 @@
 
 namespace {
 
-template <typename T>
-T Get(const uint8_t* block, int64_t offset)
+template <typename T> T Get(const uint8_t* block, int64_t offset)
 {
     T v;
     std::memcpy(&v, block + offset, sizeof v);
     return v;
 }
 
-template <typename T>
-void Put(uint8_t* block, int64_t offset, T v)
+template <typename T> void Put(uint8_t* block, int64_t offset, T v)
 {
     std::memcpy(block + offset, &v, sizeof v);
 }
@@ -78,7 +76,8 @@ TkxMemory::Block TkxMemory::Allocate(int64_t size, bool zero)
 {
     if (size < 0)
         throw EOutOfMemory("Out of memory");
-    void* p = zero ? std::calloc(static_cast<size_t>(size ? size : 1), 1) : std::malloc(static_cast<size_t>(size ? size : 1));
+    void* p = zero ? std::calloc(static_cast<size_t>(size ? size : 1), 1)
+                   : std::malloc(static_cast<size_t>(size ? size : 1));
     if (!p)
         throw EOutOfMemory("Out of memory");
     return static_cast<Block>(p);
@@ -100,7 +99,8 @@ void TkxMemory::Deallocate(Block& block)
     block = nullptr;
 }
 
-void TkxMemory::Copy(const uint8_t* source, int64_t sourceOffset, int64_t count, Block target, int64_t targetOffset)
+void TkxMemory::Copy(const uint8_t* source, int64_t sourceOffset, int64_t count, Block target,
+                     int64_t targetOffset)
 {
     if (count > 0)
         std::memmove(target + targetOffset, source + sourceOffset, static_cast<size_t>(count));
@@ -113,18 +113,54 @@ void TkxMemory::CopyFromString(const std::string& text, int64_t textOffset, int6
         std::memmove(target + targetOffset, text.data() + textOffset, static_cast<size_t>(count));
 }
 
-uint8_t TkxMemory::ReadByte(const uint8_t* block, int64_t offset) { return block[offset]; }
-void TkxMemory::WriteByte(Block block, int64_t offset, uint8_t value) { block[offset] = value; }
-bool TkxMemory::ReadBoolean(const uint8_t* block, int64_t offset) { return block[offset] != 0; }
-void TkxMemory::WriteBoolean(Block block, int64_t offset, bool value) { block[offset] = value ? 1 : 0; }
-uint16_t TkxMemory::ReadWord(const uint8_t* block, int64_t offset) { return Get<uint16_t>(block, offset); }
-void TkxMemory::WriteWord(Block block, int64_t offset, uint16_t value) { Put(block, offset, value); }
-int32_t TkxMemory::ReadInteger(const uint8_t* block, int64_t offset) { return Get<int32_t>(block, offset); }
-void TkxMemory::WriteInteger(Block block, int64_t offset, int32_t value) { Put(block, offset, value); }
-int64_t TkxMemory::ReadInt64(const uint8_t* block, int64_t offset) { return Get<int64_t>(block, offset); }
-void TkxMemory::WriteInt64(Block block, int64_t offset, int64_t value) { Put(block, offset, value); }
-double TkxMemory::ReadDouble(const uint8_t* block, int64_t offset) { return Get<double>(block, offset); }
-void TkxMemory::WriteDouble(Block block, int64_t offset, double value) { Put(block, offset, value); }
+uint8_t TkxMemory::ReadByte(const uint8_t* block, int64_t offset)
+{
+    return block[offset];
+}
+void TkxMemory::WriteByte(Block block, int64_t offset, uint8_t value)
+{
+    block[offset] = value;
+}
+bool TkxMemory::ReadBoolean(const uint8_t* block, int64_t offset)
+{
+    return block[offset] != 0;
+}
+void TkxMemory::WriteBoolean(Block block, int64_t offset, bool value)
+{
+    block[offset] = value ? 1 : 0;
+}
+uint16_t TkxMemory::ReadWord(const uint8_t* block, int64_t offset)
+{
+    return Get<uint16_t>(block, offset);
+}
+void TkxMemory::WriteWord(Block block, int64_t offset, uint16_t value)
+{
+    Put(block, offset, value);
+}
+int32_t TkxMemory::ReadInteger(const uint8_t* block, int64_t offset)
+{
+    return Get<int32_t>(block, offset);
+}
+void TkxMemory::WriteInteger(Block block, int64_t offset, int32_t value)
+{
+    Put(block, offset, value);
+}
+int64_t TkxMemory::ReadInt64(const uint8_t* block, int64_t offset)
+{
+    return Get<int64_t>(block, offset);
+}
+void TkxMemory::WriteInt64(Block block, int64_t offset, int64_t value)
+{
+    Put(block, offset, value);
+}
+double TkxMemory::ReadDouble(const uint8_t* block, int64_t offset)
+{
+    return Get<double>(block, offset);
+}
+void TkxMemory::WriteDouble(Block block, int64_t offset, double value)
+{
+    Put(block, offset, value);
+}
 
 double TkxMemory::ReadReal48(const uint8_t* block, int64_t offset)
 {

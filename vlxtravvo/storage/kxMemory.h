@@ -28,7 +28,8 @@ public:
     static Block Allocate(int64_t size, bool zero);
     static void Reallocate(Block& block, int64_t size);
     static void Deallocate(Block& block);
-    static void Copy(const uint8_t* source, int64_t sourceOffset, int64_t count, Block target, int64_t targetOffset);
+    static void Copy(const uint8_t* source, int64_t sourceOffset, int64_t count, Block target,
+                     int64_t targetOffset);
     // Count bytes of the text from its 0-based textOffset.
     static void CopyFromString(const std::string& text, int64_t textOffset, int64_t count, Block target,
                                int64_t targetOffset);
@@ -53,12 +54,13 @@ public:
     // String writers store the text's length cut to the maximum, then that
     // many characters; bytes after them are not touched. A negative maximum
     // means 255 (short), 65535 (long) or the text's length (wide).
-    static std::string ReadShortString(const uint8_t* block, int64_t offset);   // 1-byte length
+    static std::string ReadShortString(const uint8_t* block, int64_t offset); // 1-byte length
     static void WriteShortString(Block block, int64_t offset, const std::string& text, int32_t maximum = -1);
-    static std::string ReadLongString(const uint8_t* block, int64_t offset);    // 16-bit length
+    static std::string ReadLongString(const uint8_t* block, int64_t offset); // 16-bit length
     static void WriteLongString(Block block, int64_t offset, const std::string& text, int32_t maximum = -1);
     static std::u16string ReadWideString(const uint8_t* block, int64_t offset); // 16-bit count
-    static void WriteWideString(Block block, int64_t offset, const std::u16string& text, int32_t maximum = -1);
+    static void WriteWideString(Block block, int64_t offset, const std::u16string& text,
+                                int32_t maximum = -1);
     // Zero-terminated texts; the wide offset counts wide characters.
     static std::string ReadPChar(const uint8_t* block, int64_t offset);
     static std::u16string ReadPWideChar(const uint8_t* block, int64_t wideOffset);

@@ -20,9 +20,15 @@ TkxObjectList::~TkxObjectList()
             delete static_cast<TObject*>(list_.Get(i));
 }
 
-int32_t TkxObjectList::Add(TObject* object) { return list_.Add(object); }
+int32_t TkxObjectList::Add(TObject* object)
+{
+    return list_.Add(object);
+}
 
-void TkxObjectList::Insert(int32_t index, TObject* object) { list_.Insert(index, object); }
+void TkxObjectList::Insert(int32_t index, TObject* object)
+{
+    list_.Insert(index, object);
+}
 
 void TkxObjectList::SetItem(int32_t index, TObject* object)
 {
@@ -85,7 +91,10 @@ TkxSynchronizedObjectList::TkxSynchronizedObjectList()
     Release();
 }
 
-TkxSynchronizedObjectList::~TkxSynchronizedObjectList() { delete list_; }
+TkxSynchronizedObjectList::~TkxSynchronizedObjectList()
+{
+    delete list_;
+}
 
 int32_t TkxSynchronizedObjectList::Add(TObject* object)
 {
@@ -119,7 +128,10 @@ void TkxSynchronizedObjectList::SetOwnsObjects(bool owns)
 
 // ---- TkxMemoryStream ----
 
-TkxMemoryStream::~TkxMemoryStream() { std::free(memory_); }
+TkxMemoryStream::~TkxMemoryStream()
+{
+    std::free(memory_);
+}
 
 void TkxMemoryStream::Reserve(int32_t n)
 {
@@ -179,9 +191,15 @@ int32_t TkxMemoryStream::Write(const void* buffer, int32_t count)
 int64_t TkxMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     switch (origin) {
-    case soBeginning: position_ = offset; break;
-    case soCurrent: position_ += offset; break;
-    case soEnd: position_ = size_ + offset; break;
+    case soBeginning:
+        position_ = offset;
+        break;
+    case soCurrent:
+        position_ += offset;
+        break;
+    case soEnd:
+        position_ = size_ + offset;
+        break;
     }
     return position_;
 }
@@ -230,7 +248,10 @@ namespace kxUtils {
 
 namespace {
 
-bool IsBlank(char32_t c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool IsBlank(char32_t c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
 
 template <typename S>
 bool NextTokenOf(const S& text, typename S::value_type separator, typename S::value_type quote,
@@ -252,10 +273,18 @@ bool NextTokenOf(const S& text, typename S::value_type separator, typename S::va
     if (quote != 0 && p <= length && text[p - 1] == quote) {
         ++p;
         switch (quote) {
-        case '(': closing = ')'; break;
-        case '[': closing = ']'; break;
-        case '{': closing = '}'; break;
-        default: closing = quote; break;
+        case '(':
+            closing = ')';
+            break;
+        case '[':
+            closing = ']';
+            break;
+        case '{':
+            closing = '}';
+            break;
+        default:
+            closing = quote;
+            break;
         }
         inside = true;
     }
@@ -286,13 +315,13 @@ bool NextTokenOf(const S& text, typename S::value_type separator, typename S::va
 void ReadExact(TStream& stream, void* buffer, int64_t bytes)
 {
     // Refuse counts beyond the rest of the stream before allocating.
-    if (bytes < 0 || bytes > stream.GetSize() - stream.GetPosition() || bytes > std::numeric_limits<int32_t>::max())
+    if (bytes < 0 || bytes > stream.GetSize() - stream.GetPosition()
+        || bytes > std::numeric_limits<int32_t>::max())
         throw EReadError("Stream read error");
     stream.ReadBuffer(buffer, static_cast<int32_t>(bytes));
 }
 
-template <typename T>
-T ReadLE(TStream& stream)
+template <typename T> T ReadLE(TStream& stream)
 {
     uint8_t b[sizeof(T)];
     stream.ReadBuffer(b, sizeof(T));
@@ -302,8 +331,7 @@ T ReadLE(TStream& stream)
     return static_cast<T>(v);
 }
 
-template <typename T>
-void WriteLE(TStream& stream, T value)
+template <typename T> void WriteLE(TStream& stream, T value)
 {
     uint8_t b[sizeof(T)];
     const auto v = static_cast<uint64_t>(value);
@@ -337,14 +365,17 @@ void WriteUnits(TStream& stream, const char16_t* units, size_t count)
 
 } // namespace
 
-TGUID NullGuid() { return TGUID{}; }
+TGUID NullGuid()
+{
+    return TGUID {};
+}
 
 std::string ExpandRelativePath(const std::string& base, const std::string& name)
 {
     if (name.empty())
         return !base.empty() && base.back() == '\\' ? base : base + "\\";
-    const bool hasDrive = name.size() >= 2 && name[1] == ':' &&
-                          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    const bool hasDrive = name.size() >= 2 && name[1] == ':'
+        && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
     if (hasDrive || name[0] == '\\')
         return name;
     std::string dir = base;
@@ -372,7 +403,10 @@ std::string ExpandRelativePath(const std::string& base, const std::string& name)
     return dir + "\\" + rest;
 }
 
-bool DirectoryExists(const std::string& name) { return ::DirectoryExists(name); }
+bool DirectoryExists(const std::string& name)
+{
+    return ::DirectoryExists(name);
+}
 
 int64_t GetFileSize64(int32_t handle)
 {
@@ -382,7 +416,10 @@ int64_t GetFileSize64(int32_t handle)
     return size;
 }
 
-bool SetFileSize64(int32_t handle, int64_t size) { return ::SetFileSizeTo(handle, size); }
+bool SetFileSize64(int32_t handle, int64_t size)
+{
+    return ::SetFileSizeTo(handle, size);
+}
 
 bool LockFileRegion(int32_t handle, uint32_t from, uint32_t to)
 {
@@ -394,10 +431,19 @@ int32_t UnlockFileRegion(int32_t handle, uint32_t from, uint32_t to)
     return ::UnlockFile(handle, from, static_cast<uint32_t>(to - from)) ? 1 : 0;
 }
 
-uint32_t GetLastErrorCode() { return ::GetLastError(); }
-void SetLastErrorCode(uint32_t code) { ::SetLastError(code); }
+uint32_t GetLastErrorCode()
+{
+    return ::GetLastError();
+}
+void SetLastErrorCode(uint32_t code)
+{
+    ::SetLastError(code);
+}
 
-std::u16string ReadWideString(TStream& stream) { return ReadUnits(stream, ReadLE<int32_t>(stream)); }
+std::u16string ReadWideString(TStream& stream)
+{
+    return ReadUnits(stream, ReadLE<int32_t>(stream));
+}
 
 void WriteWideString(TStream& stream, const std::u16string& text)
 {
@@ -423,7 +469,10 @@ void WriteString(TStream& stream, const std::string& text)
         stream.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
 }
 
-std::u16string ReadWideString16(TStream& stream) { return ReadUnits(stream, ReadLE<uint16_t>(stream)); }
+std::u16string ReadWideString16(TStream& stream)
+{
+    return ReadUnits(stream, ReadLE<uint16_t>(stream));
+}
 
 void WriteWideString16(TStream& stream, const std::u16string& text)
 {
@@ -530,7 +579,10 @@ double StrToFloatDot(const std::string& text)
     return v;
 }
 
-double StrToFloatDot(const std::u16string& text) { return StrToFloatDot(WideToUtf8(text)); }
+double StrToFloatDot(const std::u16string& text)
+{
+    return StrToFloatDot(WideToUtf8(text));
+}
 
 int32_t LastCharPos(char c, const std::string& text)
 {
@@ -549,7 +601,10 @@ std::u16string RandomLowerString(int32_t minLength, int32_t maxLength)
     return s;
 }
 
-char16_t UpCaseAsciiWide(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+char16_t UpCaseAsciiWide(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
 
 int32_t WideStrLen(const char16_t* text)
 {
@@ -594,8 +649,14 @@ std::string PWideCharToShortStr(const char16_t* text, int32_t n)
     return r;
 }
 
-uint32_t GetTickCount() { return ::GetTickCount(); }
-void Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
+uint32_t GetTickCount()
+{
+    return ::GetTickCount();
+}
+void Sleep(uint32_t milliseconds)
+{
+    ::Sleep(milliseconds);
+}
 
 void Precondition(bool condition, const std::string& message)
 {

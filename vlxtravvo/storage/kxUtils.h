@@ -37,11 +37,7 @@ public:
     TObject* GetItem(int32_t index) const { return static_cast<TObject*>(list_.Get(index)); }
     void SetItem(int32_t index, TObject* object);
     TObject* operator[](int32_t index) const { return GetItem(index); }
-    template <typename T>
-    T* ItemAs(int32_t index) const
-    {
-        return dynamic_cast<T*>(GetItem(index));
-    }
+    template <typename T> T* ItemAs(int32_t index) const { return dynamic_cast<T*>(GetItem(index)); }
     int32_t GetCount() const { return list_.Count(); }
     void SetCount(int32_t count);
     void SetCapacity(int32_t capacity) { list_.SetCapacity(capacity); }
@@ -165,11 +161,11 @@ void SetLastErrorCode(uint32_t code);
 
 // Length-prefixed strings on streams (little-endian). A count that does
 // not fit the rest of the stream raises EReadError.
-std::u16string ReadWideString(TStream& stream);             // 32-bit count, UTF-16
+std::u16string ReadWideString(TStream& stream); // 32-bit count, UTF-16
 void WriteWideString(TStream& stream, const std::u16string& text);
-std::string ReadString(TStream& stream);                    // 32-bit count, bytes
+std::string ReadString(TStream& stream); // 32-bit count, bytes
 void WriteString(TStream& stream, const std::string& text);
-std::u16string ReadWideString16(TStream& stream);           // 16-bit count, UTF-16
+std::u16string ReadWideString16(TStream& stream); // 16-bit count, UTF-16
 void WriteWideString16(TStream& stream, const std::u16string& text);
 // A short wide string padded with zero units to 2 + 2 * width bytes. A text
 // longer than the width raises EkxPreconditionFailed.

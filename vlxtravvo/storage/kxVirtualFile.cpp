@@ -108,7 +108,8 @@ TkxCachedPage& TkxVirtualFile::PageFor(int64_t position, bool forWrite)
         return slot;
     }
     for (auto& page : pages_)
-        if (!(page.Flags & TkxCachedPage::cpFree) && page.Position <= position && position < page.Position + PageSize)
+        if (!(page.Flags & TkxCachedPage::cpFree) && page.Position <= position
+            && position < page.Position + PageSize)
             return page;
     return LoadSlot(position - position % PageSize);
 }
@@ -153,7 +154,8 @@ int32_t TkxVirtualFile::PageAtIndex(int64_t index)
     for (; i < index; ++i) {
         const int32_t next = owner_->GetLink(page);
         if (next == EndOfChain)
-            owner_->RaiseDamaged(Format("the chain starting at page %d is shorter than its file", {firstPage_}));
+            owner_->RaiseDamaged(
+                Format("the chain starting at page %d is shorter than its file", {firstPage_}));
         owner_->CheckPageNo(next, "page link");
         page = next;
     }
@@ -202,7 +204,7 @@ bool TkxVirtualFile::CommitPages(bool freePages)
     struct BusyFlag {
         bool& flag;
         ~BusyFlag() { flag = false; }
-    } busy{busy_};
+    } busy {busy_};
     busy_ = true;
     bool wrote = false;
     // Oldest first: new pages then take their places in the chain in order.
@@ -224,7 +226,8 @@ bool TkxVirtualFile::CommitPages(bool freePages)
 bool TkxVirtualFile::HasUnwrittenPages() const
 {
     for (const auto& page : pages_)
-        if (!(page.Flags & TkxCachedPage::cpFree) && (page.Flags & (TkxCachedPage::cpNew | TkxCachedPage::cpDirty)))
+        if (!(page.Flags & TkxCachedPage::cpFree)
+            && (page.Flags & (TkxCachedPage::cpNew | TkxCachedPage::cpDirty)))
             return true;
     return false;
 }

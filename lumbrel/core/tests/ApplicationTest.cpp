@@ -35,7 +35,7 @@ TEST(ApplicationLoop, ReportsEachEscapedExceptionAndRunsANewLoop)
             wxTheApp->CallAfter([] { throw std::runtime_error("second failure"); });
         else
             wxTheApp->CallAfter([&] {
-                ++handled;   // a plain event still runs in the new loop
+                ++handled; // a plain event still runs in the new loop
                 wxEventLoopBase::GetActive()->ScheduleExit(5);
             });
     };
@@ -79,9 +79,10 @@ TEST(FatalErrorHandlerDeathTest, NoEndsTheProcessWithCodeOne)
         {
             MessageBoxRecorder recorder(wxID_NO);
             recorder.onBox = [&](size_t) {
-                if (recorder.boxes[0].caption != wxS("Fatal error") ||
-                    !recorder.boxes[0].message.StartsWith(wxS("A fatal error has occured. If you know how to\n")) ||
-                    !recorder.boxes[0].message.EndsWith(wxS("Do you wish to try?\n")))
+                if (recorder.boxes[0].caption != wxS("Fatal error")
+                    || !recorder.boxes[0].message.StartsWith(
+                        wxS("A fatal error has occured. If you know how to\n"))
+                    || !recorder.boxes[0].message.EndsWith(wxS("Do you wish to try?\n")))
                     std::_Exit(3);
             };
             std::set_terminate(FatalErrorHandler);
@@ -95,9 +96,8 @@ TEST(FatalErrorHandlerDeathTest, YesRunsANewLoopAndExitsWithItsResult)
     EXPECT_EXIT(
         {
             MessageBoxRecorder recorder(wxID_YES);
-            recorder.onBox = [](size_t) {
-                wxTheApp->CallAfter([] { wxEventLoopBase::GetActive()->ScheduleExit(7); });
-            };
+            recorder.onBox
+                = [](size_t) { wxTheApp->CallAfter([] { wxEventLoopBase::GetActive()->ScheduleExit(7); }); };
             FatalErrorHandler();
         },
         testing::ExitedWithCode(7), "");

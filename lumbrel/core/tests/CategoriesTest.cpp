@@ -23,7 +23,7 @@ TEST_F(CategoryStore, CategoriesAreOfferedByNameWithoutTrailingBlanks)
     EXPECT_EQ(categories[1], wxString::FromUTF8("Möbel"));
     EXPECT_EQ(categories[2], wxS("Tools"));
 
-    EXPECT_THROW(AddCategory(Db(), wxS("Books")), DBC::Exception);   // the key refuses a second one
+    EXPECT_THROW(AddCategory(Db(), wxS("Books")), DBC::Exception); // the key refuses a second one
 }
 
 TEST_F(CategoryStore, DeleteCategoryAnswersTheItemsUsingIt)
@@ -38,7 +38,8 @@ TEST_F(CategoryStore, DeleteCategoryAnswersTheItemsUsingIt)
     EXPECT_EQ(DeleteCategory(Db(), wxS("Other")), 0);
     EXPECT_EQ(Rows("category where name = 'Other'"), 0);
 
-    Exec("ALTER PROCEDURE delete_category (name VARCHAR(200)) RETURNS (items_using INTEGER) AS BEGIN IF (1 = 0) THEN SUSPEND; END");
+    Exec(
+        "ALTER PROCEDURE delete_category (name VARCHAR(200)) RETURNS (items_using INTEGER) AS BEGIN IF (1 = 0) THEN SUSPEND; END");
     try {
         DeleteCategory(Db(), wxS("Tools"));
         FAIL() << "no exception";
@@ -77,7 +78,7 @@ TEST_F(CategoryStore, ColumnWidthsAreReplacedAsAWhole)
 
     widths = {5};
     LoadColumnWidths(Db(), widths);
-    EXPECT_EQ(widths, (std::vector<int>{5, 120, 80, 60}));
+    EXPECT_EQ(widths, (std::vector<int> {5, 120, 80, 60}));
 
     SaveColumnWidths(Db(), {});
     EXPECT_EQ(Rows("column_widths"), 0);
@@ -88,5 +89,5 @@ TEST_F(CategoryStore, ColumnWidthsAreReplacedAsAWhole)
     EXPECT_THROW(SaveColumnWidths(Db(), {7, 8, 9}), DBC::Exception);
     widths.clear();
     LoadColumnWidths(Db(), widths);
-    EXPECT_EQ(widths, (std::vector<int>{1, 2}));   // the stored widths are untouched
+    EXPECT_EQ(widths, (std::vector<int> {1, 2})); // the stored widths are untouched
 }

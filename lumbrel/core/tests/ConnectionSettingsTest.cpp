@@ -9,8 +9,7 @@
 namespace {
 
 // Sets or unsets one environment variable for the life of the object.
-class ScopedEnv
-{
+class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : m_name(name)
     {
@@ -38,8 +37,7 @@ private:
 
 TEST(ConnectionSettings, DatabaseFileFollowsLumbrelDirectory)
 {
-    struct Case
-    {
+    struct Case {
         const char* directory;
         std::string expected;
     };

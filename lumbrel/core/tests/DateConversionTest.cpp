@@ -4,13 +4,12 @@
 
 TEST(DateConversion, DayGoesBothWays)
 {
-    struct Case
-    {
+    struct Case {
         int year, month, day;
     } cases[] = {{2016, 2, 29}, {2010, 12, 31}, {1, 1, 1}, {9999, 12, 31}, {1970, 1, 1}};
     for (const Case& c : cases) {
-        const wxDateTime date(static_cast<wxDateTime::wxDateTime_t>(c.day), static_cast<wxDateTime::Month>(c.month - 1),
-                              c.year, 23, 59, 58);
+        const wxDateTime date(static_cast<wxDateTime::wxDateTime_t>(c.day),
+                              static_cast<wxDateTime::Month>(c.month - 1), c.year, 23, 59, 58);
         const DBC::Date dbc = ToDbcDate(date);
         EXPECT_EQ(dbc.Year(), c.year);
         EXPECT_EQ(dbc.Month(), c.month);

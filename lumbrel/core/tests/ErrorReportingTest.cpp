@@ -15,8 +15,7 @@ const wxString introduction = wxS("Unexpected error while performing database op
 
 TEST(DatabaseErrorText, CutsAfterTheFirstEngineMessage)
 {
-    struct Case
-    {
+    struct Case {
         wxString message;
         wxString expected;
     };
@@ -27,7 +26,8 @@ TEST(DatabaseErrorText, CutsAfterTheFirstEngineMessage)
         {wxS("Engine Message :\nfirst\nEngine Message :\nsecond"),
          introduction + wxS("\nfirst\nEngine Message :\nsecond")},
         {wxS("Engine Message :"), introduction},
-        {wxS("Engine Message:\nno blank before the colon"), wxS("Engine Message:\nno blank before the colon")},
+        {wxS("Engine Message:\nno blank before the colon"),
+         wxS("Engine Message:\nno blank before the colon")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DatabaseErrorText(c.message), c.expected) << c.message;

@@ -5,12 +5,11 @@
 
 TEST(DecodeHexSequences, DecodesAndRefusesSequences)
 {
-    struct Case
-    {
+    struct Case {
         wxString text;
         bool ok;
-        wxString result;     // the text afterwards
-        wxString caption;    // of the one box shown, empty for none
+        wxString result;  // the text afterwards
+        wxString caption; // of the one box shown, empty for none
         wxString boxMessage;
     };
     const Case cases[] = {

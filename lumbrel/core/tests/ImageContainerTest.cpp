@@ -7,8 +7,7 @@
 namespace {
 
 // An owner whose stored thumbnails are a list held by the test.
-class ListOwner : public ImageContainer
-{
+class ListOwner : public ImageContainer {
 public:
     std::vector<ThumbnailEntry> stored;
     bool loadResult = true;
@@ -48,7 +47,7 @@ TEST(ImageContainer, ThumbnailsAreReadOnFirstAccess)
     EXPECT_EQ(owner.loads, 1);
     ASSERT_NE(owner.GetThumbnail(1), nullptr);
     EXPECT_EQ(owner.GetThumbnail(1)->imageNumber, 9);
-    EXPECT_EQ(owner.loads, 1);   // read once
+    EXPECT_EQ(owner.loads, 1); // read once
 
     EXPECT_EQ(owner.GetThumbnail(2), nullptr);
     EXPECT_EQ(owner.GetThumbnail(-1), nullptr);
@@ -70,7 +69,7 @@ TEST(ImageContainer, NoThumbnailWhenTheCountsDisagreeOrTheReadFails)
 
     ListOwner empty;
     EXPECT_EQ(empty.GetThumbnail(0), nullptr);
-    EXPECT_EQ(empty.loads, 0);   // nothing is read for an index beyond the count
+    EXPECT_EQ(empty.loads, 0); // nothing is read for an index beyond the count
 }
 
 TEST(ImageContainer, EntryWithoutImageGivesNull)

@@ -28,11 +28,12 @@ TEST_F(InventoryStore, LoadsChildrenByNameWithTheBinLast)
 {
     Exec("insert into location (id, type_id, name, parent_id) values (10, 1, 'Office', 0)");
     Exec("insert into location (id, type_id, name, parent_id) values (11, 1, 'Garage', 0)");
-    Exec("insert into location (id, type_id, name, parent_id, location_description) values (12, 3, 'Shelf', 11, 'top')");
+    Exec(
+        "insert into location (id, type_id, name, parent_id, location_description) values (12, 3, 'Shelf', 11, 'top')");
     Location root(0, wxS("My Locations"), 0, nullptr);
     LoadLocations(Db(), &root);
 
-    EXPECT_EQ(ChildNames(root), (std::vector<wxString>{wxS("Garage"), wxS("Office"), wxS("Recycle bin")}));
+    EXPECT_EQ(ChildNames(root), (std::vector<wxString> {wxS("Garage"), wxS("Office"), wxS("Recycle bin")}));
     Location* garage = Child(root, wxS("Garage"));
     ASSERT_NE(garage, nullptr);
     EXPECT_EQ(garage->GetId(), 11);
@@ -82,7 +83,7 @@ TEST_F(InventoryStore, LoadsItemsWithPropertiesNotesAndPhotoCounts)
     EXPECT_EQ(desk->GetProperty(wxS("Expires")), wxS("2010-12-31"));
     EXPECT_EQ(desk->GetProperty(wxS("Comment")), wxS("scratched"));
     EXPECT_EQ(other->GetProperty(wxS("Expires")), wxS("soon."));
-    EXPECT_EQ(other->GetProperty(wxS("Serial")), wxS("x  "));   // only "Comment" is trimmed on load
+    EXPECT_EQ(other->GetProperty(wxS("Serial")), wxS("x  ")); // only "Comment" is trimmed on load
 
     const ItemNoteArray& notes = desk->GetNotes();
     ASSERT_EQ(notes.size(), 3u);
@@ -139,12 +140,12 @@ TEST_F(InventoryStore, SelfParentedLocationIsSkipped)
     Exec("insert into location (id, type_id, name, parent_id) values (20, 1, 'A', 21)");
     Exec("insert into location (id, type_id, name, parent_id) values (21, 1, 'B', 0)");
     Exec("insert into location (id, type_id, name, parent_id) values (22, 1, 'C', 20)");
-    Exec("update location set parent_id = 22 where id = 21");   // B -> C -> A -> B, unreachable
+    Exec("update location set parent_id = 22 where id = 21"); // B -> C -> A -> B, unreachable
     Exec("insert into location (id, type_id, name, parent_id) values (30, 1, 'Shed', 0)");
     Exec("insert into location (id, type_id, name, parent_id) values (31, 1, 'Self', 31)");
     Location root(0, wxS("My Locations"), 0, nullptr);
     LoadLocations(Db(), &root);
-    EXPECT_EQ(ChildNames(root), (std::vector<wxString>{wxS("Shed"), wxS("Recycle bin")}));
+    EXPECT_EQ(ChildNames(root), (std::vector<wxString> {wxS("Shed"), wxS("Recycle bin")}));
 }
 
 TEST_F(InventoryStore, SavingANewItemTakesTheIdAndASecondSaveUpdates)
@@ -167,10 +168,11 @@ TEST_F(InventoryStore, SavingANewItemTakesTheIdAndASecondSaveUpdates)
     const int id = item->GetId();
     ASSERT_NE(id, 0);
     EXPECT_EQ(Number("select gen_id(gen_item_id, 0) from rdb$database"), id);
-    EXPECT_EQ(item->GetProperty(wxS("Name")), wxS("Lamp"));   // trimmed in memory too
+    EXPECT_EQ(item->GetProperty(wxS("Name")), wxS("Lamp")); // trimmed in memory too
     EXPECT_EQ(item->GetProperty(wxS("Serial")), wxString());
-    EXPECT_EQ(Rows("item where id = " + std::to_string(id) + " and location_id = " +
-                   std::to_string(office->GetId())), 1);
+    EXPECT_EQ(Rows("item where id = " + std::to_string(id)
+                   + " and location_id = " + std::to_string(office->GetId())),
+              1);
     EXPECT_EQ(Rows("item_property where item_id = " + std::to_string(id)), 2);
     EXPECT_EQ(Rows("item_property where property_name = 'Serial'"), 0);
     EXPECT_EQ(Rows("item_note where datum = '2021-04-03'"), 1);
@@ -205,7 +207,8 @@ TEST_F(InventoryStore, SaveItemErrors)
         EXPECT_STREQ(e.what(), "No parent for item");
     }
 
-    Exec("ALTER PROCEDURE SAVE_ITEM (ID INTEGER, LOCATION_ID INTEGER) RETURNS (ITEM_ID INTEGER) AS BEGIN IF (1 = 0) THEN SUSPEND; END");
+    Exec(
+        "ALTER PROCEDURE SAVE_ITEM (ID INTEGER, LOCATION_ID INTEGER) RETURNS (ITEM_ID INTEGER) AS BEGIN IF (1 = 0) THEN SUSPEND; END");
     Location room(1, wxS("Room"), 1, nullptr);
     auto* item = new Item(0, nullptr);
     room.AddItem(item);
@@ -229,7 +232,7 @@ TEST_F(InventoryStore, FailedSaveRollsBackTheWholeItem)
     const int id = item->GetId();
 
     item->SetProperty(wxS("Name"), wxS("second"));
-    item->SetProperty(wxS("Comment"), wxString(wxS('x'), 9000));   // longer than the column
+    item->SetProperty(wxS("Comment"), wxString(wxS('x'), 9000)); // longer than the column
     EXPECT_THROW(SaveItem(Db(), item), DBC::Exception);
     EXPECT_EQ(item->GetId(), id);
     EXPECT_EQ(Rows("item_property where property_value = 'first'"), 1);
@@ -250,7 +253,8 @@ TEST_F(InventoryStore, SaveLocationStoresParentIdZeroAtTheTop)
 
     EXPECT_EQ(Number("select parent_id from location where id = " + std::to_string(top->GetId())), 0);
     EXPECT_EQ(Number("select parent_id from location where id = " + std::to_string(orphan.GetId())), 0);
-    EXPECT_EQ(Number("select parent_id from location where id = " + std::to_string(room->GetId())), top->GetId());
+    EXPECT_EQ(Number("select parent_id from location where id = " + std::to_string(room->GetId())),
+              top->GetId());
 
     const int id = top->GetId();
     top->SetName(wxS("Home"));
@@ -291,7 +295,7 @@ TEST_F(InventoryStore, DeletingALocationTakesEverythingBelow)
     }
 
     DeleteLocation(Db(), house);
-    EXPECT_EQ(IsqlValue("select count(*) from location;"), "2");   // Keep and the recycle bin
+    EXPECT_EQ(IsqlValue("select count(*) from location;"), "2"); // Keep and the recycle bin
     EXPECT_EQ(IsqlValue("select count(*) from item;"), "1");
     EXPECT_EQ(IsqlValue("select count(*) from item_property;"), "1");
     EXPECT_EQ(IsqlValue("select count(*) from item_note;"), "1");
@@ -310,7 +314,7 @@ TEST_F(InventoryStore, DeletingUnstoredObjectsRunsNoSql)
 {
     Location location(1, wxS("new"), 0, nullptr);
     Item item(0, nullptr);
-    Detach();   // any statement would fail now
+    Detach(); // any statement would fail now
     EXPECT_NO_THROW(DeleteLocation(GetDatabaseConnection().database, &location));
     EXPECT_NO_THROW(DeleteItem(GetDatabaseConnection().database, &item));
     Attach();

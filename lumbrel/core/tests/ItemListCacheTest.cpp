@@ -14,15 +14,15 @@ TEST_F(ItemListCacheModel, CountsHitsMissesAndBadLocations)
     cache.Reset();
 
     EXPECT_EQ(cache.GetStatistics(), wxS("hits 0, miss 0, bad-location 0"));
-    ItemPtrList& list = root.GetItems();            // miss: built
-    EXPECT_EQ(&root.GetItems(), &list);             // hit: the same list
+    ItemPtrList& list = root.GetItems(); // miss: built
+    EXPECT_EQ(&root.GetItems(), &list);  // hit: the same list
     EXPECT_EQ(cache.GetStatistics(), wxS("hits 1, miss 1, bad-location 0"));
-    room->GetItems();                               // bad-location: rebuilt for the room
-    EXPECT_EQ(&room->GetItems(), &list);            // hit: one shared list
+    room->GetItems();                    // bad-location: rebuilt for the room
+    EXPECT_EQ(&room->GetItems(), &list); // hit: one shared list
     EXPECT_EQ(cache.GetStatistics(), wxS("hits 2, miss 1, bad-location 1"));
-    root.GetTotalValue();                           // bad-location, then a rebuild that is a second one
+    root.GetTotalValue(); // bad-location, then a rebuild that is a second one
     EXPECT_EQ(cache.GetStatistics(), wxS("hits 2, miss 1, bad-location 3"));
-    root.GetTotalValue();                           // hit
+    root.GetTotalValue(); // hit
     EXPECT_EQ(cache.GetStatistics(), wxS("hits 3, miss 1, bad-location 3"));
 }
 
@@ -35,8 +35,7 @@ TEST_F(ItemListCacheModel, ExactlyTheListedOperationsInvalidate)
     auto* spare = new Item(0, nullptr);
     auto* spareLocation = new Location(1, wxS("spare"), 9, nullptr);
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void()> change;
         bool invalidates;
@@ -55,12 +54,16 @@ TEST_F(ItemListCacheModel, ExactlyTheListedOperationsInvalidate)
         {"Item::SetId", [&] { item->SetId(17); }, false},
         {"Item::SetDateProperty", [&] { item->SetDateProperty(wxS("Expires"), wxDateTime::Today()); }, false},
         {"notes", [&] { item->GetNotes().push_back(ItemNote()); }, false},
-        {"photos", [&] { item->AddThumbnail(ThumbnailEntry()); item->RemoveThumbnail(0); }, false},
+        {"photos",
+         [&] {
+             item->AddThumbnail(ThumbnailEntry());
+             item->RemoveThumbnail(0);
+         },
+         false},
         {"Location::SetId", [&] { room->SetId(5); }, false},
         {"Location::SetType", [&] { room->SetType(3); }, false},
         {"Location::SetDescription", [&] { room->SetDescription(wxS("d")); }, false},
-        {"property values through the iterators",
-         [&] { item->PropertiesBegin()->second = wxS("z"); }, false},
+        {"property values through the iterators", [&] { item->PropertiesBegin()->second = wxS("z"); }, false},
     };
     for (Case& c : cases) {
         root.GetItems();

@@ -6,8 +6,7 @@
 
 namespace {
 
-class ItemListSettings : public testing::Test
-{
+class ItemListSettings : public testing::Test {
 protected:
     void SetUp() override { ResetAll(); }
     void TearDown() override { ResetAll(); }
@@ -39,8 +38,7 @@ TEST_F(ItemListSettings, SortOrderReversesOnTheSameColumnOnly)
     SortOrder& order = GetSortOrder();
     EXPECT_EQ(order.GetColumn(), 0);
     EXPECT_TRUE(order.IsAscending());
-    struct Step
-    {
+    struct Step {
         int column;
         bool ascending;
     } steps[] = {{0, false}, {0, true}, {9, true}, {9, false}, {1, false}, {1, true}};
@@ -58,10 +56,10 @@ TEST_F(ItemListSettings, CacheCountsAndForgetsTheLocationWhenInvalid)
     ItemListCache& cache = GetItemListCache();
     Location* other = reinterpret_cast<Location*>(&cache);
     EXPECT_EQ(cache.GetStatistics(), wxS("hits 0, miss 0, bad-location 0"));
-    EXPECT_FALSE(cache.IsValidFor(here));   // miss
+    EXPECT_FALSE(cache.IsValidFor(here)); // miss
     cache.SetValid(true, here);
-    EXPECT_TRUE(cache.IsValidFor(here));    // hit
-    EXPECT_FALSE(cache.IsValidFor(other));  // bad location
+    EXPECT_TRUE(cache.IsValidFor(here));   // hit
+    EXPECT_FALSE(cache.IsValidFor(other)); // bad location
     EXPECT_FALSE(cache.IsValidFor(nullptr));
     EXPECT_EQ(cache.GetStatistics(), wxS("hits 1, miss 1, bad-location 2"));
     cache.SetValid(false, here);

@@ -17,8 +17,7 @@ TEST_F(ItemReplace, ReplacesCaseSensitivelyAndSavesOnlyWhenSomethingChanged)
     SaveItem(Db(), item);
     const std::string id = std::to_string(item->GetId());
 
-    struct Case
-    {
+    struct Case {
         int field;
         const char* from;
         const char* to;
@@ -47,8 +46,8 @@ TEST_F(ItemReplace, ReplacesCaseSensitivelyAndSavesOnlyWhenSomethingChanged)
         EXPECT_EQ(Rows("item_property where property_name = 'Serial' and property_value = '" + serial + "'"),
                   c.count ? 1 : 0);
         if (c.count) {
-            EXPECT_EQ(Rows("item_property where item_id = " + id + " and property_name = 'Name' and property_value = '" +
-                           c.name + "'"),
+            EXPECT_EQ(Rows("item_property where item_id = " + id
+                           + " and property_name = 'Name' and property_value = '" + c.name + "'"),
                       1);
         }
     }

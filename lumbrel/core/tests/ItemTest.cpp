@@ -26,29 +26,24 @@ TEST_F(ItemModel, Matches)
 {
     Location room(2, wxS("Kitchen"), 3, nullptr);
     Item* item = AddItem(room, {{"Name", "Stool"}, {"Comment", "Old chair"}, {"Color", "grün"}});
-    struct Case
-    {
+    struct Case {
         const char* text;
         int field;
         bool matches;
     } cases[] = {
-        {"", 0, true},          // empty text matches everything
-        {"", 13, true},
-        {"CHAIR", 0, true},     // all fields
-        {"CHAIR", -1, true},
-        {"CHAIR", 3, true},     // field 3 is "Comment"
-        {"CHAIR", 1, false},    // "Name" holds no chair
-        {"CHAIR", 13, false},   // "Location" is never a stored property
-        {"KITCHEN", 0, false},  // the location name is not searched
-        {"KITCHEN", 13, false},
-        {"STOOL", 14, false},   // beyond the table
-        {"STOOL", -2, false},
-        {"chair", 0, false},    // the text is expected upper case
-        {"OLD CHAIR", 0, true},
-        {"SERIAL", 5, false},   // absent property
+        {"", 0, true},                                // empty text matches everything
+        {"", 13, true},         {"CHAIR", 0, true},   // all fields
+        {"CHAIR", -1, true},    {"CHAIR", 3, true},   // field 3 is "Comment"
+        {"CHAIR", 1, false},                          // "Name" holds no chair
+        {"CHAIR", 13, false},                         // "Location" is never a stored property
+        {"KITCHEN", 0, false},                        // the location name is not searched
+        {"KITCHEN", 13, false}, {"STOOL", 14, false}, // beyond the table
+        {"STOOL", -2, false},   {"chair", 0, false},  // the text is expected upper case
+        {"OLD CHAIR", 0, true}, {"SERIAL", 5, false}, // absent property
     };
     for (const Case& c : cases)
-        EXPECT_EQ(item->Matches(wxString::FromUTF8(c.text), c.field), c.matches) << c.text << " in " << c.field;
+        EXPECT_EQ(item->Matches(wxString::FromUTF8(c.text), c.field), c.matches)
+            << c.text << " in " << c.field;
 }
 
 TEST_F(ItemModel, MatchesUpperCasesNonAsciiLetters)
@@ -65,12 +60,12 @@ TEST_F(ItemModel, MatchesUpperCasesNonAsciiLetters)
 TEST_F(ItemModel, DateProperties)
 {
     Item item(1, nullptr);
-    struct Case
-    {
+    struct Case {
         const char* stored;
         bool valid;
     } cases[] = {
-        {"2016-02-29", true}, {"2016-02-29 and more", true}, {"29.02.2016", false}, {"", false}, {"soon", false},
+        {"2016-02-29", true}, {"2016-02-29 and more", true}, {"29.02.2016", false}, {"", false},
+        {"soon", false},
     };
     for (const Case& c : cases) {
         item.SetProperty(wxS("Expires"), wxString::FromUTF8(c.stored));
@@ -120,7 +115,7 @@ TEST_F(ItemModel, PropertiesIterateInNameOrder)
     std::vector<wxString> names;
     for (auto it = item.PropertiesBegin(); it != item.PropertiesEnd(); ++it)
         names.push_back(it->first);
-    EXPECT_EQ(names, (std::vector<wxString>{wxS("Category"), wxS("Name"), wxS("Value"), wxS("custom")}));
+    EXPECT_EQ(names, (std::vector<wxString> {wxS("Category"), wxS("Name"), wxS("Value"), wxS("custom")}));
 }
 
 TEST(ItemNumbers, ItemReadsItsPropertyAndTreatsAbsentAsEmpty)

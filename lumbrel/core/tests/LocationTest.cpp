@@ -8,10 +8,10 @@ TEST_F(LocationModel, ChildrenInLoadOrderWithTheBinLastAndNewOnesFirst)
 {
     Location root(0, wxS("My Locations"), 0, nullptr);
     // The loader adds children in descending name order.
-    for (auto [type, name] : {std::pair{1, "Kitchen"}, {5, "Recycle bin"}, {1, "Bedroom"}, {2, "Basement"}})
+    for (auto [type, name] : {std::pair {1, "Kitchen"}, {5, "Recycle bin"}, {1, "Bedroom"}, {2, "Basement"}})
         root.AddChild(new Location(type, wxString(name), 0, nullptr));
-    EXPECT_EQ(ChildNames(root), (std::vector<wxString>{wxS("Basement"), wxS("Bedroom"), wxS("Kitchen"),
-                                                       wxS("Recycle bin")}));
+    EXPECT_EQ(ChildNames(root),
+              (std::vector<wxString> {wxS("Basement"), wxS("Bedroom"), wxS("Kitchen"), wxS("Recycle bin")}));
     for (const Location* child : root.GetChildren())
         EXPECT_EQ(child->GetParent(), &root);
 
@@ -64,9 +64,9 @@ TEST_F(LocationModel, ListHoldsSublocationsButNothingInOrUnderRecycleBins)
     AddItem(*bin, {{"Name", "trashed"}});
     AddItem(*inBin, {{"Name", "deep trash"}});
 
-    EXPECT_EQ(Names(root.GetItems()), (std::vector<wxString>{wxS("a"), wxS("b"), wxS("c")}));
-    EXPECT_EQ(Names(house->GetItems()), (std::vector<wxString>{wxS("b"), wxS("c")}));
-    EXPECT_EQ(Names(bin->GetItems()), (std::vector<wxString>{wxS("deep trash"), wxS("trashed")}));
+    EXPECT_EQ(Names(root.GetItems()), (std::vector<wxString> {wxS("a"), wxS("b"), wxS("c")}));
+    EXPECT_EQ(Names(house->GetItems()), (std::vector<wxString> {wxS("b"), wxS("c")}));
+    EXPECT_EQ(Names(bin->GetItems()), (std::vector<wxString> {wxS("deep trash"), wxS("trashed")}));
     EXPECT_EQ(root.GetItemCount(), 3);
 }
 
@@ -79,9 +79,9 @@ TEST_F(LocationModel, SearchFilterSelectsItems)
 
     GetSearchFilter().Set(wxS("lamp"), 0);
     EXPECT_EQ(GetSearchFilter().GetText(), wxS("LAMP"));
-    EXPECT_EQ(Names(root.GetItems()), (std::vector<wxString>{wxS("Chair"), wxS("Desk lamp")}));
+    EXPECT_EQ(Names(root.GetItems()), (std::vector<wxString> {wxS("Chair"), wxS("Desk lamp")}));
     GetSearchFilter().Set(wxS("lamp"), 1);
-    EXPECT_EQ(Names(root.GetItems()), (std::vector<wxString>{wxS("Desk lamp")}));
+    EXPECT_EQ(Names(root.GetItems()), (std::vector<wxString> {wxS("Desk lamp")}));
     GetSearchFilter().Set(wxString(), 0);
     EXPECT_EQ(root.GetItemCount(), 3);
 }
@@ -94,15 +94,17 @@ TEST_F(LocationModel, SortByValueKeepsItemsWithoutNumberLast)
     AddItem(root, {{"Name", "text"}, {"Value", "n/a"}});
     AddItem(root, {{"Name", "two"}, {"Value", "2.50"}});
 
-    GetSortOrder().SetColumn(9);   // "Value", ascending (a new column keeps the direction)
+    GetSortOrder().SetColumn(9); // "Value", ascending (a new column keeps the direction)
     ASSERT_TRUE(GetSortOrder().IsAscending());
-    EXPECT_EQ(Names(root.GetItems()), (std::vector<wxString>{wxS("two"), wxS("ten"), wxS("text"), wxS("none")}));
+    EXPECT_EQ(Names(root.GetItems()),
+              (std::vector<wxString> {wxS("two"), wxS("ten"), wxS("text"), wxS("none")}));
 
-    GetSortOrder().SetColumn(9);   // the same column again: descending
+    GetSortOrder().SetColumn(9); // the same column again: descending
     ASSERT_FALSE(GetSortOrder().IsAscending());
-    EXPECT_EQ(Names(root.GetItems()), (std::vector<wxString>{wxS("ten"), wxS("two"), wxS("text"), wxS("none")}));
+    EXPECT_EQ(Names(root.GetItems()),
+              (std::vector<wxString> {wxS("ten"), wxS("two"), wxS("text"), wxS("none")}));
 
-    GetSortOrder().SetColumn(1);   // another column keeps descending
+    GetSortOrder().SetColumn(1); // another column keeps descending
     EXPECT_FALSE(GetSortOrder().IsAscending());
     EXPECT_EQ(GetSortOrder().GetColumn(), 1);
 }
@@ -116,15 +118,18 @@ TEST_F(LocationModel, TextSortIgnoresCaseAndBreaksTiesByName)
     AddItem(root, {{"Name", ""}, {"Category", "Books"}});
     AddItem(root, {{"Name", "mango"}, {"Category", "books"}});
 
-    GetSortOrder().SetColumn(1);   // "Category" ascending: ties A to Z by name
-    EXPECT_EQ(Names(root.GetItems()), (std::vector<wxString>{wxS(""), wxS("mango"), wxS("apple"), wxS("Zebra")}));
-    GetSortOrder().SetColumn(1);   // descending: ties still A to Z by name
+    GetSortOrder().SetColumn(1); // "Category" ascending: ties A to Z by name
+    EXPECT_EQ(Names(root.GetItems()),
+              (std::vector<wxString> {wxS(""), wxS("mango"), wxS("apple"), wxS("Zebra")}));
+    GetSortOrder().SetColumn(1); // descending: ties still A to Z by name
     // Untrimmed when descending: "tools  " is above "Tools".
-    EXPECT_EQ(Names(root.GetItems()), (std::vector<wxString>{wxS("apple"), wxS("Zebra"), wxS(""), wxS("mango")}));
+    EXPECT_EQ(Names(root.GetItems()),
+              (std::vector<wxString> {wxS("apple"), wxS("Zebra"), wxS(""), wxS("mango")}));
 
-    GetSortOrder().SetColumn(0);   // "Name" descending
-    GetSortOrder().SetColumn(0);   // "Name" ascending: empty after everything
-    EXPECT_EQ(Names(root.GetItems()), (std::vector<wxString>{wxS("apple"), wxS("mango"), wxS("Zebra"), wxS("")}));
+    GetSortOrder().SetColumn(0); // "Name" descending
+    GetSortOrder().SetColumn(0); // "Name" ascending: empty after everything
+    EXPECT_EQ(Names(root.GetItems()),
+              (std::vector<wxString> {wxS("apple"), wxS("mango"), wxS("Zebra"), wxS("")}));
 }
 
 TEST_F(LocationModel, EqualNamesKeepTheirOrder)
@@ -134,7 +139,7 @@ TEST_F(LocationModel, EqualNamesKeepTheirOrder)
     Item* second = AddItem(root, {{"Name", "apple"}});
     // AddItem puts each item at the front: the list before sorting is second, first.
     const ItemPtrList& list = root.GetItems();
-    EXPECT_EQ(list, (ItemPtrList{second, first}));
+    EXPECT_EQ(list, (ItemPtrList {second, first}));
 }
 
 TEST_F(LocationModel, TotalValueSumsValuesOfTheListedItems)

@@ -10,15 +10,13 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
-struct RecordedBox
-{
+struct RecordedBox {
     wxString caption;
     wxString message;
     long style = 0;
 };
 
-class MessageBoxRecorder : public wxModalDialogHook
-{
+class MessageBoxRecorder : public wxModalDialogHook {
 public:
     explicit MessageBoxRecorder(int answer = wxID_OK) : m_answer(answer) { Register(); }
     ~MessageBoxRecorder() override { Unregister(); }

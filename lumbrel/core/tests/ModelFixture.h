@@ -21,16 +21,15 @@ inline void ResetItemListState()
     GetItemListCache().Reset();
 }
 
-class ModelTest : public testing::Test
-{
+class ModelTest : public testing::Test {
 protected:
     void SetUp() override { ResetItemListState(); }
     void TearDown() override { ResetItemListState(); }
 
     // Adds an item with the given properties to the location, as the
     // loader does.
-    static Item* AddItem(Location& location, std::initializer_list<std::pair<const char*, const char*>> properties,
-                         int id = 0)
+    static Item* AddItem(Location& location,
+                         std::initializer_list<std::pair<const char*, const char*>> properties, int id = 0)
     {
         auto* item = new Item(id, &location);
         for (const auto& [name, value] : properties)

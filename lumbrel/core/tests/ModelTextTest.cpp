@@ -10,7 +10,7 @@
 TEST(PropertyNames, TableAndOutOfRange)
 {
     const char* expected[] = {"Name", "Category", "Comment", "Quantity", "Serial", "Barcode", "Color",
-                              "Year", "Expires", "Value", "Insured", "Policy", "Location"};
+                              "Year", "Expires",  "Value",   "Insured",  "Policy", "Location"};
     for (int i = 0; i < PropertyNameCount; ++i)
         EXPECT_EQ(GetPropertyName(i), wxString(expected[i])) << i;
     EXPECT_EQ(GetPropertyName(13), wxString());
@@ -19,28 +19,33 @@ TEST(PropertyNames, TableAndOutOfRange)
 
 TEST(ModelText, TrimTrailingWhitespace)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         const char* trimmed;
     } cases[] = {
-        {"Tools  ", "Tools"}, {"a \t\n\v\f\r", "a"}, {"  lead", "  lead"}, {"", ""},
-        {"   ", ""},          {"mid dle", "mid dle"}, {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},
+        {"Tools  ", "Tools"},
+        {"a \t\n\v\f\r", "a"},
+        {"  lead", "  lead"},
+        {"", ""},
+        {"   ", ""},
+        {"mid dle", "mid dle"},
+        {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TrimTrailingWhitespace(wxString::FromUTF8(c.text)), wxString::FromUTF8(c.trimmed)) << c.text;
+        EXPECT_EQ(TrimTrailingWhitespace(wxString::FromUTF8(c.text)), wxString::FromUTF8(c.trimmed))
+            << c.text;
 }
 
 TEST(ModelText, CompareNoCase)
 {
-    struct Case
-    {
+    struct Case {
         const char* a;
         const char* b;
         int sign;
     } cases[] = {
-        {"apple", "Apple", 0}, {"apple", "banana", -1}, {"Zebra", "apple", 1}, {"app", "apple", -1},
-        {"", "a", -1},         {"", "", 0},             {"~~~", "zebra", 1},
+        {"apple", "Apple", 0}, {"apple", "banana", -1}, {"Zebra", "apple", 1},
+        {"app", "apple", -1},  {"", "a", -1},           {"", "", 0},
+        {"~~~", "zebra", 1},
     };
     for (const Case& c : cases) {
         const int result = CompareNoCase(wxString::FromUTF8(c.a), wxString::FromUTF8(c.b));

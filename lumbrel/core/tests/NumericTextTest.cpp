@@ -8,26 +8,17 @@
 
 namespace {
 
-struct NumericCase
-{
+struct NumericCase {
     const char* text;
-    double clear;   // result with emptyIsLargest clear
+    double clear; // result with emptyIsLargest clear
 };
 
 constexpr double Largest = std::numeric_limits<double>::max();
 
 const NumericCase numericCases[] = {
-    {"1,299.99", 1299.99},
-    {"$ 45", 45},
-    {".5", 5},
-    {"1.234,56", 1234.56},
-    {"1,000", 1.0},
-    {"-5", 5},
-    {"12.50 EUR", 12.5},
-    {"10", 10},
-    {"2.50", 2.5},
-    {"0", 0},
-    {"1.5 - 2", 0.152},   // the point goes first when other text follows the separator
+    {"1,299.99", 1299.99}, {"$ 45", 45}, {".5", 5},           {"1.234,56", 1234.56},
+    {"1,000", 1.0},        {"-5", 5},    {"12.50 EUR", 12.5}, {"10", 10},
+    {"2.50", 2.5},         {"0", 0},     {"1.5 - 2", 0.152}, // the point goes first when other text follows the separator
 };
 
 void ExpectCases()

@@ -14,14 +14,13 @@
 
 TEST(PhotoEntry, ThumbnailSizes)
 {
-    struct Case
-    {
+    struct Case {
         wxSize picture;
         wxSize thumbnail;
     } cases[] = {
-        {{1024, 768}, {128, 96}},  {{100, 200}, {64, 128}}, {{1000, 300}, {128, 38}},
-        {{100, 100}, {100, 100}},  {{128, 128}, {128, 128}}, {{129, 1}, {128, 1}},
-        {{1, 2000}, {1, 128}},     {{2000, 1}, {128, 1}},    {{300, 1000}, {38, 128}},
+        {{1024, 768}, {128, 96}}, {{100, 200}, {64, 128}},  {{1000, 300}, {128, 38}},
+        {{100, 100}, {100, 100}}, {{128, 128}, {128, 128}}, {{129, 1}, {128, 1}},
+        {{1, 2000}, {1, 128}},    {{2000, 1}, {128, 1}},    {{300, 1000}, {38, 128}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetThumbnailSize(c.picture), c.thumbnail) << c.picture.x << "x" << c.picture.y;
@@ -70,7 +69,7 @@ TEST(BlobStreams, JpegRoundTripThroughTheStreams)
     std::string bytes;
     ASSERT_TRUE(EncodeJpeg(picture, bytes));
     ASSERT_GT(bytes.size(), 2u);
-    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);   // JPEG start-of-image marker
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF); // JPEG start-of-image marker
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8);
 
     const wxImage back = DecodeJpeg(bytes);

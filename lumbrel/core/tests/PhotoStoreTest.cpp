@@ -19,8 +19,7 @@ wxImage Filled(int width, int height, unsigned char red)
 
 } // namespace
 
-class PhotoStoreTest : public StoreTest
-{
+class PhotoStoreTest : public StoreTest {
 protected:
     void SetUp() override
     {
@@ -68,12 +67,13 @@ TEST_F(PhotoStoreTest, NullThumbnailIsSkippedAndBrokenOneStopsTheRead)
     EXPECT_TRUE(ReadThumbnails(Holder(), thumbnails, 100, false));
     EXPECT_EQ(thumbnails.size(), 1u);
 
-    Exec("insert into item_image (image_number, item_id, image_thumbnail) values (999, 100, 'not a picture')");
+    Exec(
+        "insert into item_image (image_number, item_id, image_thumbnail) values (999, 100, 'not a picture')");
     Exec("insert into item_image (image_number, item_id, image_thumbnail) values (2000, 100, 'not either')");
     ThumbnailArray broken;
     wxLogNull quiet;
     EXPECT_FALSE(ReadThumbnails(Holder(), broken, 100, false));
-    EXPECT_EQ(broken.size(), 1u);   // those before the broken one stay
+    EXPECT_EQ(broken.size(), 1u); // those before the broken one stay
 }
 
 TEST_F(PhotoStoreTest, MissingPhotoIsEmpty)
@@ -88,9 +88,10 @@ TEST_F(PhotoStoreTest, LocationPhotosAndTheirCount)
     Location bin(5, wxS("Recycle bin"), 1, nullptr);
     EXPECT_EQ(bin.GetPhotoCount(), 0);
     const int number = bin.SavePhoto(Filled(300, 100, 9), MakeThumbnail(Filled(300, 100, 9)));
-    EXPECT_EQ(Rows("item_image where location_id = 1 and item_id is null and image_number = " +
-                   std::to_string(number)), 1);
-    EXPECT_EQ(bin.GetPhotoCount(), 0);   // until the thumbnails are read once
+    EXPECT_EQ(Rows("item_image where location_id = 1 and item_id is null and image_number = "
+                   + std::to_string(number)),
+              1);
+    EXPECT_EQ(bin.GetPhotoCount(), 0); // until the thumbnails are read once
     EXPECT_TRUE(bin.LoadThumbnails());
     EXPECT_EQ(bin.GetPhotoCount(), 1);
     ASSERT_NE(bin.GetThumbnail(0), nullptr);
@@ -104,7 +105,7 @@ TEST_F(PhotoStoreTest, ItemPhotosThroughTheModel)
     room.AddItem(item);
     const PhotoEntry photo(Filled(1024, 768, 50));
     const int number = item->SavePhoto(photo.image, photo.thumbnail);
-    item->AddThumbnail(ThumbnailEntry{wxBitmap(photo.thumbnail), number});
+    item->AddThumbnail(ThumbnailEntry {wxBitmap(photo.thumbnail), number});
     ASSERT_NE(item->GetThumbnail(0), nullptr);
     EXPECT_EQ(item->GetThumbnail(0)->thumbnail.GetSize(), wxSize(128, 96));
 
@@ -112,7 +113,7 @@ TEST_F(PhotoStoreTest, ItemPhotosThroughTheModel)
     Item loaded(100, &room);
     loaded.SetPhotoCount(1);
     const int second = loaded.SavePhoto(Filled(10, 10, 1), Filled(5, 5, 1));
-    loaded.AddThumbnail(ThumbnailEntry{wxBitmap(Filled(5, 5, 1)), second});
+    loaded.AddThumbnail(ThumbnailEntry {wxBitmap(Filled(5, 5, 1)), second});
     ASSERT_NE(loaded.GetThumbnail(1), nullptr);
     EXPECT_EQ(loaded.GetThumbnail(0)->imageNumber, number);
     EXPECT_EQ(loaded.GetThumbnail(1)->imageNumber, second);
@@ -151,7 +152,7 @@ TEST_F(PhotoStoreTest, InsertPhotoLeavesTheCommitToTheCaller)
         DBC::Transaction transaction = DBC::TransactionFactory(Db());
         transaction->Start();
         InsertPhoto(Holder(), 100, Filled(4, 4, 1), Filled(2, 2, 1), false, transaction);
-    }   // released without a commit
+    } // released without a commit
     EXPECT_EQ(Rows("item_image"), 0);
 
     DBC::Transaction transaction = DBC::TransactionFactory(Db());

@@ -13,21 +13,21 @@
 namespace {
 
 // Everything the upgrade leaves, as one line of facts.
-const char* const schemaFacts =
-    "select (select cast(list(database_version) as varchar(100)) from current_version) || '|' ||"
-    " (select count(*) from rdb$relation_constraints where rdb$constraint_name in"
-    "   ('CHK_ITEM_IMAGE_1', 'FK_ITEM_IMAGE_1', 'FK_ITEM_IMAGE_2', 'FK_ITEM_PROPERTY_1')) || '|' ||"
-    " (select count(*) from rdb$relations where rdb$relation_name = 'COLUMN_WIDTHS') || '|' ||"
-    " (select f.rdb$character_length from rdb$relation_fields r join rdb$fields f"
-    "   on f.rdb$field_name = r.rdb$field_source"
-    "   where r.rdb$relation_name = 'LOCATION' and r.rdb$field_name = 'LOCATION_DESCRIPTION') || '|' ||"
-    " (select coalesce(rdb$null_flag, 0) from rdb$relation_fields"
-    "   where rdb$relation_name = 'ITEM_IMAGE' and rdb$field_name = 'ITEM_ID') || '|' ||"
-    " (select count(*) from rdb$relation_fields"
-    "   where rdb$relation_name = 'ITEM_IMAGE' and rdb$field_name = 'LOCATION_ID') || '|' ||"
-    " (select count(*) from rdb$procedure_parameters"
-    "   where rdb$procedure_name = 'SAVE_LOCATION' and rdb$parameter_type = 0)"
-    " from rdb$database;";
+const char* const schemaFacts
+    = "select (select cast(list(database_version) as varchar(100)) from current_version) || '|' ||"
+      " (select count(*) from rdb$relation_constraints where rdb$constraint_name in"
+      "   ('CHK_ITEM_IMAGE_1', 'FK_ITEM_IMAGE_1', 'FK_ITEM_IMAGE_2', 'FK_ITEM_PROPERTY_1')) || '|' ||"
+      " (select count(*) from rdb$relations where rdb$relation_name = 'COLUMN_WIDTHS') || '|' ||"
+      " (select f.rdb$character_length from rdb$relation_fields r join rdb$fields f"
+      "   on f.rdb$field_name = r.rdb$field_source"
+      "   where r.rdb$relation_name = 'LOCATION' and r.rdb$field_name = 'LOCATION_DESCRIPTION') || '|' ||"
+      " (select coalesce(rdb$null_flag, 0) from rdb$relation_fields"
+      "   where rdb$relation_name = 'ITEM_IMAGE' and rdb$field_name = 'ITEM_ID') || '|' ||"
+      " (select count(*) from rdb$relation_fields"
+      "   where rdb$relation_name = 'ITEM_IMAGE' and rdb$field_name = 'LOCATION_ID') || '|' ||"
+      " (select count(*) from rdb$procedure_parameters"
+      "   where rdb$procedure_name = 'SAVE_LOCATION' and rdb$parameter_type = 0)"
+      " from rdb$database;";
 const char* const upgradedFacts = "10|4|1|2000|0|1|5";
 
 // Opens the database of the test folder and detaches it again.
@@ -80,8 +80,10 @@ TEST(SchemaUpgrade, AFileWithoutThePropertyKeyLosesOnlyOrphanRows)
            "insert into item_property values (1, 'Color', 'red');"
            "insert into item_property values (7, 'Name', 'gone');"
            "insert into item_property values (8, 'Name', 'gone too'); commit;");
-    EXPECT_EQ(db.Value("select count(*) from RDB$CHECK_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'FK_ITEM_PROPERTY_1';"),
-              "0");
+    EXPECT_EQ(
+        db.Value(
+            "select count(*) from RDB$CHECK_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'FK_ITEM_PROPERTY_1';"),
+        "0");
     OpenAndClose();
     EXPECT_EQ(db.Value(schemaFacts), upgradedFacts);
     EXPECT_EQ(db.Value("select cast(list(property_value) as varchar(100)) from "
@@ -95,15 +97,17 @@ TEST(SchemaUpgrade, AFailedStepKeepsTheLastVersionAndIsRetried)
 {
     TestDatabase db;
     // A constraint of the same name makes step 7 fail.
-    db.Run(ScriptForVersion(6) +
-           "alter table ITEM_IMAGE add constraint CHK_ITEM_IMAGE_1 check (image_number > 0); commit;");
+    db.Run(ScriptForVersion(6)
+           + "alter table ITEM_IMAGE add constraint CHK_ITEM_IMAGE_1 check (image_number > 0); commit;");
     DatabaseConnection& connection = GetDatabaseConnection();
     EXPECT_THROW(OpenDatabase(connection), DBC::SQLException);
     EXPECT_TRUE(connection.database->Connected());
     DisconnectDatabase(connection);
     EXPECT_EQ(db.Value("select database_version from current_version;"), "6");
-    EXPECT_EQ(db.Value("select count(*) from rdb$relation_constraints where rdb$constraint_name = 'FK_ITEM_IMAGE_2';"),
-              "0");
+    EXPECT_EQ(
+        db.Value(
+            "select count(*) from rdb$relation_constraints where rdb$constraint_name = 'FK_ITEM_IMAGE_2';"),
+        "0");
 
     db.Run("alter table ITEM_IMAGE drop constraint CHK_ITEM_IMAGE_1; commit;");
     OpenAndClose();

@@ -47,8 +47,8 @@ TEST(StartupFrame, AFailedStepGivesOneBoxAndALaterStartFinishes)
 {
     TestDatabase db;
     // A constraint of the same name makes step 7 fail.
-    db.Run(ScriptForVersion(6) +
-           "alter table ITEM_IMAGE add constraint CHK_ITEM_IMAGE_1 check (image_number > 0); commit;");
+    db.Run(ScriptForVersion(6)
+           + "alter table ITEM_IMAGE add constraint CHK_ITEM_IMAGE_1 check (image_number > 0); commit;");
     {
         MessageBoxRecorder recorder;
         auto* frame = new StartupFrame(nullptr, wxID_ANY);

@@ -12,8 +12,7 @@
 #include <memory>
 #include <string>
 
-class StoreTest : public ModelTest
-{
+class StoreTest : public ModelTest {
 protected:
     void SetUp() override
     {

@@ -48,7 +48,8 @@ std::string TestDatabase::Value(const std::string& query) const
     if (start == std::string::npos)
         return "<none>";
     const size_t lineEnd = output.find('\n', start);
-    const std::string line = output.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+    const std::string line
+        = output.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
     const size_t nameEnd = line.find(' ');
     if (nameEnd == std::string::npos)
         return "";
@@ -73,4 +74,3 @@ std::string ScriptForVersion(int version)
     script += "update current_version set database_version = " + std::to_string(version) + "; commit;\n";
     return script;
 }
-

@@ -6,8 +6,7 @@
 
 #include "DbTesting.h"
 
-class TestDatabase
-{
+class TestDatabase {
 public:
     // Copies the built lumbrel.fdb into a new folder and points
     // LUMBREL_DIRECTORY there; withFile false leaves the folder empty.

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();   // listing needs neither a display nor wxWidgets
+        return RUN_ALL_TESTS(); // listing needs neither a display nor wxWidgets
     wxApp::SetInstance(new Application);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "cannot start wxWidgets (is there a display?)\n");

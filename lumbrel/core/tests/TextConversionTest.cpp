@@ -8,17 +8,16 @@
 
 TEST(TextConversion, RoundTripsThroughUtf8)
 {
-    struct Case
-    {
+    struct Case {
         wxString text;
         std::string bytes;
     };
     const Case cases[] = {
         {wxString(), std::string()},
         {wxS("plain"), "plain"},
-        {wxString::FromUTF8("caf\xC3\xA9"), "caf\xC3\xA9"},               // Latin-1 letter: two bytes
-        {wxString::FromUTF8("\xE2\x82\xAC 5"), "\xE2\x82\xAC 5"},         // euro sign: three bytes
-        {wxString::FromUTF8("\xF0\x9F\x93\xA6"), "\xF0\x9F\x93\xA6"},     // outside the BMP: four bytes
+        {wxString::FromUTF8("caf\xC3\xA9"), "caf\xC3\xA9"},           // Latin-1 letter: two bytes
+        {wxString::FromUTF8("\xE2\x82\xAC 5"), "\xE2\x82\xAC 5"},     // euro sign: three bytes
+        {wxString::FromUTF8("\xF0\x9F\x93\xA6"), "\xF0\x9F\x93\xA6"}, // outside the BMP: four bytes
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToStdString(c.text), c.bytes) << c.bytes;
@@ -49,8 +48,7 @@ TEST(TextConversion, UsesTheGivenConverter)
 
 TEST(EscapeHtml, ReplacesMarkupCharactersAndLineBreaks)
 {
-    struct Case
-    {
+    struct Case {
         wxString text;
         bool lineBreaks;
         wxString expected;

@@ -83,8 +83,8 @@ static std::string QuoteSql(const std::string& text)
 TestDatabase::TestDatabase(const std::string& script, const std::string& charset)
 {
     database = File("test.fdb");
-    std::string sql = "CREATE DATABASE " + QuoteSql(database) + " USER 'SYSDBA' DEFAULT CHARACTER SET " +
-                      charset + ";\n" + script + "\ncommit;\n";
+    std::string sql = "CREATE DATABASE " + QuoteSql(database) + " USER 'SYSDBA' DEFAULT CHARACTER SET "
+        + charset + ";\n" + script + "\ncommit;\n";
     std::string scriptFile = File("create.sql");
     WriteFile(scriptFile, "set bail on;\n" + sql);
     int exitCode = 0;
@@ -154,4 +154,4 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace dbtesting
+} // namespace dbtesting

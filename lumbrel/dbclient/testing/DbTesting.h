@@ -46,8 +46,7 @@ private:
 
 class TestDatabase : public TempFolder {
 public:
-    explicit TestDatabase(const std::string& script = std::string(),
-                          const std::string& charset = "UTF8");
+    explicit TestDatabase(const std::string& script = std::string(), const std::string& charset = "UTF8");
     const std::string& Path() const { return database; }
 
 private:
@@ -65,4 +64,4 @@ void WriteFile(const std::string& path, const std::string& bytes);
 
 bool FileExists(const std::string& path);
 
-}  // namespace dbtesting
+} // namespace dbtesting

@@ -8,16 +8,19 @@ namespace {
 
 using namespace enginetest;
 
-const char* const schema =
-    "create table A (ID integer, INTS integer[1:3,0:4], VC varchar(10)[1:2] character set none,\n"
-    "  CH char(5)[1:2] character set none, NUM numeric(9,2)[1:2], BIG bigint[1:2]);\n";
+const char* const schema
+    = "create table A (ID integer, INTS integer[1:3,0:4], VC varchar(10)[1:2] character set none,\n"
+      "  CH char(5)[1:2] character set none, NUM numeric(9,2)[1:2], BIG bigint[1:2]);\n";
 
 class ArrayTest : public EngineTest {
 protected:
     // Attached without a character set: text slices carry no character set,
     // and under a UTF8 attachment the engine measures their target length in
     // characters of up to 4 bytes (a CHAR(5) element then takes 1 character).
-    ArrayTest() : EngineTest(schema), db(Open(file.Path(), "")), tr(DBC::TransactionFactory(db)) { tr->Start(); }
+    ArrayTest() : EngineTest(schema), db(Open(file.Path(), "")), tr(DBC::TransactionFactory(db))
+    {
+        tr->Start();
+    }
 
     DBC::Array Described(const std::string& column)
     {
@@ -37,8 +40,8 @@ protected:
     DBC::Array Fetched(int id, const std::string& column)
     {
         DBC::Array array = Described(column);
-        DBC::Statement st =
-            DBC::StatementFactory(db, tr, "select " + column + " from A where ID = " + std::to_string(id));
+        DBC::Statement st
+            = DBC::StatementFactory(db, tr, "select " + column + " from A where ID = " + std::to_string(id));
         st->Execute();
         EXPECT_TRUE(st->Fetch());
         EXPECT_FALSE(st->Get(1, array));
@@ -144,7 +147,8 @@ TEST_F(ArrayTest, ScaledAndRefusedElements)
     DBC::Array big = Described("BIG");
     EXPECT_EQ(Failure([&] { big->WriteFrom(DBC::StringElement, texts, 2); }),
               "Array::WriteFrom / Incompatible types (blr_int64 and ADT 3).");
-    EXPECT_EQ(Failure([&] { num->WriteFrom(DBC::DateElement, texts, 2); }), "Array::WriteFrom / Incompatible types.");
+    EXPECT_EQ(Failure([&] { num->WriteFrom(DBC::DateElement, texts, 2); }),
+              "Array::WriteFrom / Incompatible types.");
     DBC::Array unlooked = DBC::ArrayFactory(db, tr);
     EXPECT_EQ(Failure([&] { unlooked->Dimensions(); }), "Array::Dimensions / Array description not set.");
     EXPECT_EQ(Failure([] { DBC::ArrayFactory(DBC::Database(), DBC::Transaction()); }),
@@ -163,7 +167,7 @@ TEST_F(ArrayTest, ReadModifyWrite)
     DBC::Array array = Fetched(1, "INTS");
     int32_t current[15];
     array->ReadTo(DBC::Int32Element, current, 15);
-    current[1] = 4242;  // element [1,1]
+    current[1] = 4242; // element [1,1]
     array->WriteFrom(DBC::Int32Element, current, 15);
     DBC::Statement update = DBC::StatementFactory(db, tr, "update A set INTS = ? where ID = 1");
     update->Set(1, array);
@@ -174,4 +178,4 @@ TEST_F(ArrayTest, ReadModifyWrite)
     EXPECT_NE(out.find("4242"), std::string::npos) << out;
 }
 
-}  // namespace
+} // namespace

@@ -79,7 +79,8 @@ TEST_F(BlobTest, SegmentSizesAndStates)
     EXPECT_EQ(Failure([&] { blob->Open(); }), "Blob::Open / Blob Id is not assigned.");
     blob->Create();
     for (int size : {0, -1, 65536})
-        EXPECT_EQ(Failure([&] { blob->Write(buffer, size); }), "Blob::Write / Invalid segment size (max 64Kb-1)");
+        EXPECT_EQ(Failure([&] { blob->Write(buffer, size); }),
+                  "Blob::Write / Invalid segment size (max 64Kb-1)");
     blob->Write(buffer, 65535);
     EXPECT_EQ(Failure([&] { blob->Read(buffer, 10); }), "Blob::Read / Can't read from Blob opened for write");
     EXPECT_EQ(Failure([&] { blob->Create(); }), "Blob::Create / Blob already opened.");
@@ -88,12 +89,14 @@ TEST_F(BlobTest, SegmentSizesAndStates)
     blob->Close();
     blob->Open();
     for (int size : {0, -1, 65536})
-        EXPECT_EQ(Failure([&] { blob->Read(buffer, size); }), "Blob::Read / Invalid segment size (max 64Kb-1)");
+        EXPECT_EQ(Failure([&] { blob->Read(buffer, size); }),
+                  "Blob::Read / Invalid segment size (max 64Kb-1)");
     EXPECT_EQ(blob->Read(buffer, 65535), 65535);
     EXPECT_EQ(Failure([&] { blob->Write(buffer, 1); }), "Blob::Write / Can't write to Blob opened for read");
     EXPECT_EQ(Failure([&] { blob->Cancel(); }), "Blob::Cancel / Can't cancel a Blob opened for read");
     blob->Close();
-    EXPECT_EQ(Failure([&] { blob->GetInfo(nullptr, nullptr, nullptr); }), "Blob::GetInfo / The Blob is not opened");
+    EXPECT_EQ(Failure([&] { blob->GetInfo(nullptr, nullptr, nullptr); }),
+              "Blob::GetInfo / The Blob is not opened");
 
     DBC::Blob cancelled = DBC::BlobFactory(db, tr);
     cancelled->Create();
@@ -145,8 +148,8 @@ TEST_F(BlobTest, ReleasingOpenBlobsAndTheirTransaction)
     writing = DBC::Blob();
     reading = DBC::Blob();
     DBC::Blob kept = DBC::BlobFactory(db, tr);
-    tr = DBC::Transaction();  // rolled back; the blob leaves it
+    tr = DBC::Transaction(); // rolled back; the blob leaves it
     EXPECT_EQ(Failure([&] { kept->Save("x"); }), "Blob::Save / No Transaction is attached.");
 }
 
-}  // namespace
+} // namespace

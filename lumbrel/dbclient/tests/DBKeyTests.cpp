@@ -15,7 +15,8 @@ std::string Failure(const std::function<void()>& call)
         call();
     } catch (const DBC::LogicException& e) {
         std::string text = e.what();
-        return e.Context() + std::string(": ") + text.substr(text.find("Message: ") + 9, text.size() - text.find("Message: ") - 11);
+        return e.Context() + std::string(": ")
+            + text.substr(text.find("Message: ") + 9, text.size() - text.find("Message: ") - 11);
     }
     return "no exception";
 }
@@ -72,4 +73,4 @@ TEST(UserRecord, CopyAndClear)
     EXPECT_EQ(copy.userId + copy.groupId, 0);
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,8 @@ TEST(Database, CreateMakesAFileThatIsqlOpensAndLeavesItDetached)
 {
     dbtesting::TempFolder folder;
     std::string path = folder.File("o'k.fdb");
-    DBC::Database db = DBC::DatabaseFactory("", path, "SYSDBA", "masterkey", "", "UTF8", "DEFAULT CHARACTER SET UTF8");
+    DBC::Database db
+        = DBC::DatabaseFactory("", path, "SYSDBA", "masterkey", "", "UTF8", "DEFAULT CHARACTER SET UTF8");
     db->Create(3);
     EXPECT_FALSE(db->Connected());
     EXPECT_TRUE(dbtesting::FileExists(path));
@@ -54,7 +55,8 @@ TEST(Database, CreateRefusals)
 TEST(Database, ConnectToAMissingFileFails)
 {
     dbtesting::TempFolder folder;
-    DBC::Database db = DBC::DatabaseFactory("", folder.File("missing.fdb"), "SYSDBA", "Zq9-secret", "", "UTF8", "");
+    DBC::Database db
+        = DBC::DatabaseFactory("", folder.File("missing.fdb"), "SYSDBA", "Zq9-secret", "", "UTF8", "");
     try {
         db->Connect();
         FAIL();
@@ -82,9 +84,10 @@ TEST_F(DatabaseOnFile, ConnectTwiceAndDisconnectTwiceAreHarmless)
     db->Disconnect();
     db->DetachAll();
     EXPECT_FALSE(db->Connected());
-    EXPECT_EQ(Failure([&] { db->Info(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }),
-              "Database::Info / Database is not connected.");
-    std::vector<std::string> users{"old"};
+    EXPECT_EQ(
+        Failure([&] { db->Info(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }),
+        "Database::Info / Database is not connected.");
+    std::vector<std::string> users {"old"};
     EXPECT_EQ(Failure([&] { db->Users(users); }), "Database::Users / Database is not connected.");
     EXPECT_EQ(Failure([&] { db->Statistics(nullptr, nullptr, nullptr, nullptr); }),
               "Database::Statistics / Database is not connected.");
@@ -95,7 +98,7 @@ TEST_F(DatabaseOnFile, ConnectTwiceAndDisconnectTwiceAreHarmless)
 TEST_F(DatabaseOnFile, UsersStatisticsAndCounts)
 {
     DBC::Database db = Open(file.Path());
-    std::vector<std::string> users{"stale"};
+    std::vector<std::string> users {"stale"};
     db->Users(users);
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0], "SYSDBA");
@@ -150,7 +153,7 @@ TEST_F(DatabaseOnFile, ObjectsOutliveTheirDatabase)
         db->Disconnect();
         db->Connect();
         DBC::Blob again = DBC::BlobFactory(db, tr);
-        blob = again;  // registered with the database, which goes away unconnected below
+        blob = again; // registered with the database, which goes away unconnected below
         db->Disconnect();
     }
     EXPECT_EQ(Failure([&] { blob->DatabasePtr(); }), "Blob::DatabasePtr / No Database is attached.");
@@ -159,7 +162,7 @@ TEST_F(DatabaseOnFile, ObjectsOutliveTheirDatabase)
         DBC::Transaction unconnected = DBC::TransactionFactory(other);
         DBC::Blob kept = DBC::BlobFactory(other, unconnected);
         blob = kept;
-        other = DBC::Database();  // destroyed while not connected, with objects registered
+        other = DBC::Database(); // destroyed while not connected, with objects registered
     }
     EXPECT_EQ(Failure([&] { blob->DatabasePtr(); }), "Blob::DatabasePtr / No Database is attached.");
 }
@@ -203,4 +206,4 @@ TEST(Handles, ReferenceCounting)
     EXPECT_STREQ(holder->DatabaseName(), folder.File("x.fdb").c_str());
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,8 @@ std::string ContextOf(const std::function<void()>& call)
     try {
         call();
     } catch (const DBC::LogicException& e) {
-        return e.Context() + std::string(" / ") + std::string(e.what()).substr(std::string(e.what()).find("Message: ") + 9);
+        return e.Context() + std::string(" / ")
+            + std::string(e.what()).substr(std::string(e.what()).find("Message: ") + 9);
     }
     return "no exception";
 }
@@ -27,7 +28,7 @@ TEST(Date, DayNumbers)
     struct Case {
         int y, m, d, n;
     } cases[] = {
-        {1899, 12, 31, 0}, {1900, 1, 1, 1},         {2000, 1, 1, 36525},     {2000, 2, 29, 36584},
+        {1899, 12, 31, 0},     {1900, 1, 1, 1},    {2000, 1, 1, 36525},     {2000, 2, 29, 36584},
         {2015, 10, 17, 42293}, {1, 1, 1, -693594}, {9999, 12, 31, 2958464},
     };
     for (const Case& c : cases) {
@@ -47,7 +48,10 @@ TEST(Date, OutOfRangeAndRollOver)
     struct Case {
         int y, m, d, ey, em, ed;
     } cases[] = {
-        {2000, 2, 30, 2000, 3, 1}, {2000, 1, 0, 1999, 12, 31}, {2000, 13, 1, 2001, 1, 1}, {2000, 0, 1, 1999, 12, 1},
+        {2000, 2, 30, 2000, 3, 1},
+        {2000, 1, 0, 1999, 12, 31},
+        {2000, 13, 1, 2001, 1, 1},
+        {2000, 0, 1, 1999, 12, 1},
     };
     for (const Case& c : cases) {
         Date date(c.y, c.m, c.d);
@@ -99,7 +103,8 @@ TEST(Date, EngineEncoding)
     dbc_internals::FromIscDate(d, 0);
     EXPECT_EQ(d.Year() * 10000 + d.Month() * 100 + d.Day(), 18581117);
     Date untouched(2001, 1, 1);
-    EXPECT_EQ(ContextOf([&] { dbc_internals::FromIscDate(untouched, 99999999); }), "Date::SetDate / Out of range\n\n");
+    EXPECT_EQ(ContextOf([&] { dbc_internals::FromIscDate(untouched, 99999999); }),
+              "Date::SetDate / Out of range\n\n");
     EXPECT_EQ(untouched.Year(), 2001);
 }
 
@@ -116,7 +121,8 @@ TEST(Time, TicksAndChecks)
         EXPECT_EQ(ContextOf([&] { t.SetTime(b[0], b[1], b[2], b[3]); }),
                   "Time::SetTime / Invalid hour, minute, second values\n\n");
     EXPECT_EQ(t.GetTime(), 863999999);
-    EXPECT_EQ(ContextOf([&] { dbc_internals::FromIscTime(t, 864000000u); }), "Time::SetTime / Invalid time value\n\n");
+    EXPECT_EQ(ContextOf([&] { dbc_internals::FromIscTime(t, 864000000u); }),
+              "Time::SetTime / Invalid time value\n\n");
     EXPECT_EQ(ContextOf([&] { t.SetTime(-1); }), "Time::SetTime / Invalid time value\n\n");
     dbc_internals::FromIscTime(t, 0);
     EXPECT_EQ(t.Hour() + t.Minute() + t.Second() + t.TenThousandths(), 0);
@@ -141,7 +147,7 @@ TEST(Timestamp, PartsAndEncoding)
     EXPECT_EQ(timeOnly.Second(), 15);
 
     // A failing date leaves the time part as it was.
-    ISC_TIMESTAMP bad{99999999, 5};
+    ISC_TIMESTAMP bad {99999999, 5};
     EXPECT_THROW(dbc_internals::FromIscTimestamp(back, bad), DBC::LogicException);
     EXPECT_EQ(back.Minute(), 30);
 }
@@ -160,4 +166,4 @@ TEST(DateTime, TodayAndNowUseLocalTime)
     EXPECT_GE(t.GetTime(), 0);
 }
 
-}  // namespace
+} // namespace

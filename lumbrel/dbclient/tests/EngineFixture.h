@@ -51,4 +51,4 @@ protected:
     dbtesting::TestDatabase file;
 };
 
-}  // namespace enginetest
+} // namespace enginetest

@@ -11,8 +11,9 @@ using namespace dbc_internals;
 TEST(Exceptions, LogicExceptionText)
 {
     LogicExceptionImpl e("Transaction::Commit", "Transaction is not started.");
-    EXPECT_STREQ(e.what(), "*** DBC::LogicException ***\nContext: Transaction::Commit\n"
-                           "Message: Transaction is not started.\n\n");
+    EXPECT_STREQ(e.what(),
+                 "*** DBC::LogicException ***\nContext: Transaction::Commit\n"
+                 "Message: Transaction is not started.\n\n");
     EXPECT_STREQ(e.what(), e.ErrorMessage());
     EXPECT_STREQ(e.Context(), "Transaction::Commit");
 
@@ -24,8 +25,9 @@ TEST(Exceptions, LogicExceptionText)
     EXPECT_STREQ(emptyMessage.what(), "*** DBC::LogicException ***\nContext: X::Y\n\n");
 
     LogicExceptionImpl formatted("X::Y", "Incompatible types (blr_int64 and ADT %d).", 3);
-    EXPECT_STREQ(formatted.what(),
-                 "*** DBC::LogicException ***\nContext: X::Y\nMessage: Incompatible types (blr_int64 and ADT 3).\n\n");
+    EXPECT_STREQ(
+        formatted.what(),
+        "*** DBC::LogicException ***\nContext: X::Y\nMessage: Incompatible types (blr_int64 and ADT 3).\n\n");
 }
 
 TEST(Exceptions, MessageIsCutAt1023Characters)
@@ -43,16 +45,16 @@ TEST(Exceptions, WrongTypeLine)
         int valueType;
         const char* line;
     } cases[] = {
-        {449, 7, "VARCHAR  and  int32_t\n"},
-        {480, 9, "DOUBLE  and  float\n"},
-        {581, 13, "BIGINT  and  int8_t\n"},
-        {12345, 5, "  and  std::string\n"},
+        {449, 7, "VARCHAR  and  int32_t\n"}, {480, 9, "DOUBLE  and  float\n"},
+        {581, 13, "BIGINT  and  int8_t\n"},  {12345, 5, "  and  std::string\n"},
         {452, 99, "CHAR  and  \n"},
     };
     for (const Case& c : cases) {
         WrongTypeImpl e("Row::Get", c.sqlType, c.valueType, "Incompatible types.");
-        EXPECT_EQ(std::string(e.what()), std::string("*** DBC::WrongType ***\nContext: Row::Get\n"
-                                                     "Message: Incompatible types.\n\n") + c.line);
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("*** DBC::WrongType ***\nContext: Row::Get\n"
+                              "Message: Incompatible types.\n\n")
+                      + c.line);
     }
 }
 
@@ -85,13 +87,15 @@ TEST(Exceptions, SQLExceptionFromARealEngineError)
     std::string text = e.what();
     EXPECT_EQ(e.SqlCode(), -902);
     EXPECT_EQ(e.EngineCode(), 335544344);
-    std::string head = "*** DBC::SQLException ***\nContext: Database::Connect\nMessage: isc_attach_database failed\n\n"
-                       "SQL Message : -902\n";
+    std::string head
+        = "*** DBC::SQLException ***\nContext: Database::Connect\nMessage: isc_attach_database failed\n\n"
+          "SQL Message : -902\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
     std::string::size_type code = text.find("\n\nEngine Code    : 335544344\nEngine Message :\n");
     ASSERT_NE(code, std::string::npos) << text;
     std::string engine = text.substr(text.find("Engine Message :\n") + 17);
-    EXPECT_EQ(engine.find("I/O error during \"open\" operation for file \"" + missing + "\"\n"), 0u) << engine;
+    EXPECT_EQ(engine.find("I/O error during \"open\" operation for file \"" + missing + "\"\n"), 0u)
+        << engine;
     EXPECT_NE(engine.find("\nError while trying to open file\n"), std::string::npos);
     EXPECT_NE(engine.find("\nNo such file or directory\n"), std::string::npos);
     EXPECT_EQ(text.back(), '\n');
@@ -115,4 +119,4 @@ TEST(Exceptions, StatusVectorWithoutErrorGivesEngineCodeZero)
     EXPECT_NE(text.find("Engine Code    : 0\nEngine Message :\n"), std::string::npos) << text;
 }
 
-}  // namespace
+} // namespace

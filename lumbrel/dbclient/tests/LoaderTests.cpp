@@ -15,7 +15,7 @@ const std::string probe = fakeRoot + "/probe/dbc_loader_probe";
 
 std::string Probe(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv{probe};
+    std::vector<std::string> argv {probe};
     argv.insert(argv.end(), args.begin(), args.end());
     return dbtesting::RunProgram(argv);
 }
@@ -27,8 +27,8 @@ TEST(LoaderSearchPaths, CandidatesFromTheListSkipEmptyEntriesAndAddOneSlash)
     EXPECT_TRUE(SearchPathCandidates(";").empty());
     EXPECT_TRUE(SearchPathCandidates(";;").empty());
     EXPECT_EQ(SearchPathCandidates("dirA;dirB/"),
-              (std::vector<std::string>{"dirA/libfbclient.so.2", "dirB/libfbclient.so.2"}));
-    EXPECT_EQ(SearchPathCandidates(";/x;;"), (std::vector<std::string>{"/x/libfbclient.so.2"}));
+              (std::vector<std::string> {"dirA/libfbclient.so.2", "dirB/libfbclient.so.2"}));
+    EXPECT_EQ(SearchPathCandidates(";/x;;"), (std::vector<std::string> {"/x/libfbclient.so.2"}));
 }
 
 TEST(Loader, SearchPathWinsOverEverythingElse)
@@ -49,8 +49,8 @@ TEST(Loader, SystemLibraryIsFoundByPlainName)
 
 TEST(Loader, MissingEntryPointIsNamedAndTheNextCallSearchesAgain)
 {
-    const std::string text =
-        "*** DBC::LogicException ***\nContext: GDS:gds()\nMessage: Entry-point isc_dsql_sql_info not found\n\n";
+    const std::string text
+        = "*** DBC::LogicException ***\nContext: GDS:gds()\nMessage: Entry-point isc_dsql_sql_info not found\n\n";
     EXPECT_EQ(Probe({fakeRoot + "/fake_missing", "2"}), text + text);
 }
 
@@ -69,12 +69,14 @@ TEST(Loader, NoLoadableLibrary)
         GTEST_SKIP() << "no installed client library to hide";
     int exitCode = 0;
     std::string output = dbtesting::RunProgram(
-        {"unshare", "-m", "sh", "-c", std::string("mount --bind /dev/null '") + real + "' && exec '" + probe + "'"},
+        {"unshare", "-m", "sh", "-c",
+         std::string("mount --bind /dev/null '") + real + "' && exec '" + probe + "'"},
         &exitCode);
     if (exitCode != 0)
         GTEST_SKIP() << "cannot make a private mount namespace here: " << output;
-    EXPECT_EQ(output, "*** DBC::LogicException ***\nContext: GDS::Call()\n"
-                      "Message: Can't find or load FBCLIENT.DLL or GDS32.DLL\n\n");
+    EXPECT_EQ(output,
+              "*** DBC::LogicException ***\nContext: GDS::Call()\n"
+              "Message: Can't find or load FBCLIENT.DLL or GDS32.DLL\n\n");
 }
 
 TEST(Loader, RealLibraryReportsVersion60)
@@ -91,7 +93,7 @@ TEST(Loader, CheckVersionAcceptsEveryBuildOf252Only)
     EXPECT_FALSE(DBC::CheckVersion(0x02050300));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -104,4 +106,4 @@ TEST(Loader, ProgramsAreNotLinkedAgainstTheClientLibrary)
     EXPECT_EQ(dbtesting::RunProgram({"ldd", exe}).find("libfbclient"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

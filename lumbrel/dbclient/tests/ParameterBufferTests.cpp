@@ -44,11 +44,11 @@ TEST(ParameterBuffers, DatabaseBufferItems)
 TEST(ParameterBuffers, ServiceBufferGrowsInStepsOf128)
 {
     SPB small;
-    small.AddString(1, 1, std::string(125, 'a').c_str());  // 127 bytes
+    small.AddString(1, 1, std::string(125, 'a').c_str()); // 127 bytes
     EXPECT_EQ(small.Size(), 127);
     EXPECT_EQ(small.Alloc(), 128);
     SPB larger;
-    larger.AddString(1, 1, std::string(126, 'a').c_str());  // 128 bytes
+    larger.AddString(1, 1, std::string(126, 'a').c_str()); // 128 bytes
     EXPECT_EQ(larger.Alloc(), 256);
     larger.AddInt32(5, -2);
     EXPECT_EQ(Bytes(larger).substr(128), std::string("\x05\xfe\xff\xff\xff", 5));
@@ -76,7 +76,7 @@ TEST(ParameterBuffers, TextsTooLongForTheirLengthAreRefused)
     DPB dpb;
     dpb.AddText(28, "SYSDBA");
     EXPECT_THROW(dpb.AddText(29, text256.c_str()), DBC::LogicException);
-    EXPECT_EQ(dpb.Size(), 9);  // nothing of the refused item was written
+    EXPECT_EQ(dpb.Size(), 9); // nothing of the refused item was written
     dpb.AddText(29, std::string(255, 'p').c_str());
     EXPECT_EQ(dpb.Size(), 9 + 257);
 
@@ -114,15 +114,17 @@ void Fill(RB& rb, const std::string& bytes)
 TEST(ReplyBuffer, ValuesStringsAndCounts)
 {
     RB rb(64);
-    Fill(rb, std::string("\x20\x02\x00\x0c\x00"      // item 32: 12
-                         "\x21\x00\x00"              // item 33: length 0
-                         "\x17\x12\x00"              // item 23: three count entries
-                         "\x01\x00\x05\x00\x00\x00"  //   table 1: 5
-                         "\x02\x00\x00\x00\x00\x00"  //   table 2: 0
-                         "\x03\x00\x07\x00\x00\x00"  //   table 3: 7
-                         "\x3e\x03\x00" "abc"        // item 62: "abc"
-                         "\x01",
-                         3 + 2 + 3 + 3 + 18 + 6 + 1));
+    Fill(rb,
+         std::string("\x20\x02\x00\x0c\x00"     // item 32: 12
+                     "\x21\x00\x00"             // item 33: length 0
+                     "\x17\x12\x00"             // item 23: three count entries
+                     "\x01\x00\x05\x00\x00\x00" //   table 1: 5
+                     "\x02\x00\x00\x00\x00\x00" //   table 2: 0
+                     "\x03\x00\x07\x00\x00\x00" //   table 3: 7
+                     "\x3e\x03\x00"
+                     "abc" // item 62: "abc"
+                     "\x01",
+                     3 + 2 + 3 + 3 + 18 + 6 + 1));
     EXPECT_EQ(rb.GetValue(32), 12);
     EXPECT_EQ(rb.GetValue(33), 0);
     EXPECT_FALSE(rb.GetBool(33));
@@ -138,12 +140,13 @@ TEST(ReplyBuffer, ValuesStringsAndCounts)
 TEST(ReplyBuffer, SubItemsAreSearchedInTheFirstClumpOnly)
 {
     RB rb(64);
-    Fill(rb, std::string("\x04\x07\x00"
-                         "\x0a\x04\x00\x2a\x00\x00\x00"  // sub-item 10: 42
-                         "\x04\x07\x00"
-                         "\x0b\x04\x00\x07\x00\x00\x00"  // sub-item 11 in a later clump
-                         "\x01",
-                         21));
+    Fill(rb,
+         std::string("\x04\x07\x00"
+                     "\x0a\x04\x00\x2a\x00\x00\x00" // sub-item 10: 42
+                     "\x04\x07\x00"
+                     "\x0b\x04\x00\x07\x00\x00\x00" // sub-item 11 in a later clump
+                     "\x01",
+                     21));
     EXPECT_EQ(rb.GetValue(4, 10), 42);
     EXPECT_EQ(rb.Locate(4, 11), nullptr);
     try {
@@ -167,7 +170,11 @@ TEST(ReplyBuffer, ReplyStartingWithTheEndItemHasNoItems)
         {[&] { rb.GetValue(4, 10); }, "RB::GetValue", "Token/Subtoken not found."},
         {[&] { rb.GetCountValue(23); }, "RB::GetCountValue", "Token not found."},
         {[&] { rb.GetBool(32); }, "RB::GetBool", "Token not found."},
-        {[&] { std::string s; rb.GetString(62, s); }, "RB::GetString", "Token not found."},
+        {[&] {
+             std::string s;
+             rb.GetString(62, s);
+         },
+         "RB::GetString", "Token not found."},
     };
     for (const Case& c : cases) {
         try {
@@ -175,7 +182,8 @@ TEST(ReplyBuffer, ReplyStartingWithTheEndItemHasNoItems)
             ADD_FAILURE() << c.context;
         } catch (const DBC::LogicException& e) {
             EXPECT_STREQ(e.Context(), c.context);
-            EXPECT_NE(std::string(e.what()).find(std::string("Message: ") + c.message + "\n"), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find(std::string("Message: ") + c.message + "\n"),
+                      std::string::npos);
         }
     }
 }
@@ -189,7 +197,7 @@ TEST(ReplyBuffer, TruncatedRepliesAreNeverReadPastTheArea)
     EXPECT_EQ(noEnd.Locate(33), nullptr);
 
     RB cut(6);
-    Fill(cut, std::string("\x20\x40\x00\x0c\x00\x00", 6));  // claims 64 bytes
+    Fill(cut, std::string("\x20\x40\x00\x0c\x00\x00", 6)); // claims 64 bytes
     EXPECT_EQ(cut.Locate(32), nullptr);
     EXPECT_THROW(cut.GetValue(32), DBC::LogicException);
 
@@ -198,8 +206,8 @@ TEST(ReplyBuffer, TruncatedRepliesAreNeverReadPastTheArea)
     EXPECT_EQ(header.Locate(32), nullptr);
 
     RB sub(9);
-    Fill(sub, std::string("\x04\x06\x00\x0a\x09\x00\x01\x02\x03", 9));  // inner clump runs off
+    Fill(sub, std::string("\x04\x06\x00\x0a\x09\x00\x01\x02\x03", 9)); // inner clump runs off
     EXPECT_EQ(sub.Locate(4, 10), nullptr);
 }
 
-}  // namespace
+} // namespace

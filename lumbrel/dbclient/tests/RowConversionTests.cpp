@@ -8,25 +8,25 @@ namespace {
 
 using namespace enginetest;
 
-const char* const schema =
-    "create table C (ID integer, PRICE numeric(9,2), SMALL smallint, INTV integer, BIG bigint,\n"
-    "  DBL double precision, FL float, FIXED char(5) character set none, VAR5 varchar(5) character set none,\n"
-    "  RAW varchar(10) character set none, NAME varchar(20), D date, TM time, TS timestamp,\n"
-    "  PHOTO blob sub_type 0, NOTE blob sub_type 1, NN integer default 0 not null);\n"
-    "create generator G;\n"
-    "insert into C (ID, BIG) values (1, 3000000000);\n";
+const char* const schema
+    = "create table C (ID integer, PRICE numeric(9,2), SMALL smallint, INTV integer, BIG bigint,\n"
+      "  DBL double precision, FL float, FIXED char(5) character set none, VAR5 varchar(5) character set none,\n"
+      "  RAW varchar(10) character set none, NAME varchar(20), D date, TM time, TS timestamp,\n"
+      "  PHOTO blob sub_type 0, NOTE blob sub_type 1, NN integer default 0 not null);\n"
+      "create generator G;\n"
+      "insert into C (ID, BIG) values (1, 3000000000);\n";
 
 class RowTest : public EngineTest {
 protected:
     RowTest() : EngineTest(schema), db(Open(file.Path())), tr(DBC::TransactionFactory(db)) { tr->Start(); }
 
     // Stores value into column of a new row (ID 100) and selects it back.
-    template <class T>
-    DBC::Statement Roundtrip(const std::string& column, const T& value)
+    template <class T> DBC::Statement Roundtrip(const std::string& column, const T& value)
     {
         DBC::Statement del = DBC::StatementFactory(db, tr, "delete from C where ID = 100");
         del->Execute();
-        DBC::Statement insert = DBC::StatementFactory(db, tr, "insert into C (ID, " + column + ") values (100, ?)");
+        DBC::Statement insert
+            = DBC::StatementFactory(db, tr, "insert into C (ID, " + column + ") values (100, ?)");
         insert->Set(1, value);
         insert->Execute();
         DBC::Statement select = DBC::StatementFactory(db, tr, "select " + column + " from C where ID = 100");
@@ -86,17 +86,22 @@ TEST_F(RowTest, RangesAndWrongTypes)
     } cases[] = {
         {"SMALL", [](DBC::Statement& s) { s->Set(1, int32_t(70000)); },
          "RowImpl::SetValue / Out of range numeric conversion !"},
-        {"INTV", [](DBC::Statement& s) { s->Set(1, 1e300); }, "RowImpl::SetValue / Out of range numeric conversion !"},
+        {"INTV", [](DBC::Statement& s) { s->Set(1, 1e300); },
+         "RowImpl::SetValue / Out of range numeric conversion !"},
         {"INTV", [](DBC::Statement& s) { s->Set(1, std::nan("")); },
          "RowImpl::SetValue / Out of range numeric conversion !"},
-        {"PRICE", [](DBC::Statement& s) { s->Set(1, 3e7); }, "RowImpl::SetValue / Out of range numeric conversion !"},
+        {"PRICE", [](DBC::Statement& s) { s->Set(1, 3e7); },
+         "RowImpl::SetValue / Out of range numeric conversion !"},
         {"DBL", [](DBC::Statement& s) { s->Set(1, 1.5f); }, "RowImpl::SetValue / Incompatible types."},
         {"FL", [](DBC::Statement& s) { s->Set(1, 1.5); }, "RowImpl::SetValue / Incompatible types."},
-        {"INTV", [](DBC::Statement& s) { s->Set(1, std::string("7")); }, "RowImpl::SetValue / Incompatible types."},
+        {"INTV", [](DBC::Statement& s) { s->Set(1, std::string("7")); },
+         "RowImpl::SetValue / Incompatible types."},
         {"PHOTO", [](DBC::Statement& s) { s->Set(1, DBC::Blob()); },
          "Row::Set[Blob] / Unexpected null pointer detected."},
-        {"INTV", [](DBC::Statement& s) { s->Set(0, int32_t(1)); }, "RowImpl::SetValue / Variable index out of range."},
-        {"INTV", [](DBC::Statement& s) { s->Set(2, int32_t(1)); }, "RowImpl::SetValue / Variable index out of range."},
+        {"INTV", [](DBC::Statement& s) { s->Set(0, int32_t(1)); },
+         "RowImpl::SetValue / Variable index out of range."},
+        {"INTV", [](DBC::Statement& s) { s->Set(2, int32_t(1)); },
+         "RowImpl::SetValue / Variable index out of range."},
     };
     for (const Case& c : cases) {
         DBC::Statement st = Parameter(c.column);
@@ -185,7 +190,7 @@ TEST_F(RowTest, NullsLeaveTargetsUntouched)
     EXPECT_TRUE(st->Get(1, n));
     EXPECT_TRUE(st->Get(2, s));
     EXPECT_TRUE(st->Get("D", d));
-    EXPECT_TRUE(st->Get(4, f));  // no type check for a NULL column
+    EXPECT_TRUE(st->Get(4, f)); // no type check for a NULL column
     EXPECT_TRUE(st->IsNull(1));
     EXPECT_FALSE(st->IsNull("NN"));
     EXPECT_EQ(n, 77);
@@ -193,7 +198,8 @@ TEST_F(RowTest, NullsLeaveTargetsUntouched)
     EXPECT_EQ(d.Year(), 2001);
     EXPECT_EQ(f, 2.5f);
     EXPECT_EQ(Failure([&] { st->Get(5, s); }), "RowImpl::GetValue / Incompatible types.");
-    EXPECT_EQ(Failure([&] { st->Get(1, static_cast<int32_t*>(nullptr)); }), "Statement::Get / Null pointer detected");
+    EXPECT_EQ(Failure([&] { st->Get(1, static_cast<int32_t*>(nullptr)); }),
+              "Statement::Get / Null pointer detected");
 }
 
 TEST_F(RowTest, DatesAndTimes)
@@ -245,10 +251,11 @@ TEST_F(RowTest, BlobsThroughRows)
     otherTr->Start();
     DBC::Blob foreign = DBC::BlobFactory(other, otherTr);
     foreign->Save("x");
-    EXPECT_EQ(Failure([&] { insert->Set(1, foreign); }), "Row::Set[Blob] / IBlob and Row attached to different databases");
+    EXPECT_EQ(Failure([&] { insert->Set(1, foreign); }),
+              "Row::Set[Blob] / IBlob and Row attached to different databases");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -269,8 +276,8 @@ protected:
 
 TEST_F(RowCopyTest, KeysClonesAndLongNames)
 {
-    DBC::Statement st =
-        DBC::StatementFactory(db, tr, "select rdb$db_key, A_COLUMN_NAME_OF_THIRTY_TWO_BYT, B from LONGNAMES");
+    DBC::Statement st = DBC::StatementFactory(
+        db, tr, "select rdb$db_key, A_COLUMN_NAME_OF_THIRTY_TWO_BYT, B from LONGNAMES");
     st->Execute();
     DBC::Row row;
     ASSERT_TRUE(st->Fetch(row));
@@ -300,4 +307,4 @@ TEST_F(RowCopyTest, KeysClonesAndLongNames)
     EXPECT_EQ(Failure([&] { row->ColumnType(4); }), "Row::ColumnType / Variable index out of range.");
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,8 @@ TEST(Service, VersionAndConnection)
 {
     DBC::Service service = DBC::ServiceFactory("", "SYSDBA", "masterkey");
     std::string version;
-    EXPECT_EQ(Failure([&] { service->GetVersion(version); }), "Service::GetVersion / Service is not connected.");
+    EXPECT_EQ(Failure([&] { service->GetVersion(version); }),
+              "Service::GetVersion / Service is not connected.");
     EXPECT_EQ(Failure([&] { service->SetSweepInterval("", 5); }),
               "Service::SetSweepInterval / Service is not connected.");
     service->Connect();
@@ -31,8 +32,10 @@ TEST(Service, VersionAndConnection)
     EXPECT_EQ(version.substr(0, 7), "LI-V3.0") << version;
     EXPECT_EQ(Failure([&] { service->SetSweepInterval("", 5); }),
               "Service::SetSweepInterval / Main database file must be specified.");
-    EXPECT_EQ(Failure([&] { service->Backup("", ""); }), "Service::Backup / Main database file must be specified.");
-    EXPECT_EQ(Failure([&] { service->Restore("", ""); }), "Service::Restore / Backup file must be specified.");
+    EXPECT_EQ(Failure([&] { service->Backup("", ""); }),
+              "Service::Backup / Main database file must be specified.");
+    EXPECT_EQ(Failure([&] { service->Restore("", ""); }),
+              "Service::Restore / Backup file must be specified.");
     service->Disconnect();
     service->Disconnect();
     EXPECT_FALSE(service->Connected());
@@ -94,7 +97,8 @@ TEST_F(ServiceOnDatabase, RestoreOverAnExistingFileFailsInWait)
         EXPECT_STREQ(e.Context(), "ServiceImpl::Wait");
         std::string text = e.what();
         EXPECT_NE(text.find("Message: isc_service_query failed\n"), std::string::npos);
-        EXPECT_NE(text.find("already exists.  To replace it, use the -REP switch"), std::string::npos) << text;
+        EXPECT_NE(text.find("already exists.  To replace it, use the -REP switch"), std::string::npos)
+            << text;
     }
 }
 
@@ -111,7 +115,8 @@ TEST_F(ServiceOnDatabase, RestoreOfAGarbageBackupFails)
         service->Wait();
         FAIL();
     } catch (const DBC::SQLException& e) {
-        EXPECT_NE(std::string(e.what()).find("expected backup description record"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("expected backup description record"), std::string::npos)
+            << e.what();
     }
 }
 
@@ -179,4 +184,4 @@ TEST(ServiceUsers, AddListGetAndRemove)
     EXPECT_EQ(Failure([&] { service->RemoveUser(""); }), "Service::RemoveUser / Username required.");
 }
 
-}  // namespace
+} // namespace

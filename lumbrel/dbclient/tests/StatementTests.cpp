@@ -8,18 +8,17 @@ namespace {
 
 using namespace enginetest;
 
-const char* const schema =
-    "create table T (ID integer not null, NAME varchar(20), PRICE numeric(9,2));\n"
-    "create table XY (X integer, Y integer, A integer, B integer);\n"
-    "create generator G;\n"
-    "insert into T values (1, 'one', 1.50);\n"
-    "insert into T values (2, 'two', 2.50);\n"
-    "insert into T values (3, 'three', 3.50);\n"
-    "set term ^ ;\n"
-    "create procedure ADD1 (X integer) returns (Y integer) as begin Y = X + 1; end^\n"
-    "create procedure UPTO (N integer) returns (V integer) as begin V = 1; "
-    "while (V <= N) do begin suspend; V = V + 1; end end^\n"
-    "set term ; ^\n";
+const char* const schema = "create table T (ID integer not null, NAME varchar(20), PRICE numeric(9,2));\n"
+                           "create table XY (X integer, Y integer, A integer, B integer);\n"
+                           "create generator G;\n"
+                           "insert into T values (1, 'one', 1.50);\n"
+                           "insert into T values (2, 'two', 2.50);\n"
+                           "insert into T values (3, 'three', 3.50);\n"
+                           "set term ^ ;\n"
+                           "create procedure ADD1 (X integer) returns (Y integer) as begin Y = X + 1; end^\n"
+                           "create procedure UPTO (N integer) returns (V integer) as begin V = 1; "
+                           "while (V <= N) do begin suspend; V = V + 1; end end^\n"
+                           "set term ; ^\n";
 
 class StatementTest : public EngineTest {
 protected:
@@ -34,7 +33,7 @@ protected:
         db->Disconnect();
         std::string out = dbtesting::RunIsql(file.Path(), sql);
         db->Connect();
-        tr = DBC::TransactionFactory(db);  // the disconnect detached the old one
+        tr = DBC::TransactionFactory(db); // the disconnect detached the old one
         tr->Start();
         return out;
     }
@@ -66,7 +65,8 @@ TEST_F(StatementTest, TypesAfterPrepare)
         EXPECT_EQ(st->Type(), c.type) << c.sql;
         EXPECT_EQ(st->Sql(), c.sql);
     }
-    EXPECT_EQ(Failure([&] { st->Prepare("COMMIT"); }), "Statement::Prepare / Unknown or unsupported statement type");
+    EXPECT_EQ(Failure([&] { st->Prepare("COMMIT"); }),
+              "Statement::Prepare / Unknown or unsupported statement type");
     EXPECT_EQ(st->Sql(), "COMMIT");
     EXPECT_EQ(st->Type(), 0);
     EXPECT_EQ(Failure([&] { st->Execute(); }), "Statement::Execute / No statement has been prepared.");
@@ -84,7 +84,8 @@ TEST_F(StatementTest, FailedPrepareCarriesTheEngineText)
         std::string text = e.what();
         EXPECT_NE(text.find("Message: isc_dsql_prepare failed\n"), std::string::npos);
         EXPECT_NE(text.find("SQL Message : -204\n"), std::string::npos);
-        for (const char* line : {"Dynamic SQL Error", "SQL error code = -204", "Table unknown", "NO_SUCH_TABLE"})
+        for (const char* line :
+             {"Dynamic SQL Error", "SQL error code = -204", "Table unknown", "NO_SUCH_TABLE"})
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
     EXPECT_EQ(st->Sql(), "select * from NO_SUCH_TABLE");
@@ -118,24 +119,27 @@ TEST_F(StatementTest, ParametersMustAllBeSetAndStaySet)
     st->Set(2, std::string("ten"));
     st->Execute();
     EXPECT_EQ(st->AffectedRows(), 1);
-    st->Execute();  // the same values again
+    st->Execute(); // the same values again
     st->Set(1, int32_t(11));
     st->SetNull(2);
     st->Execute();
     std::string out = Isql("select ID, coalesce(NAME, '<null>') from T where ID >= 10 order by ID;");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n') > 0, true);
     EXPECT_NE(out.find("10 ten"), std::string::npos) << out;
-    EXPECT_EQ(out.find("ten") != out.rfind("ten"), true) << out;  // two rows of 10
+    EXPECT_EQ(out.find("ten") != out.rfind("ten"), true) << out; // two rows of 10
     EXPECT_NE(out.find("11 <null>"), std::string::npos) << out;
 
     DBC::Statement literal = Make("select '?' from rdb$database");
     EXPECT_EQ(Failure([&] { literal->Set(1, int32_t(1)); }),
               "Statement::Set[int32_t] / The statement does not take parameters.");
-    EXPECT_EQ(Failure([&] { literal->Parameters(); }), "Statement::Parameters / The statement uses no parameters.");
+    EXPECT_EQ(Failure([&] { literal->Parameters(); }),
+              "Statement::Parameters / The statement uses no parameters.");
     DBC::Statement unprepared = Make();
-    EXPECT_EQ(Failure([&] { unprepared->SetNull(1); }), "Statement::SetNull / No statement has been prepared.");
+    EXPECT_EQ(Failure([&] { unprepared->SetNull(1); }),
+              "Statement::SetNull / No statement has been prepared.");
     EXPECT_EQ(Failure([&] { unprepared->IsNull(1); }), "Statement::IsNull / The row is not initialized.");
-    EXPECT_EQ(Failure([&] { unprepared->ColumnType(1); }), "Statement::ColumnType / No statement has been prepared.");
+    EXPECT_EQ(Failure([&] { unprepared->ColumnType(1); }),
+              "Statement::ColumnType / No statement has been prepared.");
 }
 
 TEST_F(StatementTest, FetchToTheEndAndExecuteAgain)
@@ -167,7 +171,7 @@ TEST_F(StatementTest, FetchToTheEndAndExecuteAgain)
         row->Get(1, value);
         ids.push_back(value);
     }
-    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(ids, (std::vector<int32_t> {1, 2, 3}));
     EXPECT_EQ(row.Pointer(), nullptr);
 }
 
@@ -191,7 +195,7 @@ TEST_F(StatementTest, ProceduresReturnTheirValues)
         selectable->Get(1, v);
         values.push_back(v);
     }
-    EXPECT_EQ(values, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(values, (std::vector<int32_t> {1, 2}));
 }
 
 TEST_F(StatementTest, NamesAliasesCountsAndPlans)
@@ -224,7 +228,8 @@ TEST_F(StatementTest, NamesAliasesCountsAndPlans)
     DBC::Statement ddl = Make("create table OTHER (A integer)");
     EXPECT_EQ(ddl->AffectedRows(), 0);
     EXPECT_EQ(Failure([&] { ddl->Columns(); }), "Statement::Columns / The row is not initialized.");
-    EXPECT_EQ(Failure([&] { ddl->ColumnType(1); }), "Statement::ColumnType / The statement does not return results.");
+    EXPECT_EQ(Failure([&] { ddl->ColumnType(1); }),
+              "Statement::ColumnType / The statement does not return results.");
     EXPECT_EQ(Failure([&] { ddl->ColumnSize(1); }), "Statement::ColumnSize / The row is not initialized.");
 }
 
@@ -256,7 +261,7 @@ TEST_F(StatementTest, LongTextsAreRefused)
     std::string longText = "select ID from T where ID in (" + std::string(70000, ' ') + "1)";
     EXPECT_EQ(Failure([&] { st->Prepare(longText); }),
               "Statement::Prepare / SQL statement is longer than 65535 bytes.");
-    EXPECT_EQ(st->Sql(), "select ID from T");  // nothing changed
+    EXPECT_EQ(st->Sql(), "select ID from T"); // nothing changed
     st->Execute();
     EXPECT_TRUE(st->Fetch());
 }
@@ -275,9 +280,9 @@ TEST_F(StatementTest, DisconnectWithAPreparedStatement)
     tr = DBC::TransactionFactory(db);
     tr->Start();
     DBC::Statement kept = Make("select ID from T");
-    tr = DBC::Transaction();  // rolled back; the statement leaves it
+    tr = DBC::Transaction(); // rolled back; the statement leaves it
     EXPECT_EQ(kept->TransactionPtr().Pointer(), nullptr);
     EXPECT_EQ(Failure([&] { kept->Execute(); }), "Statement::Execute / No statement has been prepared.");
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,11 @@ TEST_F(TransactionTest, ParameterBuffersFromTheOptions)
         std::string bytes;
     } cases[] = {
         {DBC::AccessReadWrite, DBC::IsolationSnapshot, DBC::LockWait, 0, {3, 9, 2, 6}},
-        {DBC::AccessReadOnly, DBC::IsolationReadCommittedVersion, DBC::LockNoWait, 7, {3, 8, 15, 17, 7, 14, 16, 20}},
+        {DBC::AccessReadOnly,
+         DBC::IsolationReadCommittedVersion,
+         DBC::LockNoWait,
+         7,
+         {3, 8, 15, 17, 7, 14, 16, 20}},
         {DBC::AccessReadWrite, DBC::IsolationReadCommittedNoVersion, DBC::LockWait, 8, {3, 9, 15, 18, 6}},
         {DBC::AccessReadWrite, DBC::IsolationTableStability, DBC::LockWait, 0, {3, 9, 1, 6}},
         {DBC::AccessMode(5), DBC::IsolationLevel(5), DBC::LockResolution(5), 0, {3, 9, 2, 6}},
@@ -54,8 +58,9 @@ TEST_F(TransactionTest, Reservations)
                   "Transaction::AddReservation / Illegal TTR value detected.");
     EXPECT_EQ(Tpb(tr).size(), 8u);
     DBC::Database other = DBC::DatabaseFactory("", file.Path(), "", "", "", "", "");
-    EXPECT_EQ(Failure([&] { tr->AddReservation(other, "T", DBC::ReserveSharedRead); }),
-              "Transaction::AddReservation / The database connection you specified is not attached to this transaction.");
+    EXPECT_EQ(
+        Failure([&] { tr->AddReservation(other, "T", DBC::ReserveSharedRead); }),
+        "Transaction::AddReservation / The database connection you specified is not attached to this transaction.");
     tr->Start();
     Exec(db, tr, "insert into T values (1)");
     tr->Commit();
@@ -67,8 +72,10 @@ TEST_F(TransactionTest, Misuse)
     DBC::Database db = Open(file.Path());
     DBC::Transaction tr = DBC::TransactionFactory(db);
     EXPECT_EQ(Failure([&] { tr->Commit(); }), "Transaction::Commit / Transaction is not started.");
-    EXPECT_EQ(Failure([&] { tr->CommitRetain(); }), "Transaction::CommitRetain / Transaction is not started.");
-    EXPECT_EQ(Failure([&] { tr->RollbackRetain(); }), "Transaction::RollbackRetain / Transaction is not started.");
+    EXPECT_EQ(Failure([&] { tr->CommitRetain(); }),
+              "Transaction::CommitRetain / Transaction is not started.");
+    EXPECT_EQ(Failure([&] { tr->RollbackRetain(); }),
+              "Transaction::RollbackRetain / Transaction is not started.");
     EXPECT_EQ(Failure([&] { tr->Rollback(); }), "no exception");
     EXPECT_EQ(Failure([] { DBC::TransactionFactory(DBC::Database()); }),
               "Transaction::AttachDatabase / Can't attach a null Database.");
@@ -124,7 +131,7 @@ TEST_F(TransactionTest, OneStartOverTwoDatabases)
         tr->AttachDatabase(second, DBC::AccessReadWrite, DBC::IsolationReadCommittedVersion);
         tr->AttachDatabase(first);
         EXPECT_EQ(Tpb(tr, 1), std::string({3, 9, 15, 17, 6}));
-        tr->DetachDatabase(first);  // removes only the first entry
+        tr->DetachDatabase(first); // removes only the first entry
         EXPECT_EQ(Tpb(tr, 0), std::string({3, 9, 15, 17, 6}));
         tr->Start();
         Exec(first, tr, "insert into T values (5)");
@@ -135,4 +142,4 @@ TEST_F(TransactionTest, OneStartOverTwoDatabases)
     EXPECT_NE(dbtesting::RunIsql(secondFile.Path(), "select ID from U;").find("6"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -15,8 +15,8 @@
 // Tests that click, type or read the screen run only where the display is
 // theirs alone (the serial display test run sets this variable).
 bool HasExclusiveDisplay();
-#define REQUIRE_EXCLUSIVE_DISPLAY()                                                    \
-    if (!HasExclusiveDisplay())                                                        \
+#define REQUIRE_EXCLUSIVE_DISPLAY()                                                                          \
+    if (!HasExclusiveDisplay())                                                                              \
     GTEST_SKIP() << "needs the display alone: runs in the lumbrel_thumbnail_display_* tests"
 
 // Copies a window's client area from the screen and saves it as a PNG under
@@ -35,8 +35,7 @@ bool YieldUntil(const std::function<bool()>& condition);
 void YieldFor(int rounds = 10);
 
 // A folder that is removed with its contents at the end of the test.
-class TempFolder
-{
+class TempFolder {
 public:
     TempFolder();
     ~TempFolder();
@@ -47,8 +46,7 @@ public:
     // Full path of a name in the folder, joined with the native separator.
     wxString File(const wxString& name) const;
     // Writes a solid picture of the given size and type; returns its path.
-    wxString WritePicture(const wxString& name, int width, int height,
-                          wxBitmapType type = wxBITMAP_TYPE_PNG,
+    wxString WritePicture(const wxString& name, int width, int height, wxBitmapType type = wxBITMAP_TYPE_PNG,
                           const wxColour& colour = wxColour(200, 40, 40)) const;
     wxString WriteText(const wxString& name, const std::string& contents) const;
 
@@ -57,8 +55,7 @@ private:
 };
 
 // One recorded grid event.
-struct RecordedEvent
-{
+struct RecordedEvent {
     wxEventType type;
     int index;
     int flags;
@@ -71,8 +68,7 @@ struct RecordedEvent
 std::string Describe(const std::vector<RecordedEvent>& events);
 
 // Records every event of the seven types that reaches a window.
-class EventRecorder
-{
+class EventRecorder {
 public:
     explicit EventRecorder(wxWindow* window);
     std::vector<RecordedEvent> events;
@@ -82,8 +78,7 @@ private:
 };
 
 // A shown frame holding one grid.
-class GridFrame
-{
+class GridFrame {
 public:
     explicit GridFrame(long style = wxVSCROLL | wxHSCROLL, const wxSize& frameSize = wxSize(400, 300));
     ~GridFrame();

@@ -17,10 +17,8 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace
-{
-class TestApp : public wxApp
-{
+namespace {
+class TestApp : public wxApp {
 public:
     bool OnInit() override
     {
@@ -32,12 +30,11 @@ public:
 void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
                   const wxString& msg)
 {
-    ADD_FAILURE() << "wx assertion at " << file << ":" << line << " in " << func << ": " << cond
-                  << " " << msg;
+    ADD_FAILURE() << "wx assertion at " << file << ":" << line << " in " << func << ": " << cond << " "
+                  << msg;
 }
 
-class GuiEnvironment : public ::testing::Environment
-{
+class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -59,7 +56,7 @@ public:
 };
 
 ::testing::Environment* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-}
+} // namespace
 
 wxImage SaveScreenshot(wxWindow* window, const wxString& name)
 {
@@ -97,8 +94,7 @@ wxArrayInt Ints(std::initializer_list<int> values)
 bool YieldUntil(const std::function<bool()>& condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition())
-    {
+    while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         wxTheApp->Yield(true);
@@ -109,8 +105,7 @@ bool YieldUntil(const std::function<bool()>& condition)
 
 void YieldFor(int rounds)
 {
-    for (int i = 0; i < rounds; ++i)
-    {
+    for (int i = 0; i < rounds; ++i) {
         wxTheApp->Yield(true);
         wxMilliSleep(5);
     }
@@ -123,8 +118,7 @@ TempFolder::TempFolder()
     if (base.empty() || !wxDirExists(base))
         base = wxFileName::GetTempDir();
     static int counter = 0;
-    for (;;)
-    {
+    for (;;) {
         m_path = wxFileName(base, wxString::Format("thumbgrid-%ld-%d", wxGetProcessId(), ++counter))
                      .GetFullPath();
         if (!wxDirExists(m_path) && wxMkdir(m_path))
@@ -164,8 +158,7 @@ wxString TempFolder::WriteText(const wxString& name, const std::string& contents
 std::string Describe(const std::vector<RecordedEvent>& events)
 {
     std::ostringstream out;
-    for (const RecordedEvent& e : events)
-    {
+    for (const RecordedEvent& e : events) {
         const char* name = "?";
         if (e.type == wxEVT_THUMBGRID_ITEM_SELECTED)
             name = "SELECTED";
@@ -191,10 +184,10 @@ std::string Describe(const std::vector<RecordedEvent>& events)
 
 EventRecorder::EventRecorder(wxWindow* window)
 {
-    for (wxEventType type : {wxEVT_THUMBGRID_ITEM_SELECTED, wxEVT_THUMBGRID_ITEM_DESELECTED,
-                             wxEVT_THUMBGRID_LEFT_CLICK, wxEVT_THUMBGRID_MIDDLE_CLICK,
-                             wxEVT_THUMBGRID_RIGHT_CLICK, wxEVT_THUMBGRID_LEFT_DCLICK,
-                             wxEVT_THUMBGRID_RETURN})
+    for (wxEventType type :
+         {wxEVT_THUMBGRID_ITEM_SELECTED, wxEVT_THUMBGRID_ITEM_DESELECTED, wxEVT_THUMBGRID_LEFT_CLICK,
+          wxEVT_THUMBGRID_MIDDLE_CLICK, wxEVT_THUMBGRID_RIGHT_CLICK, wxEVT_THUMBGRID_LEFT_DCLICK,
+          wxEVT_THUMBGRID_RETURN})
         window->Bind(wxEventTypeTag<ThumbGridEvent>(type), &EventRecorder::OnEvent, this);
 }
 
@@ -232,8 +225,7 @@ void GridFrame::AddItems(int count)
 void GridFrame::SetGridClientSize(const wxSize& size)
 {
     // The frame's only child fills it: size the frame until the grid fits.
-    for (int round = 0; round < 6 && grid->GetClientSize() != size; ++round)
-    {
+    for (int round = 0; round < 6 && grid->GetClientSize() != size; ++round) {
         const wxSize difference = size - grid->GetClientSize();
         frame->SetClientSize(frame->GetClientSize() + difference);
         YieldUntil([&] { return grid->GetClientSize() == size; });

@@ -10,12 +10,10 @@
 #include <wx/dirctrl.h>
 #include <wx/filename.h>
 
-namespace
-{
+namespace {
 // A folder with three JPEG pictures, a text file, a subfolder with a picture,
 // a picture with a name the browser does not show and a broken picture.
-struct PictureFolder : TempFolder
-{
+struct PictureFolder : TempFolder {
     PictureFolder()
     {
         jpegs = {WritePicture("one.jpg", 200, 100, wxBITMAP_TYPE_JPEG),
@@ -44,31 +42,36 @@ std::vector<wxString> ShownNames(ThumbGridCtrl* grid)
     return Sorted(names);
 }
 
-struct Browser
-{
+struct Browser {
     Browser() : dialog(new ThumbGridBrowserDialog) {}
     ~Browser()
     {
         dialog->Destroy();
         wxTheApp->ProcessIdle();
-
     }
     ThumbGridBrowserDialog* dialog;
 };
-}
+} // namespace
 
 TEST(ThumbGridBrowserDialog, ImageTypesByExtension)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int type;
     };
     const Case cases[] = {
-        {"a.jpg", wxBITMAP_TYPE_JPEG}, {"a.JPEG", wxBITMAP_TYPE_JPEG}, {"a.gif", wxBITMAP_TYPE_GIF},
-        {"a.Bmp", wxBITMAP_TYPE_BMP},  {"a.png", wxBITMAP_TYPE_PNG},   {"a.pcx", wxBITMAP_TYPE_PCX},
-        {"a.tif", wxBITMAP_TYPE_TIF},  {"a.tiff", wxBITMAP_TYPE_TIF},  {"a.txt", -1},
-        {"jpg", -1},                   {"/dir.jpg/file", -1},           {"a.xpm", -1},
+        {"a.jpg", wxBITMAP_TYPE_JPEG},
+        {"a.JPEG", wxBITMAP_TYPE_JPEG},
+        {"a.gif", wxBITMAP_TYPE_GIF},
+        {"a.Bmp", wxBITMAP_TYPE_BMP},
+        {"a.png", wxBITMAP_TYPE_PNG},
+        {"a.pcx", wxBITMAP_TYPE_PCX},
+        {"a.tif", wxBITMAP_TYPE_TIF},
+        {"a.tiff", wxBITMAP_TYPE_TIF},
+        {"a.txt", -1},
+        {"jpg", -1},
+        {"/dir.jpg/file", -1},
+        {"a.xpm", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ThumbGridBrowserDialog::GetImageType(c.name), c.type) << c.name;
@@ -82,7 +85,8 @@ TEST(ThumbGridBrowserDialog, ShowsThePicturesOfTheChosenFolder)
     ThumbGridCtrl* grid = b.dialog->GetThumbnailCtrl();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetId(), 21503);
-    EXPECT_TRUE(grid->HasFlag(THUMBGRID_MULTIPLE_SELECTION | THUMBGRID_SHOW_LABELS | THUMBGRID_SHOW_EXTENSIONS));
+    EXPECT_TRUE(
+        grid->HasFlag(THUMBGRID_MULTIPLE_SELECTION | THUMBGRID_SHOW_LABELS | THUMBGRID_SHOW_EXTENSIONS));
     EXPECT_EQ(b.dialog->GetDirCtrl()->GetId(), 21502);
 
     b.dialog->SetSelection(folder.Path());
@@ -103,7 +107,7 @@ TEST(ThumbGridBrowserDialog, ShowsThePicturesOfTheChosenFolder)
 
     // Choosing another folder in the tree shows that folder.
     b.dialog->GetDirCtrl()->SetPath(folder.File("sub"));
-    EXPECT_EQ(ShownNames(grid), std::vector<wxString>{folder.File("sub") + wxFILE_SEP_PATH + "inner.jpg"});
+    EXPECT_EQ(ShownNames(grid), std::vector<wxString> {folder.File("sub") + wxFILE_SEP_PATH + "inner.jpg"});
 }
 
 TEST(ThumbGridBrowserDialog, FileChosenBeforeCreateIsSelected)

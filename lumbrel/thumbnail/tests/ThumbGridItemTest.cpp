@@ -12,25 +12,19 @@
 
 TEST(ThumbGridImageItem, ScalesDownToFitAndNeverEnlarges)
 {
-    struct Case
-    {
+    struct Case {
         wxSize picture, expected;
     };
     const Case cases[] = {
-        {{400, 100}, {80, 20}},
-        {{100, 400}, {20, 80}},
-        {{50, 30}, {50, 30}},
-        {{80, 80}, {80, 80}},
-        {{160, 80}, {80, 40}},
-        {{1, 2000}, {1, 80}}, // a thin picture keeps a side of one pixel
+        {{400, 100}, {80, 20}}, {{100, 400}, {20, 80}}, {{50, 30}, {50, 30}}, {{80, 80}, {80, 80}},
+        {{160, 80}, {80, 40}},  {{1, 2000}, {1, 80}}, // a thin picture keeps a side of one pixel
         {{3000, 2}, {80, 1}},
     };
     GridFrame f;
     TempFolder folder;
-    for (const Case& c : cases)
-    {
-        const wxString path = folder.WritePicture(
-            wxString::Format("p%dx%d.png", c.picture.x, c.picture.y), c.picture.x, c.picture.y);
+    for (const Case& c : cases) {
+        const wxString path = folder.WritePicture(wxString::Format("p%dx%d.png", c.picture.x, c.picture.y),
+                                                  c.picture.x, c.picture.y);
         auto* item = new ThumbGridImageItem(path);
         f.grid->Append(item);
         ASSERT_TRUE(item->GetBitmap().IsOk()) << path;
@@ -85,16 +79,14 @@ TEST(ThumbGridImageItem, MissingOrBrokenFilesLeaveTheCellEmpty)
     auto* missing = new ThumbGridImageItem(folder.File("missing.png"));
     auto* unreadable = new ThumbGridImageItem(broken);
     auto* unnamed = new ThumbGridImageItem();
-    for (ThumbGridImageItem* item : {missing, unreadable, unnamed})
-    {
+    for (ThumbGridImageItem* item : {missing, unreadable, unnamed}) {
         f.grid->Append(item);
         EXPECT_FALSE(item->GetBitmap().IsOk());
         EXPECT_FALSE(item->Load(f.grid, true));
     }
 }
 
-namespace
-{
+namespace {
 // Colour of one pixel after drawing an item's picture into a white bitmap.
 wxColour PixelAfterDraw(ThumbGridItem& item, ThumbGridCtrl* grid, const wxRect& imageRect, wxPoint at)
 {
@@ -108,7 +100,7 @@ wxColour PixelAfterDraw(ThumbGridItem& item, ThumbGridCtrl* grid, const wxRect& 
     const wxImage image = target.ConvertToImage();
     return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
 }
-}
+} // namespace
 
 TEST(ThumbGridImageItem, DrawCentresThePictureInTheImageRectangle)
 {
@@ -147,14 +139,12 @@ TEST(ThumbGridItem, BaseItemHasNoPicture)
     EXPECT_STREQ(wxCLASSINFO(ThumbGridImageItem)->GetClassName(), L"ThumbGridImageItem");
 }
 
-namespace
-{
+namespace {
 // The grid keeps the photo of a memory thumbnail as an opaque pointer to the
 // inventory core's PhotoEntry, a class this part neither defines nor links.
 // A stand-in of the test's own goes in through that pointer and must come
 // back unchanged.
-struct alignas(std::max_align_t) StandInPhoto
-{
+struct alignas(std::max_align_t) StandInPhoto {
     int imageNumber = 7;
 };
 
@@ -190,18 +180,16 @@ TEST(MemoryThumbnail, ShowsTheHandedPictureWithoutReadingFiles)
     EXPECT_EQ(AsStandIn(memory->GetPhoto())->imageNumber, 7);
 }
 
-namespace
-{
+namespace {
 // An item that counts how many of its kind are alive.
-class CountedItem : public ThumbGridItem
-{
+class CountedItem : public ThumbGridItem {
 public:
     explicit CountedItem(const wxString& name) : ThumbGridItem(name) { ++alive; }
     ~CountedItem() override { --alive; }
     static int alive;
 };
 int CountedItem::alive = 0;
-}
+} // namespace
 
 TEST(ThumbGridItemArray, OwnsItsItems)
 {

@@ -5,8 +5,7 @@
 
 TEST(ThumbGridLayout, CellSizeFollowsImageMarginAndLabels)
 {
-    struct Case
-    {
+    struct Case {
         wxSize image;
         int margin, label;
         bool extensions;
@@ -206,10 +205,11 @@ TEST(ThumbGridLayout, HitTestFindsCellsButNotTheSpacing)
     EXPECT_TRUE(f.grid->HitTest(wxPoint(10, 3 + cell.y + 3 + 5), index));
     EXPECT_EQ(index, 3);
     index = -1;
-    EXPECT_FALSE(f.grid->HitTest(wxPoint(1, 1), index)); // spacing before the first cell
+    EXPECT_FALSE(f.grid->HitTest(wxPoint(1, 1), index));               // spacing before the first cell
     EXPECT_FALSE(f.grid->HitTest(wxPoint(3 + cell.x + 1, 10), index)); // between two cells
     EXPECT_FALSE(f.grid->HitTest(wxPoint(10, 3 + cell.y + 1), index)); // between two rows
-    EXPECT_FALSE(f.grid->HitTest(wxPoint(3 + 2 * (cell.x + 3) + 10, 3 + cell.y + 10), index)); // after the last
+    EXPECT_FALSE(
+        f.grid->HitTest(wxPoint(3 + 2 * (cell.x + 3) + 10, 3 + cell.y + 10), index)); // after the last
     EXPECT_FALSE(f.grid->HitTest(wxPoint(3 * (cell.x + 3) + 5, 10), index)); // right of the last column
     EXPECT_EQ(index, -1);
 }

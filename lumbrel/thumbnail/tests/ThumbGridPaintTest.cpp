@@ -9,8 +9,7 @@
 #include <wx/filename.h>
 #include <wx/settings.h>
 
-namespace
-{
+namespace {
 wxColour At(const wxImage& image, int x, int y)
 {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
@@ -24,7 +23,8 @@ wxImage PaintCell(ThumbGridCtrl* grid, ThumbGridItem& item, int state, wxRect* c
     const wxSize cell = grid->GetItemSize();
     const wxRect cellRect(10, 10, cell.x, cell.y);
     const wxSize image = grid->GetThumbnailSize();
-    wxRect imageRect(cellRect.x + (cell.x - image.x) / 2, cellRect.y + (cell.y - image.y) / 2, image.x, image.y);
+    wxRect imageRect(cellRect.x + (cell.x - image.x) / 2, cellRect.y + (cell.y - image.y) / 2, image.x,
+                     image.y);
     if (!grid->HasFlag(THUMBGRID_SHOW_EXTENSIONS))
         imageRect.y -= grid->GetLabelHeight() / 2;
     wxBitmap target(cell.x + 20, cell.y + 20, 24);
@@ -40,14 +40,13 @@ wxImage PaintCell(ThumbGridCtrl* grid, ThumbGridItem& item, int state, wxRect* c
         *imageOut = imageRect;
     return target.ConvertToImage();
 }
-}
+} // namespace
 
 TEST(ThumbGridPaint, FillFollowsSelectionAndFocus)
 {
     GridFrame f;
     ThumbGridItem item;
-    struct Case
-    {
+    struct Case {
         int state;
         wxColour fill;
     };
@@ -58,8 +57,7 @@ TEST(ThumbGridPaint, FillFollowsSelectionAndFocus)
         {THUMBGRID_DRAW_SELECTED, wxColour(175, 175, 175)},
         {THUMBGRID_DRAW_SELECTED | THUMBGRID_DRAW_TAGGED, wxColour(175, 175, 175)},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         wxRect cell;
         const wxImage image = PaintCell(f.grid, item, c.state, &cell);
         EXPECT_EQ(At(image, cell.x + 20, cell.y + 20), c.fill) << "state " << c.state;
@@ -73,8 +71,7 @@ TEST(ThumbGridPaint, FrameIsRaisedSunkenOrTagColoured)
 {
     GridFrame f;
     ThumbGridItem item;
-    struct Case
-    {
+    struct Case {
         int state;
         wxColour upperLeft, lowerRight;
     };
@@ -85,8 +82,7 @@ TEST(ThumbGridPaint, FrameIsRaisedSunkenOrTagColoured)
         {THUMBGRID_DRAW_TAGGED, tag, tag},
         {THUMBGRID_DRAW_TAGGED | THUMBGRID_DRAW_SELECTED, tag, tag},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         wxRect cell;
         const wxImage image = PaintCell(f.grid, item, c.state, &cell);
         const int midX = cell.x + cell.width / 2, midY = cell.y + cell.height / 2;
@@ -119,8 +115,7 @@ TEST(ThumbGridPaint, TagTickAndFocusRectangle)
     const wxColour fill = wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE);
     auto countFocusPixels = [&](const wxImage& painted) {
         int count = 0;
-        for (int x = picture.x - 1; x <= picture.GetRight() + 1; ++x)
-        {
+        for (int x = picture.x - 1; x <= picture.GetRight() + 1; ++x) {
             const wxColour c = At(painted, x, picture.y - 1);
             count += c.Red() < fill.Red() - 60 && c.Red() > c.Blue() && c.Green() == c.Blue();
         }
@@ -140,16 +135,15 @@ TEST(ThumbGridPaint, LabelsNeedTheirStylesAndAFileName)
     auto darkPixels = [](const wxImage& image, const wxRect& area, const wxColour& ink) {
         int count = 0;
         for (int y = area.y; y < area.GetBottom(); ++y)
-            for (int x = area.x; x < area.GetRight(); ++x)
-            {
+            for (int x = area.x; x < area.GetRight(); ++x) {
                 const wxColour c = At(image, x, y);
-                count += std::abs(c.Red() - ink.Red()) + std::abs(c.Green() - ink.Green()) +
-                             std::abs(c.Blue() - ink.Blue()) < 120;
+                count += std::abs(c.Red() - ink.Red()) + std::abs(c.Green() - ink.Green())
+                        + std::abs(c.Blue() - ink.Blue())
+                    < 120;
             }
         return count;
     };
-    struct Case
-    {
+    struct Case {
         long style;
         wxString name;
         bool nameLabel, extensionLabel;
@@ -161,16 +155,17 @@ TEST(ThumbGridPaint, LabelsNeedTheirStylesAndAFileName)
         {THUMBGRID_SHOW_EXTENSIONS, "/pictures/house", false, false},
         {THUMBGRID_SHOW_LABELS | THUMBGRID_SHOW_EXTENSIONS, "", false, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         GridFrame f(c.style | wxVSCROLL);
         ThumbGridItem item(c.name);
         wxRect cell, picture;
         const wxImage image = PaintCell(f.grid, item, 0, &cell, &picture);
-        const wxRect below(cell.x + 1, picture.GetBottom() + 1, cell.width - 2, cell.GetBottom() - picture.GetBottom() - 1);
+        const wxRect below(cell.x + 1, picture.GetBottom() + 1, cell.width - 2,
+                           cell.GetBottom() - picture.GetBottom() - 1);
         const wxRect above(cell.x + 1, cell.y + 1, cell.width - 2, picture.y - cell.y - 1);
         EXPECT_EQ(darkPixels(image, below, *wxBLACK) > 0, c.nameLabel) << c.style << " " << c.name;
-        EXPECT_EQ(darkPixels(image, above, wxColour(0, 0, 200)) > 0, c.extensionLabel) << c.style << " " << c.name;
+        EXPECT_EQ(darkPixels(image, above, wxColour(0, 0, 200)) > 0, c.extensionLabel)
+            << c.style << " " << c.name;
     }
 }
 
@@ -178,16 +173,16 @@ TEST(ThumbGridScreen, RealWindowShowsSelectionAndIsSavedForReview)
 {
     REQUIRE_EXCLUSIVE_DISPLAY();
     TempFolder folder;
-    GridFrame f(THUMBGRID_MULTIPLE_SELECTION | THUMBGRID_SHOW_LABELS | THUMBGRID_SHOW_EXTENSIONS |
-                    wxVSCROLL | wxHSCROLL | wxSUNKEN_BORDER,
+    GridFrame f(THUMBGRID_MULTIPLE_SELECTION | THUMBGRID_SHOW_LABELS | THUMBGRID_SHOW_EXTENSIONS | wxVSCROLL
+                    | wxHSCROLL | wxSUNKEN_BORDER,
                 wxSize(420, 320));
     const wxColour colours[] = {{200, 40, 40}, {40, 160, 40}, {40, 40, 200}, {220, 180, 30}, {120, 40, 160}};
     const wxSize sizes[] = {{400, 300}, {100, 400}, {60, 40}, {300, 300}, {1, 500}};
     f.grid->Freeze();
     for (int i = 0; i < 5; ++i)
-        f.grid->Append(new ThumbGridImageItem(folder.WritePicture(
-            wxString::Format("photo%d.%s", i + 1, i % 2 ? "jpg" : "png"), sizes[i].x, sizes[i].y,
-            i % 2 ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG, colours[i])));
+        f.grid->Append(new ThumbGridImageItem(
+            folder.WritePicture(wxString::Format("photo%d.%s", i + 1, i % 2 ? "jpg" : "png"), sizes[i].x,
+                                sizes[i].y, i % 2 ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG, colours[i])));
     f.grid->Thaw();
     f.grid->SetFocus();
     f.grid->Select(1);
@@ -198,7 +193,8 @@ TEST(ThumbGridScreen, RealWindowShowsSelectionAndIsSavedForReview)
     const wxImage image = SaveScreenshot(f.grid, "thumbgrid.png");
     wxRect selected;
     ASSERT_TRUE(f.grid->GetItemRect(1, selected, true));
-    const wxColour selectedFill = wxWindow::FindFocus() == f.grid ? wxColour(140, 140, 140) : wxColour(175, 175, 175);
+    const wxColour selectedFill
+        = wxWindow::FindFocus() == f.grid ? wxColour(140, 140, 140) : wxColour(175, 175, 175);
     EXPECT_EQ(At(image, selected.x + 4, selected.y + selected.height - 4), selectedFill);
     wxRect tagged;
     ASSERT_TRUE(f.grid->GetItemRect(2, tagged, true));
@@ -207,5 +203,4 @@ TEST(ThumbGridScreen, RealWindowShowsSelectionAndIsSavedForReview)
     ASSERT_TRUE(f.grid->GetImageRect(0, picture, true));
     // The 400x300 red picture is scaled to 80x60 and centred.
     EXPECT_EQ(At(image, picture.x + 40, picture.y + 40), wxColour(200, 40, 40));
-
 }

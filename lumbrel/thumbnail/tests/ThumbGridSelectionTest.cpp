@@ -6,8 +6,7 @@
 
 #include <wx/uiaction.h>
 
-namespace
-{
+namespace {
 // References: the event types get their numbers during start-up.
 const auto& SELECTED = wxEVT_THUMBGRID_ITEM_SELECTED;
 const auto& DESELECTED = wxEVT_THUMBGRID_ITEM_DESELECTED;
@@ -21,8 +20,7 @@ void ExpectEvents(const Events& actual, const Events& expected)
 }
 
 // A grid of 12 items, 3 per row, in a 300 by 200 client area.
-struct SelectionGrid : GridFrame
-{
+struct SelectionGrid : GridFrame {
     explicit SelectionGrid(long style = THUMBGRID_MULTIPLE_SELECTION | wxVSCROLL | wxHSCROLL)
         : GridFrame(style), recorder(grid)
     {
@@ -34,7 +32,7 @@ struct SelectionGrid : GridFrame
     }
     EventRecorder recorder;
 };
-}
+} // namespace
 
 TEST(ThumbGridSelection, SingleSelectionReplacesTheSelection)
 {
@@ -53,7 +51,8 @@ TEST(ThumbGridSelection, SingleSelectionReplacesTheSelection)
     g.recorder.events.clear();
     g.grid->ApplySelection(7, THUMBGRID_FLAG_CTRL);
     g.grid->ApplySelection(9, THUMBGRID_FLAG_SHIFT);
-    ExpectEvents(g.recorder.events, {{DESELECTED, 5, 0}, {SELECTED, 7, 0}, {DESELECTED, 7, 0}, {SELECTED, 9, 0}});
+    ExpectEvents(g.recorder.events,
+                 {{DESELECTED, 5, 0}, {SELECTED, 7, 0}, {DESELECTED, 7, 0}, {SELECTED, 9, 0}});
     EXPECT_EQ(g.grid->GetSelections(), Ints({9}));
 }
 
@@ -159,24 +158,21 @@ TEST(ThumbGridSelection, FocusItemAndTags)
 TEST(ThumbGridSelection, NavigationKeys)
 {
     SelectionGrid g; // 12 items, 3 per row, rows of 105 pixels, 1 row per page
-    struct Case
-    {
+    struct Case {
         int start, key, expected;
     };
     const Case cases[] = {
-        {4, WXK_RIGHT, 5},   {4, WXK_LEFT, 3},      {4, WXK_UP, 1},      {4, WXK_DOWN, 7},
-        {11, WXK_RIGHT, 11}, {0, WXK_LEFT, 0},      {1, WXK_UP, 1},      {10, WXK_DOWN, 10},
-        {4, WXK_HOME, 0},    {4, WXK_END, 11},      {10, WXK_PAGEDOWN, 11}, {1, WXK_PAGEUP, 0},
+        {4, WXK_RIGHT, 5},    {4, WXK_LEFT, 3},   {4, WXK_UP, 1},         {4, WXK_DOWN, 7},
+        {11, WXK_RIGHT, 11},  {0, WXK_LEFT, 0},   {1, WXK_UP, 1},         {10, WXK_DOWN, 10},
+        {4, WXK_HOME, 0},     {4, WXK_END, 11},   {10, WXK_PAGEDOWN, 11}, {1, WXK_PAGEUP, 0},
         {4, WXK_PAGEDOWN, 7}, {7, WXK_PAGEUP, 4},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         g.grid->ApplySelection(c.start, 0);
         g.recorder.events.clear();
         EXPECT_TRUE(g.grid->Navigate(c.key, 0));
         EXPECT_EQ(g.grid->GetSelections(), Ints({c.expected})) << "from " << c.start << " key " << c.key;
-        if (c.expected == c.start)
-        {
+        if (c.expected == c.start) {
             EXPECT_TRUE(g.recorder.events.empty()) << "from " << c.start << " key " << c.key;
         }
     }
@@ -184,8 +180,7 @@ TEST(ThumbGridSelection, NavigationKeys)
 
 TEST(ThumbGridSelection, NavigationWithoutPositionSelectsTheFirstItem)
 {
-    for (int key : {WXK_END, WXK_DOWN, WXK_PAGEUP})
-    {
+    for (int key : {WXK_END, WXK_DOWN, WXK_PAGEUP}) {
         SelectionGrid g;
         ASSERT_EQ(g.grid->GetFocusItem(), -1);
         EXPECT_TRUE(g.grid->Navigate(key, 0));
@@ -214,8 +209,7 @@ TEST(ThumbGridSelection, NavigationScrollsTheTargetIntoView)
 }
 
 // Real input through the X server.
-class ThumbGridInput : public ::testing::Test
-{
+class ThumbGridInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -299,8 +293,13 @@ TEST_F(ThumbGridInput, ClicksSelectThenReport)
     shiftClick.SetShiftDown(true);
     shiftClick.SetEventObject(g->grid);
     g->grid->GetEventHandler()->ProcessEvent(shiftClick);
-    ExpectEvents(g->recorder.events, {{SELECTED, 2, 0}, {SELECTED, 3, 0}, {SELECTED, 4, 0},
-                                      {SELECTED, 5, 0}, {SELECTED, 6, 0}, {LEFT_CLICK, 6, THUMBGRID_FLAG_SHIFT}});
+    ExpectEvents(g->recorder.events,
+                 {{SELECTED, 2, 0},
+                  {SELECTED, 3, 0},
+                  {SELECTED, 4, 0},
+                  {SELECTED, 5, 0},
+                  {SELECTED, 6, 0},
+                  {LEFT_CLICK, 6, THUMBGRID_FLAG_SHIFT}});
     EXPECT_EQ(g->grid->GetAnchor(), 2);
 }
 

@@ -8,8 +8,7 @@
 
 #include <climits>
 
-namespace
-{
+namespace {
 std::vector<wxString> Names(const ThumbGridCtrl* grid)
 {
     std::vector<wxString> names;
@@ -24,12 +23,11 @@ void Fill(ThumbGridCtrl* grid, const std::vector<wxString>& names)
     for (const wxString& name : names)
         grid->Append(new ThumbGridItem(name));
 }
-}
+} // namespace
 
 TEST(ThumbGridSort, TrailingNumbers)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool has;
         int number;
@@ -46,12 +44,10 @@ TEST(ThumbGridSort, TrailingNumbers)
         {"", false, 0},
         {".jpg", false, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         int number = -1;
         EXPECT_EQ(ThumbGridCtrl::GetTrailingNumber(c.name, number), c.has) << c.name;
-        if (c.has)
-        {
+        if (c.has) {
             EXPECT_EQ(number, c.number) << c.name;
         }
     }
@@ -61,8 +57,7 @@ TEST(ThumbGridSort, ModesOrderByNameNumberAndExtension)
 {
     GridFrame f;
     const std::vector<wxString> start = {"img2.jpg", "img10.jpg", "img1.jpg", "photo.jpg"};
-    struct Case
-    {
+    struct Case {
         int mode;
         std::vector<wxString> names, expected;
     };
@@ -75,8 +70,7 @@ TEST(ThumbGridSort, ModesOrderByNameNumberAndExtension)
         {8, {"a.PNG", "b.bmp", "c", "d.jpg"}, {"a.PNG", "d.jpg", "b.bmp", "c"}},
         {9, {"b", "a"}, {"b", "a"}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         Fill(f.grid, c.names);
         f.grid->SortItems(c.mode);
         EXPECT_EQ(Names(f.grid), c.expected) << "mode " << c.mode;
@@ -93,17 +87,16 @@ TEST(ThumbGridSort, ModesByModificationTime)
     const char* names[] = {"middle.png", "newest.png", "oldest.png"};
     const int ages[] = {10, 0, 20};
     std::vector<wxString> paths;
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         paths.push_back(folder.WritePicture(names[i], 4, 4));
         const wxDateTime when = base - wxTimeSpan::Days(ages[i]);
         ASSERT_TRUE(wxFileName(paths.back()).SetTimes(&when, &when, nullptr));
     }
     Fill(f.grid, paths);
     f.grid->SortItems(3);
-    EXPECT_EQ(Names(f.grid), (std::vector<wxString>{paths[2], paths[0], paths[1]}));
+    EXPECT_EQ(Names(f.grid), (std::vector<wxString> {paths[2], paths[0], paths[1]}));
     f.grid->SortItems(4);
-    EXPECT_EQ(Names(f.grid), (std::vector<wxString>{paths[1], paths[0], paths[2]}));
+    EXPECT_EQ(Names(f.grid), (std::vector<wxString> {paths[1], paths[0], paths[2]}));
 
     // A vanished file compares equal to every other: the sort still ends
     // with every item present once.
@@ -126,7 +119,7 @@ TEST(ThumbGridSort, SelectionsAndTagsFollowTheirItems)
     f.grid->Tag(3);    // c
     f.grid->GetItem(2)->SetState(0xF0);
     f.grid->SortItems(1); // a b c d
-    EXPECT_EQ(Names(f.grid), (std::vector<wxString>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    EXPECT_EQ(Names(f.grid), (std::vector<wxString> {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
     EXPECT_EQ(f.grid->GetSelections(), Ints({2, 3}));
     EXPECT_EQ(f.grid->GetTags(), Ints({1, 2}));
     EXPECT_EQ(f.grid->GetItem(0)->GetState(), 0u) << "scratch bits are cleared";

@@ -44,10 +44,7 @@ public:
 
 class Fields : public TOwnedCollection {
 public:
-    explicit Fields(TObject* owner)
-        : TOwnedCollection(owner, [](TCollection* c) { return new Field(c); })
-    {
-    }
+    explicit Fields(TObject* owner) : TOwnedCollection(owner, [](TCollection* c) { return new Field(c); }) {}
     int updates = 0;
     std::vector<int32_t> added;
 
@@ -119,7 +116,7 @@ TEST(TCollection, ItemsIdsIndexesAndUpdates)
     EXPECT_EQ(fields.Items(0), c);
     EXPECT_EQ(c->ID(), 2);
     EXPECT_EQ(fields.FindItemID(1), b);
-    EXPECT_EQ(fields.added, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(fields.added, (std::vector<int32_t> {0, 1, 2}));
     a->SetIndex(2);
     EXPECT_EQ(a->Index(), 2);
     EXPECT_THROW(a->SetIndex(3), EListError);

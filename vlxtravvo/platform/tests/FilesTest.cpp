@@ -53,7 +53,7 @@ TEST(ShareModes, SecondOpenInThisProcessFollowsTheWindowsTable)
         {R | fmShareDenyNone, RW | fmShareDenyNone, 0},
         {R | fmShareDenyWrite, R | fmShareDenyWrite, 0},
         {R | fmShareDenyWrite, RW | fmShareDenyNone, 32},
-        {R | fmShareDenyWrite, R | fmShareDenyNone, 0},  // nobody writes: admitted
+        {R | fmShareDenyWrite, R | fmShareDenyNone, 0}, // nobody writes: admitted
         {RW | fmShareDenyNone, R | fmShareDenyWrite, 32},
         {R | fmShareExclusive, R | fmShareDenyNone, 32},
         {R | fmShareDenyNone, R | fmShareExclusive, 32},
@@ -270,13 +270,13 @@ TEST(FindFiles, AttributesPatternsAndOrder)
     for (int r = FindFirst(dir / "*.dat", 0, rec); r == 0; r = FindNext(rec))
         names.push_back(rec.Name);
     FindClose(rec);
-    EXPECT_EQ(names, (std::vector<std::string>{"A.DAT", "b.dat"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"A.DAT", "b.dat"}));
 
     names.clear();
     for (int r = FindFirst(ToInternalPath(dir / "*.DAT"), faDirectory, rec); r == 0; r = FindNext(rec))
         names.push_back(rec.Name + (rec.Attr & faDirectory ? "/" : ""));
     FindClose(rec);
-    EXPECT_EQ(names, (std::vector<std::string>{"A.DAT", "b.dat", "sub.dat/"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"A.DAT", "b.dat", "sub.dat/"}));
 
     ASSERT_EQ(FindFirst(dir / "B.dat", faAnyFile, rec), 0);
     EXPECT_EQ(rec.Name, "b.dat");

@@ -18,7 +18,9 @@ TEST(Format, PatternsOfTheEngine)
     EXPECT_EQ(Format("100%%", {}), "100%");
     EXPECT_EQ(Format("%1:s-%0:s-%s", {"a", "b"}), "b-a-b");
     EXPECT_EQ(Format("%*d|%-*d|", {4, 7, 3, 8}), "   7|8  |");
-    EXPECT_EQ(Format("%s", {std::u16string(u"Stra\u00dfe")}), "Stra\xc3\x9f" "e");
+    EXPECT_EQ(Format("%s", {std::u16string(u"Stra\u00dfe")}),
+              "Stra\xc3\x9f"
+              "e");
     EXPECT_EQ(Format("%d", {int64_t(1) << 40}), "1099511627776");
 }
 
@@ -47,7 +49,8 @@ TEST(Format, MismatchesRaise)
 
 TEST(Format, WideFormatReadsUtf8AndAnsiArguments)
 {
-    EXPECT_EQ(WideFormat(u"Table \"%s\" not found (%d)", {"M\xc3\xbcller", 3}), u"Table \"M\u00fcller\" not found (3)");
+    EXPECT_EQ(WideFormat(u"Table \"%s\" not found (%d)", {"M\xc3\xbcller", 3}),
+              u"Table \"M\u00fcller\" not found (3)");
     // A byte that is not UTF-8 is read as Windows-1252.
     EXPECT_EQ(WideFormat(u"%s", {"\x80 \xfc"}), u"\u20ac \u00fc");
 }
@@ -62,11 +65,19 @@ TEST(Numbers, IntegerTexts)
         int32_t value;
     };
     const Case cases[] = {
-        {"12", true, 12},          {" -7", true, -7},     {"+3", true, 3},
-        {"$FF", true, 255},        {"0x10", true, 16},    {"$FFFFFFFF", true, -1},
-        {"2147483647", true, 2147483647},                 {"2147483648", false, 0},
-        {"-2147483648", true, INT32_MIN},                 {"", false, 0},
-        {"12 ", false, 0},         {"1.5", false, 0},     {"abc", false, 0},
+        {"12", true, 12},
+        {" -7", true, -7},
+        {"+3", true, 3},
+        {"$FF", true, 255},
+        {"0x10", true, 16},
+        {"$FFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647},
+        {"2147483648", false, 0},
+        {"-2147483648", true, INT32_MIN},
+        {"", false, 0},
+        {"12 ", false, 0},
+        {"1.5", false, 0},
+        {"abc", false, 0},
         {"-", false, 0},
     };
     for (const Case& c : cases) {
@@ -93,10 +104,18 @@ TEST(Numbers, FloatTexts)
         const char* text;
     };
     const Case cases[] = {
-        {0, "0"},         {1.5, "1.5"},       {2, "2"},         {-0.25, "-0.25"},
-        {1.0 / 3, "0.333333333333333"},       {0.0001, "0.0001"}, {0.00001, "1E-5"},
-        {1.5e-7, "1.5E-7"}, {1e20, "1E20"},   {123456789012345.0, "123456789012345"},
-        {1e15, "1E15"},   {-1234.5678, "-1234.5678"},
+        {0, "0"},
+        {1.5, "1.5"},
+        {2, "2"},
+        {-0.25, "-0.25"},
+        {1.0 / 3, "0.333333333333333"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-5"},
+        {1.5e-7, "1.5E-7"},
+        {1e20, "1E20"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},
+        {-1234.5678, "-1234.5678"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;

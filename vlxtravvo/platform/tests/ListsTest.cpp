@@ -83,9 +83,9 @@ TEST(TStringList, CommaTextSetting)
     const Case cases[] = {
         {"a,b,c", {"a", "b", "c"}},
         {"  a , b ", {"a", "b"}},
-        {"a b", {"a", "b"}},                      // a blank ends an unquoted item
+        {"a b", {"a", "b"}}, // a blank ends an unquoted item
         {"\"a b\",\"x\"\"y\"", {"a b", "x\"y"}},
-        {"a,", {"a", ""}},                        // a delimiter at the end adds an empty item
+        {"a,", {"a", ""}}, // a delimiter at the end adds an empty item
         {"a,,b", {"a", "", "b"}},
         {"\"ab\"cd", {"ab", "cd"}},
         {"\"open", {"open"}},
@@ -114,7 +114,7 @@ TEST(TStringList, DelimitedTextWithOtherCharacters)
     list.Delimiter = ';';
     list.QuoteChar = '\'';
     list.SetDelimitedText("a;'b;c';d");
-    EXPECT_EQ(Lines(list), (std::vector<std::string>{"a", "b;c", "d"}));
+    EXPECT_EQ(Lines(list), (std::vector<std::string> {"a", "b;c", "d"}));
     EXPECT_EQ(list.DelimitedText(), "a;'b;c';d");
     EXPECT_EQ(list.CommaText(), "a,b;c,d");
     EXPECT_EQ(list.Delimiter, ';');
@@ -128,7 +128,7 @@ TEST(TStringList, SortedListsAndDuplicates)
     list.Add("Apple");
     list.Add("fig");
     EXPECT_EQ(list.Add("APPLE"), 0); // ignored: already there without regard to case
-    EXPECT_EQ(Lines(list), (std::vector<std::string>{"Apple", "fig", "pear"}));
+    EXPECT_EQ(Lines(list), (std::vector<std::string> {"Apple", "fig", "pear"}));
     int32_t index;
     EXPECT_TRUE(list.Find("FIG", index));
     EXPECT_EQ(index, 1);

@@ -27,7 +27,11 @@ TEST(TCriticalSection, ReentrantAndOwned)
     EXPECT_TRUE(cs.OwnedByCurrentThread());
     cs.Leave();
     EXPECT_FALSE(cs.OwnedByCurrentThread());
-    std::thread([&] { otherGot = cs.TryEnter(); if (otherGot) cs.Leave(); }).join();
+    std::thread([&] {
+        otherGot = cs.TryEnter();
+        if (otherGot)
+            cs.Leave();
+    }).join();
     EXPECT_TRUE(otherGot);
 }
 
@@ -86,7 +90,10 @@ TEST(WinError, LastErrorIsPerThread)
 {
     SetLastError(ERROR_LOCK_VIOLATION);
     uint32_t other = 1;
-    std::thread([&] { other = GetLastError(); SetLastError(5); }).join();
+    std::thread([&] {
+        other = GetLastError();
+        SetLastError(5);
+    }).join();
     EXPECT_EQ(other, 0u);
     EXPECT_EQ(GetLastError(), 33u);
     EXPECT_EQ(WinErrorFromErrno(ENOENT), 2u);

@@ -38,14 +38,17 @@ namespace {
 
 const char* TypeName(uint8_t type)
 {
-    static const char* const names[] = {"Char",   "String", "Int16",    "Float",      "Byte",      "Boolean",
-                                        "Date",   "Memo",   "Enum",     "RecordId",   "Link",      "Blob",
-                                        "Relation", "Time", "?",        "?",          "LongInt",   "DateTime",
-                                        "WideString", "WideMemo", "Int64", "Guid"};
+    static const char* const names[]
+        = {"Char",    "String",   "Int16",      "Float",    "Byte",     "Boolean", "Date", "Memo",
+           "Enum",    "RecordId", "Link",       "Blob",     "Relation", "Time",    "?",    "?",
+           "LongInt", "DateTime", "WideString", "WideMemo", "Int64",    "Guid"};
     return type < sizeof(names) / sizeof(names[0]) ? names[type] : "?";
 }
 
-std::string Text(const std::string& ansi) { return AnsiToUtf8(ansi); }
+std::string Text(const std::string& ansi)
+{
+    return AnsiToUtf8(ansi);
+}
 
 std::string DateText(int32_t packed)
 {
@@ -65,7 +68,8 @@ std::string GuidText(const TGUID& g)
 {
     std::string text = Format("{%.8x-%.4x-%.4x-", {int64_t(g.D1), int32_t(g.D2), int32_t(g.D3)});
     for (int i = 0; i < 8; ++i) {
-        if (i == 2) text += "-";
+        if (i == 2)
+            text += "-";
         text += Format("%.2x", {int32_t(g.D4[i])});
     }
     return text + "}";
@@ -77,9 +81,11 @@ std::string EnumText(const TColumnDefinition& column, uint8_t value)
     size_t start = 0;
     for (uint8_t i = 1; i < value && start != std::string::npos; ++i) {
         start = all.find('\n', start);
-        if (start != std::string::npos) ++start;
+        if (start != std::string::npos)
+            ++start;
     }
-    if (value == 0 || start == std::string::npos) return std::to_string(value);
+    if (value == 0 || start == std::string::npos)
+        return std::to_string(value);
     return std::to_string(value) + " (" + all.substr(start, all.find('\n', start) - start) + ")";
 }
 
@@ -92,90 +98,91 @@ std::string FieldText(const TColumnDefinition& column, const std::string& record
     const bool linkOption = (column.Flags & cfIdFlag) != 0;
     auto or_null = [](bool present, const std::string& text) { return present ? text : std::string("null"); };
     switch (column.Type) {
-        case ftChar: {
-            char c = 0;
-            bool present = GetFieldChar(r, offset, width, c, level, option);
-            return or_null(present, Text(std::string(1, c)));
-        }
-        case ftString: {
-            std::string s;
-            bool present = GetFieldString(r, offset, width, s, level, option);
-            return or_null(present, "\"" + Text(s) + "\"");
-        }
-        case ftInt16: {
-            int16_t v = 0;
-            bool present = GetFieldSmallInt(r, offset, width, v, level, option);
-            return or_null(present, std::to_string(v));
-        }
-        case ftFloat: {
-            double v = 0;
-            bool present = GetFieldFloat(r, offset, width, v, level, option);
-            return or_null(present, FloatToStr(v));
-        }
-        case ftByte:
-        case ftBoolean: {
-            uint8_t v = 0;
-            bool present = GetFieldByte(r, offset, width, v, level, option);
-            if (column.Type == ftBoolean) return or_null(present, v ? "true" : "false");
-            return or_null(present, std::to_string(v));
-        }
-        case ftEnum: {
-            uint8_t v = 0;
-            bool present = GetFieldEnum(r, offset, width, v, level, option);
-            return or_null(present, EnumText(column, v));
-        }
-        case ftDate: {
-            int32_t v = 0;
-            GetFieldInteger(r, offset, width, v, level, false);
-            return v == 0 ? "null" : DateText(v);
-        }
-        case ftMemo:
-        case ftBlob:
-        case ftWideMemo: {
-            int32_t v = 0;
-            GetFieldInteger(r, offset, width, v, level, false);
-            return v == 0 ? "null" : "block " + std::to_string(v);
-        }
-        case ftRecordId:
-        case ftLongInt: {
-            int32_t v = 0;
-            bool present = GetFieldInteger(r, offset, width, v, level, option);
-            return or_null(present, std::to_string(v));
-        }
-        case ftLink: {
-            int32_t v = 0;
-            bool present = GetFieldLink(r, offset, width, v, level, linkOption);
-            return or_null(present, "-> " + std::to_string(v));
-        }
-        case ftRelation:
-            return "(relation)";
-        case ftTime: {
-            int64_t v = 0;
-            bool present = GetFieldTime(r, offset, width, v, level, option);
-            return or_null(present, MsText(VlxDate::TimeToMilliSeconds(v)));
-        }
-        case ftDateTime: {
-            TVlxTimeStamp v;
-            bool present = GetFieldTimeStamp(r, offset, width, v, level, option);
-            return or_null(present, DateText(v.Date) + " " + MsText(v.Time));
-        }
-        case ftWideString: {
-            std::u16string s;
-            bool present = GetFieldWideString(r, offset, width, s, level, option);
-            return or_null(present, "\"" + WideToUtf8(s) + "\"");
-        }
-        case ftInt64: {
-            int64_t v = 0;
-            bool present = GetFieldInt64(r, offset, width, v, level, option);
-            return or_null(present, std::to_string(v));
-        }
-        case ftGuid: {
-            TGUID v;
-            bool present = GetFieldGuid(r, offset, width, v, level, option);
-            return or_null(present, GuidText(v));
-        }
-        default:
-            return "?";
+    case ftChar: {
+        char c = 0;
+        bool present = GetFieldChar(r, offset, width, c, level, option);
+        return or_null(present, Text(std::string(1, c)));
+    }
+    case ftString: {
+        std::string s;
+        bool present = GetFieldString(r, offset, width, s, level, option);
+        return or_null(present, "\"" + Text(s) + "\"");
+    }
+    case ftInt16: {
+        int16_t v = 0;
+        bool present = GetFieldSmallInt(r, offset, width, v, level, option);
+        return or_null(present, std::to_string(v));
+    }
+    case ftFloat: {
+        double v = 0;
+        bool present = GetFieldFloat(r, offset, width, v, level, option);
+        return or_null(present, FloatToStr(v));
+    }
+    case ftByte:
+    case ftBoolean: {
+        uint8_t v = 0;
+        bool present = GetFieldByte(r, offset, width, v, level, option);
+        if (column.Type == ftBoolean)
+            return or_null(present, v ? "true" : "false");
+        return or_null(present, std::to_string(v));
+    }
+    case ftEnum: {
+        uint8_t v = 0;
+        bool present = GetFieldEnum(r, offset, width, v, level, option);
+        return or_null(present, EnumText(column, v));
+    }
+    case ftDate: {
+        int32_t v = 0;
+        GetFieldInteger(r, offset, width, v, level, false);
+        return v == 0 ? "null" : DateText(v);
+    }
+    case ftMemo:
+    case ftBlob:
+    case ftWideMemo: {
+        int32_t v = 0;
+        GetFieldInteger(r, offset, width, v, level, false);
+        return v == 0 ? "null" : "block " + std::to_string(v);
+    }
+    case ftRecordId:
+    case ftLongInt: {
+        int32_t v = 0;
+        bool present = GetFieldInteger(r, offset, width, v, level, option);
+        return or_null(present, std::to_string(v));
+    }
+    case ftLink: {
+        int32_t v = 0;
+        bool present = GetFieldLink(r, offset, width, v, level, linkOption);
+        return or_null(present, "-> " + std::to_string(v));
+    }
+    case ftRelation:
+        return "(relation)";
+    case ftTime: {
+        int64_t v = 0;
+        bool present = GetFieldTime(r, offset, width, v, level, option);
+        return or_null(present, MsText(VlxDate::TimeToMilliSeconds(v)));
+    }
+    case ftDateTime: {
+        TVlxTimeStamp v;
+        bool present = GetFieldTimeStamp(r, offset, width, v, level, option);
+        return or_null(present, DateText(v.Date) + " " + MsText(v.Time));
+    }
+    case ftWideString: {
+        std::u16string s;
+        bool present = GetFieldWideString(r, offset, width, s, level, option);
+        return or_null(present, "\"" + WideToUtf8(s) + "\"");
+    }
+    case ftInt64: {
+        int64_t v = 0;
+        bool present = GetFieldInt64(r, offset, width, v, level, option);
+        return or_null(present, std::to_string(v));
+    }
+    case ftGuid: {
+        TGUID v;
+        bool present = GetFieldGuid(r, offset, width, v, level, option);
+        return or_null(present, GuidText(v));
+    }
+    default:
+        return "?";
     }
 }
 
@@ -188,14 +195,17 @@ void PrintHeader(TVlxDataFile1& file)
               << "record size: " << file.RecordSize << "\n"
               << "header size: " << file.HeaderSize() << "\n"
               << "capacity: " << file.Capacity << "\n";
-    if (file.HasRecordId) std::cout << "next auto-increment: " << file.GetNextAutoInc() << "\n";
+    if (file.HasRecordId)
+        std::cout << "next auto-increment: " << file.GetNextAutoInc() << "\n";
     int32_t position = 0;
     for (const auto& c : file.Columns()) {
-        std::cout << "column " << ++position << ": " << Text(c.Name) << " " << TypeName(c.Type)
-                  << " width " << (c.Width + 1) << " flags " << Format("0x%x", {int64_t(c.Flags)}) << " detail "
+        std::cout << "column " << ++position << ": " << Text(c.Name) << " " << TypeName(c.Type) << " width "
+                  << (c.Width + 1) << " flags " << Format("0x%x", {int64_t(c.Flags)}) << " detail "
                   << c.TypeDetail;
-        if (!c.LinkTable.empty()) std::cout << " link " << Text(c.LinkTable);
-        if (!c.DefaultText.empty()) std::cout << " default \"" << WideToUtf8(c.DefaultText) << "\"";
+        if (!c.LinkTable.empty())
+            std::cout << " link " << Text(c.LinkTable);
+        if (!c.DefaultText.empty())
+            std::cout << " default \"" << WideToUtf8(c.DefaultText) << "\"";
         std::cout << "\n";
     }
     for (int32_t i = 0; i < file.IndexNames.Count(); ++i)
@@ -237,8 +247,8 @@ std::string BlockValueText(TVlxTableFiles& table, const std::vector<uint8_t>& re
             text += Format(" %.2x", {int32_t(uint8_t(bytes[i]))});
         return shown < bytes.size() ? text + " ..." : text;
     }
-    const std::string value =
-        type == ftMemo ? Text(table.ReadMemo(record, column)) : WideToUtf8(table.ReadWideMemo(record, column));
+    const std::string value = type == ftMemo ? Text(table.ReadMemo(record, column))
+                                             : WideToUtf8(table.ReadWideMemo(record, column));
     for (char c : value)
         text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
     return "\"" + text + "\"";
@@ -246,7 +256,8 @@ std::string BlockValueText(TVlxTableFiles& table, const std::vector<uint8_t>& re
 
 // Every record of a table of a folder or single-file database, with the
 // values of its memo, blob and wide-memo columns.
-int DumpDatabaseTable(const std::string& databasePath, const std::string& tableFile, const std::string& password)
+int DumpDatabaseTable(const std::string& databasePath, const std::string& tableFile,
+                      const std::string& password)
 {
     TVlxDatabaseStorage database;
     database.ReadOnly = true;
@@ -308,20 +319,23 @@ std::string PasswordArgument(int argc, char** argv, int index)
     std::string password;
     if (argc > index) {
         password = argv[index];
-        if (password == "-" && !std::getline(std::cin, password)) password.clear();
+        if (password == "-" && !std::getline(std::cin, password))
+            password.clear();
     } else if (const char* env = std::getenv("VLXSTORE_PASSWORD")) {
         password = env;
     }
     return password;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 5) return Usage();
+    if (argc < 3 || argc > 5)
+        return Usage();
     const std::string command = argv[1];
-    if (command != "header" && command != "dump") return Usage();
+    if (command != "header" && command != "dump")
+        return Usage();
     if (command == "dump" && argc >= 4 && IsDatabasePath(argv[2])) {
         try {
             return DumpDatabaseTable(argv[2], argv[3], PasswordArgument(argc, argv, 4));
@@ -330,7 +344,8 @@ int main(int argc, char** argv)
         }
         return 1;
     }
-    if (argc > 4) return Usage();
+    if (argc > 4)
+        return Usage();
     const std::string password = PasswordArgument(argc, argv, 3);
     const std::string path = argv[2];
     const size_t slash = path.find_last_of('/');

@@ -119,10 +119,10 @@ TEST_F(BTreeTest, ChooseNodeSizeFitsThirtyNineEntries)
         int16_t level;
         int32_t keySize, nodeSize;
     } cases[] = {
-        {4, 100, 4096},   // 39 entries of 104 bytes fit
-        {4, 110, 8192},   // only 35 of 114 fit into 4096
-        {4, 8, 4096},     {4, 10000, 524288}, {3, 100, 4096},
-        {3, 110, 8192},   {3, 1000, 16384}, // the old form stops at 16 KB
+        {4, 100, 4096}, // 39 entries of 104 bytes fit
+        {4, 110, 8192}, // only 35 of 114 fit into 4096
+        {4, 8, 4096},   {4, 10000, 524288}, {3, 100, 4096},
+        {3, 110, 8192}, {3, 1000, 16384}, // the old form stops at 16 KB
     };
     for (const Case& c : cases) {
         TVlxBTree tree(folder_.NewStorage());
@@ -183,7 +183,10 @@ TEST_F(BTreeTest, PositionsAndCountsFollowTheOrder)
     EXPECT_EQ(outOfOrder, 0);
     // Read against the opposite order every neighbouring pair is wrong.
     tree->SetCompareFunc(
-        nullptr, [](void*, const uint8_t* a, const uint8_t* b, uint8_t&, const void*) { return std::memcmp(b, a, 8) < 0; },
+        nullptr,
+        [](void*, const uint8_t* a, const uint8_t* b, uint8_t&, const void*) {
+            return std::memcmp(b, a, 8) < 0;
+        },
         nullptr);
     tree->CountEntries(entries, outOfOrder);
     EXPECT_EQ(entries, 500);

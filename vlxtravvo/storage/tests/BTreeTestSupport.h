@@ -66,8 +66,14 @@ public:
     ~CacheShare() { VlxPageMan::GetPageManager().DecreaseCacheLimit(8192); }
 };
 
-inline int32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
-inline int32_t Le32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+inline int32_t Le16(const uint8_t* p)
+{
+    return p[0] | p[1] << 8;
+}
+inline int32_t Le32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
 
 // Fixed-size keys that sort as numbers when compared byte by byte.
 inline std::vector<uint8_t> NumberKey(uint64_t value, int32_t size)
@@ -165,7 +171,8 @@ private:
             const uint8_t* lo = i == 0 ? low : key(i);
             const uint8_t* hi = i == count ? high : key(i + 1);
             if (lo && hi) {
-                ASSERT_LT(std::memcmp(lo, hi, size_t(keySize)), 0) << "node " << node << " out of order at " << i;
+                ASSERT_LT(std::memcmp(lo, hi, size_t(keySize)), 0)
+                    << "node " << node << " out of order at " << i;
             }
             if (level < height_) {
                 Node(child(i), level + 1, lo, hi);

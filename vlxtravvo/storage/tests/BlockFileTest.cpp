@@ -33,7 +33,9 @@ void Put32(std::string& bytes, size_t offset, int32_t value)
 // A block file laid out byte by byte: header, then blocks {next, payload}.
 class FileImage {
 public:
-    FileImage(int32_t blockSize, int64_t fileBytes) : blockSize_(blockSize), bytes_(size_t(fileBytes), '\0') {}
+    FileImage(int32_t blockSize, int64_t fileBytes) : blockSize_(blockSize), bytes_(size_t(fileBytes), '\0')
+    {
+    }
     FileImage& Header(int32_t firstFree, int32_t count, int32_t blockSize)
     {
         Put32(bytes_, 0, firstFree);
@@ -123,8 +125,7 @@ protected:
         EXPECT_EQ(blob->Open(false, false), 0);
         return blob;
     }
-    template <typename File>
-    std::unique_ptr<File> OpenExisting(const std::string& name)
+    template <typename File> std::unique_ptr<File> OpenExisting(const std::string& name)
     {
         auto file = std::make_unique<File>(Storage(name));
         file->Level = 5;
@@ -162,7 +163,8 @@ std::vector<int32_t> MemoChain(TVlxBlockedBinaryFile& file, int32_t first)
     int32_t count = 0, firstFree = 0;
     EXPECT_EQ(file.ReadBlockTable(entries, count, firstFree), 0);
     std::vector<int32_t> chain;
-    for (int32_t n = first; n >= 1 && n <= count && chain.size() <= size_t(count); n = entries[size_t(n - 1)].Next) {
+    for (int32_t n = first; n >= 1 && n <= count && chain.size() <= size_t(count);
+         n = entries[size_t(n - 1)].Next) {
         chain.push_back(n);
         if (entries[size_t(n - 1)].EndsChain)
             break;
@@ -258,7 +260,7 @@ TEST_F(BlockFiles, FreedBlocksAreReusedHeadFirstThenTheFileGrows)
 {
     auto blob = NewBlob("t.blb");
     const int32_t a = blob->WriteString(0, std::string(600, 'a')); // blocks 1, 2
-    const int32_t b = blob->WriteString(0, "b");                    // block 3
+    const int32_t b = blob->WriteString(0, "b");                   // block 3
     ASSERT_EQ(a, 1);
     ASSERT_EQ(b, 3);
     EXPECT_EQ(blob->DeleteChain(a), 0);
@@ -282,7 +284,7 @@ TEST_F(BlockFiles, FreedBlocksAreReusedHeadFirstThenTheFileGrows)
 
     // A rewrite puts the new value in other blocks and frees the old chain.
     EXPECT_EQ(blob->WriteString(1, "d"), 5);
-    EXPECT_EQ(FreeChain(*blob), (std::vector<int32_t>{1, 2, 4}));
+    EXPECT_EQ(FreeChain(*blob), (std::vector<int32_t> {1, 2, 4}));
     EXPECT_EQ(blob->ReadString(5, back), 0);
     EXPECT_EQ(back, "d");
 }
@@ -294,8 +296,8 @@ TEST_F(BlockFiles, MemoRewriteKeepsBothValuesApart)
     ASSERT_EQ(a, 1);
     const int32_t b = memo->WriteString(a, "new");
     EXPECT_EQ(b, 3);
-    EXPECT_EQ(FreeChain(*memo), (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(MemoChain(*memo, b), std::vector<int32_t>{3});
+    EXPECT_EQ(FreeChain(*memo), (std::vector<int32_t> {1, 2}));
+    EXPECT_EQ(MemoChain(*memo, b), std::vector<int32_t> {3});
     std::string text;
     EXPECT_EQ(memo->ReadString(b, text), 0);
     EXPECT_EQ(text, "new");
@@ -306,8 +308,8 @@ TEST_F(BlockFiles, BlobBlockSizeFromTheHeader)
     const struct {
         int32_t stored, opened;
         bool damaged;
-    } cases[] = {{0, 4096, false}, {4096, 4096, false}, {65768, 65768, false},
-                 {65769, 65769, true}, {-1, -1, true}, {8, 8, true}};
+    } cases[] = {{0, 4096, false},     {4096, 4096, false}, {65768, 65768, false},
+                 {65769, 65769, true}, {-1, -1, true},      {8, 8, true}};
     for (const auto& c : cases) {
         const std::string name = "s" + std::to_string(c.stored) + ".blb";
         FileImage(512, 3 * 65536).Header(1, 0, c.stored).Save(dir / name);
@@ -367,10 +369,10 @@ TEST_F(BlockFiles, BrokenMemoChainsAreFoundPromptly)
     const std::string fullX(252, 'x');
     FileImage(256, 8192)
         .Header(5, 4, 256)
-        .Memo(1, 2, fullX)              // 1 -> 2 -> 1: a cycle
+        .Memo(1, 2, fullX) // 1 -> 2 -> 1: a cycle
         .Memo(2, 1, fullX)
-        .Memo(3, 99, fullX)             // a link beyond the block count
-        .Memo(4, 0x10000000, fullX)     // a link to block 0
+        .Memo(3, 99, fullX)         // a link beyond the block count
+        .Memo(4, 0x10000000, fullX) // a link to block 0
         .Save(dir / "t.mmo");
     for (int32_t first : {1, 3, 4, 7, -1}) {
         auto memo = OpenExisting<TVlxMemoFile>("t.mmo");
@@ -388,11 +390,11 @@ TEST_F(BlockFiles, BrokenBlobChainsAreFoundPromptly)
 {
     FileImage(512, 8192)
         .Header(6, 5, 512)
-        .Blob(1, 1, 600)           // a chain into itself
-        .Blob(2, 77, 600)          // a link beyond the block count
-        .Blob(3, -1, 0x7FFFFFF0)   // a length far beyond the file
-        .Blob(4, -1, -5)           // a negative length
-        .Blob(5, 1, 5 * 508)       // longer than every block of the file
+        .Blob(1, 1, 600)         // a chain into itself
+        .Blob(2, 77, 600)        // a link beyond the block count
+        .Blob(3, -1, 0x7FFFFFF0) // a length far beyond the file
+        .Blob(4, -1, -5)         // a negative length
+        .Blob(5, 1, 5 * 508)     // longer than every block of the file
         .Save(dir / "t.blb");
     for (int32_t first : {1, 2, 3, 4, 5, 9}) {
         auto blob = OpenExisting<TVlxBlobFile>("t.blb");
@@ -414,7 +416,7 @@ TEST_F(BlockFiles, BrokenFreeChainFailsTheWriteAndKeepsTheOldValue)
         .Header(2, 3, 256)
         .Memo(1, -1, std::string("old\0", 4))
         .Memo(2, 3, "")
-        .Memo(3, -1, "")            // a freed block must not end with -1
+        .Memo(3, -1, "") // a freed block must not end with -1
         .Save(dir / "t.mmo");
     auto memo = OpenExisting<TVlxMemoFile>("t.mmo");
     EXPECT_EQ(memo->WriteString(1, std::string(600, 'n')), BlobDamaged);
@@ -424,7 +426,7 @@ TEST_F(BlockFiles, BrokenFreeChainFailsTheWriteAndKeepsTheOldValue)
     EXPECT_EQ(text, "old");
     // Block 2, written and then given back, heads the free chain again.
     EXPECT_EQ(memo->GetFirstFree(), 2);
-    EXPECT_EQ(FreeChain(*memo), (std::vector<int32_t>{2}));
+    EXPECT_EQ(FreeChain(*memo), (std::vector<int32_t> {2}));
 }
 
 TEST_F(BlockFiles, RewriteThatFailsPartWayKeepsTheOldValue)
@@ -458,7 +460,7 @@ TEST_F(BlockFiles, RewriteThatFailsPartWayKeepsTheOldValue)
     // Every block is either in the value or free, never both.
     const std::vector<int32_t> value = MemoChain(*memo, 1);
     const std::vector<int32_t> free = FreeChain(*memo);
-    EXPECT_EQ(value, std::vector<int32_t>{1});
+    EXPECT_EQ(value, std::vector<int32_t> {1});
     std::set<int32_t> all(free.begin(), free.end());
     EXPECT_EQ(all.size(), free.size());
     all.insert(value.begin(), value.end());
@@ -542,12 +544,16 @@ TEST_F(BlockFiles, BlockTableOfMemoFileAndShortFile)
 TEST_F(BlockFiles, FreeChainEndingFarBeyondTheCountStillLinksTheChain)
 {
     // Block 2 is the only freed block; its next (50) only marks the end.
-    FileImage(256, 8192).Header(2, 2, 256).Memo(1, -1, std::string("one\0", 4)).Memo(2, 50, "").Save(dir / "t.mmo");
+    FileImage(256, 8192)
+        .Header(2, 2, 256)
+        .Memo(1, -1, std::string("one\0", 4))
+        .Memo(2, 50, "")
+        .Save(dir / "t.mmo");
     auto memo = OpenExisting<TVlxMemoFile>("t.mmo");
     const std::string text(400, 't');
     ASSERT_EQ(memo->WriteString(0, text), 2);
     EXPECT_EQ(memo->GetBlockCount(), 3);
-    EXPECT_EQ(MemoChain(*memo, 2), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(MemoChain(*memo, 2), (std::vector<int32_t> {2, 3}));
     std::string back;
     EXPECT_EQ(memo->ReadString(2, back), 0);
     EXPECT_EQ(back, text);

@@ -32,7 +32,7 @@ TEST(BookmarkList, DeleteLeavesHolesAndCutsTrailingOnes)
 
     auto other = Of({1, 2, 3});
     other.Delete(1);
-    EXPECT_EQ(Slots(other), (std::vector<int32_t>{1, 0, 3}));
+    EXPECT_EQ(Slots(other), (std::vector<int32_t> {1, 0, 3}));
     EXPECT_EQ(other.GetCount(), 2);
     other.Delete(2);
     EXPECT_EQ(other.GetTop(), 1);
@@ -44,7 +44,7 @@ TEST(BookmarkList, DeleteLeavesHolesAndCutsTrailingOnes)
     holes.Delete(1);
     holes.Delete(-1);
     holes.Delete(7);
-    EXPECT_EQ(Slots(holes), (std::vector<int32_t>{1, 0, 3}));
+    EXPECT_EQ(Slots(holes), (std::vector<int32_t> {1, 0, 3}));
     EXPECT_EQ(holes.GetCount(), 2);
 }
 
@@ -74,16 +74,16 @@ TEST(BookmarkList, ToggleRemoveInsert)
 {
     auto list = Of({4, 7});
     list.Toggle(9);
-    EXPECT_EQ(Slots(list), (std::vector<int32_t>{4, 7, 9}));
+    EXPECT_EQ(Slots(list), (std::vector<int32_t> {4, 7, 9}));
     list.Toggle(9);
-    EXPECT_EQ(Slots(list), (std::vector<int32_t>{4, 7}));
+    EXPECT_EQ(Slots(list), (std::vector<int32_t> {4, 7}));
     list.Remove(4);
-    EXPECT_EQ(Slots(list), (std::vector<int32_t>{0, 7}));
+    EXPECT_EQ(Slots(list), (std::vector<int32_t> {0, 7}));
     list.Insert(0, 2);
-    EXPECT_EQ(Slots(list), (std::vector<int32_t>{2, 0, 7}));
+    EXPECT_EQ(Slots(list), (std::vector<int32_t> {2, 0, 7}));
     EXPECT_EQ(list.GetCount(), 2);
     list.Pack();
-    EXPECT_EQ(Slots(list), (std::vector<int32_t>{2, 7}));
+    EXPECT_EQ(Slots(list), (std::vector<int32_t> {2, 7}));
 }
 
 TEST(BookmarkList, CapacityRules)
@@ -113,11 +113,11 @@ TEST(BookmarkList, AssignSortAndBits)
     TVlxBookmarkList copy;
     copy.Add(99);
     copy.Assign(source);
-    EXPECT_EQ(Slots(copy), (std::vector<int32_t>{5, 7}));
+    EXPECT_EQ(Slots(copy), (std::vector<int32_t> {5, 7}));
 
     auto unsorted = Of({3, 0, 2});
     unsorted.Sort();
-    EXPECT_EQ(Slots(unsorted), (std::vector<int32_t>{0, 2, 3}));
+    EXPECT_EQ(Slots(unsorted), (std::vector<int32_t> {0, 2, 3}));
 
     TVlxBookmarkList large;
     for (int32_t i = 0; i < 200000; ++i)
@@ -130,7 +130,7 @@ TEST(BookmarkList, AssignSortAndBits)
     bits.SetBit(4);
     TVlxBookmarkList marks;
     marks.AssignBits(bits);
-    EXPECT_EQ(Slots(marks), (std::vector<int32_t>{1, 5}));
+    EXPECT_EQ(Slots(marks), (std::vector<int32_t> {1, 5}));
 }
 
 } // namespace

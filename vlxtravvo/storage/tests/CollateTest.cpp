@@ -16,8 +16,9 @@ int CmpWide(const std::u16string& a, const std::u16string& b, int flags)
                               static_cast<int32_t>(b.size()), flags);
 }
 
-const std::string kMueller = "M\xFCller";           // Müller
-const std::string kStrasse = "Stra\xDF" "e";        // Straße
+const std::string kMueller = "M\xFCller"; // Müller
+const std::string kStrasse = "Stra\xDF"
+                             "e"; // Straße
 
 struct Case {
     std::string a, b;
@@ -29,37 +30,42 @@ TEST(Collate, CasesOfTheEngineOrder)
 {
     const Case cases[] = {
         {"abc", "ABC", 0, 0},
-        {"abc", "ABC", collateCaseSensitive, 1},      // 'a' (97) after 'A' (65)
-        {"MULLER", kMueller, 0, -1},                  // plain before accented
+        {"abc", "ABC", collateCaseSensitive, 1}, // 'a' (97) after 'A' (65)
+        {"MULLER", kMueller, 0, -1},             // plain before accented
         {kMueller, "MULLER", 0, 1},
-        {kMueller, "M\xDCLLER", 0, 0},                // ü against Ü: same fold place
-        {kMueller, "Mueller", 0, 1},                  // ü folds to U, then L > E
-        {kStrasse, "STRASSE", 0, 0},                  // sharp s reads as ss
-        {kStrasse, "STRASSE", collateNoSharpS, -1},   // ... or as one s
+        {kMueller, "M\xDCLLER", 0, 0},              // ü against Ü: same fold place
+        {kMueller, "Mueller", 0, 1},                // ü folds to U, then L > E
+        {kStrasse, "STRASSE", 0, 0},                // sharp s reads as ss
+        {kStrasse, "STRASSE", collateNoSharpS, -1}, // ... or as one s
         {"STRASSE", kStrasse, collateNoSharpS, 1},
         {"\xDF", "s", 0, 1},
         {"\xDF", "ss", 0, 0},
         {"s\xDF", "\xDFs", 0, 0},
-        {"a^b", "a b", 0, 0},                         // ^ counts as a space
-        {"a\x7F", "a\xFF", 0, 1},                     // 127 counts as 255, ÿ folds to Y
-        {"a\x7F", "az", 0, 1},                        // ... above every letter
+        {"a^b", "a b", 0, 0},     // ^ counts as a space
+        {"a\x7F", "a\xFF", 0, 1}, // 127 counts as 255, ÿ folds to Y
+        {"a\x7F", "az", 0, 1},    // ... above every letter
         {"ab", "abc", 0, -1},
         {"", "", 0, 0},
         {"", "a", 0, -1},
         {"b", "a", 0, 1},
-        {"\xE9", "\xE8", 0, 0},                       // é and è fold at the same place
-        {"e\xE9", "\xE9" "e", 0, -1},                 // earlier fold is the greater
-        {"\xC0", "a", collateCaseSensitive, -1},      // À folds to 'A' < 'a'
+        {"\xE9", "\xE8", 0, 0}, // é and è fold at the same place
+        {"e\xE9",
+         "\xE9"
+         "e",
+         0, -1},                                 // earlier fold is the greater
+        {"\xC0", "a", collateCaseSensitive, -1}, // À folds to 'A' < 'a'
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Cmp(c.a, c.b, c.flags), c.expected) << '"' << c.a << "\" vs \"" << c.b << "\" flags " << c.flags;
+        EXPECT_EQ(Cmp(c.a, c.b, c.flags), c.expected)
+            << '"' << c.a << "\" vs \"" << c.b << "\" flags " << c.flags;
     }
 }
 
 TEST(Collate, AntisymmetricOnMixedTexts)
 {
-    const std::string texts[] = {"abc", "ABC", kMueller, "MULLER", kStrasse, "STRASSE", "Strase",
-                                 "\xC4rger", "Arger", "arger", "a^b", "a b", "", "zz", "\xFF"};
+    const std::string texts[]
+        = {"abc",   "ABC",   kMueller, "MULLER", kStrasse, "STRASSE", "Strase", "\xC4rger",
+           "Arger", "arger", "a^b",    "a b",    "",       "zz",      "\xFF"};
     for (const auto& a : texts)
         for (const auto& b : texts)
             for (int flags : {0, 1, 4, 5})
@@ -90,8 +96,8 @@ TEST(Collate, WideFormFoldsOnlyLatin1AndCounts127AsTop)
 {
     EXPECT_EQ(CmpWide(u"M\u00FCller", u"MULLER", 0), 1);
     EXPECT_EQ(CmpWide(u"Stra\u00DFe", u"STRASSE", 0), 0);
-    EXPECT_EQ(CmpWide(u"\u0100", u"A", 0), 1);             // above 255: no fold
-    EXPECT_EQ(CmpWide(u"a\u007F", u"a\u4E00", 0), 1);      // 127 counts as 65535
+    EXPECT_EQ(CmpWide(u"\u0100", u"A", 0), 1);        // above 255: no fold
+    EXPECT_EQ(CmpWide(u"a\u007F", u"a\u4E00", 0), 1); // 127 counts as 65535
     EXPECT_EQ(CollateCompareWideStr(u"Abc", u"aBC"), 0);
 }
 

@@ -26,11 +26,11 @@ constexpr int32_t Removed = INT32_MIN;
 struct Node {
     std::string Name;
     bool Directory = false;
-    std::string Data;            // a file's contents
-    std::vector<int32_t> Pages;  // its chain, in order
-    std::vector<Node> Children;  // a directory's entries
-    bool Deleted = false;        // an empty (deleted) entry slot
-    double Modified = 45000.5;   // 2023-03-15 12:00
+    std::string Data;           // a file's contents
+    std::vector<int32_t> Pages; // its chain, in order
+    std::vector<Node> Children; // a directory's entries
+    bool Deleted = false;       // an empty (deleted) entry slot
+    double Modified = 45000.5;  // 2023-03-15 12:00
 };
 
 inline Node File(std::string name, std::string data, std::vector<int32_t> pages)
@@ -59,7 +59,10 @@ inline Node DeletedEntry()
     return n;
 }
 
-inline void Put32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+inline void Put32(uint8_t* p, int32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
 inline int32_t Get32(const uint8_t* p)
 {
     int32_t v;
@@ -73,11 +76,11 @@ public:
     int32_t Version = 1;
     int32_t PageCount = 2;
     int32_t ChangeCounter = 7;
-    std::vector<int32_t> AllocPages{0}; // the allocation file's chain
-    std::vector<int32_t> RootPages{1};
+    std::vector<int32_t> AllocPages {0}; // the allocation file's chain
+    std::vector<int32_t> RootPages {1};
     std::vector<Node> Root;
-    std::vector<int32_t> FreePages;        // the free list in order
-    std::map<int32_t, int32_t> BadLinks;   // page -> link, written last
+    std::vector<int32_t> FreePages;      // the free list in order
+    std::map<int32_t, int32_t> BadLinks; // page -> link, written last
 
     std::vector<uint8_t> Bytes() const
     {
@@ -121,8 +124,8 @@ public:
     }
 
 private:
-    static void PlaceRaw(const std::vector<int32_t>& chain, const std::string& data, std::vector<uint8_t>& out,
-                         std::vector<bool>& used)
+    static void PlaceRaw(const std::vector<int32_t>& chain, const std::string& data,
+                         std::vector<uint8_t>& out, std::vector<bool>& used)
     {
         if (chain.size() * Page < data.size())
             throw std::logic_error("chain too short for its data");
@@ -146,8 +149,8 @@ private:
             links.at(size_t(chain[i])) = i + 1 < chain.size() ? chain[i + 1] : -1;
     }
 
-    std::string Directory(const std::vector<Node>& entries, std::vector<uint8_t>& out, std::vector<bool>& used,
-                          std::vector<int32_t>& links) const
+    std::string Directory(const std::vector<Node>& entries, std::vector<uint8_t>& out,
+                          std::vector<bool>& used, std::vector<int32_t>& links) const
     {
         std::string data;
         for (const Node& n : entries) {
@@ -178,11 +181,15 @@ inline std::vector<uint8_t> ReadAll(const std::string& path)
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-inline int32_t HeaderField(const std::vector<uint8_t>& bytes, int32_t offset) { return Get32(bytes.data() + offset); }
+inline int32_t HeaderField(const std::vector<uint8_t>& bytes, int32_t offset)
+{
+    return Get32(bytes.data() + offset);
+}
 
 // The link of a page as stored (the page table may continue in further pages
 // of the allocation file; `allocChain` lists them).
-inline int32_t Link(const std::vector<uint8_t>& bytes, int32_t page, const std::vector<int32_t>& allocChain = {0})
+inline int32_t Link(const std::vector<uint8_t>& bytes, int32_t page,
+                    const std::vector<int32_t>& allocChain = {0})
 {
     const int64_t offset = 1024 + 4LL * page;
     const size_t index = size_t(offset / Page);

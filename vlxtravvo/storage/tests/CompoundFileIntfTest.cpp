@@ -180,7 +180,7 @@ TEST_F(CompoundFileSystem, AWriteSectionOfOneInterfaceHoldsOffTheOther)
     EXPECT_EQ(second->GetLastError(), 32);
     EXPECT_EQ(second->LockRegion(h2, false, 0, 10), 0);
     // From another thread: waits until the section ends.
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::string seen;
     std::thread other([&] {
         char b[5];
@@ -210,7 +210,7 @@ TEST_F(CompoundFileSystem, SearchesReportNamesSizesAndDirectories)
     for (bool ok = fs->FindFirst("*", faAnyFile, rec); ok; ok = fs->FindNext(rec))
         found.push_back(rec.Name + ":" + std::to_string(rec.Size) + ":" + std::to_string(rec.Attr));
     fs->FindClose(rec);
-    EXPECT_EQ(found, (std::vector<std::string>{"a.dat:5:0", "d:109:16"}));
+    EXPECT_EQ(found, (std::vector<std::string> {"a.dat:5:0", "d:109:16"}));
     EXPECT_TRUE(fs->FindFirst("d\\*.MMO", 0, rec));
     EXPECT_EQ(rec.Name, "in.mmo");
     EXPECT_FALSE(fs->FindNext(rec));
@@ -286,7 +286,8 @@ TEST_F(CompoundFileSystem, LongFilesWrittenPieceByPieceReadBack)
     const int32_t h = fs->OpenFile("long.dat", fmOpenRead | fmShareDenyNone);
     std::string back(text.size(), '\0');
     for (size_t at = 0; at < text.size(); at += 3000)
-        ASSERT_EQ(fs->ReadAt(h, back.data() + at, int64_t(at), 3000), int32_t(std::min<size_t>(3000, text.size() - at)));
+        ASSERT_EQ(fs->ReadAt(h, back.data() + at, int64_t(at), 3000),
+                  int32_t(std::min<size_t>(3000, text.size() - at)));
     EXPECT_TRUE(back == text);
     fs->CloseFile(h);
     EXPECT_EQ(fs->Container()->PageCount(), 6 + 301);

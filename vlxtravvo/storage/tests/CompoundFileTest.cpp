@@ -123,7 +123,7 @@ TEST_F(CompoundFile, DamagedContainersRaiseInsteadOfGivingStaleBytes)
         c->EndRead(c.Id());
     }
     // A link out of range and a chain that runs in a circle.
-    for (auto bad : std::vector<std::pair<int32_t, int32_t>>{{5, 40}, {7, 5}}) {
+    for (auto bad : std::vector<std::pair<int32_t, int32_t>> {{5, 40}, {7, 5}}) {
         Container damaged = Fragmented(a, "b");
         damaged.BadLinks[bad.first] = bad.second;
         damaged.Save(path);
@@ -304,11 +304,11 @@ TEST_F(CompoundFile, DirectoryOperationsAnswerTheirCodes)
     TkxCompoundSearch s;
     for (int32_t r = client->FindFirst(id, "*.dat", 0, s); r == 1; r = client->FindNext(id, s))
         found.push_back(s.Name);
-    EXPECT_EQ(found, std::vector<std::string>{"A.DAT"});
+    EXPECT_EQ(found, std::vector<std::string> {"A.DAT"});
     found.clear();
     for (int32_t r = client->FindFirst(id, "*", 0, s); r == 1; r = client->FindNext(id, s))
         found.push_back(s.Name + (s.Attr == 16 ? "/" : ""));
-    EXPECT_EQ(found, (std::vector<std::string>{"A.DAT", "b.mmo", "d/"}));
+    EXPECT_EQ(found, (std::vector<std::string> {"A.DAT", "b.mmo", "d/"}));
     EXPECT_EQ(client->FindFirst(id, "x\\*", 0, s), -3);
     EXPECT_EQ(client->FindFirst(id, "\\", 0, s), 0);
     EXPECT_EQ(client->FindFirst(id, "\\", 16, s), 1);

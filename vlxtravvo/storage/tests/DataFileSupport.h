@@ -84,7 +84,8 @@ struct Bytes {
     Bytes& Wide16(const std::u16string& s)
     {
         U16(static_cast<uint32_t>(s.size()));
-        for (char16_t c : s) U16(c);
+        for (char16_t c : s)
+            U16(c);
         return *this;
     }
     Bytes& Double(double v)

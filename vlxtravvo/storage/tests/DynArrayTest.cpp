@@ -25,7 +25,7 @@ TEST(DynArray, GrowsByDoublingAndKeepsMemoryOnClear)
 {
     TDynArray array(2, sizeof(Pair));
     for (int32_t i = 0; i < 3; ++i) {
-        Pair p{i, i * 10};
+        Pair p {i, i * 10};
         EXPECT_EQ(array.Add(&p), i);
     }
     EXPECT_EQ(array.GetCapacity(), 4);
@@ -53,7 +53,7 @@ TEST(DynArray, InsertDeleteAndAccess)
         array.GetItem(i, &v);
         got.push_back(v);
     }
-    EXPECT_EQ(got, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(got, (std::vector<int32_t> {1, 2, 3}));
     array.Delete(0);
     EXPECT_EQ(*static_cast<int32_t*>(array.ItemPtr(0)), 2);
     const int32_t nine = 9;
@@ -85,13 +85,13 @@ TEST(DynArray, SortedModeFindsAndRefusesDuplicates)
     array.SetCompare([](const void* item, const void* key) { return KeyOf(item) - KeyOf(key); });
     array.SetSorted(true);
     for (int32_t k : {5, 1, 3}) {
-        Pair p{k, 0};
+        Pair p {k, 0};
         array.Add(&p);
     }
     EXPECT_EQ(KeyOf(array.ItemPtr(0)), 1);
     EXPECT_EQ(KeyOf(array.ItemPtr(1)), 3);
     EXPECT_EQ(KeyOf(array.ItemPtr(2)), 5);
-    Pair probe{4, 0};
+    Pair probe {4, 0};
     int32_t index = -1;
     EXPECT_FALSE(array.Find(index, &probe));
     EXPECT_EQ(index, 2);
@@ -123,7 +123,7 @@ struct Row {
 
 Row MakeRow(const char* text)
 {
-    Row r{};
+    Row r {};
     std::strncpy(r.text, text, sizeof r.text - 1);
     return r;
 }
@@ -145,7 +145,7 @@ TEST(LinkedRecordList, InsertAndNavigate)
     list.Insert(&r); // before the current record
     EXPECT_EQ(list.GetCurrentIndex(), 2);
     EXPECT_STREQ(static_cast<const char*>(list.CurrentData()), "c");
-    EXPECT_EQ(Walk(list), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Walk(list), (std::vector<std::string> {"a", "b", "c"}));
 
     list.Last();
     list.Next();
@@ -178,10 +178,10 @@ TEST(LinkedRecordList, DeleteCurrentAndClear)
     list.DeleteCurrent(); // the last record: no current one afterwards
     EXPECT_EQ(list.CurrentData(), nullptr);
     EXPECT_EQ(list.GetCount(), 1);
-    EXPECT_EQ(Walk(list), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Walk(list), (std::vector<std::string> {"a"}));
     list.Clear();
     EXPECT_TRUE(list.IsEmpty());
-    EXPECT_EQ(Walk(list), std::vector<std::string>{});
+    EXPECT_EQ(Walk(list), std::vector<std::string> {});
 }
 
 TEST(LinkedRecordList, SortKeepsEqualKeysInOrder)
@@ -192,10 +192,11 @@ TEST(LinkedRecordList, SortKeepsEqualKeysInOrder)
         Row r = MakeRow(t);
         list.Insert(&r);
     }
-    list.Sort([](void*, const void* a, const void* b) { return *static_cast<const char*>(a) > *static_cast<const char*>(b); },
+    list.Sort([](void*, const void* a,
+                 const void* b) { return *static_cast<const char*>(a) > *static_cast<const char*>(b); },
               nullptr);
     EXPECT_EQ(list.GetCurrentIndex(), 0);
-    EXPECT_EQ(Walk(list), (std::vector<std::string>{"a1", "a2", "a3", "b1", "b2", "b3", "c1"}));
+    EXPECT_EQ(Walk(list), (std::vector<std::string> {"a1", "a2", "a3", "b1", "b2", "b3", "c1"}));
     list.Last();
     EXPECT_STREQ(static_cast<const char*>(list.CurrentData()), "c1");
     list.Prior();

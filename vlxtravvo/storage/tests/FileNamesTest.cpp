@@ -49,7 +49,7 @@ TEST(FileNames, BlobTypes)
 {
     const std::pair<const char*, int> cases[] = {
         {"a.bmp", 1}, {"a.DIB", 1}, {"x\\y.pcx", 2}, {"s.Wav", 3}, {"m.wmf", 4}, {"m.EMF", 4},
-        {"g.gif", 5}, {"p.jpg", 6}, {"p.jpeg", 6}, {"p.png", 0}, {"noext", 0}, {"dir.jpg\\file", 0},
+        {"g.gif", 5}, {"p.jpg", 6}, {"p.jpeg", 6},   {"p.png", 0}, {"noext", 0}, {"dir.jpg\\file", 0},
     };
     for (const auto& [name, type] : cases)
         EXPECT_EQ(BlobTypeFromFileName(name), type) << name;

@@ -32,13 +32,19 @@ int32_t Access(void* data, bool write)
     calls.writes += write ? 1 : 0;
     return calls.refuse;
 }
-void Release(void* data, bool) { ++static_cast<Calls*>(data)->release; }
-void Error(void* data, int32_t code, const std::string&) { static_cast<Calls*>(data)->errors.push_back(code); }
+void Release(void* data, bool)
+{
+    ++static_cast<Calls*>(data)->release;
+}
+void Error(void* data, int32_t code, const std::string&)
+{
+    static_cast<Calls*>(data)->errors.push_back(code);
+}
 
 class IndexFileTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TVlxIndexFile> NewIndex(int16_t level, const std::string& name, const TVlxKeyDescription& d,
-                                            bool unique)
+    std::unique_ptr<TVlxIndexFile> NewIndex(int16_t level, const std::string& name,
+                                            const TVlxKeyDescription& d, bool unique)
     {
         auto index = std::make_unique<TVlxIndexFile>(folder_.NewStorage());
         index->SetLevel(level);
@@ -55,7 +61,7 @@ protected:
     }
     static TVlxKeyDescription TwoFields()
     {
-        TVlxKeyDescription d{};
+        TVlxKeyDescription d {};
         VlxIndexFile::SetKeyField(d.data(), 1, 1, 8, 1);
         VlxIndexFile::SetKeyField(d.data(), 2, 0x8002, 4, 3);
         return d;
@@ -103,7 +109,7 @@ TEST_F(IndexFileTest, NewFormHeaderFollowsTheMagicAndTheUserArea)
     EXPECT_EQ(Le16(user + 19), 16) << "key buffer size after the fields";
     ASSERT_EQ(index->Close(), 0);
 
-    auto again = NewIndex(4, "new.ind", TVlxKeyDescription{}, false);
+    auto again = NewIndex(4, "new.ind", TVlxKeyDescription {}, false);
     ASSERT_EQ(again->Open(), 0);
     EXPECT_TRUE(again->IsUnique());
     EXPECT_EQ(again->KeyFieldCount(), 2);
@@ -140,7 +146,7 @@ TEST_F(IndexFileTest, OldFormUniqueIndexMarksItsTenthEntry)
     EXPECT_EQ(Le16(h + 1022), 0) << "free head";
     ASSERT_EQ(index->Close(), 0);
 
-    auto again = NewIndex(3, "old.ind", TVlxKeyDescription{}, false);
+    auto again = NewIndex(3, "old.ind", TVlxKeyDescription {}, false);
     ASSERT_EQ(again->Open(), 0);
     EXPECT_TRUE(again->IsUnique());
     EXPECT_EQ(again->KeyFieldCount(), 2);
@@ -149,10 +155,10 @@ TEST_F(IndexFileTest, OldFormUniqueIndexMarksItsTenthEntry)
 
 TEST_F(IndexFileTest, KeyDescriptionsBelowLevelFourHoldTenFields)
 {
-    TVlxKeyDescription eleven{};
+    TVlxKeyDescription eleven {};
     for (int32_t n = 1; n <= 11; ++n)
         VlxIndexFile::SetKeyField(eleven.data(), n, uint16_t(n), 2, 2);
-    TVlxKeyDescription expression{};
+    TVlxKeyDescription expression {};
     VlxIndexFile::SetKeyField(expression.data(), 1, 0xFFFF, 40, 1);
     const char text[] = "UPPER(Name)";
     expression[10] = uint8_t(sizeof text - 1);

@@ -21,281 +21,304 @@
 
 namespace {
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class LockFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedBase_ = TVlxLockFile::PauseBase;
-    savedTries_ = TVlxLockFile::TableLockTries;
-    TVlxLockFile::PauseBase = 1;
-    TVlxLockFile::TableLockTries = 20;
-  }
-  void TearDown() override {
-    TVlxLockFile::PauseBase = savedBase_;
-    TVlxLockFile::TableLockTries = savedTries_;
-  }
-  std::unique_ptr<TVlxLockFile> Session(int32_t id, const std::string& user = "Conn1") {
-    auto file = std::make_unique<TVlxLockFile>(&fs_);
-    file->ConnectionId = id;
-    file->UserName = user;
-    file->Open(Table(), false);
-    return file;
-  }
-  std::string Table() const { return dir_ / "Item.dat"; }
+protected:
+    void SetUp() override
+    {
+        savedBase_ = TVlxLockFile::PauseBase;
+        savedTries_ = TVlxLockFile::TableLockTries;
+        TVlxLockFile::PauseBase = 1;
+        TVlxLockFile::TableLockTries = 20;
+    }
+    void TearDown() override
+    {
+        TVlxLockFile::PauseBase = savedBase_;
+        TVlxLockFile::TableLockTries = savedTries_;
+    }
+    std::unique_ptr<TVlxLockFile> Session(int32_t id, const std::string& user = "Conn1")
+    {
+        auto file = std::make_unique<TVlxLockFile>(&fs_);
+        file->ConnectionId = id;
+        file->UserName = user;
+        file->Open(Table(), false);
+        return file;
+    }
+    std::string Table() const { return dir_ / "Item.dat"; }
 
-  CompoundTempDir dir_;
-  TkxOSFileSystem fs_;
-  int32_t savedBase_ = 0;
-  int32_t savedTries_ = 0;
+    CompoundTempDir dir_;
+    TkxOSFileSystem fs_;
+    int32_t savedBase_ = 0;
+    int32_t savedTries_ = 0;
 };
 
-int32_t EngineCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EVlxEngine& e) {
-    return e.ErrorCode();
-  }
-  return 0;
+int32_t EngineCode(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EVlxEngine& e) {
+        return e.ErrorCode();
+    }
+    return 0;
 }
 
-TEST_F(LockFileTest, NewFileHasTheHeaderAndTheSessionsSlot) {
-  auto first = Session(12, "Anna");
-  auto second = Session(13, "Bert");
-  const std::vector<uint8_t> bytes = FileBytes(dir_ / "Item.net");
-  ASSERT_EQ(bytes.size(), 26u + 2 * 56u);
-  const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 6);
-  EXPECT_EQ(head, (std::vector<uint8_t>{0x55, 0xCF, 0x4B, 0x83, 0x05, 0x00}));
-  EXPECT_EQ(bytes[22], 2);  // slot count
-  EXPECT_EQ(bytes[24], 2);  // user count
-  const uint8_t* slot1 = bytes.data() + 26 + 56;
-  EXPECT_EQ(slot1[0], 13);
-  EXPECT_EQ(slot1[8], 4);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot1 + 9), 4), "Bert");
-  EXPECT_EQ(slot1[55], 255);
-  EXPECT_TRUE(std::filesystem::exists(dir_ / "Item.mov"));
+TEST_F(LockFileTest, NewFileHasTheHeaderAndTheSessionsSlot)
+{
+    auto first = Session(12, "Anna");
+    auto second = Session(13, "Bert");
+    const std::vector<uint8_t> bytes = FileBytes(dir_ / "Item.net");
+    ASSERT_EQ(bytes.size(), 26u + 2 * 56u);
+    const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 6);
+    EXPECT_EQ(head, (std::vector<uint8_t> {0x55, 0xCF, 0x4B, 0x83, 0x05, 0x00}));
+    EXPECT_EQ(bytes[22], 2); // slot count
+    EXPECT_EQ(bytes[24], 2); // user count
+    const uint8_t* slot1 = bytes.data() + 26 + 56;
+    EXPECT_EQ(slot1[0], 13);
+    EXPECT_EQ(slot1[8], 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot1 + 9), 4), "Bert");
+    EXPECT_EQ(slot1[55], 255);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Item.mov"));
 
-  // Neither session of this process takes the other for a dead one.
-  EXPECT_FALSE(first->Recount());
-  EXPECT_EQ(first->GetUserCount(), 2);
+    // Neither session of this process takes the other for a dead one.
+    EXPECT_FALSE(first->Recount());
+    EXPECT_EQ(first->GetUserCount(), 2);
 }
 
-TEST_F(LockFileTest, WrongMagicOrVersionIsRefused) {
-  for (size_t at : {0u, 4u}) {
-    std::vector<uint8_t> header(26, 0);
-    const uint8_t good[] = {0x55, 0xCF, 0x4B, 0x83, 0x05, 0x00};
-    std::copy(std::begin(good), std::end(good), header.begin());
-    header[at] ^= 1;
-    std::ofstream(dir_ / "Item.net", std::ios::binary).write(reinterpret_cast<char*>(header.data()), 26);
+TEST_F(LockFileTest, WrongMagicOrVersionIsRefused)
+{
+    for (size_t at : {0u, 4u}) {
+        std::vector<uint8_t> header(26, 0);
+        const uint8_t good[] = {0x55, 0xCF, 0x4B, 0x83, 0x05, 0x00};
+        std::copy(std::begin(good), std::end(good), header.begin());
+        header[at] ^= 1;
+        std::ofstream(dir_ / "Item.net", std::ios::binary).write(reinterpret_cast<char*>(header.data()), 26);
+        TVlxLockFile file(&fs_);
+        file.ConnectionId = 1;
+        EXPECT_EQ(EngineCode([&] { file.Open(Table(), false); }), 185) << at;
+    }
+}
+
+TEST_F(LockFileTest, ReadersShareAndAWriterWaits)
+{
+    auto a = Session(1), b = Session(2), c = Session(3);
+    EXPECT_TRUE(a->AcquireTableLock(0, 1, true));
+    EXPECT_TRUE(b->AcquireTableLock(0, 1, true));
+    EXPECT_EQ(b->LockState(), 2);
+    EXPECT_FALSE(c->AcquireTableLock(0, 2, true));
+    EXPECT_FALSE(c->AcquireTableLock(0, 2, false)); // waits its rounds, then gives up
+    EXPECT_FALSE(a->AcquireTableLock(1, 2, true));  // not the only reader
+    b->ReleaseTableLock(1, 0);
+    TVlxLockUserInfo info;
+    c->GetUserInfo(info);
+    EXPECT_EQ(info.WaitingCount, 0);
+    EXPECT_EQ(info.LockState, 1);
+    EXPECT_TRUE(a->AcquireTableLock(1, 2, true)); // the sole reader upgrades
+    EXPECT_EQ(a->LockState(), -1);
+    EXPECT_FALSE(b->AcquireTableLock(0, 1, true));
+    a->ReleaseTableLock(2, 0);
+    EXPECT_TRUE(c->AcquireTableLock(0, 2, true));
+    c->GetUserInfo(info);
+    EXPECT_EQ(info.LockState, -1);
+    EXPECT_EQ(info.Slots.at(2).Lock, -1);
+}
+
+TEST_F(LockFileTest, AWriteReleaseIsSeenAsAChange)
+{
+    auto a = Session(1), b = Session(2);
+    EXPECT_FALSE(b->HasChanged());
+    ASSERT_TRUE(a->AcquireTableLock(0, 2, true));
+    a->ReleaseTableLock(2, 1); // keeps a read lock
+    EXPECT_EQ(a->LockState(), 1);
+    EXPECT_FALSE(a->HasChanged());
+    EXPECT_TRUE(b->HasChanged());
+    EXPECT_TRUE(b->HasChanged());
+    b->SetLastModificationCount(b->GetModificationCount());
+    EXPECT_FALSE(b->HasChanged());
+    b->SetIndexCount(4);
+    EXPECT_TRUE(a->HasChanged() == false && (a->LockHeader(), a->UnlockHeader(), a->GetIndexCount() == 4));
+}
+
+TEST_F(LockFileTest, RecordTagsAreHeldByOneSessionAndFollowMoves)
+{
+    auto a = Session(1), b = Session(2);
+    EXPECT_TRUE(a->LockRecordTag(5));
+    EXPECT_FALSE(b->LockRecordTag(5));
+    EXPECT_TRUE(b->LockRecordTag(6));
+    a->MoveRecordLockTag(6, 2); // b's record 6 moved into place 2
+    b->LockHeader();
+    b->UnlockHeader();
+    EXPECT_EQ(b->GetRecordLockTag(), 2);
+    EXPECT_TRUE(a->LockRecordTag(6));
+    a->UnlockRecordTag();
+    EXPECT_EQ(a->GetRecordLockTag(), 0);
+    EXPECT_TRUE(b->LockRecordTag(5));
+}
+
+TEST_F(LockFileTest, ChangesAreReplayedByOtherSessionsOnly)
+{
+    auto a = Session(1), b = Session(2);
+    a->AppendChange(9, 3);
+    int32_t newNo = 0, oldNo = 0;
+    EXPECT_FALSE(a->ReadChange(newNo, oldNo));
+    ASSERT_TRUE(b->ReadChange(newNo, oldNo));
+    EXPECT_EQ(newNo, 9);
+    EXPECT_EQ(oldNo, 3);
+    EXPECT_FALSE(b->ReadChange(newNo, oldNo));
+    auto late = Session(3); // reads only what comes after its opening
+    EXPECT_FALSE(late->ReadChange(newNo, oldNo));
+}
+
+TEST_F(LockFileTest, TheLastCloserDeletesBothFiles)
+{
+    auto a = Session(1), b = Session(2);
+    a->Close();
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Item.net"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Item.mov"));
+    b->Close();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.net"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.mov"));
+}
+
+TEST_F(LockFileTest, AShortFileIsCutBackToWholeSlots)
+{
+    auto a = Session(1);
+    // A header that claims three slots over one and a half.
+    std::vector<uint8_t> bytes = FileBytes(dir_ / "Item.net");
+    bytes[22] = 3;
+    bytes.resize(26 + 56 + 20, 0);
+    a->Close();
+    std::ofstream(dir_ / "Item.net", std::ios::binary)
+        .write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    auto b = Session(2);
+    // The cut leaves one whole slot, whose owner is gone: b takes it.
+    EXPECT_EQ(b->SlotCount(), 1);
+    EXPECT_EQ(b->OwnSlot(), 0);
+    EXPECT_EQ(b->GetUserCount(), 1);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "Item.net"), 26u + 56u);
+}
+
+TEST_F(LockFileTest, AlternativeTablesUseTheirOwnNames)
+{
     TVlxLockFile file(&fs_);
     file.ConnectionId = 1;
-    EXPECT_EQ(EngineCode([&] { file.Open(Table(), false); }), 185) << at;
-  }
+    file.Open(dir_ / "Link.rel", true);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Link.rnt"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Link.rmv"));
+    TVlxRedoLog log(&fs_, 4, true, dir_ / "Link.rel");
+    EXPECT_EQ(log.FileName(), dir_ / "Link.rtr");
 }
 
-TEST_F(LockFileTest, ReadersShareAndAWriterWaits) {
-  auto a = Session(1), b = Session(2), c = Session(3);
-  EXPECT_TRUE(a->AcquireTableLock(0, 1, true));
-  EXPECT_TRUE(b->AcquireTableLock(0, 1, true));
-  EXPECT_EQ(b->LockState(), 2);
-  EXPECT_FALSE(c->AcquireTableLock(0, 2, true));
-  EXPECT_FALSE(c->AcquireTableLock(0, 2, false));  // waits its rounds, then gives up
-  EXPECT_FALSE(a->AcquireTableLock(1, 2, true));   // not the only reader
-  b->ReleaseTableLock(1, 0);
-  TVlxLockUserInfo info;
-  c->GetUserInfo(info);
-  EXPECT_EQ(info.WaitingCount, 0);
-  EXPECT_EQ(info.LockState, 1);
-  EXPECT_TRUE(a->AcquireTableLock(1, 2, true));  // the sole reader upgrades
-  EXPECT_EQ(a->LockState(), -1);
-  EXPECT_FALSE(b->AcquireTableLock(0, 1, true));
-  a->ReleaseTableLock(2, 0);
-  EXPECT_TRUE(c->AcquireTableLock(0, 2, true));
-  c->GetUserInfo(info);
-  EXPECT_EQ(info.LockState, -1);
-  EXPECT_EQ(info.Slots.at(2).Lock, -1);
+TEST_F(LockFileTest, OpensGiveUpWithinTheirBudget)
+{
+    // A lock file that cannot be created.
+    std::filesystem::create_directory(dir_ / "Item.net");
+    TVlxLockFile blocked(&fs_);
+    blocked.ConnectionId = 1;
+    EXPECT_EQ(EngineCode([&] { blocked.Open(Table(), false); }), 3);
+    std::filesystem::remove(dir_ / "Item.net");
+
+    // A lock file that another handle holds without sharing.
+    {
+        TVlxLockFile once(&fs_);
+        once.ConnectionId = 1;
+        once.Open(dir_ / "Other.dat", false);
+    }
+    std::ofstream(dir_ / "Other.net").put('x');
+    const THandle held = FileOpen(dir_ / "Other.net", fmOpenReadWrite | fmShareExclusive);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    TVlxLockFile refused(&fs_);
+    refused.ConnectionId = 1;
+    EXPECT_EQ(EngineCode([&] { refused.Open(dir_ / "Other.dat", false); }), 1);
+    FileClose(held);
 }
 
-TEST_F(LockFileTest, AWriteReleaseIsSeenAsAChange) {
-  auto a = Session(1), b = Session(2);
-  EXPECT_FALSE(b->HasChanged());
-  ASSERT_TRUE(a->AcquireTableLock(0, 2, true));
-  a->ReleaseTableLock(2, 1);  // keeps a read lock
-  EXPECT_EQ(a->LockState(), 1);
-  EXPECT_FALSE(a->HasChanged());
-  EXPECT_TRUE(b->HasChanged());
-  EXPECT_TRUE(b->HasChanged());
-  b->SetLastModificationCount(b->GetModificationCount());
-  EXPECT_FALSE(b->HasChanged());
-  b->SetIndexCount(4);
-  EXPECT_TRUE(a->HasChanged() == false && (a->LockHeader(), a->UnlockHeader(), a->GetIndexCount() == 4));
-}
-
-TEST_F(LockFileTest, RecordTagsAreHeldByOneSessionAndFollowMoves) {
-  auto a = Session(1), b = Session(2);
-  EXPECT_TRUE(a->LockRecordTag(5));
-  EXPECT_FALSE(b->LockRecordTag(5));
-  EXPECT_TRUE(b->LockRecordTag(6));
-  a->MoveRecordLockTag(6, 2);  // b's record 6 moved into place 2
-  b->LockHeader();
-  b->UnlockHeader();
-  EXPECT_EQ(b->GetRecordLockTag(), 2);
-  EXPECT_TRUE(a->LockRecordTag(6));
-  a->UnlockRecordTag();
-  EXPECT_EQ(a->GetRecordLockTag(), 0);
-  EXPECT_TRUE(b->LockRecordTag(5));
-}
-
-TEST_F(LockFileTest, ChangesAreReplayedByOtherSessionsOnly) {
-  auto a = Session(1), b = Session(2);
-  a->AppendChange(9, 3);
-  int32_t newNo = 0, oldNo = 0;
-  EXPECT_FALSE(a->ReadChange(newNo, oldNo));
-  ASSERT_TRUE(b->ReadChange(newNo, oldNo));
-  EXPECT_EQ(newNo, 9);
-  EXPECT_EQ(oldNo, 3);
-  EXPECT_FALSE(b->ReadChange(newNo, oldNo));
-  auto late = Session(3);  // reads only what comes after its opening
-  EXPECT_FALSE(late->ReadChange(newNo, oldNo));
-}
-
-TEST_F(LockFileTest, TheLastCloserDeletesBothFiles) {
-  auto a = Session(1), b = Session(2);
-  a->Close();
-  EXPECT_TRUE(std::filesystem::exists(dir_ / "Item.net"));
-  EXPECT_TRUE(std::filesystem::exists(dir_ / "Item.mov"));
-  b->Close();
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.net"));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.mov"));
-}
-
-TEST_F(LockFileTest, AShortFileIsCutBackToWholeSlots) {
-  auto a = Session(1);
-  // A header that claims three slots over one and a half.
-  std::vector<uint8_t> bytes = FileBytes(dir_ / "Item.net");
-  bytes[22] = 3;
-  bytes.resize(26 + 56 + 20, 0);
-  a->Close();
-  std::ofstream(dir_ / "Item.net", std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
-  auto b = Session(2);
-  // The cut leaves one whole slot, whose owner is gone: b takes it.
-  EXPECT_EQ(b->SlotCount(), 1);
-  EXPECT_EQ(b->OwnSlot(), 0);
-  EXPECT_EQ(b->GetUserCount(), 1);
-  EXPECT_EQ(std::filesystem::file_size(dir_ / "Item.net"), 26u + 56u);
-}
-
-TEST_F(LockFileTest, AlternativeTablesUseTheirOwnNames) {
-  TVlxLockFile file(&fs_);
-  file.ConnectionId = 1;
-  file.Open(dir_ / "Link.rel", true);
-  EXPECT_TRUE(std::filesystem::exists(dir_ / "Link.rnt"));
-  EXPECT_TRUE(std::filesystem::exists(dir_ / "Link.rmv"));
-  TVlxRedoLog log(&fs_, 4, true, dir_ / "Link.rel");
-  EXPECT_EQ(log.FileName(), dir_ / "Link.rtr");
-}
-
-TEST_F(LockFileTest, OpensGiveUpWithinTheirBudget) {
-  // A lock file that cannot be created.
-  std::filesystem::create_directory(dir_ / "Item.net");
-  TVlxLockFile blocked(&fs_);
-  blocked.ConnectionId = 1;
-  EXPECT_EQ(EngineCode([&] { blocked.Open(Table(), false); }), 3);
-  std::filesystem::remove(dir_ / "Item.net");
-
-  // A lock file that another handle holds without sharing.
-  { TVlxLockFile once(&fs_); once.ConnectionId = 1; once.Open(dir_ / "Other.dat", false); }
-  std::ofstream(dir_ / "Other.net").put('x');
-  const THandle held = FileOpen(dir_ / "Other.net", fmOpenReadWrite | fmShareExclusive);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  TVlxLockFile refused(&fs_);
-  refused.ConnectionId = 1;
-  EXPECT_EQ(EngineCode([&] { refused.Open(dir_ / "Other.dat", false); }), 1);
-  FileClose(held);
-}
-
-TEST_F(LockFileTest, InconsistentSlotsAreReported) {
-  auto a = Session(1), b = Session(2);
-  ASSERT_TRUE(a->AcquireTableLock(0, 1, true));
-  // Write a write lock into b's slot behind the header's back.
-  {
-    std::fstream f(dir_ / "Item.net", std::ios::binary | std::ios::in | std::ios::out);
-    f.seekp(26 + 56 + 49);
-    f.put(2);
-  }
-  EXPECT_EQ(EngineCode([&] { a->Recount(); }), 109);
+TEST_F(LockFileTest, InconsistentSlotsAreReported)
+{
+    auto a = Session(1), b = Session(2);
+    ASSERT_TRUE(a->AcquireTableLock(0, 1, true));
+    // Write a write lock into b's slot behind the header's back.
+    {
+        std::fstream f(dir_ / "Item.net", std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(26 + 56 + 49);
+        f.put(2);
+    }
+    EXPECT_EQ(EngineCode([&] { a->Recount(); }), 109);
 }
 
 // Two readers in separate processes and a waiting writer in a third.
-TEST_F(LockFileTest, ReadersAndAWaitingWriterInSeparateProcesses) {
-  TVlxLockFile::TableLockTries = 4000;
-  LockPeerProcess reader, writer;
-  ASSERT_EQ(reader.Ask("open " + Table()), "ok");
-  ASSERT_EQ(writer.Ask("open " + Table()), "ok");
-  auto own = Session(1);
-  ASSERT_EQ(reader.Ask("read"), "ok");
-  ASSERT_TRUE(own->AcquireTableLock(0, 1, true));
-  EXPECT_EQ(own->LockState(), 2);
-  writer.Send("write");
-  TVlxLockUserInfo info;
-  for (int i = 0; i < 200 && info.WaitingCount == 0; ++i) {
-    Sleep(5);
+TEST_F(LockFileTest, ReadersAndAWaitingWriterInSeparateProcesses)
+{
+    TVlxLockFile::TableLockTries = 4000;
+    LockPeerProcess reader, writer;
+    ASSERT_EQ(reader.Ask("open " + Table()), "ok");
+    ASSERT_EQ(writer.Ask("open " + Table()), "ok");
+    auto own = Session(1);
+    ASSERT_EQ(reader.Ask("read"), "ok");
+    ASSERT_TRUE(own->AcquireTableLock(0, 1, true));
+    EXPECT_EQ(own->LockState(), 2);
+    writer.Send("write");
+    TVlxLockUserInfo info;
+    for (int i = 0; i < 200 && info.WaitingCount == 0; ++i) {
+        Sleep(5);
+        own->GetUserInfo(info);
+    }
+    EXPECT_EQ(info.WaitingCount, 1);
+    EXPECT_FALSE(writer.HasReply(50));
+    own->ReleaseTableLock(1, 0);
+    EXPECT_FALSE(writer.HasReply(50));
+    EXPECT_EQ(reader.Ask("release"), "ok");
+    ASSERT_TRUE(writer.HasReply(5000));
+    EXPECT_EQ(writer.Reply(), "ok");
     own->GetUserInfo(info);
-  }
-  EXPECT_EQ(info.WaitingCount, 1);
-  EXPECT_FALSE(writer.HasReply(50));
-  own->ReleaseTableLock(1, 0);
-  EXPECT_FALSE(writer.HasReply(50));
-  EXPECT_EQ(reader.Ask("release"), "ok");
-  ASSERT_TRUE(writer.HasReply(5000));
-  EXPECT_EQ(writer.Reply(), "ok");
-  own->GetUserInfo(info);
-  EXPECT_EQ(info.LockState, -1);
-  EXPECT_EQ(info.WaitingCount, 0);
-  EXPECT_EQ(reader.Ask("tag 4"), "ok");
-  EXPECT_FALSE(own->LockRecordTag(4));
-  EXPECT_EQ(writer.Ask("release"), "ok");
-  EXPECT_TRUE(own->HasChanged());
-  reader.Stop();
-  writer.Stop();
-  own->Close();
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.net"));
+    EXPECT_EQ(info.LockState, -1);
+    EXPECT_EQ(info.WaitingCount, 0);
+    EXPECT_EQ(reader.Ask("tag 4"), "ok");
+    EXPECT_FALSE(own->LockRecordTag(4));
+    EXPECT_EQ(writer.Ask("release"), "ok");
+    EXPECT_TRUE(own->HasChanged());
+    reader.Stop();
+    writer.Stop();
+    own->Close();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.net"));
 }
 
 // A holder killed with its write lock and a transaction log: the next
 // session clears its slot and rolls the log back.
-TEST_F(LockFileTest, AKilledHoldersSlotIsClearedAndItsLogRolledBack) {
-  LockPeerProcess peer;
-  ASSERT_EQ(peer.Ask("open " + Table()), "ok");
-  ASSERT_EQ(peer.Ask("write"), "ok");
-  ASSERT_EQ(peer.Ask("log " + Table() + " 6"), "ok");
-  {
-    // While the holder lives, its log cannot be taken over.
-    TVlxRedoLog log(&fs_, 6, false, Table());
-    EXPECT_LT(log.Open(), 0);
-  }
-  peer.Kill();
+TEST_F(LockFileTest, AKilledHoldersSlotIsClearedAndItsLogRolledBack)
+{
+    LockPeerProcess peer;
+    ASSERT_EQ(peer.Ask("open " + Table()), "ok");
+    ASSERT_EQ(peer.Ask("write"), "ok");
+    ASSERT_EQ(peer.Ask("log " + Table() + " 6"), "ok");
+    {
+        // While the holder lives, its log cannot be taken over.
+        TVlxRedoLog log(&fs_, 6, false, Table());
+        EXPECT_LT(log.Open(), 0);
+    }
+    peer.Kill();
 
-  std::vector<std::string> undone;
-  auto own = std::make_unique<TVlxLockFile>(&fs_);
-  own->ConnectionId = 5;
-  own->OnStaleSlotsCleared = [&] {
-    TVlxRedoLog log(&fs_, 6, false, Table());
-    ASSERT_EQ(log.Open(), 0);
-    while (log.ReadPrevious())
-      undone.push_back(std::to_string(log.Kind()) + ":" + std::to_string(log.RecordNo()));
-    log.Discard();
-  };
-  own->Open(Table(), false);
-  EXPECT_EQ(undone, (std::vector<std::string>{"1:3", "0:7"}));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.tra"));
-  EXPECT_EQ(own->GetUserCount(), 1);
-  EXPECT_EQ(own->LockState(), 0);
-  EXPECT_EQ(own->OwnSlot(), 0);  // the dead holder's slot is taken again
-  EXPECT_TRUE(own->AcquireTableLock(0, 2, true));
+    std::vector<std::string> undone;
+    auto own = std::make_unique<TVlxLockFile>(&fs_);
+    own->ConnectionId = 5;
+    own->OnStaleSlotsCleared = [&] {
+        TVlxRedoLog log(&fs_, 6, false, Table());
+        ASSERT_EQ(log.Open(), 0);
+        while (log.ReadPrevious())
+            undone.push_back(std::to_string(log.Kind()) + ":" + std::to_string(log.RecordNo()));
+        log.Discard();
+    };
+    own->Open(Table(), false);
+    EXPECT_EQ(undone, (std::vector<std::string> {"1:3", "0:7"}));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.tra"));
+    EXPECT_EQ(own->GetUserCount(), 1);
+    EXPECT_EQ(own->LockState(), 0);
+    EXPECT_EQ(own->OwnSlot(), 0); // the dead holder's slot is taken again
+    EXPECT_TRUE(own->AcquireTableLock(0, 2, true));
 }
 
-}  // namespace
+} // namespace

@@ -15,67 +15,81 @@
 extern char** environ;
 
 class LockPeerProcess {
- public:
-  LockPeerProcess() {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string program = VLX_LOCK_PEER;
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    toPeer_ = in[1];
-    fromPeer_ = out[0];
-  }
-  ~LockPeerProcess() { Stop(); }
-  LockPeerProcess(const LockPeerProcess&) = delete;
-  LockPeerProcess& operator=(const LockPeerProcess&) = delete;
-
-  void Send(const std::string& command) {
-    const std::string line = command + "\n";
-    if (write(toPeer_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
-  }
-  // True when a reply is waiting after the milliseconds.
-  bool HasReply(int milliseconds) {
-    pollfd p{fromPeer_, POLLIN, 0};
-    return poll(&p, 1, milliseconds) == 1;
-  }
-  std::string Reply() {
-    std::string reply;
-    char c;
-    while (read(fromPeer_, &c, 1) == 1 && c != '\n') reply += c;
-    return reply;
-  }
-  std::string Ask(const std::string& command) {
-    Send(command);
-    return Reply();
-  }
-  // Ends the peer without letting it close anything.
-  void Kill() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status_, 0);
-      pid_ = -1;
+public:
+    LockPeerProcess()
+    {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::string program = VLX_LOCK_PEER;
+        char* argv[] = {program.data(), nullptr};
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        toPeer_ = in[1];
+        fromPeer_ = out[0];
     }
-  }
-  int Stop() {
-    if (toPeer_ >= 0) close(toPeer_);
-    toPeer_ = -1;
-    if (fromPeer_ >= 0) close(fromPeer_);
-    fromPeer_ = -1;
-    if (pid_ > 0) waitpid(pid_, &status_, 0);
-    pid_ = -1;
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-  }
+    ~LockPeerProcess() { Stop(); }
+    LockPeerProcess(const LockPeerProcess&) = delete;
+    LockPeerProcess& operator=(const LockPeerProcess&) = delete;
 
- private:
-  pid_t pid_ = -1;
-  int toPeer_ = -1;
-  int fromPeer_ = -1;
-  int status_ = 0;
+    void Send(const std::string& command)
+    {
+        const std::string line = command + "\n";
+        if (write(toPeer_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return;
+    }
+    // True when a reply is waiting after the milliseconds.
+    bool HasReply(int milliseconds)
+    {
+        pollfd p {fromPeer_, POLLIN, 0};
+        return poll(&p, 1, milliseconds) == 1;
+    }
+    std::string Reply()
+    {
+        std::string reply;
+        char c;
+        while (read(fromPeer_, &c, 1) == 1 && c != '\n')
+            reply += c;
+        return reply;
+    }
+    std::string Ask(const std::string& command)
+    {
+        Send(command);
+        return Reply();
+    }
+    // Ends the peer without letting it close anything.
+    void Kill()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+            pid_ = -1;
+        }
+    }
+    int Stop()
+    {
+        if (toPeer_ >= 0)
+            close(toPeer_);
+        toPeer_ = -1;
+        if (fromPeer_ >= 0)
+            close(fromPeer_);
+        fromPeer_ = -1;
+        if (pid_ > 0)
+            waitpid(pid_, &status_, 0);
+        pid_ = -1;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toPeer_ = -1;
+    int fromPeer_ = -1;
+    int status_ = 0;
 };

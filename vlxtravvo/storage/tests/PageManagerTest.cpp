@@ -10,7 +10,10 @@ namespace {
 
 constexpr int32_t Block = 8192;
 
-std::string Bytes(int32_t count, char fill) { return std::string(size_t(count), fill); }
+std::string Bytes(int32_t count, char fill)
+{
+    return std::string(size_t(count), fill);
+}
 
 class PageManager : public testing::TestWithParam<FileSystemKind> {
 protected:
@@ -20,7 +23,8 @@ protected:
 
     PageManager() { manager.IncreaseCacheLimit(40960); }
 
-    std::unique_ptr<TVlxClientStorage> Client(const std::string& name, int32_t pageSize = 0, int32_t number = 1)
+    std::unique_ptr<TVlxClientStorage> Client(const std::string& name, int32_t pageSize = 0,
+                                              int32_t number = 1)
     {
         auto client = std::make_unique<TVlxClientStorage>(manager, fs.get(), number);
         client->FileName = name;
@@ -212,7 +216,8 @@ TEST_P(PageManager, TruncatingLeavesPinnedPagesStaleAndUnwritten)
     beyond->GoToNewPage(3);
     EXPECT_EQ(ReadAt(*beyond, 0, 4), std::string(4, '\0'));
     client->Flush();
-    EXPECT_EQ(ReadWholeFile(*fs, "tr.dat"), Bytes(Block, 'a') + "K" + Bytes(Block - 1, 'b') + Bytes(2 * Block, '\0'));
+    EXPECT_EQ(ReadWholeFile(*fs, "tr.dat"),
+              Bytes(Block, 'a') + "K" + Bytes(Block - 1, 'b') + Bytes(2 * Block, '\0'));
 }
 
 TEST_P(PageManager, RefreshAndDiscardDropCachedPages)
@@ -354,7 +359,8 @@ TEST_P(PageManager, FailuresRaiseTheirMessages)
         nowhere->CreateFile();
         FAIL() << "no error";
     } catch (const EVlxPageManager& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot create storage no\\such\\dir\\x.dat: Error ", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot create storage no\\such\\dir\\x.dat: Error ", 0), 0u)
+            << e.what();
     }
 
     // A change to a file opened for reading cannot be saved; the change stays.
@@ -434,10 +440,10 @@ TEST_P(PageManager, TrimmingHalvesTheFullestPoolClass)
     EXPECT_EQ(manager.FreePageCount(Block), 5);
     EXPECT_EQ(manager.FreePageCount(2 * Block), 2);
     EXPECT_EQ(manager.CacheSize(), 9 * Block);
-    manager.DecreaseCacheLimit(5 * 8);          // 9 blocks: 5 -> 2
+    manager.DecreaseCacheLimit(5 * 8); // 9 blocks: 5 -> 2
     EXPECT_EQ(manager.FreePageCount(Block), 2);
     EXPECT_EQ(manager.CacheSize(), 6 * Block);
-    manager.DecreaseCacheLimit(3 * 8);          // 6 blocks: a tie goes to the smaller size first
+    manager.DecreaseCacheLimit(3 * 8); // 6 blocks: a tie goes to the smaller size first
     EXPECT_EQ(manager.FreePageCount(Block), 1);
     EXPECT_EQ(manager.FreePageCount(2 * Block), 1);
     EXPECT_EQ(manager.CacheSize(), 3 * Block);
@@ -478,7 +484,8 @@ TEST_P(PageManager, StorageNamesFollowTheFileSystemsCase)
     if (GetParam() == FileSystemKind::OS) {
         // Once a second file differs only by case, each name is its own file.
         const std::string other = dir.Path() + "/stock.dat";
-        ASSERT_TRUE(std::ofstream(other, std::ios::binary).write(Bytes(2 * Block, 'b').data(), 2 * Block).good());
+        ASSERT_TRUE(
+            std::ofstream(other, std::ios::binary).write(Bytes(2 * Block, 'b').data(), 2 * Block).good());
         auto second = Client("stock.dat", Block);
         TVlxStoragePageSite* site = second->Open(false, false);
         EXPECT_NE(second->StorageNo(), first->StorageNo());
@@ -488,7 +495,8 @@ TEST_P(PageManager, StorageNamesFollowTheFileSystemsCase)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PageManager, testing::Values(FileSystemKind::OS, FileSystemKind::Compound), KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, PageManager, testing::Values(FileSystemKind::OS, FileSystemKind::Compound),
+                         KindName);
 
 TEST(PageManagerUnit, OneManagerPerProcessAndTheOpenModes)
 {

@@ -48,8 +48,8 @@ TEST(Pattern, EscapeAndSqlWildcards)
     EXPECT_TRUE(like(u"axb", u"a_b"));
     EXPECT_TRUE(like(u"Stra\u00DFe", u"STRA\u00DF%"));
     EXPECT_TRUE(like(u"\u00E9t\u00E9", u"\u00C9T\u00C9"));
-    EXPECT_TRUE(like(u"abc\\", u"abc\\"));   // a trailing escape stands for itself
-    EXPECT_TRUE(like(u"*?", u"*?"));         // file-mask characters are plain here
+    EXPECT_TRUE(like(u"abc\\", u"abc\\")); // a trailing escape stands for itself
+    EXPECT_TRUE(like(u"*?", u"*?"));       // file-mask characters are plain here
     EXPECT_FALSE(like(u"ab", u"*?"));
 }
 

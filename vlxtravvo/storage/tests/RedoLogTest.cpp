@@ -13,107 +13,115 @@
 
 namespace {
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct RedoLogFixture : ::testing::Test {
-  CompoundTempDir dir;
-  TkxOSFileSystem fs;
-  std::string table = dir / "Item.dat";
+    CompoundTempDir dir;
+    TkxOSFileSystem fs;
+    std::string table = dir / "Item.dat";
 };
 
-TEST_F(RedoLogFixture, EntriesAreLaidOutWithTrailingLengths) {
-  TVlxRedoLog log(&fs, 3, false, table);
-  log.CreateFile();
-  log.LogInsert(0x0102);
-  TVlxBlobDataList values(2);
-  values[0].Column = 4;
-  values[0].Data = "ab";
-  values[1].Column = 0;  // not logged
-  log.LogDelete(9, "xyz", values);
-  const std::vector<uint8_t> expected = {
-      0xB0, 0xC0, 0xD0, 0xE0, 0, 0, 0, 0,                 // header
-      0, 0x02, 0x01, 0, 0, 5, 0, 0, 0,                    // insert
-      2, 9, 0, 0, 0, 'x', 'y', 'z', 8, 0, 0, 0,           // delete with its image
-      3, 4, 0, 0, 0, 'a', 'b', 7, 0, 0, 0};               // 8-bit value of column 4
-  EXPECT_EQ(FileBytes(dir / "Item.tra"), expected);
-}
-
-TEST_F(RedoLogFixture, TheWalkGoesBackInReverseWithTheOldValues) {
-  {
-    TVlxRedoLog log(&fs, 4, false, table);
+TEST_F(RedoLogFixture, EntriesAreLaidOutWithTrailingLengths)
+{
+    TVlxRedoLog log(&fs, 3, false, table);
     log.CreateFile();
-    log.LogInsert(11);
+    log.LogInsert(0x0102);
     TVlxBlobDataList values(2);
-    values[0] = {1, "memo text", u""};
-    values[1] = {3, "", u"wide \u00e9"};
-    log.LogModify(2, "MMMM", values);
-    TVlxBlobDataList empty(1);
-    empty[0] = {1, "", u""};
-    log.LogDelete(5, "DDDD", empty);
-  }
-  TVlxRedoLog log(&fs, 4, false, table);
-  ASSERT_EQ(log.Open(), 0);
-  ASSERT_TRUE(log.ReadPrevious());
-  EXPECT_EQ(log.Kind(), TVlxRedoLog::rkDelete);
-  EXPECT_EQ(log.RecordNo(), 5);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(log.RecordBuffer()), 4), "DDDD");
-  ASSERT_EQ(log.Values().size(), 1u);
-  EXPECT_EQ(log.Values()[0].Data, "");
-  ASSERT_TRUE(log.ReadPrevious());
-  EXPECT_EQ(log.Kind(), TVlxRedoLog::rkModify);
-  EXPECT_EQ(log.RecordNo(), 2);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(log.RecordBuffer()), 4), "MMMM");
-  ASSERT_EQ(log.Values().size(), 3u);
-  EXPECT_EQ(log.Values()[0].Data, "memo text");
-  EXPECT_EQ(log.Values()[2].WideData, u"wide \u00e9");
-  ASSERT_TRUE(log.ReadPrevious());
-  EXPECT_EQ(log.Kind(), TVlxRedoLog::rkInsert);
-  EXPECT_EQ(log.RecordNo(), 11);
-  EXPECT_FALSE(log.ReadPrevious());
-  log.Discard();
-  EXPECT_FALSE(std::filesystem::exists(dir / "Item.tra"));
+    values[0].Column = 4;
+    values[0].Data = "ab";
+    values[1].Column = 0; // not logged
+    log.LogDelete(9, "xyz", values);
+    const std::vector<uint8_t> expected
+        = {0xB0, 0xC0, 0xD0, 0xE0, 0, 0,   0,   0,               // header
+           0,    0x02, 0x01, 0,    0, 5,   0,   0,   0,          // insert
+           2,    9,    0,    0,    0, 'x', 'y', 'z', 8, 0, 0, 0, // delete with its image
+           3,    4,    0,    0,    0, 'a', 'b', 7,   0, 0, 0};   // 8-bit value of column 4
+    EXPECT_EQ(FileBytes(dir / "Item.tra"), expected);
 }
 
-TEST_F(RedoLogFixture, AnInterruptedRollBackIsFinishedLater) {
-  {
-    TVlxRedoLog log(&fs, 1, false, table);
-    log.CreateFile();
-    for (int32_t n = 1; n <= 3; ++n) log.LogInsert(n);
-  }
-  {
-    TVlxRedoLog log(&fs, 1, false, table);
+TEST_F(RedoLogFixture, TheWalkGoesBackInReverseWithTheOldValues)
+{
+    {
+        TVlxRedoLog log(&fs, 4, false, table);
+        log.CreateFile();
+        log.LogInsert(11);
+        TVlxBlobDataList values(2);
+        values[0] = {1, "memo text", u""};
+        values[1] = {3, "", u"wide \u00e9"};
+        log.LogModify(2, "MMMM", values);
+        TVlxBlobDataList empty(1);
+        empty[0] = {1, "", u""};
+        log.LogDelete(5, "DDDD", empty);
+    }
+    TVlxRedoLog log(&fs, 4, false, table);
     ASSERT_EQ(log.Open(), 0);
     ASSERT_TRUE(log.ReadPrevious());
-    EXPECT_EQ(log.RecordNo(), 3);
-    log.CutBack();  // record 3 undone, then the roll-back fails
-  }
-  TVlxRedoLog log(&fs, 1, false, table);
-  ASSERT_EQ(log.Open(), 0);
-  std::vector<int32_t> rest;
-  while (log.ReadPrevious()) rest.push_back(log.RecordNo());
-  EXPECT_EQ(rest, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(log.Kind(), TVlxRedoLog::rkDelete);
+    EXPECT_EQ(log.RecordNo(), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(log.RecordBuffer()), 4), "DDDD");
+    ASSERT_EQ(log.Values().size(), 1u);
+    EXPECT_EQ(log.Values()[0].Data, "");
+    ASSERT_TRUE(log.ReadPrevious());
+    EXPECT_EQ(log.Kind(), TVlxRedoLog::rkModify);
+    EXPECT_EQ(log.RecordNo(), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(log.RecordBuffer()), 4), "MMMM");
+    ASSERT_EQ(log.Values().size(), 3u);
+    EXPECT_EQ(log.Values()[0].Data, "memo text");
+    EXPECT_EQ(log.Values()[2].WideData, u"wide \u00e9");
+    ASSERT_TRUE(log.ReadPrevious());
+    EXPECT_EQ(log.Kind(), TVlxRedoLog::rkInsert);
+    EXPECT_EQ(log.RecordNo(), 11);
+    EXPECT_FALSE(log.ReadPrevious());
+    log.Discard();
+    EXPECT_FALSE(std::filesystem::exists(dir / "Item.tra"));
 }
 
-TEST_F(RedoLogFixture, ForeignOrDamagedLogsAreNotWalked) {
-  std::ofstream(dir / "Item.tra", std::ios::binary).write("\x01\x02\x03\x04\0\0\0\0", 8);
-  TVlxRedoLog other(&fs, 1, false, table);
-  EXPECT_EQ(other.Open(), -1);
-  TVlxRedoLog missing(&fs, 1, false, dir / "None.dat");
-  EXPECT_LT(missing.Open(), 0);
-
-  // A length that points before the entries.
-  std::ofstream(dir / "Item.tra", std::ios::binary).write("\xB0\xC0\xD0\xE0\0\0\0\0\0\0\0\0\0\x50\0\0\0", 17);
-  TVlxRedoLog damaged(&fs, 1, false, table);
-  ASSERT_EQ(damaged.Open(), 0);
-  try {
-    damaged.ReadPrevious();
-    ADD_FAILURE() << "a damaged log was walked";
-  } catch (const EVlxEngine& e) {
-    EXPECT_EQ(e.ErrorCode(), 2);
-  }
+TEST_F(RedoLogFixture, AnInterruptedRollBackIsFinishedLater)
+{
+    {
+        TVlxRedoLog log(&fs, 1, false, table);
+        log.CreateFile();
+        for (int32_t n = 1; n <= 3; ++n)
+            log.LogInsert(n);
+    }
+    {
+        TVlxRedoLog log(&fs, 1, false, table);
+        ASSERT_EQ(log.Open(), 0);
+        ASSERT_TRUE(log.ReadPrevious());
+        EXPECT_EQ(log.RecordNo(), 3);
+        log.CutBack(); // record 3 undone, then the roll-back fails
+    }
+    TVlxRedoLog log(&fs, 1, false, table);
+    ASSERT_EQ(log.Open(), 0);
+    std::vector<int32_t> rest;
+    while (log.ReadPrevious())
+        rest.push_back(log.RecordNo());
+    EXPECT_EQ(rest, (std::vector<int32_t> {2, 1}));
 }
 
-}  // namespace
+TEST_F(RedoLogFixture, ForeignOrDamagedLogsAreNotWalked)
+{
+    std::ofstream(dir / "Item.tra", std::ios::binary).write("\x01\x02\x03\x04\0\0\0\0", 8);
+    TVlxRedoLog other(&fs, 1, false, table);
+    EXPECT_EQ(other.Open(), -1);
+    TVlxRedoLog missing(&fs, 1, false, dir / "None.dat");
+    EXPECT_LT(missing.Open(), 0);
+
+    // A length that points before the entries.
+    std::ofstream(dir / "Item.tra", std::ios::binary)
+        .write("\xB0\xC0\xD0\xE0\0\0\0\0\0\0\0\0\0\x50\0\0\0", 17);
+    TVlxRedoLog damaged(&fs, 1, false, table);
+    ASSERT_EQ(damaged.Open(), 0);
+    try {
+        damaged.ReadPrevious();
+        ADD_FAILURE() << "a damaged log was walked";
+    } catch (const EVlxEngine& e) {
+        EXPECT_EQ(e.ErrorCode(), 2);
+    }
+}
+
+} // namespace

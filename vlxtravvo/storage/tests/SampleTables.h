@@ -15,10 +15,10 @@ namespace sample {
 
 struct Row {
     std::string Name;
-    std::string Note;    // memo, CR LF line ends
-    std::string Picture; // blob bytes
+    std::string Note;      // memo, CR LF line ends
+    std::string Picture;   // blob bytes
     std::u16string Remark; // wide memo
-    int32_t Born = 0;    // packed date
+    int32_t Born = 0;      // packed date
     TVlxTimeStamp Stamp;
     double Price = 0;
     bool operator==(const Row&) const = default;
@@ -30,7 +30,8 @@ inline Row Expected(int32_t i)
     r.Name = "Item " + std::to_string(10000 + i).substr(1) + (i % 3 == 0 ? " caf\xE9" : "");
     if (i % 10 != 0) {
         for (int32_t k = 0; int32_t(r.Note.size()) < (i * 37) % 700; ++k)
-            r.Note += "line " + std::to_string(k) + " of memo " + std::to_string(i) + (k % 4 == 3 ? "\r\n" : " ");
+            r.Note += "line " + std::to_string(k) + " of memo " + std::to_string(i)
+                + (k % 4 == 3 ? "\r\n" : " ");
     }
     if (i % 7 != 0) {
         r.Picture.resize(size_t((i * 131) % 1300));
@@ -40,7 +41,8 @@ inline Row Expected(int32_t i)
     if (i % 5 != 0)
         r.Remark = u"Bemerkung \u03A9\u20AC " + std::u16string(size_t(i % 60), u'\u00E4');
     r.Born = VlxDate::EncodeDate(1950 + i % 70, 1 + i % 12, 1 + i % 28);
-    r.Stamp = TVlxTimeStamp{VlxDate::EncodeDate(2000 + i % 25, 1 + i % 12, 1 + i % 28), (i * 7919) % 86400000};
+    r.Stamp
+        = TVlxTimeStamp {VlxDate::EncodeDate(2000 + i % 25, 1 + i % 12, 1 + i % 28), (i * 7919) % 86400000};
     r.Price = i * 1.25 + 0.01;
     return r;
 }

@@ -70,7 +70,7 @@ TEST(Sorter, SortsItemsOfDifferentSizes)
         AddText(sorter, t);
     sorter.Sort(TextBefore, nullptr);
     EXPECT_EQ(ReadAll(sorter),
-              (std::vector<std::string>{"apple", "banana", "cherry", "date", "fig", "kiwi", "pear"}));
+              (std::vector<std::string> {"apple", "banana", "cherry", "date", "fig", "kiwi", "pear"}));
 }
 
 TEST(Sorter, ComparisonGetsContextAndUserData)
@@ -99,7 +99,7 @@ TEST(Sorter, ComparisonGetsContextAndUserData)
         sorter.GetNext(&v);
         got.push_back(v);
     }
-    EXPECT_EQ(got, (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(got, (std::vector<int32_t> {3, 2, 1}));
 }
 
 TEST(Sorter, InnerSortLeavesTheOuterSortAsItWas)
@@ -121,12 +121,12 @@ TEST(Sorter, InnerSortLeavesTheOuterSortAsItWas)
     for (const char* t : {"zz", "yy", "xx"})
         AddText(sorter, t);
     sorter.Sort(TextBefore, nullptr);
-    EXPECT_EQ(ReadAll(sorter), (std::vector<std::string>{"xx", "yy", "zz"}));
+    EXPECT_EQ(ReadAll(sorter), (std::vector<std::string> {"xx", "yy", "zz"}));
     sorter.PopState();
 
     EXPECT_EQ(sorter.GetUserData(), &outerUser);
     EXPECT_TRUE(stack.IsEmpty());
-    EXPECT_EQ(ReadAll(sorter), (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(ReadAll(sorter), (std::vector<std::string> {"b", "c", "d"}));
 }
 
 TEST(Sorter, ClearFreesItems)

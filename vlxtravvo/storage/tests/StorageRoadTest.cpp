@@ -86,8 +86,9 @@ protected:
             if (row == sample::Expected(i))
                 continue;
             if (++differences <= 3)
-                ADD_FAILURE() << table.File << " record " << i << " differs: name \"" << row.Name << "\", memo "
-                              << row.Note.size() << " bytes, blob " << row.Picture.size() << " bytes";
+                ADD_FAILURE() << table.File << " record " << i << " differs: name \"" << row.Name
+                              << "\", memo " << row.Note.size() << " bytes, blob " << row.Picture.size()
+                              << " bytes";
         }
         return differences;
     }
@@ -165,14 +166,17 @@ TEST_F(StorageRoad, TheStoreToolDumpsATableOfTheContainerWithItsValues)
     const sample::Row first = sample::Expected(1);
     EXPECT_NE(dump.find("record 1:\n"
                         "  Name = \"Item 0001\"\n"
-                        "  Note = \"" + first.Note + "\"\n"
-                        "  Picture = 131 bytes: 01 08 0F 16 1D 24 2B 32 39 40 47 4E 55 5C 63 6A ...\n"
-                        "  Remark = \"Bemerkung \u03A9\u20AC \u00E4\"\n"
-                        "  Born = 1951-02-02\n"),
+                        "  Note = \""
+                        + first.Note
+                        + "\"\n"
+                          "  Picture = 131 bytes: 01 08 0F 16 1D 24 2B 32 39 40 47 4E 55 5C 63 6A ...\n"
+                          "  Remark = \"Bemerkung \u03A9\u20AC \u00E4\"\n"
+                          "  Born = 1951-02-02\n"),
               std::string::npos)
         << dump.substr(0, 600);
     EXPECT_NE(dump.find("record 7:\n  Name = \"Item 0007\"\n"), std::string::npos);
-    EXPECT_NE(dump.find("  Picture = null\n  Remark = \"Bemerkung"), std::string::npos); // record 7 has no picture
+    EXPECT_NE(dump.find("  Picture = null\n  Remark = \"Bemerkung"),
+              std::string::npos); // record 7 has no picture
     EXPECT_NE(dump.find("record 1000:\n"), std::string::npos);
     EXPECT_EQ(dump.find("record 1001:"), std::string::npos);
     // The folder database gives the same text; the data file alone is still dumped as before.

@@ -69,12 +69,15 @@ TEST(StrRoutines, ReplaceTrimSwap)
 
 TEST(StrRoutines, VisibleWidthAndPadding)
 {
-    const std::string text = "ab\x01" "cd";
+    const std::string text = "ab\x01"
+                             "cd";
     EXPECT_EQ(VisibleLength(text), 4);
     std::string cut = text;
     CutToVisibleWidth(cut, 2);
     EXPECT_EQ(cut, "ab\x01");
-    EXPECT_EQ(PadRightShortStr(text, 6, '.'), "ab\x01" "cd..");
+    EXPECT_EQ(PadRightShortStr(text, 6, '.'),
+              "ab\x01"
+              "cd..");
     EXPECT_EQ(PadLeftShortStr("abc", 5, ' '), "  abc");
     EXPECT_EQ(PadLeftShortStr("abcdef", 3, ' '), "abc");
     EXPECT_EQ(PadRightStr("abc", 5, '*'), "abc**");

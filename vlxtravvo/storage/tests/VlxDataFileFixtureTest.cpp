@@ -13,15 +13,24 @@ std::string Level1(int32_t storedCount = 2)
 {
     Bytes h;
     h.U32(static_cast<uint32_t>(storedCount)).U16(15).U16(2).U16(0x27);
-    for (const char* name : {"ByName", "ByPrice", "Idx3", "Idx4", "Idx\x8E"}) h.Short(name, 12);
+    for (const char* name : {"ByName", "ByPrice", "Idx3", "Idx4", "Idx\x8E"})
+        h.Short(name, 12);
     h.To(75);
-    h.U8(1).U8(1).Short("Gr\x94\xE1" "e", 40).To(75 + 43).U8(8).U8(8).U8(ftString);
+    h.U8(1)
+        .U8(1)
+        .Short("Gr\x94\xE1"
+               "e",
+               40)
+        .To(75 + 43)
+        .U8(8)
+        .U8(8)
+        .U8(ftString);
     h.U8(1).U8(2).Short("Preis", 40).To(75 + 46 + 43).U8(5).U8(0xF2).U8(ftFloat | (2 << 4));
-    h.Zeros(11);                                            // check field: no password
-    h.Raw(std::string("\x81\0\0\0\0\0", 6));                // minimum 1.0 (6-byte real)
-    h.Raw(std::string("\x87\0\0\0\0\x48", 6));              // maximum 100.0
+    h.Zeros(11);                               // check field: no password
+    h.Raw(std::string("\x81\0\0\0\0\0", 6));   // minimum 1.0 (6-byte real)
+    h.Raw(std::string("\x87\0\0\0\0\x48", 6)); // maximum 100.0
     EXPECT_EQ(h.Size(), 190u);
-    h.U8(3).Raw("Abc").Zeros(5).Raw(std::string("\x82\0\0\0\0\0", 6));  // record 1
+    h.U8(3).Raw("Abc").Zeros(5).Raw(std::string("\x82\0\0\0\0\0", 6)); // record 1
     h.U8(1).Raw("Z").Zeros(7).Raw(std::string("\x81\0\0\0\0\0", 6));   // record 2
     return h.b;
 }
@@ -50,10 +59,10 @@ std::string Level3(int32_t storedCount = 1)
     column(3, "", 1, 2, ftInt16, 0);
     column(4, "Amount", 0, 2, ftChar, 0);
     h.Zeros(11);
-    h.U16(1).U16(4).U8(ftRecordId).Zeros(45);  // key description
-    h.U32(42);                                 // next auto-increment value
+    h.U16(1).U16(4).U8(ftRecordId).Zeros(45); // key description
+    h.U32(42);                                // next auto-increment value
     EXPECT_EQ(h.Size(), 695u + 4 * 54 + 11 + 54);
-    h.U32(7).U32(1000).U8(1).U16(5).Raw("Q");  // record 1
+    h.U32(7).U32(1000).U8(1).U16(5).Raw("Q"); // record 1
     return h.b;
 }
 
@@ -72,7 +81,7 @@ std::string Level4()
     std::string check = "Secret";
     VlxCrypt::ScrambleText(check);
     h.U8(6).Raw(check).Zeros(4);
-    h.Wide16(std::u16string(40, u'x'));  // not our positions: accepted in mode 2
+    h.Wide16(std::u16string(40, u'x')); // not our positions: accepted in mode 2
     h.Short("red", 20).Short("green", 20);
     h.U16(1).U16(1).Wide16(u"@Nobody");
     h.Double(0.5).Double(9.5);
@@ -80,7 +89,7 @@ std::string Level4()
     h.U16(1).String8("c1").Wide16(u"@Price > 0");
     h.U16(1).String8("fk").String8("items").Wide16(u"ID").Wide16(u"Parent").U8(3).U8(3).U8(0);
     const size_t headerSize = h.Size();
-    h.U8(2).Raw("Hi").Zeros(29).U32(0).U8(1).Zeros(9);  // record 1
+    h.U8(2).Raw("Hi").Zeros(29).U32(0).U8(1).Zeros(9); // record 1
     EXPECT_EQ(h.Size(), headerSize + 46);
     return h.b;
 }
@@ -91,7 +100,7 @@ void Put16(std::string& b, size_t at, uint16_t v)
     b[at + 1] = static_cast<char>(v >> 8);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DataFileTest, Level1FixtureWithOemNamesAndSideFile)
 {
@@ -104,7 +113,9 @@ TEST_F(DataFileTest, Level1FixtureWithOemNamesAndSideFile)
     EXPECT_EQ(file->RecordSize, 15);
     EXPECT_EQ(file->HeaderSize(), 190);
     ASSERT_EQ(file->GetColumnCount(), 2);
-    EXPECT_EQ(file->Columns()[0].Name, "Gr\xF6\xDF" "e");
+    EXPECT_EQ(file->Columns()[0].Name,
+              "Gr\xF6\xDF"
+              "e");
     EXPECT_EQ(file->Columns()[1].TypeDetail, 2);
     EXPECT_EQ(file->FindColumn("PREIS"), 2);
     ASSERT_EQ(file->Ranges().size(), 1u);
@@ -126,7 +137,7 @@ TEST_F(DataFileTest, Level1FixtureWithOemNamesAndSideFile)
 
     fs->DeleteFile("old.cin");
     file->Open(true, false, nullptr, nullptr);
-    EXPECT_EQ(file->IndexNames.Count(), 5);  // without the side file
+    EXPECT_EQ(file->IndexNames.Count(), 5); // without the side file
 }
 
 TEST_F(DataFileTest, Level3FixtureNamesAndAutoIncrement)
@@ -192,7 +203,7 @@ TEST_F(DataFileTest, StoredCountAboveTheFileIsLoweredAndWrittenBackOnlyWhenWrita
     const std::string original = Level3(1000);
     Write("t3.dat", original);
     const int32_t headerSize = 695 + 4 * 54 + 11 + 54;
-    const int32_t held = (8192 - headerSize) / 12;  // the storage holds whole blocks
+    const int32_t held = (8192 - headerSize) / 12; // the storage holds whole blocks
     {
         auto file = NewFile("t3.dat");
         file->Open(true, false, nullptr, nullptr);
@@ -228,46 +239,112 @@ TEST_P(DataFileDamage, DamagedHeaderIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataFileDamage,
-    testing::Values(
-        DamageCase{"level 6", [] { auto b = Level3(); Put16(b, 4, 6); return b; }, 134},
-        DamageCase{"no columns", [] { auto b = Level3(); Put16(b, 16, 0); return b; }, 134},
-        DamageCase{"1001 columns", [] { auto b = Level3(); Put16(b, 16, 1001); return b; }, 134},
-        DamageCase{"record size 0", [] { auto b = Level3(); Put16(b, 14, 0); return b; }, 134},
-        DamageCase{"record size above 32767", [] { auto b = Level3(); Put16(b, 14, 40000); return b; }, 134},
-        DamageCase{"16 index names", [] { auto b = Level3(); Put16(b, 18, 16); return b; }, 134},
-        DamageCase{"index name longer than its entry", [] { auto b = Level3(); b[20] = 45; return b; }, 134},
-        DamageCase{"column name longer than 40", [] { auto b = Level3(); b[697] = 41; return b; }, 134},
-        DamageCase{"widths above the record size", [] { auto b = Level3(); Put16(b, 14, 8); return b; }, 134},
-        DamageCase{"key column beyond the columns", [] { auto b = Level3(); Put16(b, 695 + 216 + 11, 9); return b; }, 134},
-        DamageCase{"header cut short", [] { return Level3().substr(0, 695 + 4 * 54 + 20); }, 134},
-        DamageCase{"negative id in record 1",
-                   [] {
-                       auto b = Level3();
-                       b.replace(695 + 4 * 54 + 11 + 54, 4, "\xFF\xFF\xFF\xFF");
-                       return b;
-                   },
-                   38},
-        DamageCase{"old Memo width",
-                   [] {
-                       auto b = Level3();
-                       b[695 + 2 * 54 + 47] = ftMemo;  // the third column: width - 1 is 1
-                       return b;
-                   },
-                   124},
-        DamageCase{"level-4 name length 0xFFFF", [] { auto b = Level4(); Put16(b, 2274, 0xFFFF); return b; }, 134},
-        DamageCase{"level-4 foreign key text beyond the file",
-                   [] {
-                       auto b = Level4();
-                       const size_t at = b.size() - 46 - 3 - 2 * 6 - 2 - 2 * 2 - 2;
-                       Put16(b, at, 0xFFFF);
-                       return b;
-                   },
-                   134},
-        DamageCase{"level-4 default for column 0",
-                   [] {
-                       auto b = Level4();
-                       const size_t at = b.find(std::string("\x01\0\x01\0\x07\0@", 7));
-                       Put16(b, at + 2, 0);
-                       return b;
-                   },
-                   134}));
+    testing::Values(DamageCase {"level 6",
+                                [] {
+                                    auto b = Level3();
+                                    Put16(b, 4, 6);
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"no columns",
+                                [] {
+                                    auto b = Level3();
+                                    Put16(b, 16, 0);
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"1001 columns",
+                                [] {
+                                    auto b = Level3();
+                                    Put16(b, 16, 1001);
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"record size 0",
+                                [] {
+                                    auto b = Level3();
+                                    Put16(b, 14, 0);
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"record size above 32767",
+                                [] {
+                                    auto b = Level3();
+                                    Put16(b, 14, 40000);
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"16 index names",
+                                [] {
+                                    auto b = Level3();
+                                    Put16(b, 18, 16);
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"index name longer than its entry",
+                                [] {
+                                    auto b = Level3();
+                                    b[20] = 45;
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"column name longer than 40",
+                                [] {
+                                    auto b = Level3();
+                                    b[697] = 41;
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"widths above the record size",
+                                [] {
+                                    auto b = Level3();
+                                    Put16(b, 14, 8);
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"key column beyond the columns",
+                                [] {
+                                    auto b = Level3();
+                                    Put16(b, 695 + 216 + 11, 9);
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"header cut short", [] { return Level3().substr(0, 695 + 4 * 54 + 20); },
+                                134},
+                    DamageCase {"negative id in record 1",
+                                [] {
+                                    auto b = Level3();
+                                    b.replace(695 + 4 * 54 + 11 + 54, 4, "\xFF\xFF\xFF\xFF");
+                                    return b;
+                                },
+                                38},
+                    DamageCase {"old Memo width",
+                                [] {
+                                    auto b = Level3();
+                                    b[695 + 2 * 54 + 47] = ftMemo; // the third column: width - 1 is 1
+                                    return b;
+                                },
+                                124},
+                    DamageCase {"level-4 name length 0xFFFF",
+                                [] {
+                                    auto b = Level4();
+                                    Put16(b, 2274, 0xFFFF);
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"level-4 foreign key text beyond the file",
+                                [] {
+                                    auto b = Level4();
+                                    const size_t at = b.size() - 46 - 3 - 2 * 6 - 2 - 2 * 2 - 2;
+                                    Put16(b, at, 0xFFFF);
+                                    return b;
+                                },
+                                134},
+                    DamageCase {"level-4 default for column 0",
+                                [] {
+                                    auto b = Level4();
+                                    const size_t at = b.find(std::string("\x01\0\x01\0\x07\0@", 7));
+                                    Put16(b, at + 2, 0);
+                                    return b;
+                                },
+                                134}));

@@ -25,7 +25,9 @@ std::vector<ColumnSpec> AllColumns()
     const uint32_t n = cfNullAllowed;
     return {
         {"Initial", ftChar, 0, n, "", u"", 1},
-        {"Gr\xF6\xDF" "e", ftString, 20, n, "", u"", 1},
+        {"Gr\xF6\xDF"
+         "e",
+         ftString, 20, n, "", u"", 1},
         {"Qty", ftInt16, 0, n | cfHasDefault, "", u"7", 1},
         {"Price", ftFloat, 2, n | cfHasRange, "", u"1.5;99", 1},
         {"Small", ftByte, 0, n, "", u"", 1},
@@ -50,7 +52,8 @@ std::vector<ColumnSpec> AllColumns()
 void AddAll(TVlxDataFile1& file)
 {
     for (const auto& c : AllColumns()) {
-        if (c.minLevel > file.Level) continue;
+        if (c.minLevel > file.Level)
+            continue;
         ASSERT_EQ(file.AddColumn(c.name, c.type, c.size, c.flags, c.link, c.text), 0) << c.name;
     }
 }
@@ -60,7 +63,8 @@ std::string RecordWith(TVlxDataFile1& file, int32_t seed)
     std::string record(file.RecordSize, '\0');
     TColumnDefinition qty, name;
     const int32_t qtyNo = file.FindColumn("Qty");
-    const int32_t nameNo = file.FindColumn("Gr\xF6\xDF" "e");
+    const int32_t nameNo = file.FindColumn("Gr\xF6\xDF"
+                                           "e");
     file.GetColumnDefinition(qtyNo, qty);
     file.GetColumnDefinition(nameNo, name);
     SetFieldSmallInt(record.data(), file.ColumnOffset(qtyNo), qty.Width + 1, false,
@@ -70,7 +74,7 @@ std::string RecordWith(TVlxDataFile1& file, int32_t seed)
     return record;
 }
 
-}  // namespace
+} // namespace
 
 class DataFileRoundTrip : public DataFileTest, public testing::WithParamInterface<int32_t> {};
 
@@ -84,7 +88,8 @@ TEST_P(DataFileRoundTrip, CreateCloseReopenKeepsDefinitionsAndRecords)
         auto file = NewFile("items.dat", level);
         AddAll(*file);
         const int32_t names = level == 1 ? 7 : 3;
-        for (int32_t i = 1; i <= names; ++i) file->IndexNames.Add("Index" + std::to_string(i));
+        for (int32_t i = 1; i <= names; ++i)
+            file->IndexNames.Add("Index" + std::to_string(i));
         if (level >= 4) {
             keys.Add(new TVlxCandidateKeyDef("pk", std::string("ID"), true));
             foreign.Add(new TVlxForeignKeyDef("fk", "Owner", "people", "ID", tiaCascade, tiaSetNull));
@@ -132,7 +137,9 @@ TEST_P(DataFileRoundTrip, CreateCloseReopenKeepsDefinitionsAndRecords)
             EXPECT_EQ(b.TypeDetail, a.TypeDetail) << a.Name;
         }
     }
-    EXPECT_EQ(file->Columns()[1].Name, "Gr\xF6\xDF" "e");
+    EXPECT_EQ(file->Columns()[1].Name,
+              "Gr\xF6\xDF"
+              "e");
     EXPECT_EQ(file->FindColumn("Owner"), 11);
     EXPECT_EQ(file->Columns()[10].LinkTable, "people");
     EXPECT_EQ(file->AutoIncColumn(), 10);
@@ -179,7 +186,8 @@ TEST_F(DataFileTest, RecordNumbersAppendAndDelete)
     EXPECT_EQ(file->FirstRecordNo(), -19);
     EXPECT_EQ(file->LastRecordNo(), -19);
     std::string record(file->RecordSize, '\0');
-    for (int32_t i = 1; i <= 10; ++i) ASSERT_EQ(file->AppendRecord(record.data()), i);
+    for (int32_t i = 1; i <= 10; ++i)
+        ASSERT_EQ(file->AppendRecord(record.data()), i);
     EXPECT_EQ(file->AppendRecord(record.data()), 11);
     EXPECT_EQ(file->FirstRecordNo(), 1);
     EXPECT_EQ(file->NextRecordNo(10), 11);
@@ -299,9 +307,9 @@ struct PasswordCase {
     int32_t level;
     uint8_t mode;
     std::u16string password;
-    std::u16string opens;  // another password that opens the table
+    std::u16string opens; // another password that opens the table
     std::u16string refused;
-    bool enciphered;  // records differ on disk
+    bool enciphered; // records differ on disk
 };
 
 class DataFilePasswords : public DataFileTest, public testing::WithParamInterface<PasswordCase> {};
@@ -343,15 +351,15 @@ TEST_P(DataFilePasswords, OpenOnlyWithTheRightPassword)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, DataFilePasswords,
-    testing::Values(PasswordCase{4, temProtection, u"Secret", u"Secret", u"secret", false},
-                    PasswordCase{3, temProtection, u"Secret", u"sECRET", u"Secrets", false},
-                    PasswordCase{2, temClassic, u"Access;1234", u"ACCESS;1234", u"Other;1234", true},
-                    PasswordCase{4, temClassic, u"Access;1234", u"Access;1234", u"Access;1235", true},
-                    PasswordCase{4, temFast, u"pw", u"pw", u"PW", true},
-                    PasswordCase{4, temBlowfish, u"pw", u"pw", u"px", true},
-                    PasswordCase{4, temRijndael, u"pw", u"pw", u"", true},
-                    PasswordCase{5, temProtection, u"Secret", u"Secret", u"secret", false},
-                    PasswordCase{5, temRijndael, u"pw", u"pw", u"px", true}));
+    testing::Values(PasswordCase {4, temProtection, u"Secret", u"Secret", u"secret", false},
+                    PasswordCase {3, temProtection, u"Secret", u"sECRET", u"Secrets", false},
+                    PasswordCase {2, temClassic, u"Access;1234", u"ACCESS;1234", u"Other;1234", true},
+                    PasswordCase {4, temClassic, u"Access;1234", u"Access;1234", u"Access;1235", true},
+                    PasswordCase {4, temFast, u"pw", u"pw", u"PW", true},
+                    PasswordCase {4, temBlowfish, u"pw", u"pw", u"px", true},
+                    PasswordCase {4, temRijndael, u"pw", u"pw", u"", true},
+                    PasswordCase {5, temProtection, u"Secret", u"Secret", u"secret", false},
+                    PasswordCase {5, temRijndael, u"pw", u"pw", u"px", true}));
 
 TEST_F(DataFileTest, ClassicModeAtLevel4IsStoredAsTheFastMode)
 {
@@ -395,21 +403,21 @@ TEST_P(DataFileAddColumn, RefusesAndReportsWithoutAdding)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, DataFileAddColumn,
-    testing::Values(AddColumnCase{"unknown type", 4, "A", 14, 0, 0, u"", 144},
-                    AddColumnCase{"long String below level 4", 3, "A", ftString, 256, 0, u"", 117},
-                    AddColumnCase{"too long String", 4, "A", ftString, 32766, 0, u"", 117},
-                    AddColumnCase{"too long WideString", 4, "A", ftWideString, 16383, 0, u"", 117},
-                    AddColumnCase{"empty String", 4, "A", ftString, 0, 0, u"", 143},
-                    AddColumnCase{"LongInt at level 2", 2, "A", ftLongInt, 0, 0, u"", 117},
-                    AddColumnCase{"default without flag", 3, "A", ftInt16, 0, 0, u"5", 117},
-                    AddColumnCase{"default on a Memo", 4, "A", ftMemo, 0, cfHasDefault, u"x", 117},
-                    AddColumnCase{"space below level 4", 3, "A B", ftInt16, 0, 0, u"", 173},
-                    AddColumnCase{"digit first below level 4", 3, "1A", ftInt16, 0, 0, u"", 173},
-                    AddColumnCase{"control character", 4, "A\tB", ftInt16, 0, 0, u"", 173},
-                    AddColumnCase{"duplicate", 4, "FIRST", ftInt16, 0, 0, u"", 71},
-                    AddColumnCase{"bad range", 4, "A", ftFloat, 2, cfHasRange, u"1;x", 70},
-                    AddColumnCase{"range without separator", 4, "A", ftFloat, 2, cfHasRange, u"12", 70},
-                    AddColumnCase{"record of 32768 bytes", 4, "A", ftString, 32765, 0, u"", 59}));
+    testing::Values(AddColumnCase {"unknown type", 4, "A", 14, 0, 0, u"", 144},
+                    AddColumnCase {"long String below level 4", 3, "A", ftString, 256, 0, u"", 117},
+                    AddColumnCase {"too long String", 4, "A", ftString, 32766, 0, u"", 117},
+                    AddColumnCase {"too long WideString", 4, "A", ftWideString, 16383, 0, u"", 117},
+                    AddColumnCase {"empty String", 4, "A", ftString, 0, 0, u"", 143},
+                    AddColumnCase {"LongInt at level 2", 2, "A", ftLongInt, 0, 0, u"", 117},
+                    AddColumnCase {"default without flag", 3, "A", ftInt16, 0, 0, u"5", 117},
+                    AddColumnCase {"default on a Memo", 4, "A", ftMemo, 0, cfHasDefault, u"x", 117},
+                    AddColumnCase {"space below level 4", 3, "A B", ftInt16, 0, 0, u"", 173},
+                    AddColumnCase {"digit first below level 4", 3, "1A", ftInt16, 0, 0, u"", 173},
+                    AddColumnCase {"control character", 4, "A\tB", ftInt16, 0, 0, u"", 173},
+                    AddColumnCase {"duplicate", 4, "FIRST", ftInt16, 0, 0, u"", 71},
+                    AddColumnCase {"bad range", 4, "A", ftFloat, 2, cfHasRange, u"1;x", 70},
+                    AddColumnCase {"range without separator", 4, "A", ftFloat, 2, cfHasRange, u"12", 70},
+                    AddColumnCase {"record of 32768 bytes", 4, "A", ftString, 32765, 0, u"", 59}));
 
 TEST_F(DataFileTest, AddColumnLimitsAndFieldWidths)
 {
@@ -417,20 +425,22 @@ TEST_F(DataFileTest, AddColumnLimitsAndFieldWidths)
     ASSERT_EQ(file->AddColumn("S", ftString, 256, cfNullAllowed, "", u""), 0);
     TColumnDefinition s;
     file->GetColumnDefinition(1, s);
-    EXPECT_EQ(s.Width + 1, 256 + 2 + 1);  // 16-bit length and the flag byte
+    EXPECT_EQ(s.Width + 1, 256 + 2 + 1); // 16-bit length and the flag byte
     EXPECT_EQ(s.TypeDetail, 40);
     EXPECT_EQ(VlxDataFile::ColumnMaxLength(s), 256);
     for (int32_t i = 1; i <= 9; ++i)
         ASSERT_EQ(file->AddColumn("L" + std::to_string(i), ftLink, 0, 0, "x", u""), 0);
     EXPECT_EQ(file->AddColumn("L10", ftLink, 0, 0, "x", u""), -73);
     EXPECT_EQ(file->AddColumn("E", ftEnum, 0, 0, "", u"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p"), -117);
-    EXPECT_EQ(messages.size(), 1u);  // the enum list is refused without a report
+    EXPECT_EQ(messages.size(), 1u); // the enum list is refused without a report
 
     // Columns beyond the 255th are found, offset and numbered by position.
     auto many = NewFile("m.dat", 4);
     for (int32_t i = 1; i <= 1000; ++i) {
         const uint8_t type = i == 500 ? ftRecordId : i == 700 ? ftInt16 : ftByte;
-        ASSERT_EQ(many->AddColumn("C" + std::to_string(i), type, i == 500 ? 1 : 0, 0, "", i == 700 ? u"7" : u""), 0);
+        ASSERT_EQ(
+            many->AddColumn("C" + std::to_string(i), type, i == 500 ? 1 : 0, 0, "", i == 700 ? u"7" : u""),
+            0);
     }
     EXPECT_EQ(many->AddColumn("C1001", ftByte, 0, 0, "", u""), -59);
     EXPECT_EQ(messages.back(), std::make_pair(59, std::u16string()));

@@ -45,8 +45,9 @@ TEST(EngineMessages, TextsAreVerbatim)
     };
     const Case cases[] = {
         {1, "Cannot open file \"%s\""},
-        {20, "Module \"%s\" not found. (If this is a call to ExcecMacro, please replace it with a direct call, "
-             "since ExecMacro is not recommended. Read the online-help on ExecMacro)"},
+        {20,
+         "Module \"%s\" not found. (If this is a call to ExcecMacro, please replace it with a direct call, "
+         "since ExecMacro is not recommended. Read the online-help on ExecMacro)"},
         {75, "Expressions and statements must must not exceed 255 characters"},
         {103, "Table \"%s\" is still in use by this or another another application"},
         {110, "Locking error"},
@@ -56,11 +57,13 @@ TEST(EngineMessages, TextsAreVerbatim)
         {142, "Permission denied to read file %s"},
         {150, "The value list contains more items the the column list"},
         {171, "The maximimum capacity for \"%s\" is reached"},
-        {174, "The identifier \"%s\" is ambigous. Please prefix field names by the table and add a dollar sign ($) "
-              "to differentiate between fields and variables or procedures"},
+        {174,
+         "The identifier \"%s\" is ambigous. Please prefix field names by the table and add a dollar sign ($) "
+         "to differentiate between fields and variables or procedures"},
         {181, "The record ist not in edit mode (call NewRec or ModfiyRec)"},
-        {185, "The locking file \"%s\" is either invalid or is not compatible with this application. Delete it "
-              "and try again"},
+        {185,
+         "The locking file \"%s\" is either invalid or is not compatible with this application. Delete it "
+         "and try again"},
         {188, "Items in the ORDER BY clause must refer to the columns of the result table"},
     };
     for (const Case& c : cases)

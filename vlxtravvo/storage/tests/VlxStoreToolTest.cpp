@@ -28,12 +28,14 @@ TEST_F(DataFileTest, StoreToolPrintsHeaderAndRecords)
     EXPECT_NE(header.find("level: 4\n"), std::string::npos) << header;
     EXPECT_NE(header.find("mode: 5\n"), std::string::npos);
     EXPECT_NE(header.find("records: 1\n"), std::string::npos);
-    EXPECT_NE(header.find("column 2: Qty LongInt width 5 flags 0xA8 detail 2\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("column 2: Qty LongInt width 5 flags 0xA8 detail 2\n"), std::string::npos)
+        << header;
     EXPECT_NE(header.find("index 1: ByName\n"), std::string::npos);
 
     std::string dump;
     ASSERT_EQ(RunStoreTool({"dump", path, "pw"}, dump), 0);
-    EXPECT_NE(dump.find("record 1:\n  Name = \"Tea\"\n  Qty = 12\n  Notes = block 3\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("record 1:\n  Name = \"Tea\"\n  Qty = 12\n  Notes = block 3\n"), std::string::npos)
+        << dump;
 
     std::string ignored;
     EXPECT_EQ(RunStoreTool({"dump", path, "wrong"}, ignored), 1);

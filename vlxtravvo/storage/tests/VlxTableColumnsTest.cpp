@@ -33,7 +33,7 @@ int32_t EngineCode(const std::function<void()>& action)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(VlxTableColumns, NullRulesByTypeAndLevel)
 {
@@ -64,7 +64,7 @@ TEST(VlxTableColumns, OldFlagsConvertBothWays)
         {8, ftInt16, 2, 8 | 32},
         {8 | 1, ftLink, 2, 1 | 32 | 64},
         {8, ftRecordId, 3, 64 | 32},
-        {0, ftDate, 1, 32},        // null without a flag byte
+        {0, ftDate, 1, 32}, // null without a flag byte
         {0, ftString, 3, 0},
         {0x0B, ftFloat, 4, 0x0B | 32},
     };
@@ -125,8 +125,8 @@ TEST(VlxTableColumns, Level3RecordAndTime)
     r[1] = 3;
     r[2] = 4;
     r.replace(3, 4, "When");
-    r[43] = 3;  // width - 1
-    r[45] = 5;  // detail
+    r[43] = 3; // width - 1
+    r[45] = 5; // detail
     r[47] = ftTime;
     r[48] = 8;
     TVlxHeaderReader reader(r, "t.dat");
@@ -182,9 +182,9 @@ TEST(VlxTableColumns, Level4TextDisplayLengthFollowsTheFieldWidth)
         bool FlagByte;
         int16_t Expected;
     } cases[] = {
-        {ftString, 12, false, 12},     {ftString, 12, true, 12},       {ftString, 255, true, 40},
-        {ftString, 300, true, 40},     {ftWideString, 12, false, 12},  {ftWideString, 12, true, 12},
-        {ftWideString, 1, true, 1},    {ftWideString, 100, false, 40},
+        {ftString, 12, false, 12},  {ftString, 12, true, 12},       {ftString, 255, true, 40},
+        {ftString, 300, true, 40},  {ftWideString, 12, false, 12},  {ftWideString, 12, true, 12},
+        {ftWideString, 1, true, 1}, {ftWideString, 100, false, 40},
     };
     for (const Case& k : cases) {
         TColumnDefinition c;
@@ -208,18 +208,35 @@ TEST(VlxTableColumns, DamagedLengthsAreError134)
         std::string bytes;
         std::function<void(TVlxHeaderReader&)> read;
     } cases[] = {
-        {"Short length above its field", std::string("\x0B" "abcdefghijk", 12),
+        {"Short length above its field",
+         std::string("\x0B"
+                     "abcdefghijk",
+                     12),
          [](TVlxHeaderReader& r) { r.ReadShort(10); }},
-        {"Short beyond the end", std::string("\x02" "ab", 3), [](TVlxHeaderReader& r) { r.ReadShort(10); }},
+        {"Short beyond the end",
+         std::string("\x02"
+                     "ab",
+                     3),
+         [](TVlxHeaderReader& r) { r.ReadShort(10); }},
         {"String8 huge", std::string("\xFF\xFF", 2), [](TVlxHeaderReader& r) { r.ReadString8(40); }},
-        {"String8 beyond the end", std::string("\x05\x00" "ab", 4),
+        {"String8 beyond the end",
+         std::string("\x05\x00"
+                     "ab",
+                     4),
          [](TVlxHeaderReader& r) { r.ReadString8(40); }},
-        {"Wide16 huge", std::string("\xFF\x7F" "a\0", 4), [](TVlxHeaderReader& r) { r.ReadWide16(40); }},
+        {"Wide16 huge",
+         std::string("\xFF\x7F"
+                     "a\0",
+                     4),
+         [](TVlxHeaderReader& r) { r.ReadWide16(40); }},
         {"integer cut", std::string("\x01\x02", 2), [](TVlxHeaderReader& r) { r.ReadInteger(); }},
         {"seek beyond", std::string("abc"), [](TVlxHeaderReader& r) { r.Seek(4); }},
         {"old record cut", std::string(45, '\0'),
          [](TVlxHeaderReader& r) { VlxDataFile::ReadOldColumnRecord(r, 2); }},
-        {"level-4 record cut", std::string("\x03\x00" "abc\x01", 6),
+        {"level-4 record cut",
+         std::string("\x03\x00"
+                     "abc\x01",
+                     6),
          [](TVlxHeaderReader& r) { VlxDataFile::ReadColumnRecord4(r); }},
     };
     for (auto& c : cases) {
@@ -240,7 +257,7 @@ TEST(VlxTableColumns, NamesMadeUnique)
     columns.push_back(columns[4]);
     VlxDataFile::MakeColumnNamesUnique(columns);
     EXPECT_EQ(columns[0].Name, "Name");
-    EXPECT_EQ(columns[1].Name, "NAME_3");  // Name_2 is taken by a later column
+    EXPECT_EQ(columns[1].Name, "NAME_3"); // Name_2 is taken by a later column
     EXPECT_EQ(columns[2].Name, "Column3");
     EXPECT_EQ(columns[3].Name, "Name_2");
     EXPECT_EQ(columns[5].Name, std::string(38, 'x') + "_2");

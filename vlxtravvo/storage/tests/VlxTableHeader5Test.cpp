@@ -20,13 +20,15 @@ void Put16(std::string& b, size_t at, uint16_t v)
 
 void Put32(std::string& b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>(v >> (8 * i));
 }
 
 uint32_t Get32(const std::string& b, size_t at)
 {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<uint8_t>(b[at + i]);
     return v;
 }
 
@@ -36,7 +38,8 @@ int32_t EngineCode(const std::function<void()>& action, std::string* message = n
     try {
         action();
     } catch (const EVlxEngine& e) {
-        if (message) *message = e.what();
+        if (message)
+            *message = e.what();
         return e.ErrorCode();
     }
     return 0;
@@ -86,7 +89,9 @@ TTableDefinition EveryType()
     friends.LinkTable = "@";
     t.push_back(friends);
     t.push_back(Column("Alarm", ftTime, 5, 3, kNullable));
-    t.push_back(Column("Gr\xF6\xDF" "e", ftLongInt, 4));  // Windows-1252 umlaut and sharp s
+    t.push_back(Column("Gr\xF6\xDF"
+                       "e",
+                       ftLongInt, 4)); // Windows-1252 umlaut and sharp s
     t.push_back(Column("Stamp", ftDateTime, 9, 2, kNullable));
     auto title = Column("Title", ftWideString, 22, 10);
     title.TextAttribute = "trim";
@@ -99,14 +104,16 @@ TTableDefinition EveryType()
     t.push_back(Column("Big", ftInt64, 8));
     t.push_back(Column("Key", ftGuid, 17, 2, kNullable));
     t.push_back(Column("a,b", ftInt16, 2));
-    for (size_t i = 0; i < t.size(); ++i) t[i].ColumnNo = static_cast<uint8_t>(i + 1);
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i].ColumnNo = static_cast<uint8_t>(i + 1);
     return t;
 }
 
 int32_t RecordSize(const TTableDefinition& t)
 {
     int32_t size = 0;
-    for (const auto& c : t) size += c.Type == ftRelation ? 0 : c.Width + 1;
+    for (const auto& c : t)
+        size += c.Type == ftRelation ? 0 : c.Width + 1;
     return size;
 }
 
@@ -125,7 +132,8 @@ struct Table {
         data.Fixed.RecordCount = 3;
         data.NextAutoInc = 17;
         data.IndexNames5 = {u"ByName", u"By\u00c4ge"};
-        if (!withLists) return;
+        if (!withLists)
+            return;
         SetKeyColumnNames(data.Columns, "Id,\"a,b\"", data.KeyDescription);
         keys.Add(new TVlxCandidateKeyDef("pk", std::string("Id"), true));
         keys.Add(new TVlxCandidateKeyDef("uq", std::string("Name,Qty"), false));
@@ -140,10 +148,14 @@ const std::u16string& PasswordOf(uint8_t mode)
 {
     static const std::u16string none, protection = u"Secret", classic = u"acc;1234", strong = u"Geheimnis";
     switch (mode) {
-        case temNone: return none;
-        case temProtection: return protection;
-        case temClassic: return classic;
-        default: return strong;
+    case temNone:
+        return none;
+    case temProtection:
+        return protection;
+    case temClassic:
+        return classic;
+    default:
+        return strong;
     }
 }
 
@@ -199,7 +211,8 @@ TEST_P(Header5Modes, RoundTripsEveryColumnTypeWithKeysAndConstraints)
     ASSERT_EQ(static_cast<int64_t>(bytes.size()), headerSize);
     EXPECT_EQ(headerSize % 8192, 0);
     EXPECT_EQ(Get32(bytes, 4525), headerSize - 4529);
-    const int64_t definitions = static_cast<int64_t>(BuildDefinitions5(written.data, PasswordOf(mode)).size());
+    const int64_t definitions
+        = static_cast<int64_t>(BuildDefinitions5(written.data, PasswordOf(mode)).size());
     const int64_t padding = headerSize - 4529 - definitions;
     EXPECT_GT(padding, 8192);
     EXPECT_LE(padding, 16384);
@@ -215,8 +228,9 @@ TEST_P(Header5Modes, RoundTripsEveryColumnTypeWithKeysAndConstraints)
     Table read(mode);
     read.data.Columns.clear();
     std::unique_ptr<TVlxEncryption> cipher;
-    EXPECT_EQ(ReadHeader5(bytes.substr(0, 4529), headerSize, PasswordOf(mode), read.data, cipher, "people.dat"),
-              headerSize);
+    EXPECT_EQ(
+        ReadHeader5(bytes.substr(0, 4529), headerSize, PasswordOf(mode), read.data, cipher, "people.dat"),
+        headerSize);
     EXPECT_TRUE(read.data.Columns.empty());
     EXPECT_EQ(cipher, nullptr);
 
@@ -285,13 +299,9 @@ TEST(Header5, WrongPasswordIsRefused)
         std::u16string password;
     };
     const Case cases[] = {
-        {temProtection, u"secret"},       // letter case counts
-        {temProtection, u""},
-        {temClassic, u"acc;9999"},
-        {temFast, u"Geheimnix"},
-        {temBlowfish, u"geheimnis"},
-        {temRijndael, u"Geheimnis "},
-        {temRijndael, u""},
+        {temProtection, u"secret"}, // letter case counts
+        {temProtection, u""},        {temClassic, u"acc;9999"},    {temFast, u"Geheimnix"},
+        {temBlowfish, u"geheimnis"}, {temRijndael, u"Geheimnis "}, {temRijndael, u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
@@ -300,9 +310,10 @@ TEST(Header5, WrongPasswordIsRefused)
         Table read(c.mode);
         std::unique_ptr<TVlxEncryption> cipher;
         std::string message;
-        EXPECT_EQ(EngineCode([&] { ReadHeader5(bytes, bytes.size(), c.password, read.data, cipher, "t.dat"); },
-                             &message),
-                  38);
+        EXPECT_EQ(
+            EngineCode([&] { ReadHeader5(bytes, bytes.size(), c.password, read.data, cipher, "t.dat"); },
+                       &message),
+            38);
         EXPECT_NE(message.find("The supplied user credentials are invalid"), std::string::npos) << message;
         EXPECT_EQ(cipher, nullptr);
     }
@@ -335,10 +346,13 @@ TEST(Header5, UncipheredBlockWithOtherCheckLettersOpens)
     for (uint8_t mode : {temNone, temProtection}) {
         Table table(mode);
         std::string bytes = WriteTable(table);
-        for (const auto& check : Level5CheckLetters) Put16(bytes, 4529 + 2 + 2 * check.Position, u'q');
+        for (const auto& check : Level5CheckLetters)
+            Put16(bytes, 4529 + 2 + 2 * check.Position, u'q');
         Table read(mode);
         std::unique_ptr<TVlxEncryption> cipher;
-        EXPECT_EQ(EngineCode([&] { ReadHeader5(bytes, bytes.size(), PasswordOf(mode), read.data, cipher, "t.dat"); }),
+        EXPECT_EQ(EngineCode([&] {
+                      ReadHeader5(bytes, bytes.size(), PasswordOf(mode), read.data, cipher, "t.dat");
+                  }),
                   0);
         EXPECT_EQ(read.data.Columns.size(), 21u);
     }
@@ -350,10 +364,10 @@ TEST(Header5, DamagedHeadersAreRefusedAsCorrupt)
     Table table(temNone, false);
     const std::string good = WriteTable(table);
     const size_t block = 4529;
-    const size_t language = block + 82 + 82;        // Wide16 "ANSI"
+    const size_t language = block + 82 + 82; // Wide16 "ANSI"
     const size_t capacity = language + 2 + 8;
     const size_t recordSize = capacity + 8;
-    const size_t columnCount = recordSize + 4 + 2;  // behind the empty key names
+    const size_t columnCount = recordSize + 4 + 2; // behind the empty key names
     const size_t definitions = BuildDefinitions5(table.data, u"").size();
     const size_t keyCount = block + definitions - 6;
     const size_t constraintCount = block + definitions - 4;
@@ -396,7 +410,8 @@ TEST(Header5, DamagedHeadersAreRefusedAsCorrupt)
     // A length beyond the largest block is damage even in a file that large.
     std::string oversize = good;
     Put32(oversize, 4525, static_cast<uint32_t>(Level5MaxBlockLength + 8192 - 4529));
-    EXPECT_EQ(EngineCode([&] { ReadHeader5(oversize, int64_t{1} << 40, u"", read.data, cipher, "t.dat"); }), 134);
+    EXPECT_EQ(EngineCode([&] { ReadHeader5(oversize, int64_t {1} << 40, u"", read.data, cipher, "t.dat"); }),
+              134);
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -404,7 +419,8 @@ TEST(Header5, DamagedHeadersAreRefusedAsCorrupt)
         c.damage(bytes);
         Table target(temNone, false);
         std::unique_ptr<TVlxEncryption> none;
-        EXPECT_EQ(EngineCode([&] { ReadHeader5(bytes, bytes.size(), u"", target.data, none, "t.dat"); }), 134);
+        EXPECT_EQ(EngineCode([&] { ReadHeader5(bytes, bytes.size(), u"", target.data, none, "t.dat"); }),
+                  134);
         EXPECT_EQ(none, nullptr);
     }
 }
@@ -412,10 +428,9 @@ TEST(Header5, DamagedHeadersAreRefusedAsCorrupt)
 TEST(Header5, KeyColumnNamesRoundTrip)
 {
     const TTableDefinition columns = EveryType();
-    TVlxHeaderKeyDescription key{};
-    key.fill(0xEE);  // cleared first
-    SetKeyColumnNames(columns,
-                      "Id, \"a,b\",NAME,Qty,nosuch,Price,Level,Active,Born,Colour,Owner,Alarm", key);
+    TVlxHeaderKeyDescription key {};
+    key.fill(0xEE); // cleared first
+    SetKeyColumnNames(columns, "Id, \"a,b\",NAME,Qty,nosuch,Price,Level,Active,Born,Colour,Owner,Alarm", key);
     EXPECT_EQ(KeyColumnNames(columns, key), "Id,\"a,b\",Name,Qty,Price,Level,Active,Born,Colour,Owner");
     // Entries: column number, field width, type.
     const uint8_t first[5] = {10, 0, 4, 0, ftRecordId};
@@ -426,15 +441,16 @@ TEST(Header5, KeyColumnNamesRoundTrip)
     EXPECT_TRUE(std::equal(third, third + 5, key.begin() + 10));
 
     SetKeyColumnNames(columns, "", key);
-    EXPECT_EQ(key, TVlxHeaderKeyDescription{});
+    EXPECT_EQ(key, TVlxHeaderKeyDescription {});
     EXPECT_EQ(KeyColumnNames(columns, key), "");
 
     // Column numbers are positions, also beyond the 255 a definition's byte counts.
     TTableDefinition wide;
-    for (int i = 1; i <= 300; ++i) wide.push_back(Column("c" + std::to_string(i), ftInt16, 2));
+    for (int i = 1; i <= 300; ++i)
+        wide.push_back(Column("c" + std::to_string(i), ftInt16, 2));
     SetKeyColumnNames(wide, "c300", key);
     EXPECT_EQ(key[0] | (key[1] << 8), 300);
     EXPECT_EQ(KeyColumnNames(wide, key), "c300");
 }
 
-}  // namespace
+} // namespace

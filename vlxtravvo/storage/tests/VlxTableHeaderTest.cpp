@@ -16,7 +16,8 @@ void Put16(std::string& b, size_t at, uint16_t v)
 
 void Put32(std::string& b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>(v >> (8 * i));
 }
 
 void PutShort(std::string& b, size_t at, const std::string& text)
@@ -39,11 +40,11 @@ int32_t EngineCode(const std::function<void()>& action)
 std::string Level1Header()
 {
     std::string b(75 + 2 * 46, '\0');
-    Put32(b, 0, 12);      // record count
-    Put16(b, 4, 9);       // record size
-    Put16(b, 6, 0x8002);  // column count, bit 15 ignored
-    Put16(b, 8, 0x0021);  // index names: low four bits count
-    PutShort(b, 10, "BY\x8ENAME");  // OEM A-umlaut
+    Put32(b, 0, 12);               // record count
+    Put16(b, 4, 9);                // record size
+    Put16(b, 6, 0x8002);           // column count, bit 15 ignored
+    Put16(b, 8, 0x0021);           // index names: low four bits count
+    PutShort(b, 10, "BY\x8ENAME"); // OEM A-umlaut
     size_t c = 75;
     b[c] = 1;
     b[c + 1] = 1;
@@ -59,7 +60,7 @@ std::string Level1Header()
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TEST(VlxTableHeader, LevelDetection)
 {
@@ -154,10 +155,12 @@ TEST(VlxTableHeader, ImplausibleHeaders)
         {"memo of an old width", [](std::string& b) { b[75 + 46 + 43] = 9; }, 124},
         {"cut inside the columns", [](std::string& b) { b.resize(75 + 50); }, 134},
         {"more columns than stored", [](std::string& b) { Put16(b, 6, 3); }, 134},
-        {"only unused types", [](std::string& b) {
+        {"only unused types",
+         [](std::string& b) {
              b[75 + 45] = 14;
              b[75 + 46 + 45] = 15;
-         }, 134},
+         },
+         134},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +179,7 @@ TEST(VlxTableHeader, ImplausibleHeaders)
     Put16(b, 14, 10);
     Put16(b, 16, 1);
     Put32(b, 18, 1);
-    Put16(b, 22, 51);  // more index names than the area holds
+    Put16(b, 22, 51); // more index names than the area holds
     EXPECT_EQ(EngineCode([&] {
                   TVlxHeaderReader reader(b, "t.dat");
                   VlxDataFile::ReadFixedHeader(reader, 4);
@@ -203,10 +206,13 @@ TEST(VlxTableHeader, DroppedTypesAndRecordCount)
 TEST(VlxTableHeader, Level5IndexNamesAndBlockLength)
 {
     TVlxHeaderWriter writer;
-    std::vector<std::u16string> names{u"ByName", u"Stra\u00dfe", std::u16string(44, u'k')};
+    std::vector<std::u16string> names {u"ByName", u"Stra\u00dfe", std::u16string(44, u'k')};
     VlxDataFile::WriteIndexNames5(writer, names);
     ASSERT_EQ(writer.Bytes.size(), 4525u);
-    EXPECT_EQ(writer.Bytes.substr(23, 6), std::string("\x03\x00\x06\x00" "B\x00", 6));
+    EXPECT_EQ(writer.Bytes.substr(23, 6),
+              std::string("\x03\x00\x06\x00"
+                          "B\x00",
+                          6));
     EXPECT_EQ(writer.Bytes.substr(25 + 90, 4), std::string("\x06\x00S\x00", 4));
     TVlxHeaderReader reader(writer.Bytes, "t.dat");
     EXPECT_EQ(VlxDataFile::ReadIndexNames5(reader), names);
@@ -217,7 +223,7 @@ TEST(VlxTableHeader, Level5IndexNamesAndBlockLength)
     TVlxHeaderReader badCount(bad, "t.dat");
     EXPECT_EQ(EngineCode([&] { VlxDataFile::ReadIndexNames5(badCount); }), 134);
     bad = writer.Bytes;
-    bad[25] = 45;  // first name longer than its entry
+    bad[25] = 45; // first name longer than its entry
     TVlxHeaderReader badName(bad, "t.dat");
     EXPECT_EQ(EngineCode([&] { VlxDataFile::ReadIndexNames5(badName); }), 134);
 

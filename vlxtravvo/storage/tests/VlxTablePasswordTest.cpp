@@ -42,15 +42,15 @@ TEST(TablePassword, CheckFieldOpensWithTheRightPasswordOnly)
     const Case cases[] = {
         {temNone, 3, u"", u"", true, temNone},
         {temNone, 4, u"", u"anything", true, temNone},
-        {temProtection, 3, u"secret", u"Secret", true, temProtection},  // both sides upper-cased
-        {temProtection, 4, u"Secret", u"secret", false, 0},             // case counts at level 4
+        {temProtection, 3, u"secret", u"Secret", true, temProtection}, // both sides upper-cased
+        {temProtection, 4, u"Secret", u"secret", false, 0},            // case counts at level 4
         {temProtection, 4, u"Secret", u"Secret", true, temProtection},
         {temProtection, 4, u"averylongpassword", u"averylongpassword", true, temProtection},
         {temProtection, 4, u"Secret", u"", false, 0},
         {temClassic, 3, u"acc;1234", u"ACC;1234", true, temClassic},
-        {temClassic, 3, u"acc;1234", u"acc;12x4", false, 0},   // the code must be a number
+        {temClassic, 3, u"acc;1234", u"acc;12x4", false, 0}, // the code must be a number
         {temClassic, 3, u"acc;1234", u"other;1234", false, 0},
-        {temClassic, 4, u"acc;1234", u"acc;1234", true, temFast},  // level 4 stores the tag
+        {temClassic, 4, u"acc;1234", u"acc;1234", true, temFast}, // level 4 stores the tag
         {temFast, 4, u"Geheim", u"Geheim", true, temFast},
         {temBlowfish, 4, u"Geheim", u"Geheim", true, temBlowfish},
         {temRijndael, 4, u"Geheim", u"", false, 0},
@@ -59,7 +59,8 @@ TEST(TablePassword, CheckFieldOpensWithTheRightPasswordOnly)
         SCOPED_TRACE(std::to_string(c.mode) + " at level " + std::to_string(c.level));
         const Opened opened = WriteAndOpen(c.mode, c.level, c.written, c.given);
         EXPECT_EQ(opened.ok, c.ok);
-        if (!c.ok) continue;
+        if (!c.ok)
+            continue;
         EXPECT_EQ(opened.mode, c.openedMode);
         EXPECT_TRUE(opened.cipher);
     }
@@ -82,4 +83,4 @@ TEST(TablePassword, FieldHoldsTheTransformedTextBehindAPlainLength)
     EXPECT_FALSE(PasswordCheckText(temClassic, 3, u"no code", text));
 }
 
-}  // namespace
+} // namespace

@@ -19,10 +19,7 @@ protected:
 
     LogFiles() { log.FileName = dir / "engine.log"; }
 
-    void Touch(const std::string& name)
-    {
-        std::ofstream(dir / name) << "old";
-    }
+    void Touch(const std::string& name) { std::ofstream(dir / name) << "old"; }
     std::vector<std::string> Names()
     {
         std::vector<std::string> names;
@@ -47,9 +44,10 @@ TEST_F(LogFiles, KeepsTheNewestFilesAndContinuesTheNumbering)
     Touch("engine0003.txt");
     log.FilesKept = 5;
     log.OpenNext();
-    EXPECT_EQ(Names(), (std::vector<std::string>{"engine0000.log", "engine0003.txt", "engine0004.log",
-                                                 "engine0005.log", "engine0006.log", "engine0007.log",
-                                                 "engine0008.log", "engineABCD.log"}));
+    EXPECT_EQ(
+        Names(),
+        (std::vector<std::string> {"engine0000.log", "engine0003.txt", "engine0004.log", "engine0005.log",
+                                   "engine0006.log", "engine0007.log", "engine0008.log", "engineABCD.log"}));
     EXPECT_EQ(Contents("engine0008.log"), "");
     // The open file refuses other writers.
     EXPECT_EQ(FileOpen(dir / "engine0008.log", fmOpenReadWrite | fmShareDenyNone), INVALID_HANDLE_VALUE);
@@ -62,7 +60,7 @@ TEST_F(LogFiles, RenumbersAfter9999)
     Touch("engine0002.log");
     log.FilesKept = 3;
     log.OpenNext(); // keeps 9998 and 9999, renamed to 1 and 2
-    EXPECT_EQ(Names(), (std::vector<std::string>{"engine0001.log", "engine0002.log", "engine0003.log"}));
+    EXPECT_EQ(Names(), (std::vector<std::string> {"engine0001.log", "engine0002.log", "engine0003.log"}));
     log.Write(0, "Test", "after");
     log.Close();
     EXPECT_NE(Contents("engine0003.log").find("after"), std::string::npos);
@@ -80,10 +78,12 @@ TEST_F(LogFiles, LineFormatsLevelsAndRotation)
     const std::string text = Contents("engine0001.log");
     // Every digit shown as 9.
     std::string shape = text;
-    std::replace_if(shape.begin(), shape.end(), [](char c) { return c >= '0' && c <= '9'; }, '9');
-    EXPECT_EQ(shape, "ERR 9999-99-99 99:99:99.999 Storage \"t.dat\" opened.\r\n"
-                     "War 9999-99-99 99:99:99.999 There are 9 open storages\r\n"
-                     "9999-99-99 99:99:99;9;Page Manager;plain\r\n");
+    std::replace_if(
+        shape.begin(), shape.end(), [](char c) { return c >= '0' && c <= '9'; }, '9');
+    EXPECT_EQ(shape,
+              "ERR 9999-99-99 99:99:99.999 Storage \"t.dat\" opened.\r\n"
+              "War 9999-99-99 99:99:99.999 There are 9 open storages\r\n"
+              "9999-99-99 99:99:99;9;Page Manager;plain\r\n");
     log.LineFormat = 0;
     EXPECT_EQ(log.FormatLine(0, "x", "y").substr(0, 4), "    ");
     EXPECT_EQ(log.FormatLine(4, "x", "y").substr(0, 4), "    ");
@@ -109,7 +109,8 @@ TEST_F(LogFiles, AFileThatCannotBeCreatedIsAnError)
         log.OpenNext();
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create log file \"" + (dir / "missing/engine0001.log") + "\"");
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create log file \"" + (dir / "missing/engine0001.log") + "\"");
     }
     EXPECT_EQ(log.Handle, -1);
 }

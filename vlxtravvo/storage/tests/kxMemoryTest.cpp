@@ -9,7 +9,7 @@ TEST(TkxMemory, LittleEndianValues)
 {
     std::vector<uint8_t> b(64, 0xEE);
     TkxMemory::WriteInteger(b.data(), 1, 0x01020304);
-    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1, b.begin() + 5), (std::vector<uint8_t>{4, 3, 2, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1, b.begin() + 5), (std::vector<uint8_t> {4, 3, 2, 1}));
     EXPECT_EQ(TkxMemory::ReadInteger(b.data(), 1), 0x01020304);
     TkxMemory::WriteWord(b.data(), 7, 0xBEEF);
     EXPECT_EQ(b[7], 0xEF);
@@ -20,7 +20,7 @@ TEST(TkxMemory, LittleEndianValues)
     EXPECT_EQ(TkxMemory::ReadDouble(b.data(), 21), 2.5);
     TkxMemory::WriteBoolean(b.data(), 30, true);
     EXPECT_TRUE(TkxMemory::ReadBoolean(b.data(), 30));
-    TGUID g{0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
+    TGUID g {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
     TkxMemory::WriteGuid(b.data(), 40, g);
     EXPECT_EQ(b[40], 0x44);
     EXPECT_EQ(b[44], 0x66);
@@ -33,7 +33,7 @@ TEST(TkxMemory, Real48)
     std::vector<uint8_t> b(8, 0);
     TReal48 r;
     ASSERT_TRUE(DoubleToReal48(1.5, r));
-    EXPECT_EQ(r, (TReal48{0x81, 0, 0, 0, 0, 0x40}));
+    EXPECT_EQ(r, (TReal48 {0x81, 0, 0, 0, 0, 0x40}));
     TkxMemory::WriteReal48(b.data(), 1, r);
     EXPECT_EQ(TkxMemory::ReadReal48(b.data(), 1), 1.5);
     for (double v : {0.0, 1.0, -1.0, 0.1, 123456.789, -3.25e-20, 1.7e38}) {
@@ -41,9 +41,9 @@ TEST(TkxMemory, Real48)
         EXPECT_NEAR(Real48ToDouble(r), v, std::abs(v) * 1e-11) << v;
     }
     ASSERT_TRUE(DoubleToReal48(-2, r));
-    EXPECT_EQ(r, (TReal48{0x82, 0, 0, 0, 0, 0x80}));
+    EXPECT_EQ(r, (TReal48 {0x82, 0, 0, 0, 0, 0x80}));
     ASSERT_TRUE(DoubleToReal48(1e-45, r));
-    EXPECT_EQ(r, (TReal48{}));
+    EXPECT_EQ(r, (TReal48 {}));
     EXPECT_FALSE(DoubleToReal48(1e40, r));
 }
 

@@ -27,7 +27,8 @@ public:
     explicit Peer(std::vector<std::string> args)
     {
         const fs::path self = fs::read_symlink("/proc/self/exe");
-        args.insert(args.begin(), (self.parent_path().parent_path() / "platform" / "vlx_platform_peer").string());
+        args.insert(args.begin(),
+                    (self.parent_path().parent_path() / "platform" / "vlx_platform_peer").string());
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
             return;
@@ -77,7 +78,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(top_); }
 
-    void Write(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+    void Write(const fs::path& path, const std::string& content)
+    {
+        std::ofstream(path, std::ios::binary) << content;
+    }
 
     fs::path top_;
     TkxOSFileSystem fsys_;
@@ -216,7 +220,7 @@ TEST_F(OSFileSystem, FindWithAttributes)
     for (bool found = fsys_.FindFirst("*.dat", 0, rec); found; found = fsys_.FindNext(rec))
         names.push_back(rec.Name);
     fsys_.FindClose(rec);
-    EXPECT_EQ(names, (std::vector<std::string>{"one.dat", "two.dat"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"one.dat", "two.dat"}));
     ASSERT_TRUE(fsys_.FindFirst("dir.dat", faDirectory, rec));
     EXPECT_EQ(rec.Attr & faDirectory, faDirectory);
     fsys_.FindClose(rec);

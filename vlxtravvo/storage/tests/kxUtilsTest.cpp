@@ -126,7 +126,9 @@ TEST(TkxOutString, BuffersCutAtTheirZero)
     const char16_t text[] = u"\u00fcb\u4e2d";
     std::memcpy(w, text, sizeof text);
     EXPECT_EQ(wide.GetWideString(), u"\u00fcb\u4e2d");
-    EXPECT_EQ(wide.GetString(), "\xfc" "b?");
+    EXPECT_EQ(wide.GetString(),
+              "\xfc"
+              "b?");
 }
 
 TEST(kxUtils, ExpandRelativePath)
@@ -156,13 +158,13 @@ TEST(kxUtils, ExpandRelativePath)
 
 TEST(kxUtils, NextToken)
 {
-    EXPECT_EQ(Tokens(u" a, 'b,c' ,d", u',', u'\''), (std::vector<std::u16string>{u"a", u"b,c", u"d"}));
-    EXPECT_EQ(Tokens(u"(a,b),c", u',', u'('), (std::vector<std::u16string>{u"a,b", u"c"}));
-    EXPECT_EQ(Tokens(u"[x;y] ; {z}", u';', u'['), (std::vector<std::u16string>{u"x;y", u"{z}"}));
-    EXPECT_EQ(Tokens(u"   \t ", u',', u'\''), std::vector<std::u16string>{});
-    EXPECT_EQ(Tokens(u",b", u',', 0), (std::vector<std::u16string>{u"", u"b"}));
-    EXPECT_EQ(Tokens(u"a,", u',', 0), (std::vector<std::u16string>{u"a"}));
-    EXPECT_EQ(Tokens(u"'open, end", u',', u'\''), (std::vector<std::u16string>{u"open, end"}));
+    EXPECT_EQ(Tokens(u" a, 'b,c' ,d", u',', u'\''), (std::vector<std::u16string> {u"a", u"b,c", u"d"}));
+    EXPECT_EQ(Tokens(u"(a,b),c", u',', u'('), (std::vector<std::u16string> {u"a,b", u"c"}));
+    EXPECT_EQ(Tokens(u"[x;y] ; {z}", u';', u'['), (std::vector<std::u16string> {u"x;y", u"{z}"}));
+    EXPECT_EQ(Tokens(u"   \t ", u',', u'\''), std::vector<std::u16string> {});
+    EXPECT_EQ(Tokens(u",b", u',', 0), (std::vector<std::u16string> {u"", u"b"}));
+    EXPECT_EQ(Tokens(u"a,", u',', 0), (std::vector<std::u16string> {u"a"}));
+    EXPECT_EQ(Tokens(u"'open, end", u',', u'\''), (std::vector<std::u16string> {u"open, end"}));
 
     int32_t position = 1;
     std::string token = "x";
@@ -229,7 +231,7 @@ TEST(kxUtils, StringsOnStreams)
     s.Seek(0, soBeginning);
     uint8_t head[8];
     s.ReadBuffer(head, 8);
-    EXPECT_EQ(std::vector<uint8_t>(head, head + 8), (std::vector<uint8_t>{2, 0, 0, 0, 'h', 0, 0xE9, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(head, head + 8), (std::vector<uint8_t> {2, 0, 0, 0, 'h', 0, 0xE9, 0}));
     s.Seek(0, soBeginning);
     EXPECT_EQ(ReadWideString(s), u"h\u00e9");
     EXPECT_EQ(ReadString(s), "ab");
@@ -271,7 +273,7 @@ TEST(kxUtils, SmallRoutines)
     WideStrCopy(buf, u"xy");
     EXPECT_EQ(std::u16string(buf), u"xy");
     EXPECT_EQ(PWideCharToShortStr(u"a\u0141b", 2), "aA");
-    EXPECT_EQ(NullGuid(), TGUID{});
+    EXPECT_EQ(NullGuid(), TGUID {});
     EXPECT_THROW(Precondition(false, "broken"), EkxPreconditionFailed);
     EXPECT_NO_THROW(Precondition(true, "fine"));
     TkxCriticalSection cs;

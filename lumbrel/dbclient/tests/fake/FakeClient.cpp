@@ -68,7 +68,7 @@ void Reply(const char* function, ISC_SCHAR* area, int capacity, const std::strin
     std::memcpy(area, bytes.data(), bytes.size());
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -82,7 +82,7 @@ void fake_reset()
 
 void fake_fail(const char* function, long engineCode, int sqlCode, const char* text)
 {
-    failures[function] = Failure{engineCode, sqlCode, text};
+    failures[function] = Failure {engineCode, sqlCode, text};
 }
 
 void fake_reply(const char* function, const void* bytes, int length)
@@ -99,11 +99,18 @@ const void* fake_recorded(const char* function, int* length)
     return it->second.data();
 }
 
-const char* fake_calls() { return calls.c_str(); }
+const char* fake_calls()
+{
+    return calls.c_str();
+}
 
-const char* fake_identity() { return FAKE_IDENTITY; }
+const char* fake_identity()
+{
+    return FAKE_IDENTITY;
+}
 
-ISC_STATUS isc_create_database(ISC_STATUS* s, short, const ISC_SCHAR*, isc_db_handle*, short, const ISC_SCHAR*, short)
+ISC_STATUS isc_create_database(ISC_STATUS* s, short, const ISC_SCHAR*, isc_db_handle*, short,
+                               const ISC_SCHAR*, short)
 {
     return Enter(s, "isc_create_database");
 }
@@ -148,8 +155,8 @@ ISC_STATUS isc_database_info(ISC_STATUS* s, isc_db_handle*, short itemsLength, c
     return 0;
 }
 
-ISC_STATUS isc_open_blob2(ISC_STATUS* s, isc_db_handle*, isc_tr_handle*, isc_blob_handle* b, ISC_QUAD*, ISC_USHORT,
-                          const ISC_UCHAR*)
+ISC_STATUS isc_open_blob2(ISC_STATUS* s, isc_db_handle*, isc_tr_handle*, isc_blob_handle* b, ISC_QUAD*,
+                          ISC_USHORT, const ISC_UCHAR*)
 {
     if (Enter(s, "isc_open_blob2") != 0)
         return s[1];
@@ -198,7 +205,8 @@ ISC_STATUS isc_put_segment(ISC_STATUS* s, isc_blob_handle*, unsigned short, cons
     return Enter(s, "isc_put_segment");
 }
 
-ISC_STATUS isc_blob_info(ISC_STATUS* s, isc_blob_handle*, short, const ISC_SCHAR*, short capacity, ISC_SCHAR* area)
+ISC_STATUS isc_blob_info(ISC_STATUS* s, isc_blob_handle*, short, const ISC_SCHAR*, short capacity,
+                         ISC_SCHAR* area)
 {
     if (Enter(s, "isc_blob_info") != 0)
         return s[1];
@@ -212,14 +220,14 @@ ISC_STATUS isc_array_lookup_bounds(ISC_STATUS* s, isc_db_handle*, isc_tr_handle*
     return Enter(s, "isc_array_lookup_bounds");
 }
 
-ISC_STATUS isc_array_get_slice(ISC_STATUS* s, isc_db_handle*, isc_tr_handle*, ISC_QUAD*, const ISC_ARRAY_DESC*,
-                               void*, ISC_LONG*)
+ISC_STATUS isc_array_get_slice(ISC_STATUS* s, isc_db_handle*, isc_tr_handle*, ISC_QUAD*,
+                               const ISC_ARRAY_DESC*, void*, ISC_LONG*)
 {
     return Enter(s, "isc_array_get_slice");
 }
 
-ISC_STATUS isc_array_put_slice(ISC_STATUS* s, isc_db_handle*, isc_tr_handle*, ISC_QUAD*, const ISC_ARRAY_DESC*,
-                               void*, ISC_LONG*)
+ISC_STATUS isc_array_put_slice(ISC_STATUS* s, isc_db_handle*, isc_tr_handle*, ISC_QUAD*,
+                               const ISC_ARRAY_DESC*, void*, ISC_LONG*)
 {
     return Enter(s, "isc_array_put_slice");
 }
@@ -277,8 +285,8 @@ ISC_LONG isc_interprete(ISC_SCHAR* buffer, ISC_STATUS** pointer)
     return n;
 }
 
-ISC_STATUS isc_que_events(ISC_STATUS* s, isc_db_handle*, ISC_LONG* id, short, const ISC_UCHAR*, ISC_EVENT_CALLBACK,
-                          void*)
+ISC_STATUS isc_que_events(ISC_STATUS* s, isc_db_handle*, ISC_LONG* id, short, const ISC_UCHAR*,
+                          ISC_EVENT_CALLBACK, void*)
 {
     if (Enter(s, "isc_que_events") != 0)
         return s[1];
@@ -424,8 +432,8 @@ ISC_STATUS isc_dsql_sql_info(ISC_STATUS* s, isc_stmt_handle*, short, const ISC_S
 }
 #endif
 
-ISC_STATUS isc_service_attach(ISC_STATUS* s, unsigned short length, const ISC_SCHAR* name, isc_svc_handle* svc,
-                              unsigned short spbLength, const ISC_SCHAR* spb)
+ISC_STATUS isc_service_attach(ISC_STATUS* s, unsigned short length, const ISC_SCHAR* name,
+                              isc_svc_handle* svc, unsigned short spbLength, const ISC_SCHAR* spb)
 {
     Record("isc_service_attach", spb, spbLength);
     Record("service name", name, length != 0 ? length : std::strlen(name));
@@ -462,4 +470,4 @@ ISC_STATUS isc_service_query(ISC_STATUS* s, isc_svc_handle*, isc_resv_handle*, u
     return 0;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -45,7 +45,10 @@ TEST(FakeDatabase, ConnectSendsTheParameterBufferAndName)
     DBC::Database remote = DBC::DatabaseFactory("S", "/data/inv.fdb", "", "pw", "ADMIN", "", "");
     remote->Connect();
     EXPECT_EQ(f.Recorded("attach name"), "S:/data/inv.fdb");
-    EXPECT_EQ(f.Recorded("isc_attach_database"), std::string("\x01\x1c\x00\x1d\x02pw\x3c\x05" "ADMIN", 14));
+    EXPECT_EQ(f.Recorded("isc_attach_database"),
+              std::string("\x01\x1c\x00\x1d\x02pw\x3c\x05"
+                          "ADMIN",
+                          14));
 }
 
 TEST(FakeDatabase, CreateQuotesTheNameAndKeepsTheParameters)
@@ -68,7 +71,8 @@ TEST(FakeDatabase, StructureVersionAndDialectChecksDetachAgain)
     } cases[] = {
         {std::string("\x20\x02\x00\x09\x00\x3e\x01\x00\x03\x01", 10),
          "Database::Connect / Unsupported Server : wrong ODS version (9), at least '10' required.", 3},
-        {std::string("\x20\x02\x00\x0c\x00\x3e\x01\x00\x02\x01", 10), "Database::Connect / Dialect 1 or 3 required", 2},
+        {std::string("\x20\x02\x00\x0c\x00\x3e\x01\x00\x02\x01", 10),
+         "Database::Connect / Dialect 1 or 3 required", 2},
         {std::string("\x3e\x01\x00\x03\x01", 5), "RB::GetValue / Token not found.", 3},
     };
     for (const Case& c : cases) {
@@ -132,11 +136,17 @@ TEST(FakeDatabase, UsersReplyIsReadWithinItsArea)
     const fake::Control& f = fake::Library();
     DBC::Database db = MakeDatabase();
     db->Connect();
-    std::string reply("\x35\x05\x00\x04" "ANNA" "\x35\x01\x00\x00" "\x35\x03\x00\x02" "BO" "\x01", 19);
+    std::string reply("\x35\x05\x00\x04"
+                      "ANNA"
+                      "\x35\x01\x00\x00"
+                      "\x35\x03\x00\x02"
+                      "BO"
+                      "\x01",
+                      19);
     f.reply("isc_database_info", reply.data(), static_cast<int>(reply.size()));
-    std::vector<std::string> users{"old"};
+    std::vector<std::string> users {"old"};
     db->Users(users);
-    EXPECT_EQ(users, (std::vector<std::string>{"ANNA", "BO"}));
+    EXPECT_EQ(users, (std::vector<std::string> {"ANNA", "BO"}));
     // A reply that fills the area with names and no end item.
     std::string full;
     while (full.size() + 104 <= 8000)
@@ -175,7 +185,7 @@ TEST(FakeTransaction, FailedRollbackInTheDestructorStillReleasesEverything)
     }
     EXPECT_TRUE(Called(f, "fb_disconnect_transaction"));
     auto* impl = dynamic_cast<dbc_internals::DatabaseImpl*>(db.Pointer());
-    EXPECT_EQ(impl->RegisteredObjects(), 1u);  // only the blob
+    EXPECT_EQ(impl->RegisteredObjects(), 1u); // only the blob
     EXPECT_EQ(Failure([&] { blob->Save("x"); }), "Blob::Save / No Transaction is attached.");
     db->Disconnect();
     EXPECT_EQ(impl->RegisteredObjects(), 0u);
@@ -222,7 +232,7 @@ TEST(FakeBlob, ReleasingABlobOpenForWritingCancelsIt)
     EXPECT_TRUE(Called(f, "isc_close_blob"));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -236,7 +246,8 @@ TEST(FakeStatement, OverlongTextsAreRefusedBeforeAnythingIsSent)
     DBC::Statement st = DBC::StatementFactory(db, tr);
     f.reset();
     std::string text = "delete from T where ID = " + std::string(70000, '1');
-    EXPECT_EQ(Failure([&] { st->Prepare(text); }), "Statement::Prepare / SQL statement is longer than 65535 bytes.");
+    EXPECT_EQ(Failure([&] { st->Prepare(text); }),
+              "Statement::Prepare / SQL statement is longer than 65535 bytes.");
     std::string commas = "select " + std::string(32767, ',') + " from T";
     EXPECT_EQ(Failure([&] { st->Prepare(commas); }),
               "Statement::Prepare / SQL statement has too many parameters or columns.");
@@ -245,7 +256,7 @@ TEST(FakeStatement, OverlongTextsAreRefusedBeforeAnythingIsSent)
     EXPECT_STREQ(f.calls(), "");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -271,8 +282,8 @@ TEST(FakeEvents, ReleasingTheLastHandleCancelsTheRequest)
     DBC::Events failing = DBC::EventsFactory(db);
     f.fail("isc_que_events", 335544721, -902, "lost");
     EXPECT_EQ(Failure([&] { failing->Add("EV", &sink); }), "EventsImpl::Queue / isc_que_events failed");
-    failing->Dispatch();  // queues again
+    failing->Dispatch(); // queues again
     EXPECT_EQ(Failure([&] { failing->Drop("EV"); }), "no exception");
 }
 
-}  // namespace
+} // namespace

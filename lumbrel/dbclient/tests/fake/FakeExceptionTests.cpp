@@ -21,10 +21,11 @@ TEST(FakeExceptions, SqlCodeMinus999DropsTheSqlMessageBlock)
     gds.Call()->isc_detach_database(status, &db);
     ASSERT_TRUE(status.HasErrors());
     SQLExceptionImpl e(status, "Database::Disconnect", "isc_detach_database failed");
-    EXPECT_STREQ(e.what(), "*** DBC::SQLException ***\nContext: Database::Disconnect\n"
-                           "Message: isc_detach_database failed\n\n"
-                           "Engine Code    : 335544721\nEngine Message :\n"
-                           "fake engine error 335544721\nnetwork error\n");
+    EXPECT_STREQ(e.what(),
+                 "*** DBC::SQLException ***\nContext: Database::Disconnect\n"
+                 "Message: isc_detach_database failed\n\n"
+                 "Engine Code    : 335544721\nEngine Message :\n"
+                 "fake engine error 335544721\nnetwork error\n");
     EXPECT_EQ(e.SqlCode(), -999);
     EXPECT_EQ(e.EngineCode(), 335544721);
 }
@@ -36,9 +37,10 @@ TEST(FakeExceptions, SqlMessageBlockComesFromTheLibrary)
     StatusVector status;
     isc_db_handle db = 1;
     gds.Call()->isc_detach_database(status, &db);
-    EXPECT_STREQ(status.ErrorMessage(), "SQL Message : -902\nfake sql message -902\n\n"
-                                        "Engine Code    : 335544344\nEngine Message :\n"
-                                        "fake engine error 335544344\ngone\n");
+    EXPECT_STREQ(status.ErrorMessage(),
+                 "SQL Message : -902\nfake sql message -902\n\n"
+                 "Engine Code    : 335544344\nEngine Message :\n"
+                 "fake engine error 335544344\ngone\n");
 }
 
-}  // namespace
+} // namespace

@@ -45,4 +45,4 @@ inline const Control& Library()
     return control;
 }
 
-}  // namespace fake
+} // namespace fake

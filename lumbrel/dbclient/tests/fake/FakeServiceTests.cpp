@@ -66,7 +66,8 @@ TEST(FakeService, BackupAndRestoreBuffers)
     EXPECT_EQ(f.Recorded("isc_service_start"), "\x01" + Str(106, "db") + Str(5, "bk"));
     EXPECT_FALSE(std::string(f.calls()).find("isc_service_query") != std::string::npos);
     service->Backup("db", "bk", DBC::bfVerbose | DBC::bfMetadataOnly);
-    EXPECT_EQ(f.Recorded("isc_service_start"), "\x01" + Str(106, "db") + Str(5, "bk") + "\x6b" + Int(108, 0x04));
+    EXPECT_EQ(f.Recorded("isc_service_start"),
+              "\x01" + Str(106, "db") + Str(5, "bk") + "\x6b" + Int(108, 0x04));
     service->Restore("bk", "db");
     EXPECT_EQ(f.Recorded("isc_service_start"), "\x02" + Str(5, "bk") + Str(106, "db") + Int(108, 0x2000));
     service->Restore("bk", "db", 8192, DBC::bfReplace | DBC::bfNoValidity);
@@ -84,14 +85,17 @@ TEST(FakeService, MaintenanceBuffersAndWait)
         std::function<void()> call;
         std::string bytes;
     } cases[] = {
-        {[&] { service->Repair("db", DBC::rpMendRecords | DBC::rpValidateFull); }, "\x03" + Str(106, "db") + Int(108, 0x81)},
-        {[&] { service->Repair("db", DBC::rpValidatePages | DBC::rpDropShadows); }, "\x03" + Str(106, "db") + Int(108, 0x41)},
+        {[&] { service->Repair("db", DBC::rpMendRecords | DBC::rpValidateFull); },
+         "\x03" + Str(106, "db") + Int(108, 0x81)},
+        {[&] { service->Repair("db", DBC::rpValidatePages | DBC::rpDropShadows); },
+         "\x03" + Str(106, "db") + Int(108, 0x41)},
         {[&] { service->Shutdown("db", DBC::sdDenyAttachments, 60); }, "\x08" + Str(106, "db") + Int(9, 60)},
         {[&] { service->Shutdown("db", DBC::ShutdownMode(5), 60); }, "\x08" + Str(106, "db")},
         {[&] { service->Restart("db"); }, "\x08" + Str(106, "db") + Int(108, 0x200)},
         {[&] { service->Sweep("db"); }, "\x03" + Str(106, "db") + Int(108, 0x02)},
         {[&] { service->SetSyncWrite("db", false); }, "\x08" + Str(106, "db") + std::string("\x0c\x25", 2)},
-        {[&] { service->SetReserveSpace("db", false); }, "\x08" + Str(106, "db") + std::string("\x0b\x23", 2)},
+        {[&] { service->SetReserveSpace("db", false); },
+         "\x08" + Str(106, "db") + std::string("\x0b\x23", 2)},
         {[&] { service->SetReadOnly("db", true); }, "\x08" + Str(106, "db") + std::string("\x0d\x27", 2)},
         {[&] { service->SetPageBuffers("db", -5); }, "\x08" + Str(106, "db") + Int(5, -5)},
     };
@@ -99,7 +103,7 @@ TEST(FakeService, MaintenanceBuffersAndWait)
         f.reset();
         c.call();
         EXPECT_EQ(f.Recorded("isc_service_start"), c.bytes);
-        EXPECT_EQ(f.Recorded("isc_service_query"), "\x3e");  // waited for the empty line
+        EXPECT_EQ(f.Recorded("isc_service_query"), "\x3e"); // waited for the empty line
     }
     EXPECT_EQ(Failure([&] { service->Repair("db", DBC::rpCheckOnly); }),
               "Service::Repair / One of rpMendRecords, rpValidatePages, rpValidateFull is required.");
@@ -110,7 +114,12 @@ TEST(FakeService, WaitReadsLinesUntilAnEmptyOne)
     const fake::Control& f = fake::Library();
     DBC::Service service = Connected(f);
     f.reset();
-    std::string line1("\x3e\x03\x00" "abc\x01", 7), line2("\x3e\x02\x00" "de\x01", 6);
+    std::string line1("\x3e\x03\x00"
+                      "abc\x01",
+                      7),
+        line2("\x3e\x02\x00"
+              "de\x01",
+              6);
     f.reply("isc_service_query", line1.data(), static_cast<int>(line1.size()));
     f.reply("isc_service_query", line2.data(), static_cast<int>(line2.size()));
     service->Wait();
@@ -131,8 +140,8 @@ TEST(FakeService, UserListReplies)
 {
     const fake::Control& f = fake::Library();
     DBC::Service service = Connected(f);
-    std::string list = std::string("\x44\x00\x00", 3) + Str(7, "ANN") + Str(10, "Ann") + Int(5, 10) + Int(6, 20) +
-                       Str(7, "BOB") + Int(6, 30) + Str(9, "group") + "\x01";
+    std::string list = std::string("\x44\x00\x00", 3) + Str(7, "ANN") + Str(10, "Ann") + Int(5, 10)
+        + Int(6, 20) + Str(7, "BOB") + Int(6, 30) + Str(9, "group") + "\x01";
     f.reply("isc_service_query", list.data(), static_cast<int>(list.size()));
     std::vector<DBC::UserRecord> users(3);
     service->GetUsers(users);
@@ -191,10 +200,13 @@ TEST(FakeService, UserBuffersAndChecks)
     service->ModifyUser(modify);
     EXPECT_EQ(f.Recorded("isc_service_start"), "\x06" + Str(7, "ANN") + Str(12, "Lee") + Int(6, 3));
     DBC::Service detached = DBC::ServiceFactory("", "", "");
-    EXPECT_EQ(Failure([&] { detached->AddUser(DBC::UserRecord()); }), "Service::AddUser / Service is not connected.");
+    EXPECT_EQ(Failure([&] { detached->AddUser(DBC::UserRecord()); }),
+              "Service::AddUser / Service is not connected.");
     EXPECT_EQ(Failure([&] { service->AddUser(DBC::UserRecord()); }), "Service::AddUser / Username required.");
-    EXPECT_EQ(Failure([&] { service->ModifyUser(DBC::UserRecord()); }), "Service::ModifyUser / Username required.");
-    EXPECT_EQ(Failure([&] { service->GetUser(user = DBC::UserRecord()); }), "Service::GetUser / Username required.");
+    EXPECT_EQ(Failure([&] { service->ModifyUser(DBC::UserRecord()); }),
+              "Service::ModifyUser / Username required.");
+    EXPECT_EQ(Failure([&] { service->GetUser(user = DBC::UserRecord()); }),
+              "Service::GetUser / Username required.");
     std::string tooLong(256, 'n');
     DBC::Service longLogin = DBC::ServiceFactory("", tooLong, "");
     f.reset();
@@ -202,4 +214,4 @@ TEST(FakeService, UserBuffersAndChecks)
     EXPECT_FALSE(std::string(f.calls()).find("isc_service_attach") != std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < attempts; ++i) {
         try {
             int version = DBC::GDSVersion();
-            auto identity = reinterpret_cast<const char* (*)()>(dlsym(dbc_internals::gds.handle, "fake_identity"));
+            auto identity
+                = reinterpret_cast<const char* (*)()>(dlsym(dbc_internals::gds.handle, "fake_identity"));
             std::printf("loaded %s %d\n", identity != nullptr ? identity() : "system", version);
         } catch (const DBC::Exception& e) {
             std::printf("%s", e.what());

@@ -32,7 +32,8 @@ int main()
     std::string line;
     while (std::getline(std::cin, line)) {
         const std::string command = line.substr(0, line.find(' '));
-        const std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
+        const std::string rest
+            = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
         try {
             if (command == "open") {
                 const bool exclusive = rest.size() > 10 && rest.substr(rest.size() - 10) == " exclusive";

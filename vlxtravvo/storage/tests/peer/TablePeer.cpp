@@ -35,7 +35,8 @@ int main()
     std::string line;
     while (std::getline(std::cin, line)) {
         const std::string command = line.substr(0, line.find(' '));
-        const std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
+        const std::string rest
+            = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
         try {
             if (command == "open") {
                 const size_t space = rest.rfind(' ');
@@ -49,8 +50,8 @@ int main()
                 std::vector<uint8_t> record;
                 table->ReadRecord(recordNo, record);
                 const TVlxFieldPlace& f = NameField(*table);
-                SetFieldString(record.data(), f.Offset, f.Width, false, rest.substr(space + 1), table->TableLevel(),
-                               f.Option);
+                SetFieldString(record.data(), f.Offset, f.Width, false, rest.substr(space + 1),
+                               table->TableLevel(), f.Option);
                 table->WriteRecord(recordNo, record);
                 table->Flush();
                 Reply("ok");
