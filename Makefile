@@ -10,16 +10,25 @@ TEST_DIR  := build/test
 deps:
 	@bash scripts/install-deps.sh
 
-build-run: deps
+# A build folder is configured when it is new or the options below changed;
+# afterwards Ninja configures again by itself when a CMake file changed, so
+# a `make run` with nothing to rebuild goes straight to the program.
+$(RUN_DIR)/build.ninja: Makefile
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_TESTS=OFF
+	@touch $@
+
+build-run: deps $(RUN_DIR)/build.ninja
 	cmake --build $(RUN_DIR) -j $(JOBS)
 
 run: build-run
 	bash scripts/run-lumbrel.sh $(RUN_DIR)
 
-build-test: deps
+$(TEST_DIR)/build.ninja: Makefile
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON -DSUITE_TESTS=ON \
 	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	@touch $@
+
+build-test: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test
