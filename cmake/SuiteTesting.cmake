@@ -41,26 +41,35 @@ endfunction()
 #              [EXTRA_DIRS <subfolders...>])
 #
 # One part of a program: a static library made of every *.cpp of the calling
-# folder (and of EXTRA_DIRS), with the folder on its include path, and one test
-# binary <library>_tests made of every tests/*.cpp.  Adding a source or a test
-# file needs no edit here; files are picked up at the next configure.
+# folder, with the folder on its include path, and one test binary
+# <library>_tests made of every tests/*.cpp.  EXTRA_DIRS are sub-folders of the
+# same library (its layers): their sources join the library, each of them is on
+# the library's public include path (so headers are included by bare name), and
+# their tests/*.cpp join the test binary.  Adding a source or a test file needs
+# no edit here; files are picked up at the next configure.
 function(suite_part)
   cmake_parse_arguments(P "GUI;NO_LEAK_CHECK" "NAME" "LIBS;TEST_LIBS;EXTRA_DIRS" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(include_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  set(test_globs ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  set(test_dirs ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   foreach(d ${P_EXTRA_DIRS})
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND include_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+    list(APPEND test_globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/tests/*.cpp)
+    list(APPEND test_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/tests)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
   if(sources)
     add_library(${P_NAME} STATIC ${sources})
-    target_include_directories(${P_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${P_NAME} PUBLIC ${include_dirs})
     target_link_libraries(${P_NAME} PUBLIC ${P_LIBS})
   else()
     add_library(${P_NAME} INTERFACE)
-    target_include_directories(${P_NAME} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${P_NAME} INTERFACE ${include_dirs})
     target_link_libraries(${P_NAME} INTERFACE ${P_LIBS})
   endif()
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${test_globs})
   if(tests)
     set(flags)
     if(P_GUI)
@@ -71,7 +80,7 @@ function(suite_part)
     endif()
     suite_add_gtest(NAME ${P_NAME}_tests SOURCES ${tests} LIBS ${P_NAME} ${P_TEST_LIBS} ${flags})
     if(TARGET ${P_NAME}_tests)
-      target_include_directories(${P_NAME}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      target_include_directories(${P_NAME}_tests PRIVATE ${test_dirs})
     endif()
   endif()
 endfunction()

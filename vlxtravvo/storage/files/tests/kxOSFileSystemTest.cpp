@@ -20,15 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The platform's file peer, built beside this test program: it opens or
-// locks a file in a process of its own and answers "ok" or "err <code>".
+// The platform's file peer: it opens or locks a file in a process of its own
+// and answers "ok" or "err <code>".
 class Peer {
 public:
     explicit Peer(std::vector<std::string> args)
     {
-        const fs::path self = fs::read_symlink("/proc/self/exe");
-        args.insert(args.begin(),
-                    (self.parent_path().parent_path() / "platform" / "vlx_platform_peer").string());
+        args.insert(args.begin(), VLX_PLATFORM_PEER);
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
             return;
