@@ -55,14 +55,20 @@ void TVlxClientStorage::SetPageSize(int32_t bytes)
         TCriticalSectionGuard guard(manager_->Lock());
         TVlxStorage& storage = OpenStorageRef();
         const int32_t blockSize = fileSystem_->GetBlockSize();
-        const int32_t blocks = bytes <= blockSize ? 1 : bytes / blockSize;
-        if (storage.StoragePageSize != 0 && blocks != storage.BlocksPerPage(blockSize)) {
+        const int32_t oldTile = storage.TileSize(blockSize);
+        const int32_t oldSize = storage.StoragePageSize;
+        storage.StoragePageSize = bytes;
+        if (oldSize != 0 && storage.TileSize(blockSize) != oldTile) {
             // The cached pages are dropped; their changes reach the file first.
-            if (!storage.DirtyList.empty())
-                manager_->FlushStorage(storage);
+            try {
+                if (!storage.DirtyList.empty())
+                    manager_->FlushStorage(storage);
+            } catch (...) {
+                storage.StoragePageSize = oldSize;
+                throw;
+            }
             manager_->RefreshSweep(storage);
         }
-        storage.StoragePageSize = bytes;
     }
     pageSize_ = bytes;
 }

@@ -21,22 +21,33 @@ TVlxStoragePage* TVlxPageManager::AllocatePage(int32_t size)
     return page;
 }
 
-void TVlxPageManager::ReadPage(TVlxStorage& storage, TVlxStoragePage& page, int32_t from, const char* context)
+void TVlxPageManager::ReadPage(TVlxStorage& storage, TVlxStoragePage& page, const char* context)
 {
-    const int64_t position = int64_t(page.FirstBlock) * BlockSize(storage) + from;
-    const int32_t done
-        = storage.FileSystem->ReadAt(storage.Handle, page.Buffer + from, position, page.Size - from);
-    if (done < 0)
+    const int32_t done = storage.FileSystem->ReadAt(storage.Handle, page.Buffer, page.Position, page.Size);
+    if (done < 0 || done > page.Size)
         RaiseError(context, "Cannot read tile from storage");
     // Bytes past the end of the file read as zeros, never as an old buffer's.
-    std::memset(page.Buffer + from + done, 0, size_t(page.Size - from - done));
+    std::memset(page.Buffer + done, 0, size_t(page.Size - done));
+}
+
+size_t TVlxPageManager::Slot(const TVlxStorage& storage, int64_t position, int32_t size)
+{
+    return size_t(position / size) % storage.PageTable.size();
+}
+
+void TVlxPageManager::Cover(TVlxStorage& storage, int64_t end)
+{
+    const int32_t blockSize = BlockSize(storage);
+    const int64_t blocks = (end + blockSize - 1) / blockSize;
+    if (blocks > storage.PageCount)
+        storage.PageCount = int32_t(blocks);
 }
 
 void TVlxPageManager::AddToTable(TVlxStorage& storage, TVlxStoragePage* page)
 {
     if (storage.CachedPages >= 4 * int32_t(storage.PageTable.size()))
         GrowTable(storage);
-    TVlxStoragePage** link = &storage.PageTable[size_t(page->FirstBlock) % storage.PageTable.size()];
+    TVlxStoragePage** link = &storage.PageTable[Slot(storage, page->Position, page->Size)];
     while (*link)
         link = &(*link)->NextInChain;
     page->NextInChain = nullptr;
@@ -46,7 +57,7 @@ void TVlxPageManager::AddToTable(TVlxStorage& storage, TVlxStoragePage* page)
 
 void TVlxPageManager::RemoveFromTable(TVlxStorage& storage, TVlxStoragePage* page)
 {
-    TVlxStoragePage** link = &storage.PageTable[size_t(page->FirstBlock) % storage.PageTable.size()];
+    TVlxStoragePage** link = &storage.PageTable[Slot(storage, page->Position, page->Size)];
     while (*link && *link != page)
         link = &(*link)->NextInChain;
     if (*link) {
@@ -68,31 +79,22 @@ void TVlxPageManager::GrowTable(TVlxStorage& storage)
         AddToTable(storage, page);
 }
 
-TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock,
+TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageNo, int64_t position,
                                           int32_t size)
 {
-    for (TVlxStoragePage* page = storage.PageTable[size_t(firstBlock) % storage.PageTable.size()]; page;
+    for (TVlxStoragePage* page = storage.PageTable[Slot(storage, position, size)]; page;
          page = page->NextInChain)
-        if (page->FirstBlock == firstBlock && !page->IsStale()) {
-            if (page->Size < size) {
-                // Enlarged in place: the bytes already held (changed or not)
-                // stay, the rest comes from the file.
-                const int32_t oldSize = page->Size;
-                TkxMemory::Reallocate(page->Buffer, size);
-                page->Size = size;
-                cacheSize_ += size - oldSize;
-                ReadPage(storage, *page, oldSize, "Loading tile");
-            }
+        if (page->Position == position && page->Size == size && !page->IsStale())
             return page;
-        }
     CheckCacheSize();
     TVlxStoragePage* page = AllocatePage(size);
     page->StorageNo = storageNo;
-    page->FirstBlock = firstBlock;
+    page->Position = position;
     try {
-        ReadPage(storage, *page, 0, "Loading tile");
+        ReadPage(storage, *page, "Loading tile");
     } catch (...) {
         page->StorageNo = 0;
+        page->Position = 0;
         pool_[page->Size].push_back(page);
         throw;
     }
@@ -100,23 +102,22 @@ TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageN
     return page;
 }
 
-TVlxStoragePage* TVlxPageManager::NewPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock,
+TVlxStoragePage* TVlxPageManager::NewPage(TVlxStorage& storage, int32_t storageNo, int64_t position,
                                           int32_t size)
 {
     CheckCacheSize();
     TVlxStoragePage* page = AllocatePage(size);
     std::memset(page->Buffer, 0, size_t(size));
     page->StorageNo = storageNo;
-    page->FirstBlock = firstBlock;
-    if (firstBlock >= storage.PageCount)
-        storage.PageCount = firstBlock + size / BlockSize(storage);
+    page->Position = position;
+    Cover(storage, position + size);
     AddToTable(storage, page);
     return page;
 }
 
 void TVlxPageManager::ReloadPage(TVlxStorage& storage, TVlxStoragePage& page)
 {
-    ReadPage(storage, page, 0, "Reloading tile");
+    ReadPage(storage, page, "Reloading tile");
     page.State = TVlxStoragePage::Clean;
 }
 
@@ -128,6 +129,9 @@ void TVlxPageManager::SetDirty(TVlxStorage& storage, TVlxStoragePage& page, int3
     }
     // A dirty state is positive whatever the client's number.
     page.State = clientNumber > 0 ? clientNumber : 1;
+    // A tile that runs past the end of a foreign file (its length not a
+    // multiple of the tile) is written whole: the file grows to hold it.
+    Cover(storage, page.Position + page.Size);
 }
 
 void TVlxPageManager::RecyclePage(TVlxStorage& storage, TVlxStoragePage* page)
@@ -139,7 +143,7 @@ void TVlxPageManager::RecyclePage(TVlxStorage& storage, TVlxStoragePage* page)
     }
     page->State = TVlxStoragePage::Clean;
     page->StorageNo = 0;
-    page->FirstBlock = 0;
+    page->Position = 0;
     page->PinCount = 0;
     page->InDirtyList = false;
     pool_[page->Size].push_back(page);
@@ -159,7 +163,7 @@ template <typename Visit> void TVlxPageManager::Sweep(TVlxStorage& storage, Visi
             page->NextInChain = nullptr;
             page->State = TVlxStoragePage::Clean;
             page->StorageNo = 0;
-            page->FirstBlock = 0;
+            page->Position = 0;
             page->PinCount = 0;
             pool_[page->Size].push_back(page);
         }
@@ -210,9 +214,11 @@ void TVlxPageManager::DiscardSweep(TVlxStorage& storage)
 void TVlxPageManager::TruncateSweep(TVlxStorage& storage, int32_t blockCount)
 {
     // Pages past the new end go; a pinned one stays stale until its site
-    // moves, and is never written.
-    Sweep(storage, [blockCount](TVlxStoragePage& page) {
-        if (page.FirstBlock < blockCount)
+    // moves, and is never written. A page across the new end stays: flushing
+    // writes only its part before the end.
+    const int64_t end = int64_t(blockCount) * BlockSize(storage);
+    Sweep(storage, [end](TVlxStoragePage& page) {
+        if (page.Position < end)
             return false;
         if (page.PinCount == 0)
             return true;
@@ -230,26 +236,20 @@ void TVlxPageManager::FlushStorage(TVlxStorage& storage)
         && std::any_of(storage.DirtyList.begin(), storage.DirtyList.end(),
                        [](const TVlxStoragePage* page) { return page->IsDirty(); }))
         RaiseError("Saving tile", "Cannot write tile to storage");
+    const int64_t length = storage.Length(blockSize);
     if (!storage.ReadOnly)
-        storage.FileSystem->Truncate(storage.Handle, int64_t(storage.PageCount) * blockSize);
-    const int32_t pageSize = storage.BlocksPerPage(blockSize) * blockSize;
+        storage.FileSystem->Truncate(storage.Handle, length);
     auto& list = storage.DirtyList;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         TVlxStoragePage& page = **it;
         if (!page.IsDirty())
             continue;
+        // Only what lies before the end: a page that a truncation cut keeps
+        // its part before the new end.
+        const int32_t count = int32_t(std::min<int64_t>(page.Size, length - page.Position));
         try {
-            if (page.Size < pageSize) {
-                // A page from before a change of the page size: written whole.
-                const int32_t oldSize = page.Size;
-                TkxMemory::Reallocate(page.Buffer, pageSize);
-                page.Size = pageSize;
-                cacheSize_ += pageSize - oldSize;
-                ReadPage(storage, page, oldSize, "Loading tile");
-            }
-            const int32_t done = storage.FileSystem->WriteAt(storage.Handle, page.Buffer,
-                                                             int64_t(page.FirstBlock) * blockSize, page.Size);
-            if (done != page.Size)
+            if (count > 0
+                && storage.FileSystem->WriteAt(storage.Handle, page.Buffer, page.Position, count) != count)
                 RaiseError("Saving tile", "Cannot write tile to storage");
         } catch (...) {
             // What was written is clean; the rest stays dirty.
@@ -261,7 +261,6 @@ void TVlxPageManager::FlushStorage(TVlxStorage& storage)
     PruneDirtyList(storage);
     // Pages created but never changed are part of the file too.
     if (!storage.ReadOnly) {
-        const int64_t length = int64_t(storage.PageCount) * blockSize;
         if (length > 0 && storage.FileSystem->GetFileSize(storage.Handle) < length) {
             const uint8_t zero = 0;
             if (storage.FileSystem->WriteAt(storage.Handle, &zero, length - 1, 1) != 1)

@@ -40,9 +40,11 @@ TVlxStorage::TVlxStorage(TkxFileSystem* fileSystem, const std::string& name, int
 {
 }
 
-int32_t TVlxStorage::BlocksPerPage(int32_t blockSize) const
+int32_t TVlxStorage::TileSize(int32_t blockSize) const
 {
-    return StoragePageSize <= blockSize ? 1 : StoragePageSize / blockSize;
+    if (StoragePageSize <= 0 || (StoragePageSize <= blockSize && blockSize % StoragePageSize == 0))
+        return blockSize;
+    return StoragePageSize;
 }
 
 TVlxPageManager::TVlxPageManager() = default;

@@ -6,10 +6,14 @@
 // page size of its own) and TVlxStoragePageSite objects, each of which pins
 // one page of the file in the cache and reads and writes bytes in it.
 //
-// Positions are counted in blocks of the file system's block size (8192).
-// A storage keeps pages of its storage page size, each of K blocks (K = 1
-// when the page size is at most one block); a client page smaller than a
-// block lies inside one cached page at its byte offset.
+// A storage's length is counted in blocks of the file system's block size
+// (8192). The cache holds a storage in tiles of one size: one block when the
+// storage page size divides the block size (a client page smaller than a
+// block lies inside one tile at its byte offset), else exactly one storage
+// page (K blocks when the page size is a multiple of the block size, any
+// other size at its own byte position). So every client page lies whole
+// inside one tile, whatever its size: 256-byte memo blocks, 3000-byte nodes
+// of a foreign index, 65768-byte blob blocks.
 //
 // Page states: 0 clean, -1 stale (re-read before use), positive dirty (the
 // client number of the client storage that changed it last). Dirty pages
@@ -51,10 +55,10 @@ public:
     bool IsStale() const { return State == Stale; }
 
     uint8_t* Buffer;
-    int32_t Size; // bytes, a multiple of the block size
+    int32_t Size; // bytes: the storage's tile size when the page was made
     int32_t State = Clean;
     int32_t StorageNo = 0;
-    int32_t FirstBlock = 0;
+    int64_t Position = 0; // byte position in the file, a multiple of Size
     TVlxStoragePage* NextInChain = nullptr;
     int32_t PinCount = 0;
     bool InDirtyList = false;
@@ -74,13 +78,17 @@ public:
     int32_t PageCount; // the file's length in blocks
     int32_t StoragePageSize = 0;
     int32_t UseCount = 1;
-    // Chains of pages; a page hashes to its first block modulo the length.
+    // Chains of pages; a page hashes to its tile number (position div size)
+    // modulo the length.
     std::vector<TVlxStoragePage*> PageTable;
     int32_t CachedPages = 0;
     // Pages with unwritten changes, oldest first.
     std::vector<TVlxStoragePage*> DirtyList;
 
-    int32_t BlocksPerPage(int32_t blockSize) const;
+    // The bytes of one cached page: the block size when the storage page
+    // size divides it, else the storage page size.
+    int32_t TileSize(int32_t blockSize) const;
+    int64_t Length(int32_t blockSize) const { return int64_t(PageCount) * blockSize; }
 };
 
 class TVlxPageManager {
@@ -119,10 +127,12 @@ public:
     TVlxStorage& Storage(int32_t storageNo);
     int32_t OpenStorageCount();
 
-    // Page supply for the page sites (called under the lock).
-    TVlxStoragePage* GetPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock, int32_t size);
-    TVlxStoragePage* NewPage(TVlxStorage& storage, int32_t storageNo, int32_t firstBlock, int32_t size);
+    // Page supply for the page sites (called under the lock): the tile of
+    // `size` bytes at byte `position`.
+    TVlxStoragePage* GetPage(TVlxStorage& storage, int32_t storageNo, int64_t position, int32_t size);
+    TVlxStoragePage* NewPage(TVlxStorage& storage, int32_t storageNo, int64_t position, int32_t size);
     void ReloadPage(TVlxStorage& storage, TVlxStoragePage& page);
+    // A changed page makes the storage long enough to hold it whole.
     void SetDirty(TVlxStorage& storage, TVlxStoragePage& page, int32_t clientNumber);
 
     // Sweeps over a storage's cached pages.
@@ -157,7 +167,9 @@ private:
     };
 
     TVlxStoragePage* AllocatePage(int32_t size);
-    void ReadPage(TVlxStorage& storage, TVlxStoragePage& page, int32_t from, const char* context);
+    void ReadPage(TVlxStorage& storage, TVlxStoragePage& page, const char* context);
+    static size_t Slot(const TVlxStorage& storage, int64_t position, int32_t size);
+    void Cover(TVlxStorage& storage, int64_t end);
     void AddToTable(TVlxStorage& storage, TVlxStoragePage* page);
     void RemoveFromTable(TVlxStorage& storage, TVlxStoragePage* page);
     void GrowTable(TVlxStorage& storage);
@@ -257,7 +269,8 @@ public:
     void Release();
 
     // Offsets are bytes within the client page; an access outside it raises
-    // EVlxPageManager. Writers mark the page dirty.
+    // EVlxPageManager (one check, in Span, for every accessor and for Data).
+    // Writers mark the page dirty.
     void ReadBytes(int32_t offset, void* buffer, int32_t count, int32_t bufferOffset = 0);
     void WriteBytes(const void* buffer, int32_t bufferOffset, int32_t count, int32_t offset);
     void MoveBytes(int32_t fromOffset, int32_t toOffset, int32_t count);
@@ -266,7 +279,9 @@ public:
     void WriteWord(int32_t offset, uint16_t value);
     void WriteInteger(int32_t offset, int32_t value);
     void CopyFrom(TVlxStoragePageSite& other, int32_t sourceOffset, int32_t count, int32_t targetOffset);
-    // The client page's first byte (not re-read when stale); nullptr without a page.
+    // The client page's first byte (not re-read when stale); nullptr without
+    // a page. The whole client page (GetPageSize bytes) lies in the buffer
+    // from there, else EVlxPageManager; callers stay inside those bytes.
     uint8_t* Data();
     // Copies the current client page to page n (created when needed) and
     // stands on n afterwards.
@@ -286,6 +301,9 @@ private:
     void Unpin();
     // The page ready for an access of count bytes at offset (re-read when stale).
     uint8_t* Access(int32_t offset, int32_t count, bool forWrite);
+    // The bytes offset .. offset + count of the held client page, checked to
+    // lie inside the client page and inside the page's buffer.
+    uint8_t* Span(TVlxClientStorage& client, int32_t offset, int32_t count, const char* context);
     TVlxClientStorage& CheckedClient();
 
     TVlxClientStorage* client_;

@@ -54,26 +54,25 @@ void TVlxStoragePageSite::Position(int32_t n, bool create)
     TVlxPageManager& manager = client.Manager();
     TCriticalSectionGuard guard(manager.Lock());
     TVlxStorage& storage = manager.Storage(client.StorageNo());
-    const int64_t blockSize = storage.FileSystem->GetBlockSize();
-    const int64_t blocksPerPage = storage.BlocksPerPage(int32_t(blockSize));
+    const int32_t blockSize = storage.FileSystem->GetBlockSize();
+    const int32_t size = storage.TileSize(blockSize);
     const int64_t position = int64_t(n) * client.GetPageSize();
-    const int64_t first = (position / blockSize) / blocksPerPage * blocksPerPage;
-    if (n < 0 || first + blocksPerPage > INT32_MAX)
+    const int64_t tile = position / size * size;
+    // The page count is a 32-bit number of blocks.
+    if (n < 0 || (tile + size + blockSize - 1) / blockSize > INT32_MAX)
         manager.RaiseError("Loading page", "Invalid page no");
-    const int32_t firstBlock = int32_t(first);
-    const int32_t size = int32_t(blocksPerPage * blockSize);
-    // The client page's offset inside the cached page.
-    const int32_t offset = int32_t(position - first * blockSize);
+    // The client page's offset inside the tile.
+    const int32_t offset = int32_t(position - tile);
 
     if (page_) {
         TVlxStoragePage* held = page_;
-        const bool sameSpot = held->FirstBlock == firstBlock && held->Size == size;
-        if (sameSpot && held->IsStale() && firstBlock < storage.PageCount) {
+        const bool sameSpot = held->Position == tile && held->Size == size;
+        if (sameSpot && held->IsStale() && tile < storage.Length(blockSize)) {
             // Re-read in place unless a current copy of the page exists.
             bool current = false;
-            for (TVlxStoragePage* p = storage.PageTable[size_t(firstBlock) % storage.PageTable.size()]; p;
+            for (TVlxStoragePage* p = storage.PageTable[size_t(tile / size) % storage.PageTable.size()]; p;
                  p = p->NextInChain)
-                current = current || (p->FirstBlock == firstBlock && !p->IsStale());
+                current = current || (p->Position == tile && p->Size == size && !p->IsStale());
             if (!current) {
                 try {
                     manager.ReloadPage(storage, *held);
@@ -93,10 +92,10 @@ void TVlxStoragePageSite::Position(int32_t n, bool create)
     }
     if (!page_) {
         pageNo_ = -1;
-        if (firstBlock < storage.PageCount)
-            page_ = manager.GetPage(storage, client.StorageNo(), firstBlock, size);
+        if (tile < storage.Length(blockSize))
+            page_ = manager.GetPage(storage, client.StorageNo(), tile, size);
         else if (create)
-            page_ = manager.NewPage(storage, client.StorageNo(), firstBlock, size);
+            page_ = manager.NewPage(storage, client.StorageNo(), tile, size);
         if (page_)
             ++page_->PinCount;
     }
@@ -130,11 +129,17 @@ uint8_t* TVlxStoragePageSite::Access(int32_t offset, int32_t count, bool forWrit
     TVlxClientStorage& client = CheckedClient();
     if (page_ && page_->IsStale())
         Position(pageNo_, false);
+    return Span(client, offset, count, forWrite ? "Saving page" : "Loading page");
+}
+
+uint8_t* TVlxStoragePageSite::Span(TVlxClientStorage& client, int32_t offset, int32_t count,
+                                   const char* context)
+{
     if (!page_)
-        client.Manager().RaiseError(forWrite ? "Saving page" : "Loading page", "No page");
+        client.Manager().RaiseError(context, "No page");
     const int64_t end = int64_t(offset) + count;
     if (offset < 0 || count < 0 || end > client.GetPageSize() || offset_ + end > page_->Size)
-        client.Manager().RaiseError(forWrite ? "Saving page" : "Loading page",
+        client.Manager().RaiseError(context,
                                     Format("Bytes %d to %d lie outside the page", {offset, int32_t(end)}));
     return page_->Buffer + offset_ + offset;
 }
@@ -203,7 +208,10 @@ void TVlxStoragePageSite::CopyFrom(TVlxStoragePageSite& other, int32_t sourceOff
 
 uint8_t* TVlxStoragePageSite::Data()
 {
-    return page_ ? page_->Buffer + offset_ : nullptr;
+    if (!page_)
+        return nullptr;
+    TVlxClientStorage& client = CheckedClient();
+    return Span(client, 0, client.GetPageSize(), "Loading page");
 }
 
 void TVlxStoragePageSite::CopyPageTo(int32_t n)

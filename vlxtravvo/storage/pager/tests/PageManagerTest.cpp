@@ -129,7 +129,7 @@ TEST_P(PageManager, SmallClientPagesShareOneCachedPage)
         EXPECT_EQ(even->Offset(), 0);
         EXPECT_EQ(odd->Offset(), 4096);
         EXPECT_EQ(odd->Data(), even->Data() + 4096);
-        EXPECT_EQ(even->Page()->FirstBlock, k);
+        EXPECT_EQ(even->Page()->Position, int64_t(k) * Block);
         EXPECT_EQ(ReadAt(*odd, 4095, 1), std::string(1, char('a' + k)));
     }
     // A client page ends at its own size even though the buffer goes on.
@@ -315,10 +315,82 @@ TEST_P(PageManager, ChangesReachTheFileWhenThePageSizeChanges)
     EXPECT_EQ(site->Page()->Size, 2 * Block);
     EXPECT_EQ(ReadAt(*site, Block + 8, 4), "kept");
     EXPECT_EQ(ReadAt(*site, 2 * Block - 1, 1), "b");
-    // Same number of blocks a page: nothing is dropped.
+    // Another tile size drops the cached pages (a pinned one goes stale) ...
     TVlxStoragePage* page = site->Page();
     client->SetPageSize(2 * Block + 100);
+    EXPECT_TRUE(page->IsStale());
+    EXPECT_EQ(ReadAt(*site, Block + 8, 4), "kept");
+    // ... one that keeps the tiles (a divisor of the block) drops nothing.
+    client->SetPageSize(Block);
+    site->GoToPage(0);
+    page = site->Page();
+    client->SetPageSize(Block / 4);
+    EXPECT_FALSE(page->IsStale());
+    site->GoToPage(3);
     EXPECT_EQ(site->Page(), page);
+}
+
+TEST_P(PageManager, ClientPagesOfEverySizeLieWholeInOneCachedPage)
+{
+    for (const int32_t size : {256, 1000, 3000, 5000, 12000, 12288, 65768, 100000}) {
+        SCOPED_TRACE(size);
+        const std::string name = "any" + std::to_string(size) + ".dat";
+        auto client = Client(name, size);
+        client->CreateFile();
+        auto site = client->NewSite();
+        std::string expected;
+        for (int32_t n = 0; n < 5; ++n) {
+            site->GoToNewPage(n);
+            // The whole client page inside the buffer, from Data() on.
+            ASSERT_LE(site->Offset() + size, site->Page()->Size);
+            ASSERT_EQ(site->Data(), site->Page()->Buffer + site->Offset());
+            const std::string bytes = Bytes(size, char('A' + n));
+            site->WriteBytes(bytes.data(), 0, size, 0);
+            expected += bytes;
+            EXPECT_THROW(site->WriteBytes("x", 0, 1, size), EVlxPageManager);
+            EXPECT_THROW(site->ReadInteger(size - 3), EVlxPageManager);
+        }
+        client->Flush();
+        client->Close();
+        std::string file = ReadWholeFile(*fs, name);
+        // Page n at n * size; the file is padded to whole blocks.
+        ASSERT_EQ(file.size(), size_t((5 * int64_t(size) + Block - 1) / Block * Block));
+        EXPECT_EQ(file.substr(0, expected.size()), expected);
+
+        // The same pages from a file that ends inside the last page: the
+        // missing bytes read as zeros, and a change there is written whole.
+        file = expected.substr(0, expected.size() - 10);
+        WriteWholeFile(*fs, name, file);
+        auto reader = Client(name, size);
+        TVlxStoragePageSite* own = reader->Open(false, false);
+        own->GoToPage(4);
+        EXPECT_EQ(ReadAt(*own, size - 11, 11), std::string(1, 'E') + Bytes(10, '\0'));
+        own->WriteBytes("Z", 0, 1, size - 1);
+        reader->Flush();
+        reader->Close();
+        file = ReadWholeFile(*fs, name);
+        ASSERT_GE(file.size(), size_t(5 * int64_t(size)));
+        EXPECT_EQ(file.substr(size_t(5 * int64_t(size) - 11), 11), "E" + Bytes(9, '\0') + "Z");
+    }
+}
+
+TEST_P(PageManager, ClientPagesAcrossTheCachedPagesOfAnotherPageSizeAreRefused)
+{
+    auto one = Client("mixed.dat", 3000);
+    one->CreateFile();
+    auto site = one->NewSite();
+    site->GoToNewPage(2);
+    site->WriteBytes("abc", 0, 3, 0);
+    one->Flush();
+    // A second client sets 4096: the storage's cached pages become blocks,
+    // and the first client's page 2 (bytes 6000 to 9000) spans two of them.
+    auto two = Client("mixed.dat");
+    two->Open(false, false);
+    two->SetPageSize(4096);
+    site->GoToPage(2);
+    EXPECT_THROW(site->Data(), EVlxPageManager);
+    EXPECT_THROW(site->WriteBytes("x", 0, 1, 2999), EVlxPageManager);
+    EXPECT_EQ(ReadAt(*site, 0, 3), "abc"); // inside one cached page
 }
 
 TEST_P(PageManager, ReopenKeepsTheOpenMode)
