@@ -1,24 +1,13 @@
 #include "kxMemory.h"
 
 #include "SysExceptions.h"
+#include "kxByteOrder.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-template <typename T> T Get(const uint8_t* block, int64_t offset)
-{
-    T v;
-    std::memcpy(&v, block + offset, sizeof v);
-    return v;
-}
-
-template <typename T> void Put(uint8_t* block, int64_t offset, T v)
-{
-    std::memcpy(block + offset, &v, sizeof v);
-}
 
 int32_t Cut(size_t length, int32_t maximum)
 {
@@ -131,35 +120,35 @@ void TkxMemory::WriteBoolean(Block block, int64_t offset, bool value)
 }
 uint16_t TkxMemory::ReadWord(const uint8_t* block, int64_t offset)
 {
-    return Get<uint16_t>(block, offset);
+    return kxLE::GetU16(block + offset);
 }
 void TkxMemory::WriteWord(Block block, int64_t offset, uint16_t value)
 {
-    Put(block, offset, value);
+    kxLE::PutU16(block + offset, value);
 }
 int32_t TkxMemory::ReadInteger(const uint8_t* block, int64_t offset)
 {
-    return Get<int32_t>(block, offset);
+    return kxLE::GetI32(block + offset);
 }
 void TkxMemory::WriteInteger(Block block, int64_t offset, int32_t value)
 {
-    Put(block, offset, value);
+    kxLE::PutI32(block + offset, value);
 }
 int64_t TkxMemory::ReadInt64(const uint8_t* block, int64_t offset)
 {
-    return Get<int64_t>(block, offset);
+    return kxLE::GetI64(block + offset);
 }
 void TkxMemory::WriteInt64(Block block, int64_t offset, int64_t value)
 {
-    Put(block, offset, value);
+    kxLE::PutI64(block + offset, value);
 }
 double TkxMemory::ReadDouble(const uint8_t* block, int64_t offset)
 {
-    return Get<double>(block, offset);
+    return kxLE::GetDouble(block + offset);
 }
 void TkxMemory::WriteDouble(Block block, int64_t offset, double value)
 {
-    Put(block, offset, value);
+    kxLE::PutDouble(block + offset, value);
 }
 
 double TkxMemory::ReadReal48(const uint8_t* block, int64_t offset)
@@ -177,18 +166,18 @@ void TkxMemory::WriteReal48(Block block, int64_t offset, const TReal48& value)
 TGUID TkxMemory::ReadGuid(const uint8_t* block, int64_t offset)
 {
     TGUID g;
-    g.D1 = Get<uint32_t>(block, offset);
-    g.D2 = Get<uint16_t>(block, offset + 4);
-    g.D3 = Get<uint16_t>(block, offset + 6);
+    g.D1 = kxLE::GetU32(block + offset);
+    g.D2 = kxLE::GetU16(block + offset + 4);
+    g.D3 = kxLE::GetU16(block + offset + 6);
     std::memcpy(g.D4, block + offset + 8, 8);
     return g;
 }
 
 void TkxMemory::WriteGuid(Block block, int64_t offset, const TGUID& value)
 {
-    Put(block, offset, value.D1);
-    Put(block, offset + 4, value.D2);
-    Put(block, offset + 6, value.D3);
+    kxLE::PutU32(block + offset, value.D1);
+    kxLE::PutU16(block + offset + 4, value.D2);
+    kxLE::PutU16(block + offset + 6, value.D3);
     std::memcpy(block + offset + 8, value.D4, 8);
 }
 
@@ -206,22 +195,20 @@ void TkxMemory::WriteShortString(Block block, int64_t offset, const std::string&
 
 std::string TkxMemory::ReadLongString(const uint8_t* block, int64_t offset)
 {
-    return std::string(reinterpret_cast<const char*>(block + offset + 2), Get<uint16_t>(block, offset));
+    return std::string(reinterpret_cast<const char*>(block + offset + 2), kxLE::GetU16(block + offset));
 }
 
 void TkxMemory::WriteLongString(Block block, int64_t offset, const std::string& text, int32_t maximum)
 {
     const int32_t n = Cut(text.size(), maximum < 0 || maximum > 65535 ? 65535 : maximum);
-    Put(block, offset, static_cast<uint16_t>(n));
+    kxLE::PutU16(block + offset, static_cast<uint16_t>(n));
     std::memcpy(block + offset + 2, text.data(), static_cast<size_t>(n));
 }
 
 std::u16string TkxMemory::ReadWideString(const uint8_t* block, int64_t offset)
 {
-    const uint16_t n = Get<uint16_t>(block, offset);
-    std::u16string text(n, u'\0');
-    std::memcpy(text.data(), block + offset + 2, static_cast<size_t>(n) * 2);
-    return text;
+    const uint16_t n = kxLE::GetU16(block + offset);
+    return kxLE::GetUtf16(block + offset + 2, n);
 }
 
 void TkxMemory::WriteWideString(Block block, int64_t offset, const std::u16string& text, int32_t maximum)
@@ -230,8 +217,8 @@ void TkxMemory::WriteWideString(Block block, int64_t offset, const std::u16strin
     int32_t n = maximum < 0 ? Cut(text.size(), 65535) : Cut(text.size(), maximum);
     if (n > 65535)
         n = 65535;
-    Put(block, offset, static_cast<uint16_t>(n));
-    std::memcpy(block + offset + 2, text.data(), static_cast<size_t>(n) * 2);
+    kxLE::PutU16(block + offset, static_cast<uint16_t>(n));
+    kxLE::PutUtf16(block + offset + 2, text.substr(0, size_t(n)));
 }
 
 std::string TkxMemory::ReadPChar(const uint8_t* block, int64_t offset)
@@ -243,7 +230,7 @@ std::u16string TkxMemory::ReadPWideChar(const uint8_t* block, int64_t wideOffset
 {
     std::u16string text;
     for (int64_t i = wideOffset;; ++i) {
-        const char16_t c = Get<char16_t>(block, 2 * i);
+        const char16_t c = char16_t(kxLE::GetU16(block + 2 * i));
         if (c == 0)
             break;
         text += c;

@@ -6,6 +6,7 @@
 #include "SysUnicode.h"
 #include "WinError.h"
 #include "WinFiles.h"
+#include "kxByteOrder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -321,23 +322,32 @@ void ReadExact(TStream& stream, void* buffer, int64_t bytes)
     stream.ReadBuffer(buffer, static_cast<int32_t>(bytes));
 }
 
-template <typename T> T ReadLE(TStream& stream)
+int32_t ReadLE32(TStream& stream)
 {
-    uint8_t b[sizeof(T)];
-    stream.ReadBuffer(b, sizeof(T));
-    uint64_t v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        v |= static_cast<uint64_t>(b[i]) << (8 * i);
-    return static_cast<T>(v);
+    uint8_t b[4];
+    stream.ReadBuffer(b, 4);
+    return kxLE::GetI32(b);
 }
 
-template <typename T> void WriteLE(TStream& stream, T value)
+uint16_t ReadLE16(TStream& stream)
 {
-    uint8_t b[sizeof(T)];
-    const auto v = static_cast<uint64_t>(value);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        b[i] = static_cast<uint8_t>(v >> (8 * i));
-    stream.WriteBuffer(b, sizeof(T));
+    uint8_t b[2];
+    stream.ReadBuffer(b, 2);
+    return kxLE::GetU16(b);
+}
+
+void WriteLE32(TStream& stream, int32_t value)
+{
+    uint8_t b[4];
+    kxLE::PutI32(b, value);
+    stream.WriteBuffer(b, 4);
+}
+
+void WriteLE16(TStream& stream, uint16_t value)
+{
+    uint8_t b[2];
+    kxLE::PutU16(b, value);
+    stream.WriteBuffer(b, 2);
 }
 
 std::u16string ReadUnits(TStream& stream, int64_t count)
@@ -346,19 +356,13 @@ std::u16string ReadUnits(TStream& stream, int64_t count)
         throw EReadError("Stream read error");
     std::vector<uint8_t> bytes(static_cast<size_t>(count * 2));
     ReadExact(stream, bytes.data(), count * 2);
-    std::u16string text(static_cast<size_t>(count), u'\0');
-    for (int64_t i = 0; i < count; ++i)
-        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return text;
+    return kxLE::GetUtf16(bytes.data(), static_cast<size_t>(count));
 }
 
 void WriteUnits(TStream& stream, const char16_t* units, size_t count)
 {
     std::vector<uint8_t> bytes(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-        bytes[2 * i] = static_cast<uint8_t>(units[i]);
-        bytes[2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
-    }
+    kxLE::PutUtf16(bytes.data(), std::u16string(units, count));
     if (!bytes.empty())
         stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
@@ -442,18 +446,18 @@ void SetLastErrorCode(uint32_t code)
 
 std::u16string ReadWideString(TStream& stream)
 {
-    return ReadUnits(stream, ReadLE<int32_t>(stream));
+    return ReadUnits(stream, ReadLE32(stream));
 }
 
 void WriteWideString(TStream& stream, const std::u16string& text)
 {
-    WriteLE<int32_t>(stream, static_cast<int32_t>(text.size()));
+    WriteLE32(stream, static_cast<int32_t>(text.size()));
     WriteUnits(stream, text.data(), text.size());
 }
 
 std::string ReadString(TStream& stream)
 {
-    const int32_t count = ReadLE<int32_t>(stream);
+    const int32_t count = ReadLE32(stream);
     if (count < 0)
         throw EReadError("Stream read error");
     std::string text(static_cast<size_t>(count), '\0');
@@ -464,20 +468,20 @@ std::string ReadString(TStream& stream)
 
 void WriteString(TStream& stream, const std::string& text)
 {
-    WriteLE<int32_t>(stream, static_cast<int32_t>(text.size()));
+    WriteLE32(stream, static_cast<int32_t>(text.size()));
     if (!text.empty())
         stream.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
 }
 
 std::u16string ReadWideString16(TStream& stream)
 {
-    return ReadUnits(stream, ReadLE<uint16_t>(stream));
+    return ReadUnits(stream, ReadLE16(stream));
 }
 
 void WriteWideString16(TStream& stream, const std::u16string& text)
 {
     const auto count = static_cast<uint16_t>(text.size());
-    WriteLE<uint16_t>(stream, count);
+    WriteLE16(stream, count);
     WriteUnits(stream, text.data(), count);
 }
 

@@ -21,22 +21,6 @@ bool TVlxBlockedBinaryFile::ChainGuard::Visit(int32_t block)
     return seen_.insert(block).second;
 }
 
-int32_t TVlxBlockedBinaryFile::GetInt(const uint8_t* buffer, int32_t offset)
-{
-    const uint8_t* p = buffer + offset;
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-void TVlxBlockedBinaryFile::PutInt(uint8_t* buffer, int32_t offset, int32_t value)
-{
-    const uint32_t v = uint32_t(value);
-    uint8_t* p = buffer + offset;
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
 TVlxBlockedBinaryFile::TVlxBlockedBinaryFile(TVlxClientStorage* storage, bool fixedBlockSize,
                                              int32_t blockSize, int32_t damagedCode)
     : fixedBlockSize_(fixedBlockSize), blockSize_(blockSize), damagedCode_(damagedCode), storage_(storage)

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "SysObject.h"
+#include "kxByteOrder.h"
 
 #include <cstdint>
 #include <memory>
@@ -119,8 +120,11 @@ protected:
         std::unordered_set<int32_t> seen_;
     };
 
-    static int32_t GetInt(const uint8_t* buffer, int32_t offset);
-    static void PutInt(uint8_t* buffer, int32_t offset, int32_t value);
+    static int32_t GetInt(const uint8_t* buffer, int32_t offset) { return kxLE::GetI32(buffer + offset); }
+    static void PutInt(uint8_t* buffer, int32_t offset, int32_t value)
+    {
+        kxLE::PutI32(buffer + offset, value);
+    }
 
     bool BlockSizeValid() const { return blockSize_ >= MinBlockSize && blockSize_ <= MaxBlockSize; }
     int32_t MarkDamaged(int32_t code)

@@ -1,8 +1,6 @@
 // The B-tree's file, header and node access, and the search along the path.
 #include "VlxBTreeInternal.h"
 
-using namespace VlxBTreeBytes;
-
 namespace {
 // Byte order when no compare function is set.
 bool BytewiseLess(void* userData, const uint8_t* a, const uint8_t* b, uint8_t&, const void*)
@@ -99,19 +97,19 @@ void TVlxBTree::CreateFile(const std::string& fileName, int32_t nodeSize, int32_
         uint8_t* h = headerSite_->Data();
         std::memset(h, 0, size_t(nodeSize));
         if (IsNewForm()) {
-            Put32(h, int32_t(Magic));
-            Put16(h + 4, level_);
-            Put32(h + 6, nodeSize);
-            Put16(h + 10, keySize);
-            Put16(h + 12, entrySize);
-            Put16(h + 20, minEntries_);
-            Put16(h + 22, maxEntries_);
+            kxLE::PutI32(h, int32_t(Magic));
+            kxLE::PutU16(h + 4, level_);
+            kxLE::PutI32(h + 6, nodeSize);
+            kxLE::PutU16(h + 10, keySize);
+            kxLE::PutU16(h + 12, entrySize);
+            kxLE::PutU16(h + 20, minEntries_);
+            kxLE::PutU16(h + 22, maxEntries_);
         } else {
-            Put16(h, nodeSize);
-            Put16(h + 2, keySize);
-            Put16(h + 4, entrySize);
-            Put16(h + 10, minEntries_);
-            Put16(h + 12, maxEntries_);
+            kxLE::PutU16(h, nodeSize);
+            kxLE::PutU16(h + 2, keySize);
+            kxLE::PutU16(h + 4, entrySize);
+            kxLE::PutU16(h + 10, minEntries_);
+            kxLE::PutU16(h + 12, maxEntries_);
         }
         headerSite_->MarkDirty();
         SetupLayout();
@@ -138,19 +136,19 @@ int32_t TVlxBTree::OpenFile(const std::string& fileName, bool readOnly, bool exc
         const uint8_t* h = headerSite_->Data();
         int32_t nodeSize, keySize, entrySize, minimum, maximum;
         if (IsNewForm()) {
-            if (uint32_t(Get32(h)) != Magic || Get16Signed(h + 4) != level_)
+            if (uint32_t(kxLE::GetI32(h)) != Magic || kxLE::GetI16(h + 4) != level_)
                 throw Failure(esDamaged);
-            nodeSize = Get32(h + 6);
-            keySize = Get16(h + 10);
-            entrySize = Get16(h + 12);
-            minimum = Get16(h + 20);
-            maximum = Get16(h + 22);
+            nodeSize = kxLE::GetI32(h + 6);
+            keySize = kxLE::GetU16(h + 10);
+            entrySize = kxLE::GetU16(h + 12);
+            minimum = kxLE::GetU16(h + 20);
+            maximum = kxLE::GetU16(h + 22);
         } else {
-            nodeSize = Get16(h);
-            keySize = Get16(h + 2);
-            entrySize = Get16(h + 4);
-            minimum = Get16(h + 10);
-            maximum = Get16(h + 12);
+            nodeSize = kxLE::GetU16(h);
+            keySize = kxLE::GetU16(h + 2);
+            entrySize = kxLE::GetU16(h + 4);
+            minimum = kxLE::GetU16(h + 10);
+            maximum = kxLE::GetU16(h + 12);
         }
         if (nodeSize < MinNodeSize || nodeSize > MaxNodeSize() || keySize < 1
             || entrySize != keySize + ChildSize()
@@ -281,18 +279,18 @@ void TVlxBTree::HeaderChanged()
 int32_t TVlxBTree::ReadField(int32_t offset, bool wide)
 {
     const uint8_t* h = Header();
-    return wide ? Get32(h + offset) : Get16(h + offset);
+    return wide ? kxLE::GetI32(h + offset) : kxLE::GetU16(h + offset);
 }
 
 void TVlxBTree::WriteField(int32_t offset, bool wide, int32_t value)
 {
     uint8_t* h = Header();
-    if ((wide ? Get32(h + offset) : Get16(h + offset)) == value)
+    if ((wide ? kxLE::GetI32(h + offset) : kxLE::GetU16(h + offset)) == value)
         return;
     if (wide)
-        Put32(h + offset, value);
+        kxLE::PutI32(h + offset, value);
     else
-        Put16(h + offset, value);
+        kxLE::PutU16(h + offset, value);
     HeaderChanged();
 }
 
@@ -436,25 +434,25 @@ void TVlxBTree::Changed(int32_t slot)
 
 int32_t TVlxBTree::Count(const uint8_t* node) const
 {
-    return Get16(node + CountOffset());
+    return kxLE::GetU16(node + CountOffset());
 }
 
 void TVlxBTree::SetCount(uint8_t* node, int32_t count) const
 {
-    Put16(node + CountOffset(), count);
+    kxLE::PutU16(node + CountOffset(), count);
 }
 
 int32_t TVlxBTree::EntryChild(const uint8_t* entry) const
 {
-    return IsNewForm() ? Get32(entry) : Get16Signed(entry);
+    return IsNewForm() ? kxLE::GetI32(entry) : kxLE::GetI16(entry);
 }
 
 void TVlxBTree::SetEntryChild(uint8_t* entry, int32_t child) const
 {
     if (IsNewForm())
-        Put32(entry, child);
+        kxLE::PutI32(entry, child);
     else
-        Put16(entry, child);
+        kxLE::PutU16(entry, child);
 }
 
 int32_t TVlxBTree::Child(const uint8_t* node, int32_t index) const

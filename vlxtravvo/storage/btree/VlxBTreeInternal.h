@@ -3,6 +3,7 @@
 
 #include "VlxBTree.h"
 #include "VlxPageMan.h"
+#include "kxByteOrder.h"
 
 #include <cstring>
 #include <exception>
@@ -31,32 +32,3 @@ template <typename Op> int32_t TVlxBTree::Guarded(Op op)
     }
     return 2;
 }
-
-namespace VlxBTreeBytes {
-inline int32_t Get32(const uint8_t* p)
-{
-    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    return int32_t(v);
-}
-inline void Put32(uint8_t* p, int32_t value)
-{
-    const uint32_t v = uint32_t(value);
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-inline int32_t Get16(const uint8_t* p)
-{
-    return int32_t(uint16_t(p[0] | p[1] << 8));
-}
-inline int32_t Get16Signed(const uint8_t* p)
-{
-    return int32_t(int16_t(uint16_t(p[0] | p[1] << 8)));
-}
-inline void Put16(uint8_t* p, int32_t value)
-{
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(uint32_t(value) >> 8);
-}
-} // namespace VlxBTreeBytes

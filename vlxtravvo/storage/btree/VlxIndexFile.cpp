@@ -3,27 +3,11 @@
 // the table's access callbacks.
 #include "VlxIndexFile.h"
 
+#include "kxByteOrder.h"
+
 #include <cstring>
 
 namespace {
-int32_t Get16(const uint8_t* p)
-{
-    return p[0] | p[1] << 8;
-}
-void Put16(uint8_t* p, int32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(uint32_t(v) >> 8);
-}
-int32_t Get32(const uint8_t* p)
-{
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-void Put32(uint8_t* p, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(uint32_t(v) >> (8 * i));
-}
 constexpr int32_t OldHeaderSize = 57;
 } // namespace
 
@@ -31,12 +15,12 @@ constexpr int32_t OldHeaderSize = 57;
 
 uint16_t VlxIndexFile::KeyFieldColumn(const uint8_t* description, int32_t n)
 {
-    return uint16_t(Get16(description + (n - 1) * 5));
+    return uint16_t(kxLE::GetU16(description + (n - 1) * 5));
 }
 
 uint16_t VlxIndexFile::KeyFieldLength(const uint8_t* description, int32_t n)
 {
-    return uint16_t(Get16(description + (n - 1) * 5 + 2));
+    return uint16_t(kxLE::GetU16(description + (n - 1) * 5 + 2));
 }
 
 uint8_t VlxIndexFile::KeyFieldType(const uint8_t* description, int32_t n)
@@ -48,8 +32,8 @@ void VlxIndexFile::SetKeyField(uint8_t* description, int32_t n, uint16_t column,
                                uint8_t type)
 {
     uint8_t* at = description + (n - 1) * 5;
-    Put16(at, column);
-    Put16(at + 2, length);
+    kxLE::PutU16(at, column);
+    kxLE::PutU16(at + 2, length);
     at[4] = type;
 }
 
@@ -174,20 +158,20 @@ int32_t TVlxIndexFile::WriteHeader()
         if (expressionKey_) {
             header.assign(size_t(2 * expression_.size() + 16), 0);
             header[9] = KeyFieldType(description_.data(), 1);
-            Put16(&header[10], KeyFieldLength(description_.data(), 1));
-            Put16(&header[12], int32_t(expression_.size()));
+            kxLE::PutU16(&header[10], KeyFieldLength(description_.data(), 1));
+            kxLE::PutU16(&header[12], int32_t(expression_.size()));
             for (size_t i = 0; i < expression_.size(); ++i)
-                Put16(&header[14 + 2 * i], expression_[i]);
+                kxLE::PutU16(&header[14 + 2 * i], expression_[i]);
         } else {
             header.assign(size_t(5 * fieldCount_ + 11), 0);
             std::memcpy(&header[9], description_.data(), size_t(5 * fieldCount_));
         }
-        Put32(&header[0], 0);
+        kxLE::PutI32(&header[0], 0);
         header[4] = 1;
         header[5] = expressionKey_ ? 1 : 0;
         header[6] = IsUnique() ? 1 : 0;
-        Put16(&header[7], fieldCount_);
-        Put16(&header[header.size() - 2], keyBufferSize_);
+        kxLE::PutU16(&header[7], fieldCount_);
+        kxLE::PutU16(&header[header.size() - 2], keyBufferSize_);
     } else {
         header.assign(OldHeaderSize, 0);
         // The unique mark takes the 10th entry, which must then be free.
@@ -197,8 +181,8 @@ int32_t TVlxIndexFile::WriteHeader()
             SetKeyField(description_.data(), 10, 0, 0, 255);
         std::memcpy(header.data(), description_.data(), 50);
         header[50] = 1;
-        Put32(&header[51], 0);
-        Put16(&header[55], keyBufferSize_);
+        kxLE::PutI32(&header[51], 0);
+        kxLE::PutU16(&header[55], keyBufferSize_);
     }
     if (int32_t(header.size()) > tree_->UserAreaSize())
         return -98;
@@ -217,11 +201,11 @@ bool TVlxIndexFile::ReadHeader()
         if (area < 16 || tree_->ReadUserData(0, fixed, 14) != 0)
             return false;
         const bool expression = fixed[5] != 0;
-        const int32_t fields = Get16(fixed + 7);
+        const int32_t fields = kxLE::GetU16(fixed + 7);
         std::u16string text;
         int32_t size;
         if (expression) {
-            const int32_t chars = Get16(fixed + 12);
+            const int32_t chars = kxLE::GetU16(fixed + 12);
             size = 2 * chars + 16;
             if (size > area)
                 return false;
@@ -229,8 +213,9 @@ bool TVlxIndexFile::ReadHeader()
             if (chars > 0 && tree_->ReadUserData(14, bytes.data(), 2 * chars) != 0)
                 return false;
             for (int32_t i = 0; i < chars; ++i)
-                text.push_back(char16_t(Get16(&bytes[size_t(2 * i)])));
-            SetKeyField(description.data(), 1, ExpressionColumn, uint16_t(Get16(fixed + 10)), fixed[9]);
+                text.push_back(char16_t(kxLE::GetU16(&bytes[size_t(2 * i)])));
+            SetKeyField(description.data(), 1, ExpressionColumn, uint16_t(kxLE::GetU16(fixed + 10)),
+                        fixed[9]);
         } else {
             size = 5 * fields + 11;
             if (fields < 1 || fields > DescriptionEntries || size > area
@@ -251,7 +236,7 @@ bool TVlxIndexFile::ReadHeader()
                 description_[11 + i] = uint8_t(text[i]);
         }
         unique_ = fixed[6] != 0;
-        return Get16(bufferSize) == keyBufferSize_ && keyBufferSize_ == tree_->GetKeySize();
+        return kxLE::GetU16(bufferSize) == keyBufferSize_ && keyBufferSize_ == tree_->GetKeySize();
     }
     uint8_t header[OldHeaderSize];
     if (area < OldHeaderSize || tree_->ReadUserData(0, header, OldHeaderSize) != 0)
@@ -266,7 +251,7 @@ bool TVlxIndexFile::ReadHeader()
     if (marker)
         SetKeyField(description_.data(), 10, 0, 0, 255);
     unique_ = unique_ || marker;
-    return Get16(header + 55) == keyBufferSize_ && keyBufferSize_ == tree_->GetKeySize();
+    return kxLE::GetU16(header + 55) == keyBufferSize_ && keyBufferSize_ == tree_->GetKeySize();
 }
 
 int32_t TVlxIndexFile::EntryCount()
@@ -274,7 +259,7 @@ int32_t TVlxIndexFile::EntryCount()
     uint8_t bytes[4];
     if (!open_ || tree_->ReadUserData(CountOffset(), bytes, 4) != 0)
         return 0;
-    return Get32(bytes);
+    return kxLE::GetI32(bytes);
 }
 
 uint8_t TVlxIndexFile::StateByte()
@@ -290,7 +275,7 @@ void TVlxIndexFile::WriteCount(int32_t value)
     if (EntryCount() == value)
         return;
     uint8_t bytes[4];
-    Put32(bytes, value);
+    kxLE::PutI32(bytes, value);
     tree_->WriteUserData(CountOffset(), bytes, 4);
 }
 

@@ -4,6 +4,7 @@
 
 #include "SysFormat.h"
 #include "WinError.h"
+#include "kxByteOrder.h"
 
 #include <cstring>
 
@@ -11,20 +12,8 @@ using namespace kxCompound;
 
 namespace {
 
-int32_t GetInt(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
-                                | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutInt(uint8_t* p, int32_t value)
-{
-    const auto v = static_cast<uint32_t>(value);
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
+using kxLE::GetI32;
+using kxLE::PutI32;
 
 // Keeps the nesting of page-table reads bounded: a damaged table must not
 // send the walks round in circles.
@@ -49,12 +38,12 @@ void TkxCompoundFileImpl::RaiseFull() const
 
 int32_t TkxCompoundFileImpl::HeaderInt(int32_t offset) const
 {
-    return GetInt(headerPage_->Buffer.get() + offset);
+    return GetI32(headerPage_->Buffer.get() + offset);
 }
 
 void TkxCompoundFileImpl::SetHeaderInt(int32_t offset, int32_t value)
 {
-    PutInt(headerPage_->Buffer.get() + offset, value);
+    PutI32(headerPage_->Buffer.get() + offset, value);
     headerPage_->Flags |= TkxCachedPage::cpDirty;
 }
 
@@ -94,7 +83,7 @@ int32_t TkxCompoundFileImpl::GetLink(int32_t page)
     uint8_t bytes[4];
     if (allocFile_->ReadAt(bytes, 4, PageTableStart + 4LL * page) != 4)
         RaiseDamaged(Format("no page table entry for page %d", {page}));
-    return GetInt(bytes);
+    return GetI32(bytes);
 }
 
 int32_t TkxCompoundFileImpl::CheckedLink(int32_t page)
@@ -108,7 +97,7 @@ int32_t TkxCompoundFileImpl::CheckedLink(int32_t page)
 void TkxCompoundFileImpl::SetLink(int32_t page, int32_t value)
 {
     uint8_t bytes[4];
-    PutInt(bytes, value);
+    PutI32(bytes, value);
     if (allocFile_->WriteAt(bytes, 4, PageTableStart + 4LL * page) != 4)
         RaiseDamaged(Format("no page table entry for page %d", {page}));
 }

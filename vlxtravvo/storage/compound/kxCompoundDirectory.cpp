@@ -7,6 +7,7 @@
 #include "SysFormat.h"
 #include "SysNumbers.h"
 #include "SysText.h"
+#include "kxByteOrder.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,18 +15,6 @@
 using namespace kxCompound;
 
 namespace {
-
-template <typename T> T GetValue(const uint8_t* p)
-{
-    T value;
-    std::memcpy(&value, p, sizeof value); // the file is little-endian, like the machine
-    return value;
-}
-
-template <typename T> void PutValue(uint8_t* p, T value)
-{
-    std::memcpy(p, &value, sizeof value);
-}
 
 std::string CutName(const std::string& name)
 {
@@ -72,10 +61,10 @@ bool TkxCompoundFileImpl::ReadEntry(TkxVirtualDirectory* directory, int32_t inde
         = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes) : MaxNameLength;
     entry.Name.assign(reinterpret_cast<const char*>(bytes), length);
     entry.Attr = bytes[EntryOffAttr];
-    entry.Size = GetValue<int64_t>(bytes + EntryOffSize);
-    entry.Created = GetValue<double>(bytes + EntryOffCreated);
-    entry.Modified = GetValue<double>(bytes + EntryOffModified);
-    entry.FirstPage = GetValue<int32_t>(bytes + EntryOffFirstPage);
+    entry.Size = kxLE::GetI64(bytes + EntryOffSize);
+    entry.Created = kxLE::GetDouble(bytes + EntryOffCreated);
+    entry.Modified = kxLE::GetDouble(bytes + EntryOffModified);
+    entry.FirstPage = kxLE::GetI32(bytes + EntryOffFirstPage);
     return true;
 }
 
@@ -85,10 +74,10 @@ void TkxCompoundFileImpl::WriteEntry(TkxVirtualDirectory* directory, int32_t ind
     const std::string name = CutName(entry.Name);
     std::memcpy(bytes, name.data(), name.size());
     bytes[EntryOffAttr] = entry.Attr;
-    PutValue(bytes + EntryOffSize, entry.Size);
-    PutValue(bytes + EntryOffCreated, entry.Created);
-    PutValue(bytes + EntryOffModified, entry.Modified);
-    PutValue(bytes + EntryOffFirstPage, entry.FirstPage);
+    kxLE::PutI64(bytes + EntryOffSize, entry.Size);
+    kxLE::PutDouble(bytes + EntryOffCreated, entry.Created);
+    kxLE::PutDouble(bytes + EntryOffModified, entry.Modified);
+    kxLE::PutI32(bytes + EntryOffFirstPage, entry.FirstPage);
     if (directory->WriteAt(bytes, EntrySize, int64_t(index) * EntrySize) != EntrySize)
         RaiseDamaged(Format("directory entry %d cannot be written", {index}));
 }

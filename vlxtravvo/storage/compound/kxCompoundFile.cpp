@@ -5,6 +5,7 @@
 #include "SysFormat.h"
 #include "SysTime.h"
 #include "WinError.h"
+#include "kxByteOrder.h"
 
 #include <cstring>
 
@@ -14,15 +15,7 @@ std::atomic<int32_t> TkxCompoundFileSettings::LockRounds {100};
 std::atomic<int32_t> TkxCompoundFileSettings::IdleIntervalMs {50};
 std::atomic<int32_t> TkxCompoundFileSettings::MaxPageCount {262144};
 
-namespace {
-
-int32_t GetInt(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
-                                | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-} // namespace
+using kxLE::GetI32;
 
 TkxCompoundFileImpl::TkxCompoundFileImpl() = default;
 
@@ -69,14 +62,14 @@ void TkxCompoundFileImpl::Open(int32_t client)
 
         uint8_t head[HeaderReadSize];
         const int32_t got = FileReadAt(handle_, head, 0, HeaderReadSize);
-        if (got != HeaderReadSize || static_cast<uint32_t>(GetInt(head + OffMagic)) != Magic)
+        if (got != HeaderReadSize || static_cast<uint32_t>(GetI32(head + OffMagic)) != Magic)
             throw EInOutError(Format("File %s is not a valid Mosslight Compound file.", {FileName}));
-        const int32_t version = GetInt(head + OffVersion);
+        const int32_t version = GetI32(head + OffVersion);
         if (version > HighestVersion)
             throw EInOutError(
                 Format("Do not support Mosslight Compound file version %d (%s).", {version, FileName}));
-        const int32_t pageCount = GetInt(head + OffPageCount);
-        const int32_t rootSize = GetInt(head + OffRootSize);
+        const int32_t pageCount = GetI32(head + OffPageCount);
+        const int32_t rootSize = GetI32(head + OffRootSize);
         if (pageCount < 2 || pageCount > TkxCompoundFileSettings::MaxPageCount.load())
             RaiseDamaged(Format("the page count %d is out of range", {pageCount}));
         if (rootSize < 0 || rootSize % EntrySize != 0 || int64_t(rootSize) > int64_t(pageCount) * PageSize)
@@ -360,7 +353,7 @@ void TkxCompoundFileImpl::CheckChangeCounter()
     uint8_t bytes[4];
     if (FileReadAt(handle_, bytes, OffChangeCounter, 4) != 4)
         RaiseDamaged("the header cannot be read");
-    if (GetInt(bytes) == HeaderInt(OffChangeCounter))
+    if (GetI32(bytes) == HeaderInt(OffChangeCounter))
         return;
     // Another process has written: nothing cached can be trusted.
     for (auto& file : openFiles_) {

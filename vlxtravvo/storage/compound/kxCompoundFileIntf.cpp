@@ -6,6 +6,7 @@
 #include "SysText.h"
 #include "WinError.h"
 #include "WinFiles.h"
+#include "kxByteOrder.h"
 
 using namespace kxCompound;
 
@@ -36,8 +37,7 @@ bool TkxCompoundFileIntf::IsCompoundFile(const std::string& fileName)
     if (handle == INVALID_HANDLE_VALUE)
         return true;
     uint8_t magic[4];
-    const bool isCompound = FileReadAt(handle, magic, 0, 4) == 4
-        && (magic[0] | magic[1] << 8 | magic[2] << 16 | uint32_t(magic[3]) << 24) == Magic;
+    const bool isCompound = FileReadAt(handle, magic, 0, 4) == 4 && kxLE::GetU32(magic) == Magic;
     CloseHandle(handle);
     return isCompound;
 }

@@ -9,6 +9,7 @@
 #include "VlxStream.h"
 #include "WinFiles.h"
 #include "WinPaths.h"
+#include "kxByteOrder.h"
 #include "kxFileSystem.h"
 
 int32_t TVlxLockFile::PauseBase = 5;
@@ -28,26 +29,10 @@ constexpr int kSlotWaited = 50;
 constexpr int kSlotTag = 51;
 constexpr int kSlotAlive = 55;
 
-int32_t GetI32(const uint8_t* p)
-{
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
-                                | uint32_t(p[3]) << 24);
-}
-void PutI32(uint8_t* p, int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-int16_t GetI16(const uint8_t* p)
-{
-    return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8);
-}
-void PutI16(uint8_t* p, int16_t v)
-{
-    p[0] = static_cast<uint8_t>(static_cast<uint16_t>(v));
-    p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-}
+using kxLE::GetI16;
+using kxLE::GetI32;
+using kxLE::PutI16;
+using kxLE::PutI32;
 
 bool SlotInUse(const uint8_t* slot)
 {

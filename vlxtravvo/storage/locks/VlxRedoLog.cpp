@@ -6,6 +6,7 @@
 #include "VlxStream.h"
 #include "WinFiles.h"
 #include "WinPaths.h"
+#include "kxByteOrder.h"
 #include "kxFileSystem.h"
 
 namespace {
@@ -14,15 +15,11 @@ constexpr uint8_t kExclusiveReadWrite = fmOpenReadWrite | fmShareExclusive;
 
 void PutI32(std::vector<uint8_t>& out, int32_t v)
 {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    uint8_t bytes[4];
+    kxLE::PutI32(bytes, v);
+    out.insert(out.end(), bytes, bytes + 4);
 }
-int32_t GetI32(const uint8_t* p)
-{
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
-                                | uint32_t(p[3]) << 24);
-}
+using kxLE::GetI32;
 
 } // namespace
 
@@ -122,10 +119,9 @@ void TVlxRedoLog::WriteBlobEntries(const TVlxBlobDataList& values)
         } else {
             entry.push_back(rkWideValue);
             PutI32(entry, value.Column);
-            for (char16_t c : value.WideData) {
-                entry.push_back(static_cast<uint8_t>(c));
-                entry.push_back(static_cast<uint8_t>(c >> 8));
-            }
+            const size_t at = entry.size();
+            entry.resize(at + 2 * value.WideData.size());
+            kxLE::PutUtf16(entry.data() + at, value.WideData);
             PutI32(entry, static_cast<int32_t>(5 + 2 * value.WideData.size()));
         }
         Append(entry);
@@ -173,9 +169,7 @@ bool TVlxRedoLog::ReadPrevious()
                 value.WideData.clear();
             } else {
                 value.Data.clear();
-                value.WideData.resize(data.size() / 2);
-                for (size_t i = 0; i < value.WideData.size(); ++i)
-                    value.WideData[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+                value.WideData = kxLE::GetUtf16(data.data(), data.size() / 2);
             }
             position_ = start;
             continue;

@@ -12,6 +12,7 @@
 #include "VlxLatin1.h"
 #include "VlxTableHeader14.h"
 #include "WinPaths.h"
+#include "kxByteOrder.h"
 
 namespace {
 
@@ -21,19 +22,6 @@ constexpr int32_t kSideFileEntries = 10;
 constexpr int32_t kSideEntrySize = 13;
 // Headers are read in growing steps from this size.
 constexpr int64_t kFirstHeaderRead = 64 * 1024;
-
-int32_t ReadLE32(const void* p)
-{
-    const auto* b = static_cast<const uint8_t*>(p);
-    return static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
-}
-
-void WriteLE32(void* p, int32_t value)
-{
-    auto* b = static_cast<uint8_t*>(p);
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-}
 
 std::string FileNamePart(const std::string& name)
 {
@@ -221,7 +209,7 @@ int32_t TVlxDataFile1::GetAutoIncField(const void* record, int32_t& value)
         value = static_cast<int32_t>(0x80000000u);
         return -1;
     }
-    value = ReadLE32(static_cast<const uint8_t*>(record) + ColumnOffset(autoIncColumn_));
+    value = kxLE::GetI32(static_cast<const uint8_t*>(record) + ColumnOffset(autoIncColumn_));
     return 4;
 }
 
@@ -229,7 +217,7 @@ int32_t TVlxDataFile1::SetAutoIncField(void* record, int32_t value)
 {
     if (autoIncColumn_ == 0)
         return -1;
-    WriteLE32(static_cast<uint8_t*>(record) + ColumnOffset(autoIncColumn_), value);
+    kxLE::PutI32(static_cast<uint8_t*>(record) + ColumnOffset(autoIncColumn_), value);
     return 0;
 }
 
@@ -616,13 +604,13 @@ int32_t TVlxDataFile1::ReadRecordCount()
 {
     uint8_t bytes[4];
     ReadBytes(RecordCountOffset(), bytes, 4);
-    return ReadLE32(bytes);
+    return kxLE::GetI32(bytes);
 }
 
 void TVlxDataFile1::WriteRecordCount()
 {
     uint8_t bytes[4];
-    WriteLE32(bytes, recordCount_);
+    kxLE::PutI32(bytes, recordCount_);
     WriteBytes(RecordCountOffset(), bytes, 4);
 }
 
@@ -730,7 +718,7 @@ int32_t TVlxDataFile1::GetNextAutoInc()
     if (autoIncOffset_ > 0 && site_) {
         uint8_t bytes[4];
         ReadBytes(autoIncOffset_, bytes, 4);
-        nextAutoInc_ = ReadLE32(bytes);
+        nextAutoInc_ = kxLE::GetI32(bytes);
     }
     return nextAutoInc_;
 }
@@ -740,7 +728,7 @@ void TVlxDataFile1::SetNextAutoInc(int32_t value)
     nextAutoInc_ = value;
     if (autoIncOffset_ > 0 && site_) {
         uint8_t bytes[4];
-        WriteLE32(bytes, value);
+        kxLE::PutI32(bytes, value);
         WriteBytes(autoIncOffset_, bytes, 4);
     }
 }

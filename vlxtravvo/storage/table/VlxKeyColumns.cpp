@@ -5,6 +5,7 @@
 
 #include "VlxCollate.h"
 #include "VlxTableHeaderData.h"
+#include "kxByteOrder.h"
 
 namespace VlxDataFile {
 
@@ -15,13 +16,12 @@ constexpr size_t kKeyEntrySize = 5;
 
 uint16_t EntryWord(const TVlxHeaderKeyDescription& key, size_t at)
 {
-    return static_cast<uint16_t>(key[at] | (key[at + 1] << 8));
+    return kxLE::GetU16(&key[at]);
 }
 
 void PutEntryWord(TVlxHeaderKeyDescription& key, size_t at, uint16_t value)
 {
-    key[at] = static_cast<uint8_t>(value);
-    key[at + 1] = static_cast<uint8_t>(value >> 8);
+    kxLE::PutU16(&key[at], value);
 }
 
 // Splits "a,b,\"c,d\"" into its names; double quotes enclose a name that

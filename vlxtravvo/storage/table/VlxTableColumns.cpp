@@ -9,6 +9,7 @@
 #include "VlxCollate.h"
 #include "VlxCommon.h"
 #include "VlxLatin1.h"
+#include "kxByteOrder.h"
 
 namespace {
 
@@ -323,8 +324,7 @@ uint8_t TVlxHeaderReader::ReadByte()
 uint16_t TVlxHeaderReader::ReadWord()
 {
     Need(2);
-    uint16_t value = static_cast<uint8_t>(bytes_[pos_])
-        | static_cast<uint16_t>(static_cast<uint8_t>(bytes_[pos_ + 1]) << 8);
+    const uint16_t value = kxLE::GetU16(bytes_.data() + pos_);
     pos_ += 2;
     return value;
 }
@@ -332,18 +332,15 @@ uint16_t TVlxHeaderReader::ReadWord()
 int32_t TVlxHeaderReader::ReadInteger()
 {
     Need(4);
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<uint8_t>(bytes_[pos_ + i]);
+    const int32_t value = kxLE::GetI32(bytes_.data() + pos_);
     pos_ += 4;
-    return static_cast<int32_t>(value);
+    return value;
 }
 
 double TVlxHeaderReader::ReadDouble()
 {
     Need(8);
-    double value;
-    std::memcpy(&value, bytes_.data() + pos_, 8);
+    const double value = kxLE::GetDouble(bytes_.data() + pos_);
     pos_ += 8;
     return value;
 }
@@ -376,31 +373,29 @@ std::u16string TVlxHeaderReader::ReadWide16(size_t maxLength)
     if (count > maxLength)
         Damaged();
     Need(count * 2);
-    std::u16string text(count, u'\0');
-    for (size_t i = 0; i < count; ++i)
-        text[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes_[pos_ + 2 * i])
-                                        | (static_cast<uint8_t>(bytes_[pos_ + 2 * i + 1]) << 8));
+    std::u16string text = kxLE::GetUtf16(bytes_.data() + pos_, count);
     pos_ += count * 2;
     return text;
 }
 
 void TVlxHeaderWriter::WriteWord(uint16_t value)
 {
-    WriteByte(static_cast<uint8_t>(value));
-    WriteByte(static_cast<uint8_t>(value >> 8));
+    char raw[2];
+    kxLE::PutU16(raw, value);
+    Bytes.append(raw, 2);
 }
 
 void TVlxHeaderWriter::WriteInteger(int32_t value)
 {
-    const auto bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        WriteByte(static_cast<uint8_t>(bits >> (8 * i)));
+    char raw[4];
+    kxLE::PutI32(raw, value);
+    Bytes.append(raw, 4);
 }
 
 void TVlxHeaderWriter::WriteDouble(double value)
 {
     char raw[8];
-    std::memcpy(raw, &value, 8);
+    kxLE::PutDouble(raw, value);
     Bytes.append(raw, 8);
 }
 

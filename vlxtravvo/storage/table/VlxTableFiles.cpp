@@ -9,6 +9,7 @@
 #include "VlxMessages.h"
 #include "VlxPageMan.h"
 #include "WinPaths.h"
+#include "kxByteOrder.h"
 
 // The data file reports the errors of the operations that answer a code
 // (AddColumn, Flush) with the text they are about; the last one is kept.
@@ -327,10 +328,7 @@ std::string TVlxTableFiles::ReadBlob(const std::vector<uint8_t>& record, int32_t
 std::u16string TVlxTableFiles::ReadWideMemo(const std::vector<uint8_t>& record, int32_t column)
 {
     const std::string bytes = ReadBlob(record, column);
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = char16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
-    return text;
+    return kxLE::GetUtf16(bytes.data(), bytes.size() / 2);
 }
 
 void TVlxTableFiles::SetMemo(std::vector<uint8_t>& record, int32_t column, const std::string& text)
@@ -353,10 +351,7 @@ void TVlxTableFiles::SetBlob(std::vector<uint8_t>& record, int32_t column, const
 void TVlxTableFiles::SetWideMemo(std::vector<uint8_t>& record, int32_t column, const std::u16string& text)
 {
     std::string bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = char(text[i] & 0xFF);
-        bytes[2 * i + 1] = char(text[i] >> 8);
-    }
+    kxLE::PutUtf16(bytes.data(), text);
     SetBlob(record, column, bytes);
 }
 

@@ -9,6 +9,7 @@
 #include "VlxCommon.h"
 #include "VlxFields.h"
 #include "VlxLatin1.h"
+#include "kxByteOrder.h"
 
 namespace VlxDataFile {
 
@@ -251,22 +252,14 @@ bool VerifyBlockFits(const std::string& chars, const TVlxTableHeaderData& data, 
 {
     if (mode == temNone || mode == temProtection)
         return true;
-    auto at = [&](int32_t pos) {
-        return static_cast<int32_t>(static_cast<uint8_t>(chars[2 * pos])
-                                    | (static_cast<uint8_t>(chars[2 * pos + 1]) << 8));
-    };
+    auto at = [&](int32_t pos) { return int32_t(kxLE::GetU16(chars.data() + 2 * pos)); };
     return at(VerifyRecordSizePos) == data.Fixed.RecordSize
         && at(VerifyColumnCountPos) == data.Fixed.ColumnCount;
 }
 
 int32_t ReadInt(const uint8_t* p, int32_t bytes)
 {
-    uint32_t value = 0;
-    for (int32_t i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | p[i];
-    if (bytes == 2)
-        return static_cast<int16_t>(value);
-    return static_cast<int32_t>(value);
+    return bytes == 2 ? kxLE::GetI16(p) : kxLE::GetI32(p);
 }
 
 } // namespace
@@ -389,8 +382,7 @@ void ReadHeader(const std::string& bytes, int32_t level, const std::u16string& p
         for (size_t i = 0; i < data.KeyDescription.size(); ++i)
             data.KeyDescription[i] = reader.ReadByte();
         for (size_t entry = 0; entry < 10; ++entry) {
-            const int32_t columnNo
-                = data.KeyDescription[5 * entry] | (data.KeyDescription[5 * entry + 1] << 8);
+            const int32_t columnNo = kxLE::GetU16(&data.KeyDescription[5 * entry]);
             if (columnNo > static_cast<int32_t>(data.Columns.size()))
                 reader.Damaged();
         }
@@ -428,7 +420,7 @@ bool CheckFirstRecord(const TTableDefinition& columns, const void* record, int32
                 return false;
             break;
         case ftWideString:
-            if (width >= 2 && (field[0] | (field[1] << 8)) > width / 2)
+            if (width >= 2 && kxLE::GetU16(field) > width / 2)
                 return false;
             break;
         case ftEnum:

@@ -7,6 +7,7 @@
 
 #include "SysUnicode.h"
 #include "VlxCommon.h"
+#include "kxByteOrder.h"
 
 namespace VlxDataFile {
 
@@ -400,15 +401,10 @@ std::u16string ScramblePasswordText(const std::u16string& text)
 {
     const size_t count = std::min(text.size(), Level5PasswordChars);
     std::string bytes(2 * count, '\0');
-    for (size_t i = 0; i < count; ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
+    kxLE::PutUtf16(bytes.data(), text.substr(0, count));
     VlxCrypt::ScrambleText(bytes);
-    std::u16string result(Level5PasswordChars, u'\0');
-    for (size_t i = 0; i < count; ++i)
-        result[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i])
-                                          | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    std::u16string result = kxLE::GetUtf16(bytes.data(), count);
+    result.resize(Level5PasswordChars, u'\0');
     return result;
 }
 

@@ -9,6 +9,8 @@
 // show up in a test.
 #pragma once
 
+#include "ByteFixtures.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -57,17 +59,6 @@ inline Node DeletedEntry()
     Node n;
     n.Deleted = true;
     return n;
-}
-
-inline void Put32(uint8_t* p, int32_t v)
-{
-    std::memcpy(p, &v, 4);
-}
-inline int32_t Get32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
 }
 
 class Container {
@@ -183,7 +174,7 @@ inline std::vector<uint8_t> ReadAll(const std::string& path)
 
 inline int32_t HeaderField(const std::vector<uint8_t>& bytes, int32_t offset)
 {
-    return Get32(bytes.data() + offset);
+    return Le32(bytes.data() + offset);
 }
 
 // The link of a page as stored (the page table may continue in further pages
@@ -193,7 +184,7 @@ inline int32_t Link(const std::vector<uint8_t>& bytes, int32_t page,
 {
     const int64_t offset = 1024 + 4LL * page;
     const size_t index = size_t(offset / Page);
-    return Get32(bytes.data() + int64_t(allocChain.at(index)) * Page + offset % Page);
+    return Le32(bytes.data() + int64_t(allocChain.at(index)) * Page + offset % Page);
 }
 
 } // namespace builder

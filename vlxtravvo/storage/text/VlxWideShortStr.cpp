@@ -1,6 +1,7 @@
 #include "VlxWideShortStr.h"
 
 #include "VlxStrRoutines.h"
+#include "kxByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,9 +11,10 @@ namespace {
 void Store(void* dest, const char16_t* chars, size_t count)
 {
     const uint16_t n = static_cast<uint16_t>(count);
-    std::memcpy(dest, &n, 2);
-    if (n)
-        std::memcpy(static_cast<uint8_t*>(dest) + 2, chars, n * 2u);
+    // Through a copy: the characters may come from the destination itself.
+    const std::u16string text(chars ? chars : u"", n);
+    kxLE::PutU16(dest, n);
+    kxLE::PutUtf16(static_cast<uint8_t*>(dest) + 2, text);
 }
 
 size_t Limit(size_t length, int32_t maxChars)
@@ -24,10 +26,7 @@ size_t Limit(size_t length, int32_t maxChars)
 
 uint16_t WideShortStrLen(const void* source)
 {
-    uint16_t n = 0;
-    if (source)
-        std::memcpy(&n, source, 2);
-    return n;
+    return source ? kxLE::GetU16(source) : 0;
 }
 
 void WideShortStrCopy(void* dest, const void* source)
@@ -45,10 +44,7 @@ void WideShortStrLCopy(void* dest, const void* source, int32_t maxChars)
 std::u16string WideShortStrToWideStr(const void* source)
 {
     const uint16_t n = WideShortStrLen(source);
-    std::u16string text(n, u'\0');
-    if (n)
-        std::memcpy(text.data(), static_cast<const uint8_t*>(source) + 2, n * 2u);
-    return text;
+    return n ? kxLE::GetUtf16(static_cast<const uint8_t*>(source) + 2, n) : std::u16string();
 }
 
 void WideStrToWideShortStr(void* dest, const std::u16string& text, int32_t maxChars)
@@ -89,9 +85,7 @@ int32_t WordIndexOf(uint16_t value, const void* array)
     const uint16_t n = WideShortStrLen(array);
     const uint8_t* values = static_cast<const uint8_t*>(array) + 2;
     for (uint16_t i = 0; i < n; ++i) {
-        uint16_t v;
-        std::memcpy(&v, values + i * 2u, 2);
-        if (v == value)
+        if (kxLE::GetU16(values + i * 2u) == value)
             return i + 1;
     }
     return 0;

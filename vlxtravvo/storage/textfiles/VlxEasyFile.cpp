@@ -9,6 +9,7 @@
 #include "VlxCharTables.h"
 #include "VlxCommon.h"
 #include "VlxRamText.h"
+#include "kxByteOrder.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool ReadChar(TVlxEasyFile& file, char16_t& c)
             return false;
         if (n != 2)
             RaiseEngineMessage(2, {file.FileName});
-        c = static_cast<char16_t>(b[0] | b[1] << 8);
+        c = static_cast<char16_t>(kxLE::GetU16(b));
         return true;
     }
     char b;
@@ -78,8 +79,9 @@ std::string Encode(const TVlxEasyFile& file, const std::u16string& text)
     bytes.reserve(text.size() * (file.Encoding >= 3 ? 2 : 1));
     for (char16_t c : text) {
         if (file.Encoding >= 3) {
-            bytes += static_cast<char>(c & 0xFF);
-            bytes += static_cast<char>(c >> 8);
+            char unit[2];
+            kxLE::PutU16(unit, c);
+            bytes.append(unit, 2);
         } else {
             const char low = static_cast<char>(c & 0xFF);
             bytes += file.Encoding == 1 ? AnsiToOemChar(low) : low;

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "VlxCharTables.h"
+#include "kxByteOrder.h"
 
 namespace {
 
@@ -19,16 +21,33 @@ const uint8_t* At(const void* record, int32_t offset)
     return static_cast<const uint8_t*>(record) + offset;
 }
 
+// Values are stored little-endian, as the files hold them.
 template <class T> T Load(const uint8_t* p)
 {
-    T value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
+    if constexpr (std::is_same_v<T, double>)
+        return kxLE::GetDouble(p);
+    else if constexpr (sizeof(T) == 1)
+        return T(p[0]);
+    else if constexpr (sizeof(T) == 2)
+        return T(kxLE::GetU16(p));
+    else if constexpr (sizeof(T) == 4)
+        return T(kxLE::GetU32(p));
+    else
+        return T(kxLE::GetI64(p));
 }
 
 template <class T> void Store(uint8_t* p, T value)
 {
-    std::memcpy(p, &value, sizeof value);
+    if constexpr (std::is_same_v<T, double>)
+        kxLE::PutDouble(p, value);
+    else if constexpr (sizeof(T) == 1)
+        p[0] = uint8_t(value);
+    else if constexpr (sizeof(T) == 2)
+        kxLE::PutU16(p, uint16_t(value));
+    else if constexpr (sizeof(T) == 4)
+        kxLE::PutU32(p, uint32_t(value));
+    else
+        kxLE::PutI64(p, int64_t(value));
 }
 
 // The value-present byte is the last byte of the field.
@@ -372,8 +391,7 @@ bool GetFieldWideString(const void* record, int32_t offset, int32_t width, std::
     if (size >= 2) {
         // A damaged count never reads past the field.
         int32_t count = std::min<int32_t>(Load<uint16_t>(p), (size - 2) / 2);
-        value.resize(static_cast<size_t>(count));
-        std::memcpy(value.data(), p + 2, static_cast<size_t>(count) * 2);
+        value = kxLE::GetUtf16(p + 2, static_cast<size_t>(count));
     }
     return Result(record, offset, width, option);
 }
@@ -386,7 +404,7 @@ void SetFieldWideString(void* record, int32_t offset, int32_t width, bool isNull
     if (size >= 2) {
         size_t count = std::min<size_t>(value.size(), static_cast<size_t>((size - 2) / 2));
         Store<uint16_t>(p, static_cast<uint16_t>(count));
-        std::memcpy(p + 2, value.data(), count * 2);
+        kxLE::PutUtf16(p + 2, value.substr(0, count));
     }
     SetPresent(record, offset, width, isNull, option);
 }

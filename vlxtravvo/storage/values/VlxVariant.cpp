@@ -8,6 +8,7 @@
 #include "SysExceptions.h"
 #include "SysUnicode.h"
 #include "VlxCommon.h"
+#include "kxByteOrder.h"
 #include "kxUtils.h"
 
 TVlxVariant::TVlxVariant(const TVlxVariant& other)
@@ -126,10 +127,7 @@ void SetLengthPrefixedString(TVlxVariant& v, const void* buffer)
     Clear(v);
     v.Tag = vtString;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
-    uint16_t count;
-    std::memcpy(&count, bytes, 2);
-    v.Text.resize(count);
-    std::memcpy(v.Text.data(), bytes + 2, static_cast<size_t>(count) * 2);
+    v.Text = kxLE::GetUtf16(bytes + 2, kxLE::GetU16(bytes));
 }
 
 void SetTime(TVlxVariant& v, int64_t time)
@@ -386,27 +384,27 @@ void ToTypedValue(const TVlxVariant& v, int32_t& typeCode, void* buffer, bool& i
         break;
     case vtInteger:
         typeCode = vtInteger;
-        std::memcpy(bytes, &v.Int, 8);
+        kxLE::PutI64(bytes, v.Int);
         isNull = false;
         break;
     case vtFloat:
         typeCode = vtFloat;
-        std::memcpy(bytes, &v.Float, 8);
+        kxLE::PutDouble(bytes, v.Float);
         isNull = false;
         break;
     case vtTimeStamp: {
         // The whole stamp travels as its float form; the date is not lost.
         double value = VlxDate::TimeStampToFloat({v.Date, static_cast<int32_t>(v.Int)});
         typeCode = vtFloat;
-        std::memcpy(bytes, &value, 8);
+        kxLE::PutDouble(bytes, value);
         isNull = false;
         break;
     }
     case vtString: {
         uint16_t count = static_cast<uint16_t>(std::min<size_t>(v.Text.size(), 255));
         typeCode = vtString;
-        std::memcpy(bytes, &count, 2);
-        std::memcpy(bytes + 2, v.Text.data(), static_cast<size_t>(count) * 2);
+        kxLE::PutU16(bytes, count);
+        kxLE::PutUtf16(bytes + 2, v.Text.substr(0, count));
         isNull = false;
         break;
     }

@@ -15,8 +15,12 @@ TEST(TkxMemory, LittleEndianValues)
     EXPECT_EQ(b[7], 0xEF);
     EXPECT_EQ(TkxMemory::ReadWord(b.data(), 7), 0xBEEF);
     TkxMemory::WriteInt64(b.data(), 11, -2);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 11, b.begin() + 19),
+              (std::vector<uint8_t> {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(TkxMemory::ReadInt64(b.data(), 11), -2);
     TkxMemory::WriteDouble(b.data(), 21, 2.5);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 21, b.begin() + 29),
+              (std::vector<uint8_t> {0, 0, 0, 0, 0, 0, 4, 0x40}));
     EXPECT_EQ(TkxMemory::ReadDouble(b.data(), 21), 2.5);
     TkxMemory::WriteBoolean(b.data(), 30, true);
     EXPECT_TRUE(TkxMemory::ReadBoolean(b.data(), 30));

@@ -1,6 +1,7 @@
 // Memo and blob block files over real files: layouts on disk, reuse of freed
 // blocks, damaged files made byte by byte, a rewrite that fails part way,
 // encryption and the OEM text of old levels.
+#include "ByteFixtures.h"
 #include "PageManagerSupport.h"
 #include "VlxBlockFile.h"
 #include "VlxCrypt.h"
@@ -17,18 +18,6 @@ namespace {
 
 constexpr int32_t MemoDamaged = TVlxBlockedBinaryFile::MemoDamaged;
 constexpr int32_t BlobDamaged = TVlxBlockedBinaryFile::BlobDamaged;
-
-int32_t Le32(const std::string& bytes, size_t offset)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + offset);
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-void Put32(std::string& bytes, size_t offset, int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + size_t(i)] = char(uint32_t(value) >> (8 * i));
-}
 
 // A block file laid out byte by byte: header, then blocks {next, payload}.
 class FileImage {

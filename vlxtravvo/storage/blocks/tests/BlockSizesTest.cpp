@@ -2,6 +2,7 @@
 // both kinds of file system: values of every shape read back, block n lies at
 // n * block size, and a file of another program that is not padded to whole
 // cache blocks reads and grows. Sizes beyond the format are refused.
+#include "ByteFixtures.h"
 #include "PageManagerSupport.h"
 #include "VlxBlockFile.h"
 #include "VlxPageMan.h"
@@ -11,12 +12,6 @@
 #include <tuple>
 
 namespace {
-
-int32_t Le32(const std::string& bytes, size_t offset)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + offset);
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
 
 // A value whose every byte tells where it stands.
 std::string Value(size_t length, int seed)

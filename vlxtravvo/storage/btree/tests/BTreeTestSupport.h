@@ -2,6 +2,7 @@
 // that reads the nodes' bytes and checks what every tree must hold.
 #pragma once
 
+#include "ByteFixtures.h"
 #include "VlxBTree.h"
 #include "VlxPageMan.h"
 #include "kxOSFileSystem.h"
@@ -65,15 +66,6 @@ public:
     CacheShare() { VlxPageMan::GetPageManager().IncreaseCacheLimit(8192); }
     ~CacheShare() { VlxPageMan::GetPageManager().DecreaseCacheLimit(8192); }
 };
-
-inline int32_t Le16(const uint8_t* p)
-{
-    return p[0] | p[1] << 8;
-}
-inline int32_t Le32(const uint8_t* p)
-{
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
 
 // Fixed-size keys that sort as numbers when compared byte by byte.
 inline std::vector<uint8_t> NumberKey(uint64_t value, int32_t size)

@@ -155,7 +155,7 @@ TEST_F(CompoundFile, AllocationGrowsThePageTableInto1792)
     EXPECT_EQ(Link(bytes, 0), 1791); // the allocation file took page 1791
     EXPECT_EQ(Link(bytes, 1791, {0, 1791}), -1);
     EXPECT_EQ(Link(bytes, 1792, {0, 1791}), -1);
-    EXPECT_EQ(Get32(bytes.data() + Page + 105), 1792); // x.dat's first page
+    EXPECT_EQ(Le32(bytes.data() + Page + 105), 1792); // x.dat's first page
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + 1792 * Page, 5), "12345");
     EXPECT_EQ(HeaderField(bytes, 24), 8); // one write section
 
@@ -178,7 +178,7 @@ TEST_F(CompoundFile, FreePagesAreReusedAndTheEndIsGivenBack)
     auto bytes = ReadAll(path);
     EXPECT_EQ(HeaderField(bytes, 12), 9);
     EXPECT_EQ(HeaderField(bytes, 20), -1);
-    EXPECT_EQ(Get32(bytes.data() + Page + 2 * 109 + 105), 4);
+    EXPECT_EQ(Le32(bytes.data() + Page + 2 * 109 + 105), 4);
     EXPECT_EQ(Link(bytes, 4), 2);
     EXPECT_EQ(Link(bytes, 2), 3);
     EXPECT_EQ(Link(bytes, 3), 8);

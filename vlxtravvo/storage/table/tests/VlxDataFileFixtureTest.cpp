@@ -1,5 +1,6 @@
 // Data files laid out byte by byte from the header offsets of levels 1, 3
 // and 4, and damaged variants of them.
+#include "ByteFixtures.h"
 #include "DataFileSupport.h"
 
 #include "VlxCrypt.h"
@@ -92,12 +93,6 @@ std::string Level4()
     h.U8(2).Raw("Hi").Zeros(29).U32(0).U8(1).Zeros(9); // record 1
     EXPECT_EQ(h.Size(), headerSize + 46);
     return h.b;
-}
-
-void Put16(std::string& b, size_t at, uint16_t v)
-{
-    b[at] = static_cast<char>(v);
-    b[at + 1] = static_cast<char>(v >> 8);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "ByteFixtures.h"
 #include "SysUnicode.h"
 #include "VlxCommon.h"
 #include "VlxTableHeader5.h"
@@ -11,26 +12,6 @@
 namespace {
 
 using namespace VlxDataFile;
-
-void Put16(std::string& b, size_t at, uint16_t v)
-{
-    b[at] = static_cast<char>(v);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-
-void Put32(std::string& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-uint32_t Get32(const std::string& b, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-    return v;
-}
 
 // The engine error code of an action (0 when none), and its message.
 int32_t EngineCode(const std::function<void()>& action, std::string* message = nullptr)
@@ -210,7 +191,7 @@ TEST_P(Header5Modes, RoundTripsEveryColumnTypeWithKeysAndConstraints)
     const int64_t headerSize = written.data.HeaderSize;
     ASSERT_EQ(static_cast<int64_t>(bytes.size()), headerSize);
     EXPECT_EQ(headerSize % 8192, 0);
-    EXPECT_EQ(Get32(bytes, 4525), headerSize - 4529);
+    EXPECT_EQ(Le32(bytes, 4525), headerSize - 4529);
     const int64_t definitions
         = static_cast<int64_t>(BuildDefinitions5(written.data, PasswordOf(mode)).size());
     const int64_t padding = headerSize - 4529 - definitions;
@@ -372,7 +353,7 @@ TEST(Header5, DamagedHeadersAreRefusedAsCorrupt)
     const size_t keyCount = block + definitions - 6;
     const size_t constraintCount = block + definitions - 4;
     const size_t foreignKeyCount = block + definitions - 2;
-    const uint32_t length = Get32(good, 4525);
+    const uint32_t length = Le32(good, 4525);
     const uint16_t size = static_cast<uint16_t>(table.data.Fixed.RecordSize);
 
     struct Case {

@@ -3,22 +3,11 @@
 #include <functional>
 #include <string>
 
+#include "ByteFixtures.h"
 #include "VlxCommon.h"
 #include "VlxTableHeader.h"
 
 namespace {
-
-void Put16(std::string& b, size_t at, uint16_t v)
-{
-    b[at] = static_cast<char>(v);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-
-void Put32(std::string& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<char>(v >> (8 * i));
-}
 
 void PutShort(std::string& b, size_t at, const std::string& text)
 {
