@@ -2,6 +2,7 @@
 #include "Location.h"
 
 #include "CompareItems.h"
+#include "FirstLine.h"
 #include "Item.h"
 #include "PropertyNames.h"
 #include "SearchFilter.h"
@@ -70,15 +71,7 @@ wxString Location::GetItemText(long row, long column)
     Item* item = GetItem(row);
     if (!item)
         return wxString();
-    wxString text = item->GetProperty(GetPropertyName(static_cast<int>(column)));
-    size_t cut = text.find(wxS('\r'));
-    if (cut == wxString::npos)
-        cut = text.find(wxS('\n'));
-    if (cut != wxString::npos) {
-        text.erase(cut);
-        text += wxS("...");
-    }
-    return text;
+    return ShortenToFirstLine(item->GetProperty(GetPropertyName(static_cast<int>(column))));
 }
 
 double Location::GetTotalValue()

@@ -12,13 +12,27 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
+
+// Tests that press real keys or click through the X server run only where
+// the display is theirs alone: a run of their own, serial, sets
+// LUMBREL_EXCLUSIVE_DISPLAY.
+inline bool HasExclusiveDisplay()
+{
+    const char* value = std::getenv("LUMBREL_EXCLUSIVE_DISPLAY");
+    return value && *value;
+}
+#define REQUIRE_EXCLUSIVE_DISPLAY()                                                                          \
+    if (!HasExclusiveDisplay())                                                                              \
+    GTEST_SKIP() << "needs the display alone: runs in the serial display test"
 
 // Registers every image handler once, as the program does at start.
 inline void EnsureImageHandlers()
@@ -106,6 +120,28 @@ protected:
 
     void Exit(wxDialog*) override {}
 };
+
+// Types the text into the field as key presses would: each character goes
+// to the field's key handlers as a character event, and when they let it
+// pass it is inserted at the cursor, as the toolkit would do.  Returns the
+// number of characters that got in.
+inline size_t TypeText(wxTextCtrl* text, const wxString& typed)
+{
+    size_t inserted = 0;
+    for (const wxUniChar character : typed) {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_uniChar = character.GetValue();
+        event.m_keyCode = character.GetValue() < 128 ? int(character.GetValue()) : WXK_NONE;
+        event.SetEventObject(text);
+        event.SetId(text->GetId());
+        if (text->ProcessWindowEvent(event) && !event.GetSkipped())
+            continue;
+        // The toolkit turns Return into a line break.
+        text->WriteText(character == wxS('\r') ? wxString(wxS("\n")) : wxString(character));
+        ++inserted;
+    }
+    return inserted;
+}
 
 // A picture of four solid quadrants: red top left, green top right, blue
 // bottom left, yellow bottom right (the right and lower halves take the odd
