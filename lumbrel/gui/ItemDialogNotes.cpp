@@ -117,5 +117,7 @@ void ItemDialog::OnUpdateNoteButtons(wxUpdateUIEvent& event)
 {
     if (dynamic_cast<Location*>(m_container))
         return; // the photos-only form has no notes
-    event.Enable(m_notesList->GetItemCount() > 0 && m_notesList->GetSelectedItemCount() > 0);
+    // The selection itself is asked: the list's count of selected rows can
+    // be stale after a row is deleted.
+    event.Enable(m_notesList->GetItemCount() > 0 && FirstSelectedNote() != -1);
 }

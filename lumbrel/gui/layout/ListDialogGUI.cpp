@@ -22,7 +22,8 @@ ListDialogGUI::ListDialogGUI(wxWindow* parent, int id, wxString title, wxPoint p
     auto* entryRow = new wxBoxSizer(wxHORIZONTAL);
     m_entryText = new wxTextCtrl(m_panel, wxID_ANY, wxEmptyString);
     LimitTyping(m_entryText, 200);
-    entryRow->Add(m_entryText, 1, wxTOP | wxBOTTOM | wxLEFT | wxALIGN_CENTER_VERTICAL | wxEXPAND, 5);
+    // Expanded to the row's height, so no vertical alignment of its own.
+    entryRow->Add(m_entryText, 1, wxTOP | wxBOTTOM | wxLEFT | wxEXPAND, 5);
     m_addButton = new wxButton(m_panel, ID_ADD, _("Add"));
     m_addButton->Enable(false);
     entryRow->Add(m_addButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
