@@ -47,7 +47,7 @@ ItemDialog::ItemDialog(wxWindow* parent, bool photosOnly)
 {
     // A failure is shown here, and the set-up steps after it stay undone.
     RunShowingFailures([&] {
-        SetIcon(IconFromXpm(location_properties_xpm));
+        SetIcon(LocationPropertiesIcon());
         LoadCategoryChoice();
         m_thumbnails->SetThumbnailSize(ThumbnailSide, ThumbnailSide);
         m_imagePanel->SetCropMode(true);

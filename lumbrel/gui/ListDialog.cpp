@@ -15,7 +15,7 @@ ListDialog::ListDialog(wxWindow* parent, int id, wxString title, wxPoint pos, wx
     : ListDialogGUI(parent, id, title, pos, size, style)
 {
     RunShowingFailures([this] {
-        SetIcon(IconFromXpm(page16_xpm));
+        SetIcon(CategoryListIcon());
         m_entryList->Clear();
         m_entryList->Append(LoadCategories(GetDatabaseConnection().database));
     });

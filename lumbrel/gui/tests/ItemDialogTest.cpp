@@ -88,7 +88,8 @@ TEST_F(ItemDialogTest, FillsThePropertiesAndTheTitleFromTheItem)
 {
     ItemDialog& dialog = Open();
     EXPECT_EQ(dialog.GetTitle(), wxS("Item properties"));
-    EXPECT_EQ(dialog.GetIcons().GetIconCount(), 1u);
+    ASSERT_EQ(dialog.GetIcons().GetIconCount(), 1u);
+    EXPECT_EQ(dialog.GetIcons().GetIconByIndex(0).GetSize(), wxSize(14, 16));
     ASSERT_EQ(dialog.m_categoryChoice->GetCount(), 3u); // the table, not the layout's sample
     EXPECT_EQ(dialog.m_categoryChoice->GetSelection(), wxNOT_FOUND);
 
