@@ -30,10 +30,6 @@ class PhotoEntry;
 class ThumbGridEvent;
 class wxUpdateUIEvent;
 
-// The text of a note's date in the notes list ("%x"); empty for a note
-// without a date.
-wxString NoteDateText(const ItemNote& note);
-
 class ItemDialog : public ItemDialogGUI {
 public:
     ItemDialog(wxWindow* parent, bool photosOnly);

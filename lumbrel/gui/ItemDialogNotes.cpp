@@ -7,6 +7,7 @@
 #include "FirstLine.h"
 #include "Item.h"
 #include "Location.h"
+#include "NoteDateText.h"
 #include "NoteDialogGUI.h"
 
 #include <wx/datectrl.h>
@@ -35,11 +36,6 @@ ItemNote ReadNoteDialog(const NoteDialogGUI& dialog)
 
 } // namespace
 
-wxString NoteDateText(const ItemNote& note)
-{
-    return note.date.IsValid() ? note.date.Format(wxS("%x")) : wxString();
-}
-
 void ItemDialog::FillNotes()
 {
     m_notes = m_item->GetNotes();
@@ -52,7 +48,7 @@ void ItemDialog::FillNotes()
 
 void ItemDialog::SetNoteRow(long row, const ItemNote& note)
 {
-    m_notesList->SetItem(row, 0, NoteDateText(note));
+    m_notesList->SetItem(row, 0, FormatNoteDate(note.date));
     m_notesList->SetItem(row, 1, ShortenToFirstLine(note.description));
     m_notesList->SetItem(row, 2, note.cost);
 }
