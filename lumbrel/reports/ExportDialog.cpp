@@ -3,7 +3,7 @@
 #include "Choosers.h"
 #include "CsvExport.h"
 #include "ErrorReporting.h"
-#include "icons/export.xpm"
+#include "Images.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -37,7 +37,7 @@ ExportDialog::ExportDialog(wxWindow* parent)
       m_location(nullptr)
 {
     wxIcon icon;
-    icon.CopyFromBitmap(wxBitmap(export_xpm));
+    icon.CopyFromBitmap(wxBitmap(download16_xpm));
     SetIcon(icon);
 }
 

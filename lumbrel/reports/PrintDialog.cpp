@@ -1,8 +1,8 @@
 #include "PrintDialog.h"
 
 #include "ErrorReporting.h"
+#include "Images.h"
 #include "ReportImages.h"
-#include "icons/print_dialog.xpm"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -36,7 +36,7 @@ wxEND_EVENT_TABLE()
         m_propertyList->Check(index);
 
     wxIcon icon;
-    icon.CopyFromBitmap(wxBitmap(print_dialog_xpm));
+    icon.CopyFromBitmap(wxBitmap(printer16_xpm));
     SetIcon(icon);
 
     m_printing.SetFooter(wxS("<div align=\"right\">Page @PAGENUM@ of @PAGESCNT@</div>"), wxPAGE_ALL);
