@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 
@@ -16,6 +17,11 @@ bool Application::OnInit()
     std::set_terminate(FatalErrorHandler);
     wxInitAllImageHandlers();
     ShowMainFrame(*this, CreateMainFrame());
+    // From here on the main window holds what a close saves.  A signal
+    // that comes earlier ends the program at once, as it always did: the
+    // start has nothing to save, and each upgrade step is a transaction.
+    SetSignalHandler(SIGTERM, CloseOnSignal);
+    SetSignalHandler(SIGINT, CloseOnSignal);
     return true;
 }
 
@@ -50,6 +56,19 @@ void FatalErrorHandler()
     if (answer == wxYES && wxTheApp)
         std::exit(wxTheApp->OnRun());
     std::exit(1);
+}
+
+void CloseOnSignal(int)
+{
+    if (!wxTheApp)
+        return;
+    wxWindow* top = wxTheApp->GetTopWindow();
+    if (!top) {
+        wxTheApp->ExitMainLoop();
+        return;
+    }
+    if (!top->IsBeingDeleted())
+        top->Close(false);
 }
 
 void ShowMainFrame(wxApp& application, wxFrame* frame)

@@ -1,10 +1,10 @@
 // Entry point of the inventory program.  The program takes no arguments.
 #include "Application.h"
-#include "StartupFrame.h"
+#include "MainFrame.h"
 
 wxFrame* CreateMainFrame()
 {
-    return new StartupFrame(nullptr, wxID_ANY);
+    return new MainFrame(nullptr, wxID_ANY);
 }
 
 wxIMPLEMENT_APP(Application);

@@ -9,12 +9,13 @@
 #include "Application.h"
 #include "JXError.h"
 #include "MessageBoxRecorder.h"
-#include "StartupFrame.h"
 #include "TestDatabase.h"
 
+// The start-up is tested here with a plain window; the main window's own
+// start is tested with the window.
 wxFrame* CreateMainFrame()
 {
-    return new StartupFrame(nullptr, wxID_ANY);
+    return new wxFrame(nullptr, wxID_ANY, wxS("main window"));
 }
 
 namespace {

@@ -21,6 +21,7 @@ protected:
     {
         m_frame->Destroy();
         wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
         ModelTest::TearDown();
     }
 

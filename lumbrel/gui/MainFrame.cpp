@@ -1,0 +1,244 @@
+#include "MainFrame.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <wx/busyinfo.h>
+#include <wx/icon.h>
+#include <wx/intl.h>
+
+#include "ColumnWidths.h"
+#include "DatabaseConnection.h"
+#include "ErrorReporting.h"
+#include "ImagePanel.h"
+#include "Images.h"
+#include "InventoryStore.h"
+#include "ItemList.h"
+#include "LocationMenu.h"
+#include "LocationTree.h"
+#include "ThumbGridCtrl.h"
+#include "VersionText.h"
+
+wxBEGIN_EVENT_TABLE(MainFrame, MainFrameGUI) EVT_UPDATE_UI(ID_ADD_ITEM, MainFrame::OnUpdateLocationSelected)
+    EVT_UPDATE_UI(ID_PROPERTIES, MainFrame::OnUpdateItemOrLocation)
+        EVT_UPDATE_UI(ID_DELETE, MainFrame::OnUpdateItemOrLocation)
+            EVT_UPDATE_UI(ID_CLONE_ITEM,
+                          MainFrame::OnUpdateItemSelected) EVT_UPDATE_UI(ID_MOVE,
+                                                                         MainFrame::OnUpdateItemOrLocation)
+                EVT_UPDATE_UI(ID_PRINT, MainFrame::OnUpdateListNotEmpty)
+                    EVT_UPDATE_UI(ID_EXPORT, MainFrame::OnUpdateListNotEmpty)
+                        EVT_UPDATE_UI(ID_FIND_REPLACE, MainFrame::OnUpdateListNotEmpty)
+                            EVT_UPDATE_UI(ID_ADD_LOCATION, MainFrame::OnUpdateAddLocation)
+                                EVT_UPDATE_UI(ID_GO_TO_LOCATION, MainFrame::OnUpdateItemSelected)
+                                    EVT_UPDATE_UI(ID_EMPTY_RECYCLE_BIN, MainFrame::OnUpdateEmptyRecycleBin)
+                                        EVT_UPDATE_UI(ID_LOCATION_MOVE, MainFrame::OnUpdateLocationSelected)
+                                            EVT_UPDATE_UI(ID_LOCATION_DELETE,
+                                                          MainFrame::OnUpdateLocationSelected)
+                                                EVT_UPDATE_UI(ID_LOCATION_PROPERTIES,
+                                                              MainFrame::OnUpdateLocationSelected)
+                                                    wxEND_EVENT_TABLE()
+
+                                                        namespace
+{
+    // The toolbar styles of the four text choices of the View menu.
+    constexpr long toolbarNoText = wxTB_HORIZONTAL | wxTB_FLAT;                // 0x0024
+    constexpr long toolbarTextUnder = toolbarNoText | wxTB_TEXT;               // 0x0124
+    constexpr long toolbarTextBeside = toolbarTextUnder | wxTB_HORZ_LAYOUT;    // 0x0924
+    constexpr long toolbarTextOnly = toolbarNoText | wxTB_TEXT | wxTB_NOICONS; // 0x01A4
+
+    // Runs an enabling rule; a failure is reported and leaves the event as it was.
+    template <class Rule> void Guarded(Rule rule)
+    {
+        try {
+            rule();
+        } catch (const DBC::Exception& error) {
+            ShowDatabaseError(error);
+        } catch (const std::exception& error) {
+            ShowError(error);
+        }
+    }
+
+} // namespace
+
+MainFrame::MainFrame(wxWindow* parent, wxWindowID id)
+    : MainFrameGUI(parent, id, GetVersionText(true), wxDefaultPosition, wxSize(880, 500),
+                   wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL),
+      m_rootLocation(0, _("My Locations"), 0, nullptr, wxString())
+{
+    try {
+        LoadInventory();
+    } catch (const DBC::Exception& error) {
+        ShowDatabaseError(error);
+    } catch (const std::exception& error) {
+        ShowError(error);
+    }
+}
+
+void MainFrame::LoadInventory()
+{
+    m_mainSplitter->SetSashPosition(250, true);
+    m_leftSplitter->SetSashPosition(300, true);
+
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(cubes32_xpm));
+    SetIcon(icon);
+
+    m_locationTree->SetRootLocation(&m_rootLocation);
+
+    // Closed when the loading ends, or when a failure leaves this function,
+    // before the failure is shown.
+    wxBusyInfo busy(_("Loading database..."));
+
+    DatabaseConnection& connection = GetDatabaseConnection();
+    OpenDatabase(connection);
+    LoadLocations(connection.database, &m_rootLocation);
+
+    m_locationTree->Rebuild();
+    if (!m_locationTree->IsEmpty())
+        m_locationTree->ExpandAll();
+
+    m_thumbnails->SetThumbnailSize(128, 128);
+    m_itemList->SetThumbnailCtrl(m_thumbnails);
+    const int count = m_itemList->SetLocation(&m_rootLocation);
+    m_locationTree->SelectItem(m_locationTree->GetRootItem());
+    m_statusBar->SetStatusText(
+        wxString::Format(_("%ld items loaded from database."), static_cast<long>(count)), 0);
+
+    m_imagePanel->SetCropMode(false);
+    m_locationTree->EnablePopupMenu(true);
+    m_locationTree->SetFocus();
+    m_thumbnails->Hide();
+    m_listPanel->Layout();
+
+    ApplyColumnWidths();
+}
+
+void MainFrame::ApplyColumnWidths()
+{
+    std::vector<int> widths;
+    LoadColumnWidths(GetDatabaseConnection().database, widths);
+    // Stored rows beyond the list's columns (a file from elsewhere) are
+    // left out: the list has no column to take them.
+    const size_t columns = std::min(widths.size(), static_cast<size_t>(m_itemList->GetColumnCount()));
+    for (size_t i = 0; i < columns; ++i)
+        m_itemList->SetColumnWidth(static_cast<int>(i), widths[i]);
+}
+
+MainFrame::~MainFrame()
+{
+    // The controls outlive the model by a moment (the base class destroys
+    // them): let them point at nothing meanwhile.
+    m_itemList->ForgetLocation(&m_rootLocation);
+    m_itemList->SetThumbnailCtrl(nullptr);
+    m_thumbnails->Clear();
+}
+
+void MainFrame::OnClose(wxCloseEvent& event)
+{
+    // Closing goes on whatever happens here.  The database is detached also
+    // when the widths could not be stored (they are lost then), for example
+    // after a start that stopped before the upgrade made their table.
+    DatabaseConnection& connection = GetDatabaseConnection();
+    try {
+        std::vector<int> widths;
+        for (int i = 0; i < m_itemList->GetColumnCount(); ++i)
+            widths.push_back(m_itemList->GetColumnWidth(i));
+        SaveColumnWidths(connection.database, widths);
+    } catch (...) {
+    }
+    try {
+        DisconnectDatabase(connection);
+    } catch (...) {
+    }
+    if (event.CanVeto())
+        event.Skip();
+    else
+        Destroy();
+}
+
+void MainFrame::OnExit(wxCommandEvent&)
+{
+    Close(false);
+}
+
+void MainFrame::OnShowToolbar(wxCommandEvent&)
+{
+    if (GetToolBar()) {
+        m_toolBar->Hide();
+        SetToolBar(nullptr);
+    } else {
+        m_toolBar->Show();
+        SetToolBar(m_toolBar);
+    }
+}
+
+void MainFrame::OnToolbarTextBeside(wxCommandEvent&)
+{
+    m_toolBar->SetWindowStyleFlag(toolbarNoText);
+    m_toolBar->SetWindowStyleFlag(toolbarTextBeside);
+}
+
+void MainFrame::OnToolbarTextUnder(wxCommandEvent&)
+{
+    m_toolBar->SetWindowStyleFlag(toolbarNoText);
+    m_toolBar->SetWindowStyleFlag(toolbarTextUnder);
+}
+
+void MainFrame::OnToolbarTextOnly(wxCommandEvent&)
+{
+    m_toolBar->SetWindowStyleFlag(toolbarTextOnly);
+}
+
+void MainFrame::OnToolbarNoText(wxCommandEvent&)
+{
+    m_toolBar->SetWindowStyleFlag(toolbarNoText);
+}
+
+bool MainFrame::NotInRecycleBin()
+{
+    return m_locationTree->GetSelectedLocation() != m_rootLocation.FindRecycleBin();
+}
+
+bool MainFrame::LocationSelected()
+{
+    const wxTreeItemId selected = m_locationTree->GetSelection();
+    return NotInRecycleBin() && selected.IsOk() && selected != m_locationTree->GetRootItem();
+}
+
+bool MainFrame::ListHasSelection() const
+{
+    return m_itemList->GetItemCount() >= 1 && m_itemList->GetSelectedItemCount() > 0;
+}
+
+void MainFrame::OnUpdateEmptyRecycleBin(wxUpdateUIEvent& event)
+{
+    Guarded([&] {
+        if (Location* bin = m_rootLocation.FindRecycleBin())
+            event.Enable(bin->GetItemCount() > 0);
+    });
+}
+
+void MainFrame::OnUpdateAddLocation(wxUpdateUIEvent& event)
+{
+    Guarded([&] { event.Enable(NotInRecycleBin()); });
+}
+
+void MainFrame::OnUpdateLocationSelected(wxUpdateUIEvent& event)
+{
+    Guarded([&] { event.Enable(LocationSelected()); });
+}
+
+void MainFrame::OnUpdateItemSelected(wxUpdateUIEvent& event)
+{
+    Guarded([&] { event.Enable(NotInRecycleBin() && ListHasSelection()); });
+}
+
+void MainFrame::OnUpdateListNotEmpty(wxUpdateUIEvent& event)
+{
+    Guarded([&] { event.Enable(NotInRecycleBin() && m_itemList->GetItemCount() > 0); });
+}
+
+void MainFrame::OnUpdateItemOrLocation(wxUpdateUIEvent& event)
+{
+    Guarded([&] { event.Enable(m_locationTree->IsFocused() ? LocationSelected() : ListHasSelection()); });
+}
