@@ -65,3 +65,14 @@ void MainFrameTest::StoreInventory()
     DisconnectDatabase(connection);
     connection.database = DBC::Database();
 }
+
+std::vector<wxSplitterWindow*> Splitters(wxWindow* window)
+{
+    std::vector<wxSplitterWindow*> found;
+    if (auto* splitter = dynamic_cast<wxSplitterWindow*>(window))
+        found.push_back(splitter);
+    for (wxWindow* child : window->GetChildren())
+        for (wxSplitterWindow* below : Splitters(child))
+            found.push_back(below);
+    return found;
+}

@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/splitter.h>
 
 #include "DatabaseConnection.h"
 #include "ItemList.h"
@@ -18,6 +20,10 @@
 #include "ModelFixture.h"
 #include "TestDatabase.h"
 #include "ThumbGridCtrl.h"
+
+// The splitter windows below the window, in creation order (the main
+// splitter first).
+std::vector<wxSplitterWindow*> Splitters(wxWindow* window);
 
 class MainFrameTest : public ModelTest {
 protected:

@@ -347,14 +347,7 @@ TEST(MainFrameLayout, HandlersNotOverriddenLetTheEventGoOn)
 TEST(MainFrameLayout, SplittersTakeTheirSashPositionsAtTheFirstIdleEvent)
 {
     auto* frame = new MainFrameGUI(nullptr);
-    std::vector<wxSplitterWindow*> splitters;
-    std::function<void(wxWindow*)> collect = [&](wxWindow* window) {
-        if (auto* splitter = dynamic_cast<wxSplitterWindow*>(window))
-            splitters.push_back(splitter);
-        for (wxWindow* child : window->GetChildren())
-            collect(child);
-    };
-    collect(frame);
+    const std::vector<wxSplitterWindow*> splitters = Splitters(frame);
     ASSERT_EQ(splitters.size(), 2u);
     wxSplitterWindow* main = splitters[0];
     wxSplitterWindow* left = splitters[1];

@@ -78,14 +78,7 @@ TEST_F(MainFrameTest, ScreenShowsTheFixtureInventoryForReview)
     List()->SelectItem(List()->GetItemAt(2));
 
     // The sashes take the layout's positions at their first idle event.
-    std::vector<wxSplitterWindow*> splitters;
-    std::function<void(wxWindow*)> collect = [&](wxWindow* window) {
-        if (auto* splitter = dynamic_cast<wxSplitterWindow*>(window))
-            splitters.push_back(splitter);
-        for (wxWindow* child : window->GetChildren())
-            collect(child);
-    };
-    collect(m_frame);
+    const std::vector<wxSplitterWindow*> splitters = Splitters(m_frame);
     ASSERT_EQ(splitters.size(), 2u);
     EXPECT_TRUE(RunUntil(
         [&] { return splitters[0]->GetSashPosition() == 219 && splitters[1]->GetSashPosition() == 212; }));
