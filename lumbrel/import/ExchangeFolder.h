@@ -1,0 +1,29 @@
+// The private folder of one import's exchange with the exchange tool: made
+// new (mode 0700) under the temporary folder, it holds the copy of the old
+// database that the tool opens (the user's file is never opened by it) and
+// the data packet the tool writes, and is removed with everything in it when
+// the object goes.
+#pragma once
+
+#include <wx/string.h>
+
+class ExchangeFolder {
+public:
+    // Makes the folder; raises JXError when it cannot be made.
+    ExchangeFolder();
+    ~ExchangeFolder();
+    ExchangeFolder(const ExchangeFolder&) = delete;
+    ExchangeFolder& operator=(const ExchangeFolder&) = delete;
+
+    const wxString& Path() const { return m_path; }
+    // The tool's target "<folder>/dump" and the packet it writes there.
+    wxString DumpTarget() const;
+    wxString DumpFile() const;
+
+    // Copies the file into the folder under its own name; the copy's path,
+    // or "" when it cannot be copied.
+    wxString CopyIn(const wxString& file) const;
+
+private:
+    wxString m_path;
+};
