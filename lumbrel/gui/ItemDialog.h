@@ -25,6 +25,7 @@
 
 class ImageContainer;
 class Item;
+class Location;
 class MemoryThumbnail;
 class PhotoEntry;
 class ThumbGridEvent;
@@ -38,11 +39,15 @@ public:
     // Attaches the item and fills every page from it; null detaches the
     // dialog from the item and the owner and leaves the controls alone.
     void SetItem(Item* item);
+    // Sets up the photos-only form for the location's photos.
+    void SetLocation(Location* location);
     // Deletes the stored photos removed since the attach and writes the
     // controls back into the attached item; afterwards no item is attached.
     void UpdateItem();
     // Stores every photo that is new or changed under the owner (which must
-    // have its id by now) and detaches the owner.
+    // have its id by now), then deletes the stored originals of the changed
+    // ones, and detaches the owner.  A failure part-way leaves an original
+    // beside its stored replacement, never neither.
     void StoreNewPhotos();
 
     Item* GetItem() const { return m_item; }
@@ -52,6 +57,11 @@ public:
 
     // Handlers, public so that tests can call them directly.
     void OnEditCategories(wxCommandEvent& event) override;
+    void OnAddPhoto(wxCommandEvent& event) override;
+    void OnRemovePhoto(wxCommandEvent& event) override;
+    void OnCropPhoto(wxCommandEvent& event) override;
+    void OnRotatePhoto(wxCommandEvent& event) override;
+    void OnExportPhoto(wxCommandEvent& event) override;
     void OnNoteActivated(wxListEvent& event) override;
     void OnAddNote(wxCommandEvent& event) override;
     void OnEditNote(wxCommandEvent& event) override;
@@ -80,6 +90,9 @@ private:
     void LoadPhotos(ImageContainer* owner);
     void ClearPhotos();
     void ApplyPhotoRemovals();
+    // Gives the selected photo a new picture (cropped or rotated); a stored
+    // photo becomes a new one, its original queued for replacement.
+    void ReplaceSelectedPicture(const wxImage& picture, const wxImage& thumbnail);
     // The position in m_photos of the photo shown by the selected thumbnail,
     // or the end position; index and thumbnail receive the selection.
     std::vector<std::unique_ptr<PhotoEntry>>::iterator
@@ -87,7 +100,9 @@ private:
 
     Item* m_item;
     ImageContainer* m_container;
-    std::vector<int> m_removedPhotos;
+    std::vector<int> m_removedPhotos;  // stored photos the user removed: deleted by UpdateItem
+    std::vector<int> m_replacedPhotos; // stored photos cropped or rotated: deleted after their
+                                       // replacements are stored
     std::vector<std::unique_ptr<PhotoEntry>> m_photos; // behind the strip's thumbnails, in order
     ItemNoteArray m_notes;                             // behind the notes list's rows, in order
     // A category of the attached item that the category table lacks; it is

@@ -5,8 +5,12 @@
 MemoryThumbnail::MemoryThumbnail(PhotoEntry* photo, const wxImage& thumbnail)
     : ThumbGridImageItem(wxEmptyString), m_photo(photo)
 {
-    if (thumbnail.IsOk())
-        m_bitmap = wxBitmap(thumbnail, wxBITMAP_SCREEN_DEPTH);
+    SetThumbnail(thumbnail);
+}
+
+void MemoryThumbnail::SetThumbnail(const wxImage& thumbnail)
+{
+    m_bitmap = thumbnail.IsOk() ? wxBitmap(thumbnail, wxBITMAP_SCREEN_DEPTH) : wxBitmap();
 }
 
 bool MemoryThumbnail::Load(ThumbGridCtrl*, bool)

@@ -17,6 +17,10 @@ public:
 
     PhotoEntry* GetPhoto() const { return m_photo; }
 
+    // Draws a new picture from now on (the photo was cropped or rotated); an
+    // invalid picture leaves the cell empty.
+    void SetThumbnail(const wxImage& thumbnail);
+
 private:
     PhotoEntry* m_photo;
 };

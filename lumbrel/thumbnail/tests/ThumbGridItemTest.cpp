@@ -178,6 +178,11 @@ TEST(MemoryThumbnail, ShowsTheHandedPictureWithoutReadingFiles)
     auto* memory = dynamic_cast<MemoryThumbnail*>(shown);
     ASSERT_NE(memory, nullptr);
     EXPECT_EQ(AsStandIn(memory->GetPhoto())->imageNumber, 7);
+    // A cropped or rotated photo gets its new picture; none leaves the cell empty.
+    memory->SetThumbnail(thumbnail.Rotate90(true));
+    EXPECT_EQ(item->GetBitmap().GetSize(), wxSize(96, 128));
+    memory->SetThumbnail(wxImage());
+    EXPECT_FALSE(item->GetBitmap().IsOk());
 }
 
 namespace {

@@ -1,0 +1,64 @@
+#include "LocationDialogGUI.h"
+
+#include "DialogTesting.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/stockitem.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+namespace {
+
+class PhotosCounter : public LocationDialogGUI {
+public:
+    explicit PhotosCounter(bool counting)
+        : LocationDialogGUI(nullptr, wxID_ANY, wxS("Location properties"), wxDefaultPosition, wxSize(-1, -1),
+                            wxDEFAULT_DIALOG_STYLE),
+          m_counting(counting)
+    {
+    }
+    int calls = 0;
+
+protected:
+    void OnPhotos(wxCommandEvent& event) override
+    {
+        if (m_counting)
+            ++calls;
+        else
+            LocationDialogGUI::OnPhotos(event);
+    }
+
+private:
+    bool m_counting;
+};
+
+} // namespace
+
+TEST(LocationDialogLayout, ControlsSizesAndTheirRouting)
+{
+    for (bool counting : {false, true}) {
+        auto* dialog = new PhotosCounter(counting);
+        EXPECT_EQ(dialog->m_photosButton->GetId(), 1000);
+        EXPECT_EQ(dialog->m_photosButton->GetLabel(), wxS("&Photos"));
+        EXPECT_EQ(dialog->m_nameLabel->GetLabel(), wxS("Location name"));
+        EXPECT_EQ(dialog->m_iconLabel->GetLabel(), wxS("Location icon"));
+        EXPECT_EQ(dialog->m_descriptionLabel->GetLabel(), wxS("Description, notes, etc."));
+        EXPECT_EQ(dialog->m_okButton->GetId(), wxID_OK);
+        EXPECT_EQ(dialog->m_cancelButton->GetId(), wxID_CANCEL);
+        EXPECT_EQ(dialog->m_typeTree->GetMinSize(), wxSize(200, 100));
+        EXPECT_EQ(dialog->m_descriptionText->GetMinSize(), wxSize(200, 100));
+        EXPECT_TRUE(dialog->m_typeTree->HasFlag(wxTR_HIDE_ROOT));
+        EXPECT_FALSE(dialog->m_typeTree->HasFlag(wxTR_MULTIPLE));
+        EXPECT_TRUE(dialog->m_descriptionText->IsMultiLine());
+        EXPECT_GE(dialog->GetSize().x, 400);
+
+        wxCommandEvent click(wxEVT_BUTTON, LocationDialogGUI::ID_PHOTOS);
+        click.SetEventObject(dialog->m_photosButton);
+        EXPECT_EQ(dialog->ProcessWindowEvent(click), counting); // the layout's own handler skips
+        EXPECT_EQ(dialog->calls, counting ? 1 : 0);
+        dialog->Destroy();
+    }
+    YieldFor(2);
+}
