@@ -1,6 +1,7 @@
 #include "ItemDialogGUI.h"
 
 #include "ImagePanel.h"
+#include "LayoutParts.h"
 #include "TextLimit.h"
 #include "ThumbGridCtrl.h"
 
@@ -18,14 +19,6 @@
 #include <wx/textctrl.h>
 
 namespace {
-
-// Every page and panel that carries a sizer is laid out and fitted to it.
-void SetFittedSizer(wxWindow* window, wxSizer* sizer)
-{
-    window->SetSizer(sizer);
-    window->Layout();
-    sizer->Fit(window);
-}
 
 wxStaticText* AddLabel(wxWindow* parent, wxFlexGridSizer* grid, const wxString& text)
 {
@@ -72,21 +65,14 @@ ItemDialogGUI::ItemDialogGUI(wxWindow* parent, int id, wxString title, wxPoint p
     BuildNotesPage();
     contentSizer->Add(m_notebook, 1, wxBOTTOM | wxEXPAND, 12);
 
-    m_buttonSizer = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(m_contentPanel, wxID_OK);
-    m_buttonSizer->AddButton(m_okButton);
-    m_cancelButton = new wxButton(m_contentPanel, wxID_CANCEL);
-    m_buttonSizer->AddButton(m_cancelButton);
-    m_buttonSizer->Realize();
+    m_buttonSizer = AddOkCancelButtons(m_contentPanel, m_okButton, m_cancelButton);
     contentSizer->Add(m_buttonSizer, 0, wxRIGHT | wxEXPAND, 0);
 
     SetFittedSizer(m_contentPanel, contentSizer);
     panelSizer->Add(m_contentPanel, 1, wxALL | wxEXPAND, 5);
     SetFittedSizer(m_panel, panelSizer);
     dialogSizer->Add(m_panel, 1, wxEXPAND, 5);
-    SetSizer(dialogSizer);
-    Layout();
-    dialogSizer->Fit(this);
+    SetFittedSizer(this, dialogSizer);
 }
 
 ItemDialogGUI::~ItemDialogGUI() = default;

@@ -1,5 +1,6 @@
 #include "ListDialogGUI.h"
 
+#include "LayoutParts.h"
 #include "TextLimit.h"
 
 #include <wx/button.h>
@@ -43,9 +44,7 @@ ListDialogGUI::ListDialogGUI(wxWindow* parent, int id, wxString title, wxPoint p
     content->Add(buttonRow, 0, wxEXPAND, 5);
 
     panelSizer->Add(content, 1, wxALL | wxEXPAND, 15);
-    m_panel->SetSizer(panelSizer);
-    m_panel->Layout();
-    panelSizer->Fit(m_panel);
+    SetFittedSizer(m_panel, panelSizer);
     dialogSizer->Add(m_panel, 1, wxEXPAND, 5);
     // Not fitted: the dialog keeps the size that its creator gave.
     SetSizer(dialogSizer);

@@ -1,5 +1,7 @@
 #include "LocationDialogGUI.h"
 
+#include "LayoutParts.h"
+
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
@@ -57,25 +59,14 @@ LocationDialogGUI::LocationDialogGUI(wxWindow* parent, int id, wxString title, w
 
     contentSizer->Add(10, 10, 0, 0, 0);
 
-    m_buttonSizer = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(m_contentPanel, wxID_OK);
-    m_buttonSizer->AddButton(m_okButton);
-    m_cancelButton = new wxButton(m_contentPanel, wxID_CANCEL);
-    m_buttonSizer->AddButton(m_cancelButton);
-    m_buttonSizer->Realize();
+    m_buttonSizer = AddOkCancelButtons(m_contentPanel, m_okButton, m_cancelButton);
     contentSizer->Add(m_buttonSizer, 0, wxEXPAND, 5);
 
-    m_contentPanel->SetSizer(contentSizer);
-    m_contentPanel->Layout();
-    contentSizer->Fit(m_contentPanel);
+    SetFittedSizer(m_contentPanel, contentSizer);
     panelSizer->Add(m_contentPanel, 1, wxEXPAND | wxALL, 10);
-    m_panel->SetSizer(panelSizer);
-    m_panel->Layout();
-    panelSizer->Fit(m_panel);
+    SetFittedSizer(m_panel, panelSizer);
     dialogSizer->Add(m_panel, 1, wxEXPAND, 10);
-    SetSizer(dialogSizer);
-    Layout();
-    dialogSizer->Fit(this);
+    SetFittedSizer(this, dialogSizer);
 }
 
 LocationDialogGUI::~LocationDialogGUI() = default;

@@ -1,5 +1,6 @@
 #include "NoteDialogGUI.h"
 
+#include "LayoutParts.h"
 #include "TextLimit.h"
 
 #include <wx/button.h>
@@ -49,17 +50,10 @@ NoteDialogGUI::NoteDialogGUI(wxWindow* parent, int id, wxString title, wxPoint p
 
     panelSizer->Add(grid, 1, wxTOP | wxRIGHT | wxLEFT | wxEXPAND, 15);
 
-    m_buttonSizer = new wxStdDialogButtonSizer();
-    m_okButton = new wxButton(m_panel, wxID_OK);
-    m_buttonSizer->AddButton(m_okButton);
-    m_cancelButton = new wxButton(m_panel, wxID_CANCEL);
-    m_buttonSizer->AddButton(m_cancelButton);
-    m_buttonSizer->Realize();
+    m_buttonSizer = AddOkCancelButtons(m_panel, m_okButton, m_cancelButton);
     panelSizer->Add(m_buttonSizer, 0, wxALL | wxEXPAND, 15);
 
-    m_panel->SetSizer(panelSizer);
-    m_panel->Layout();
-    panelSizer->Fit(m_panel);
+    SetFittedSizer(m_panel, panelSizer);
     dialogSizer->Add(m_panel, 1, wxEXPAND, 5);
     SetSizer(dialogSizer);
     Layout();

@@ -97,6 +97,16 @@ protected:
         (m_dialog->*handler)(event);
     }
 
+    // Runs the save handler on a chosen target; the boxes it showed.
+    std::vector<RecordedBox> ExportTo(const std::string& path)
+    {
+        ChooserAnswers answers;
+        answers.Choose(wxString::FromUTF8(path));
+        DialogScript script;
+        Press(&ItemDialog::OnExportPhoto);
+        return script.boxes;
+    }
+
     // Selects a thumbnail as a click would.
     void SelectThumbnail(int index)
     {
@@ -207,14 +217,9 @@ TEST_F(ItemPhotosTest, AStoredPhotoWithoutAPictureOpensAndCanBeRemoved)
     EXPECT_FALSE(dialog.m_imagePanel->GetImage().IsOk());
     Press(&ItemDialog::OnRotatePhoto); // nothing to turn
     EXPECT_EQ(dialog.GetPhotos()[1]->imageNumber, m_stored[1]);
-    {
-        ChooserAnswers answers;
-        answers.Choose(wxString::FromUTF8(m_folder.File("none.jpg")));
-        DialogScript script;
-        Press(&ItemDialog::OnExportPhoto);
-        ASSERT_EQ(script.boxes.size(), 1u);
-        EXPECT_EQ(script.boxes[0].message, wxS("Saving failed."));
-    }
+    const std::vector<RecordedBox> boxes = ExportTo(m_folder.File("none.jpg"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, wxS("Saving failed."));
     Press(&ItemDialog::OnRemovePhoto);
     Confirm(drill);
     EXPECT_EQ(StoredNumbers(12), (std::vector<int> {m_stored[0], m_stored[2]}));
@@ -447,14 +452,11 @@ TEST_F(ItemPhotosTest, APhotoIsSavedAsAJpegFileOfItsCurrentSize)
     EXPECT_EQ(saved.GetSize(), wxSize(48, 64));
     EXPECT_EQ(dialog.GetPhotos()[0]->imageNumber, -1); // saving changes nothing
 
-    ChooserAnswers answers;
-    answers.Choose(wxString::FromUTF8(m_folder.File("missing/folder/photo.jpg")));
-    DialogScript script;
-    Press(&ItemDialog::OnExportPhoto);
-    ASSERT_EQ(script.boxes.size(), 1u);
-    EXPECT_EQ(script.boxes[0].message, wxS("Saving failed."));
-    EXPECT_EQ(script.boxes[0].caption, wxS("Error"));
-    EXPECT_EQ(script.boxes[0].style & (wxOK | wxICON_WARNING), wxOK | wxICON_WARNING);
+    const std::vector<RecordedBox> boxes = ExportTo(m_folder.File("missing/folder/photo.jpg"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, wxS("Saving failed."));
+    EXPECT_EQ(boxes[0].caption, wxS("Error"));
+    EXPECT_EQ(boxes[0].style & (wxOK | wxICON_WARNING), wxOK | wxICON_WARNING);
 }
 
 TEST_F(ItemPhotosTest, ThePhotosOnlyFormStoresTheLocationsPhotos)
