@@ -140,7 +140,7 @@ int Compare(const Unit* a, int32_t lengthA, const Unit* b, int32_t lengthB, int3
         return -1;
     // Equal after folding: the text whose first fold comes earlier is the
     // greater, so that a plain text sorts before its accented forms.
-    if (sa.fold < 0 && sb.fold < 0)
+    if ((sa.fold < 0 && sb.fold < 0) || (flags & collateNoAccentOrder))
         return 0;
     if (sb.fold < 0)
         return 1;

@@ -9,6 +9,7 @@ enum : int32_t {
     collateCaseSensitive = 1, // a..z are not upper-cased
     collatePrefix = 2,        // a trailing "*" of b makes a prefix comparison
     collateNoSharpS = 4,      // the sharp s counts as one "s", not as "ss"
+    collateNoAccentOrder = 8, // texts equal but for their accents compare equal
 };
 
 int CollateCompare(const char* a, int32_t lengthA, const char* b, int32_t lengthB, int32_t flags);
