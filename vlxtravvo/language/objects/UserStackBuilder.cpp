@@ -93,105 +93,89 @@ int32_t TUserStackBuilder::SetArrayBuffer(int32_t index, const void* values, int
     if (count > 0)
         std::memcpy(buffer.get() + sizeof(int32_t), values, static_cast<size_t>(count) * 8);
     TUserStackEntry& entry = entries_[static_cast<size_t>(index)];
-    entry.Flags = usfArray;
     entry.Value.Pointer = buffer.get() + sizeof(int32_t);
     buffers_[static_cast<size_t>(index)] = std::move(buffer);
     return 0;
 }
 
-int32_t TUserStackBuilder::PushReal(double value, uint16_t tag, uint16_t flags)
+TUserStackEntry* TUserStackBuilder::PushEntry(uint16_t kind, uint16_t tag, uint16_t flags)
 {
     const int32_t index = Reserve();
     if (index < 0)
-        return -kNotEnoughArguments;
+        return nullptr;
     TUserStackEntry& entry = entries_[static_cast<size_t>(index)];
     entry.Tag = tag;
-    entry.Kind = uskReal;
+    entry.Kind = kind;
     entry.Flags = flags;
-    entry.Value.Real = value;
+    return &entry;
+}
+
+int32_t TUserStackBuilder::PushBuffered(uint16_t kind, uint16_t tag, uint16_t flags,
+                                        const std::function<int32_t(int32_t index)>& fill)
+{
+    if (!PushEntry(kind, tag, flags))
+        return -kNotEnoughArguments;
+    const int32_t result = fill(count_ - 1);
+    if (result != 0)
+        --count_;
+    return result;
+}
+
+int32_t TUserStackBuilder::PushReal(double value, uint16_t tag, uint16_t flags)
+{
+    TUserStackEntry* entry = PushEntry(uskReal, tag, flags);
+    if (!entry)
+        return -kNotEnoughArguments;
+    entry->Value.Real = value;
+    return 0;
+}
+
+int32_t TUserStackBuilder::PushInt32(int32_t value, uint16_t tag, uint16_t flags)
+{
+    return PushInteger(uskInt32, value, tag, flags);
+}
+
+int32_t TUserStackBuilder::PushInt64(int64_t value, uint16_t tag, uint16_t flags)
+{
+    return PushInteger(uskInt64, value, tag, flags);
+}
+
+int32_t TUserStackBuilder::PushInteger(uint16_t kind, int64_t value, uint16_t tag, uint16_t flags)
+{
+    TUserStackEntry* entry = PushEntry(kind, tag, flags);
+    if (!entry)
+        return -kNotEnoughArguments;
+    entry->Value.Integer = value;
     return 0;
 }
 
 int32_t TUserStackBuilder::PushRealArray(const double* values, int32_t count, uint16_t tag)
 {
-    const int32_t index = Reserve();
-    if (index < 0)
-        return -kNotEnoughArguments;
-    entries_[static_cast<size_t>(index)].Tag = tag;
-    entries_[static_cast<size_t>(index)].Kind = uskReal;
-    const int32_t result = SetArrayBuffer(index, values, count);
-    if (result != 0)
-        --count_;
-    return result;
-}
-
-int32_t TUserStackBuilder::PushInt32(int32_t value, uint16_t tag, uint16_t flags)
-{
-    const int32_t index = Reserve();
-    if (index < 0)
-        return -kNotEnoughArguments;
-    TUserStackEntry& entry = entries_[static_cast<size_t>(index)];
-    entry.Tag = tag;
-    entry.Kind = uskInt32;
-    entry.Flags = flags;
-    entry.Value.Integer = value;
-    return 0;
-}
-
-int32_t TUserStackBuilder::PushInt64(int64_t value, uint16_t tag, uint16_t flags)
-{
-    const int32_t index = Reserve();
-    if (index < 0)
-        return -kNotEnoughArguments;
-    TUserStackEntry& entry = entries_[static_cast<size_t>(index)];
-    entry.Tag = tag;
-    entry.Kind = uskInt64;
-    entry.Flags = flags;
-    entry.Value.Integer = value;
-    return 0;
+    return PushBuffered(uskReal, tag, usfArray,
+                        [&](int32_t index) { return SetArrayBuffer(index, values, count); });
 }
 
 int32_t TUserStackBuilder::PushInt64Array(const int64_t* values, int32_t count, uint16_t tag)
 {
-    const int32_t index = Reserve();
-    if (index < 0)
-        return -kNotEnoughArguments;
-    entries_[static_cast<size_t>(index)].Tag = tag;
-    entries_[static_cast<size_t>(index)].Kind = uskInt64;
-    const int32_t result = SetArrayBuffer(index, values, count);
-    if (result != 0)
-        --count_;
-    return result;
+    return PushBuffered(uskInt64, tag, usfArray,
+                        [&](int32_t index) { return SetArrayBuffer(index, values, count); });
 }
 
 int32_t TUserStackBuilder::PushString(const std::u16string& text)
 {
-    const int32_t index = Reserve();
-    if (index < 0)
-        return -kNotEnoughArguments;
-    entries_[static_cast<size_t>(index)].Flags = usfByValue;
-    const int32_t result = SetStringBuffer(index, text, 0);
-    if (result != 0)
-        --count_;
-    return result;
+    return PushBuffered(uskString, 0, usfByValue,
+                        [&](int32_t index) { return SetStringBuffer(index, text, 0); });
 }
 
 int32_t TUserStackBuilder::PushStringByReference(const std::u16string& text, uint16_t tag)
 {
-    const int32_t index = Reserve();
-    if (index < 0)
-        return -kNotEnoughArguments;
-    entries_[static_cast<size_t>(index)].Tag = tag;
-    entries_[static_cast<size_t>(index)].Flags = usfByReference;
-    const int32_t result = SetStringBuffer(index, text, kReferenceStringChars);
-    if (result != 0)
-        --count_;
-    return result;
+    return PushBuffered(uskString, tag, usfByReference,
+                        [&](int32_t index) { return SetStringBuffer(index, text, kReferenceStringChars); });
 }
 
 int32_t TUserStackBuilder::PushEmpty()
 {
-    return Reserve() < 0 ? -kNotEnoughArguments : 0;
+    return PushEntry(0, 0, 0) ? 0 : -kNotEnoughArguments;
 }
 
 double TUserStackBuilder::PopReal()

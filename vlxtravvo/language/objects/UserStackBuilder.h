@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,13 @@ public:
 
 private:
     int32_t Reserve();
+    // A new entry, nullptr when the stack is full.
+    TUserStackEntry* PushEntry(uint16_t kind, uint16_t tag, uint16_t flags);
+    int32_t PushInteger(uint16_t kind, int64_t value, uint16_t tag, uint16_t flags);
+    // A new entry whose buffer `fill` makes; the entry is dropped again when
+    // fill fails.
+    int32_t PushBuffered(uint16_t kind, uint16_t tag, uint16_t flags,
+                         const std::function<int32_t(int32_t index)>& fill);
     void ReleaseBuffer(int32_t index);
     int32_t SetStringBuffer(int32_t index, const std::u16string& text, size_t minChars);
     int32_t SetArrayBuffer(int32_t index, const void* values, int32_t count);

@@ -23,6 +23,34 @@ template <typename String> void SkipBlanksIn(const String& text, int32_t& positi
         ++position;
 }
 
+// ReadToken over 8-bit or wide text with that text's identifier rule.
+template <typename String, typename IsIdent>
+String ReadTokenIn(const String& text, typename String::value_type extra, int32_t& position, IsIdent isIdent)
+{
+    SkipBlanksIn(text, position);
+    const int32_t size = static_cast<int32_t>(text.size());
+    String token;
+    if (position > size)
+        return token;
+    const auto first = text[position - 1];
+    if (first == '\'' || first == '"') {
+        ++position;
+        while (position <= size && text[position - 1] != first)
+            token += text[position++ - 1];
+        return token;
+    }
+    while (position <= size) {
+        const auto c = text[position - 1];
+        if (!isIdent(c) && c != '.' && (extra == 0 || c != extra))
+            break;
+        token += c;
+        ++position;
+    }
+    while (!token.empty() && !isIdent(token.back()))
+        token.pop_back();
+    return token;
+}
+
 bool IsIdentifierLetter(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 196 || c == 214 || c == 220 || c == 223
@@ -106,54 +134,12 @@ uint16_t ReadDecimal(const std::string& text, int32_t& position)
 
 std::string ReadToken(const std::string& text, char extra, int32_t& position)
 {
-    SkipBlanks(text, position);
-    const int32_t size = static_cast<int32_t>(text.size());
-    std::string token;
-    if (position > size)
-        return token;
-    const char first = text[position - 1];
-    if (first == '\'' || first == '"') {
-        ++position;
-        while (position <= size && text[position - 1] != first)
-            token += text[position++ - 1];
-        return token;
-    }
-    while (position <= size) {
-        const char c = text[position - 1];
-        if (!IsIdentChar(c) && c != '.' && (extra == 0 || c != extra))
-            break;
-        token += c;
-        ++position;
-    }
-    while (!token.empty() && !IsIdentChar(token.back()))
-        token.pop_back();
-    return token;
+    return ReadTokenIn(text, extra, position, [](char c) { return IsIdentChar(c); });
 }
 
 std::u16string ReadTokenWide(const std::u16string& text, char16_t extra, int32_t& position)
 {
-    SkipBlanksWide(text, position);
-    const int32_t size = static_cast<int32_t>(text.size());
-    std::u16string token;
-    if (position > size)
-        return token;
-    const char16_t first = text[position - 1];
-    if (first == u'\'' || first == u'"') {
-        ++position;
-        while (position <= size && text[position - 1] != first)
-            token += text[position++ - 1];
-        return token;
-    }
-    while (position <= size) {
-        const char16_t c = text[position - 1];
-        if (!IsIdentCharWide(c) && c != u'.' && (extra == 0 || c != extra))
-            break;
-        token += c;
-        ++position;
-    }
-    while (!token.empty() && !IsIdentCharWide(token.back()))
-        token.pop_back();
-    return token;
+    return ReadTokenIn(text, extra, position, [](char16_t c) { return IsIdentCharWide(c); });
 }
 
 std::u16string ReadIdentWide(const std::u16string& text, char16_t extra, int32_t& position)

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EasyObjects.h"
-#include "LanguageTestSupport.h"
+#include "RecordingSolver.h"
 #include "UserStackBuilder.h"
 #include "VlxCoder.h"
 #include "VlxCommon.h"
