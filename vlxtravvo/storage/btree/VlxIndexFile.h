@@ -102,6 +102,9 @@ public:
     bool IsPrimary() const { return primary_; }
     bool IsOpen() const { return open_; }
     bool IsDamaged() const { return damaged_; }
+    // Set by the owner for an index that must not be used until it is
+    // repaired (a successful Open or CreateIndex clears it).
+    void SetDamaged(bool damaged) { damaged_ = damaged; }
     int16_t GetLevel() const { return tree_->GetLevel(); }
     int32_t KeyBufferSize() const { return keyBufferSize_; }
     int32_t KeyFieldCount() const { return fieldCount_; }

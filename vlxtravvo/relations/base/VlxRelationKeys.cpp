@@ -1,0 +1,582 @@
+// The relation base's keys: whether a key description fits the relation, its
+// text form, key building from record buffers, key comparison (the order of
+// every index and of the sorter), and building an index from all records.
+//
+// A key buffer is the record number (signed 32-bit) followed by the key
+// fields in description order, each taking exactly its entry's length. A
+// field of a column with a null indicator carries the value-present byte as
+// its last byte, as in the record.
+#include "VlxRelation.h"
+
+#include "VlxCollate.h"
+#include "VlxFields.h"
+#include "VlxGuid.h"
+#include "VlxRelationList.h"
+#include "VlxRelationServices.h"
+#include "VlxSorter.h"
+#include "VlxStrRoutines.h"
+#include "VlxTableColumns.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace VlxIndexFile;
+
+constexpr uint16_t kDescendingBit = 0x8000;
+constexpr uint16_t kVariableBit = 0x4000;
+constexpr uint8_t kLinkKeyType = 25;
+// Keys handed to the sorter before they are drained into the index.
+constexpr int32_t kSortRunLimit = 50000;
+
+int16_t Get16(const uint8_t* p)
+{
+    return static_cast<int16_t>(p[0] | (p[1] << 8));
+}
+
+int32_t Get32(const uint8_t* p)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
+                                | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+int64_t Get64(const uint8_t* p)
+{
+    return static_cast<int64_t>(static_cast<uint32_t>(Get32(p)))
+        | static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(Get32(p + 4))) << 32);
+}
+
+void Put32(uint8_t* p, int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+template <typename T> int Order(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+bool IsExpressionEntry(uint16_t column)
+{
+    return column == ExpressionColumn;
+}
+
+bool IsVariableEntry(uint16_t column)
+{
+    return (column & kDescendingBit) == 0 && (column & kVariableBit) != 0;
+}
+
+int32_t ColumnOfEntry(uint16_t column)
+{
+    return column & 0x7FFF;
+}
+
+// The text bytes of a String field of a given width: the single character of
+// a one-byte value part, else the short or long form. The length is bounded
+// by the field, so that a damaged key never reads beyond it.
+void StringFieldText(const uint8_t* field, int32_t width, bool nullIndicator, const char*& text,
+                     int32_t& length)
+{
+    const int32_t valueBytes = width - (nullIndicator ? 1 : 0);
+    if (valueBytes <= 0) {
+        text = nullptr;
+        length = 0;
+    } else if (valueBytes == 1) {
+        text = reinterpret_cast<const char*>(field);
+        length = field[0] == 0 ? 0 : 1;
+    } else if (VlxFields::UsesLongStringForm(width, nullIndicator)) {
+        text = reinterpret_cast<const char*>(field + 2);
+        length = std::min<int32_t>(static_cast<uint16_t>(Get16(field)), valueBytes - 2);
+    } else {
+        text = reinterpret_cast<const char*>(field + 1);
+        length = std::min<int32_t>(field[0], valueBytes - 1);
+    }
+}
+
+void WideFieldText(const uint8_t* field, int32_t width, bool nullIndicator, std::u16string& text)
+{
+    const int32_t valueBytes = width - (nullIndicator ? 1 : 0);
+    text.clear();
+    if (valueBytes < 2)
+        return;
+    const int32_t count = std::min<int32_t>(static_cast<uint16_t>(Get16(field)), (valueBytes - 2) / 2);
+    text.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        text[i] = static_cast<char16_t>(static_cast<uint16_t>(Get16(field + 2 + 2 * i)));
+}
+
+bool KeyOrderCallback(void* userData, const uint8_t* keyA, const uint8_t* keyB, uint8_t& compareByte,
+                      const void* description)
+{
+    bool differ = compareByte != 0;
+    const bool before = static_cast<TVlxRelation*>(userData)->CompareKeys(
+        keyA, keyB, differ, static_cast<const uint8_t*>(description));
+    if (!differ)
+        compareByte = 0;
+    return before;
+}
+
+int32_t IndexAccessCallback(void* userData, bool write)
+{
+    const int16_t result = static_cast<TVlxRelation*>(userData)->BeginAccess(write);
+    return result < 0 ? result : 0;
+}
+
+void IndexReleaseCallback(void* userData, bool write)
+{
+    static_cast<TVlxRelation*>(userData)->EndAccess(write);
+}
+
+void IndexErrorCallback(void* userData, int32_t code, const std::string& indexName)
+{
+    static_cast<TVlxRelation*>(userData)->ReportError(code, indexName);
+}
+
+} // namespace
+
+void TVlxRelation::InstallIndexRoutines(TVlxIndexFile& index)
+{
+    index.SetCompareFunc(KeyOrderCallback, this);
+    index.SetAccessFuncs(IndexAccessCallback, this, IndexReleaseCallback, this);
+    index.SetErrorFunc(IndexErrorCallback, this);
+}
+
+// ---------------------------------------------------------------- descriptions
+
+bool TVlxRelation::IsValidKeyDesc(const uint8_t* description, int32_t keySize)
+{
+    const int16_t level = GetLevel();
+    int32_t total = 0;
+    if (IsExpressionKey(description)) {
+        total = 256;
+    } else {
+        const int32_t entries = VlxRelation::MaxKeyFields(level);
+        for (int32_t n = 1; n <= entries; ++n) {
+            const uint16_t column = KeyFieldColumn(description, n);
+            if (column == 0)
+                break;
+            const int32_t length = KeyFieldLength(description, n);
+            const uint8_t type = KeyFieldType(description, n);
+            total += length;
+            if (IsVariableEntry(column))
+                continue;
+            if (type == kLinkKeyType)
+                continue;
+            const TVlxColumnDef* definition = GetColumnDef(ColumnOfEntry(column));
+            if (definition == nullptr || definition->GetType() != type || !VlxColumnDefs::IsKeyableType(type))
+                return false;
+            if (type != ftString && type != ftWideString && length != definition->GetSize())
+                return false;
+        }
+    }
+    return total > 0 && total <= VlxRelation::MaxKeySize(level) && total == keySize;
+}
+
+std::string TVlxRelation::FormatKeyFields(const uint8_t* description, bool plain, int32_t lengthsMode,
+                                          bool byNumber, int32_t maxFields)
+{
+    if (IsExpressionKey(description)) {
+        const uint8_t length = description[10];
+        std::string text = "(" + std::string(reinterpret_cast<const char*>(description + 11), length) + ")";
+        if (lengthsMode > 0)
+            text += ":" + std::to_string(KeyFieldLength(description, 1));
+        return text;
+    }
+    std::string text;
+    for (int32_t n = 1; n <= std::min(maxFields, DescriptionEntries); ++n) {
+        const uint16_t entry = KeyFieldColumn(description, n);
+        if (entry == 0)
+            break;
+        if (n > 1)
+            text += ", ";
+        if ((entry & kDescendingBit) != 0)
+            text += "-";
+        const int32_t column = ColumnOfEntry(entry);
+        const TVlxColumnDef* definition = GetColumnDef(column);
+        if (byNumber)
+            text += (plain ? "" : "$") + std::to_string(column);
+        else if (definition == nullptr)
+            text += "?";
+        else
+            text += plain ? definition->GetName() : "${" + definition->GetName() + "}";
+        const int32_t length = KeyFieldLength(description, n);
+        const bool differs = definition == nullptr || length != definition->GetSize();
+        if (lengthsMode == 2 || (lengthsMode == 1 && differs)) {
+            int32_t shown = length;
+            const uint8_t type = KeyFieldType(description, n);
+            if (type == ftString)
+                shown = length - 1;
+            else if (type == ftWideString)
+                shown = length / 2 - 1;
+            text += ":" + std::to_string(std::clamp(shown, 0, 999));
+        }
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- comparison
+
+int32_t TVlxRelation::CompareKeyField(const uint8_t* a, const uint8_t* b, int32_t width, uint8_t type,
+                                      bool nullIndicator, int32_t stringFlags)
+{
+    const int16_t level = GetLevel();
+    const int32_t valueBytes = width - (nullIndicator ? 1 : 0);
+    switch (type) {
+    case ftChar:
+    case ftByte:
+    case ftBoolean:
+    case ftEnum:
+        return valueBytes >= 1 ? Order(a[0], b[0]) : 0;
+    case ftString: {
+        const char* textA;
+        const char* textB;
+        int32_t lengthA;
+        int32_t lengthB;
+        StringFieldText(a, width, nullIndicator, textA, lengthA);
+        StringFieldText(b, width, nullIndicator, textB, lengthB);
+        if (level < 2)
+            return CollateCompareOemShortStr(std::string(textA ? textA : "", lengthA),
+                                             std::string(textB ? textB : "", lengthB));
+        return VlxRelationServices::CompareAnsi(services_, textA, lengthA, textB, lengthB, stringFlags);
+    }
+    case ftInt16:
+        return valueBytes >= 2 ? Order(Get16(a), Get16(b)) : 0;
+    case ftFloat: {
+        if (level < 2 && valueBytes >= 6)
+            return Order(VlxFields::Real48ToDouble(a), VlxFields::Real48ToDouble(b));
+        if (valueBytes < 8)
+            return 0;
+        double x;
+        double y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        return Order(x, y);
+    }
+    case ftDate:
+    case ftRecordId:
+    case ftLink:
+    case ftLongInt:
+    case kLinkKeyType:
+        return valueBytes >= 4 ? Order(Get32(a), Get32(b)) : 0;
+    case ftTime:
+        if (valueBytes < 4)
+            return valueBytes >= 2 ? Order(Get16(a), Get16(b)) : 0;
+        return Order(Get32(a), Get32(b));
+    case ftDateTime:
+        if (valueBytes < 8)
+            return 0;
+        if (const int date = Order(Get32(a), Get32(b)))
+            return date;
+        return Order(Get32(a + 4), Get32(b + 4));
+    case ftWideString: {
+        std::u16string textA;
+        std::u16string textB;
+        WideFieldText(a, width, nullIndicator, textA);
+        WideFieldText(b, width, nullIndicator, textB);
+        return VlxRelationServices::CompareWide(services_, textA.data(), static_cast<int32_t>(textA.size()),
+                                                textB.data(), static_cast<int32_t>(textB.size()),
+                                                stringFlags);
+    }
+    case ftInt64:
+        return valueBytes >= 8 ? Order(Get64(a), Get64(b)) : 0;
+    case ftGuid:
+        return valueBytes >= 16 ? CompareGuids(a, b) : 0;
+    default:
+        return 0;
+    }
+}
+
+bool TVlxRelation::CompareKeys(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer,
+                               const uint8_t* description)
+{
+    const int16_t level = GetLevel();
+    const uint8_t* a = keyA + 4;
+    const uint8_t* b = keyB + 4;
+    const int32_t count = KeyFieldCount(description);
+    for (int32_t n = 1; n <= count; ++n) {
+        const uint16_t entry = KeyFieldColumn(description, n);
+        const int32_t width = IsExpressionEntry(entry) ? 256 : KeyFieldLength(description, n);
+        const uint8_t type = KeyFieldType(description, n);
+        bool nullIndicator = false;
+        if (!IsExpressionEntry(entry) && !IsVariableEntry(entry) && type != kLinkKeyType)
+            if (const TVlxColumnDef* definition = GetColumnDef(ColumnOfEntry(entry)))
+                nullIndicator = definition->HasNullIndicator() && width > 0;
+        int result = 0;
+        const bool presentA = !nullIndicator || a[width - 1] != 0;
+        const bool presentB = !nullIndicator || b[width - 1] != 0;
+        if (level >= 4 && (!presentA || !presentB)) {
+            result = Order(presentA, presentB);
+        } else {
+            result = CompareKeyField(a, b, width, type, nullIndicator, 0);
+            if (result == 0 && nullIndicator)
+                result = Order(presentA, presentB);
+        }
+        if (!IsExpressionEntry(entry) && (entry & kDescendingBit) != 0)
+            result = -result;
+        if (result != 0)
+            return result < 0;
+        a += width;
+        b += width;
+        if (IsExpressionEntry(entry))
+            break;
+    }
+    keysDiffer = false;
+    return Get32(keyA) < Get32(keyB);
+}
+
+bool TVlxRelation::SameKeyFields(const uint8_t* keyA, const uint8_t* keyB, const uint8_t* description)
+{
+    const int32_t flags = VlxRelationServices::ComparisonFlags(services_) & ~collateCaseSensitive;
+    const uint8_t* a = keyA + 4;
+    const uint8_t* b = keyB + 4;
+    const int32_t count = KeyFieldCount(description);
+    for (int32_t n = 1; n <= count; ++n) {
+        const uint16_t entry = KeyFieldColumn(description, n);
+        if (IsExpressionEntry(entry))
+            return std::memcmp(a, b, 255) == 0;
+        const int32_t width = KeyFieldLength(description, n);
+        const uint8_t type = KeyFieldType(description, n);
+        bool nullIndicator = false;
+        if (!IsVariableEntry(entry) && type != kLinkKeyType)
+            if (const TVlxColumnDef* definition = GetColumnDef(ColumnOfEntry(entry)))
+                nullIndicator = definition->HasNullIndicator() && width > 0;
+        if (type == ftString || type == ftWideString) {
+            if (nullIndicator && a[width - 1] != b[width - 1])
+                return false;
+            if (CompareKeyField(a, b, width, type, nullIndicator, flags) != 0)
+                return false;
+        } else if (std::memcmp(a, b, static_cast<size_t>(std::max(width, 0))) != 0) {
+            return false;
+        }
+        a += width;
+        b += width;
+    }
+    return true;
+}
+
+bool TVlxRelation::SameKey(const uint8_t* keyA, const uint8_t* keyB, const uint8_t* description)
+{
+    return SameKeyFields(keyA, keyB, description) && Get32(keyB) != 0;
+}
+
+// ---------------------------------------------------------------- key building
+
+int32_t TVlxRelation::LinkedRecordNo(int32_t column, const uint8_t* record)
+{
+    const auto* link = dynamic_cast<const TVlxAdlColumnDef*>(GetColumnDef(column));
+    if (link == nullptr || link->FirstRelationNo <= 0)
+        return -1;
+    TVlxRelation* linked = VlxRelationList::GetRelationList().GetRelation(
+        VlxRelationServices::SessionNo(services_), link->FirstRelationNo);
+    if (linked == nullptr || !linked->IsOpen())
+        return -1;
+    const int32_t slot = linked->GetRecordNoIndexSlot();
+    TVlxIndexFile* index = slot >= 0 ? linked->GetIndex(slot) : nullptr;
+    const int32_t id = Get32(record + link->GetOffset());
+    if (index != nullptr && linked->EnsureIndexOpen(slot) && index->KeyBufferSize() >= 8) {
+        std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
+        Put32(key.data() + 4, id);
+        if (index->FindNearest(key.data()) == 0 && Get32(key.data() + 4) == id)
+            return Get32(key.data());
+    }
+    return linked->GetRecordCount() + 1;
+}
+
+int32_t TVlxRelation::MakeKey(const uint8_t* record, const uint8_t* description, uint8_t* key,
+                              int32_t recordNo)
+{
+    const int16_t level = GetLevel();
+    const bool caretSwap = VlxRelationServices::CaretSwap(services_);
+    Put32(key, recordNo);
+    uint8_t* field = key + 4;
+    const int32_t count = KeyFieldCount(description);
+    for (int32_t n = 1; n <= count; ++n) {
+        const uint16_t entry = KeyFieldColumn(description, n);
+        const uint8_t type = KeyFieldType(description, n);
+        if (IsExpressionEntry(entry)) {
+            // The value of an expression key is the language's to compute;
+            // without it the field stays zero-filled, as for an expression
+            // that does not compile.
+            std::memset(field, 0, 256);
+            break;
+        }
+        const int32_t width = KeyFieldLength(description, n);
+        std::memset(field, 0, static_cast<size_t>(width));
+        const TVlxColumnDef* definition
+            = IsVariableEntry(entry) ? nullptr : GetColumnDef(ColumnOfEntry(entry));
+        if (type == kLinkKeyType && definition != nullptr) {
+            const int32_t linkedNo = LinkedRecordNo(ColumnOfEntry(entry), record);
+            if (linkedNo >= 0 && width >= 4)
+                Put32(field, linkedNo);
+        } else if (definition != nullptr && definition->GetType() == type) {
+            const bool nullIndicator = definition->HasNullIndicator();
+            const int32_t size = definition->GetSize();
+            const bool stringType = type == ftString || type == ftWideString;
+            if (!stringType || (!caretSwap && level >= 4 && width == size)) {
+                std::memcpy(field, record + definition->GetOffset(),
+                            static_cast<size_t>(std::min(width, size)));
+                if (nullIndicator && width < size && width > 0)
+                    field[width - 1] = record[definition->GetOffset() + size - 1];
+            } else if (type == ftString) {
+                std::string text;
+                const bool present
+                    = GetFieldString(record, definition->GetOffset(), size, text, level, nullIndicator);
+                if (caretSwap)
+                    SwapCaretParts(text);
+                SetFieldString(field, 0, width, !present, text, level, nullIndicator);
+            } else {
+                std::u16string text;
+                const bool present
+                    = GetFieldWideString(record, definition->GetOffset(), size, text, level, nullIndicator);
+                if (caretSwap)
+                    SwapCaretPartsWide(text);
+                SetFieldWideString(field, 0, width, !present, text, level, nullIndicator);
+            }
+        }
+        // Variable entries and fields of another type than their column take
+        // their value through the language's conversion; until then they stay
+        // zero-filled.
+        field += width;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- index building
+
+int32_t TVlxRelation::CheckUniqueKeys(TVlxIndexFile& index)
+{
+    uint8_t* previous = index.KeyBuffer(2);
+    uint8_t* current = index.KeyBuffer(3);
+    const int32_t size = index.KeyBufferSize();
+    int32_t found = index.FindFirst(previous);
+    if (found != 0)
+        return found < 0 ? found : 0;
+    std::memcpy(current, previous, static_cast<size_t>(size));
+    while ((found = index.FindNext(current)) == 0) {
+        if (SameKeyFields(previous, current, index.KeyDescription().data())) {
+            ReportError(30, FormatKeyFields(index.KeyDescription().data(), true, 1, false));
+            return -30;
+        }
+        std::memcpy(previous, current, static_cast<size_t>(size));
+    }
+    return found < 0 ? found : 0;
+}
+
+int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TProgress& progress, bool rebuild)
+{
+    TVlxIndexFile* index = GetIndex(slot);
+    if (index == nullptr)
+        return -6;
+    const uint8_t* description = index->KeyDescription().data();
+    const int32_t keyBufferSize = index->KeyBufferSize();
+    if (!IsValidKeyDesc(description, keyBufferSize - 4)) {
+        ReportError(28, index->IndexName);
+        return -28;
+    }
+    TVlxSorter* sorter = VlxRelationServices::Sorter(services_);
+    if (sorter == nullptr)
+        return -4;
+    (void)expectedCount; // the node size depends on the key size alone
+
+    const int16_t granted = BeginAccess(rebuild);
+    if (granted < 0) {
+        ReportError(-granted, GetRelationName());
+        return granted;
+    }
+
+    // A rebuild empties the index file when it can be read; one that cannot
+    // be read is made anew, like a new index.
+    int32_t result;
+    if (rebuild && index->Open() == 0)
+        result = index->EmptyIndex();
+    else
+        result = index->CreateIndex(index->Tree().ChooseNodeSize(keyBufferSize));
+    if (result != 0) {
+        EndAccess(rebuild);
+        ReportError(2, index->FileName);
+        return result < 0 ? result : -2;
+    }
+
+    uint8_t* record = GetRecordBuffer();
+    std::unique_ptr<uint8_t[]> ownRecord;
+    if (record == nullptr) {
+        ownRecord = std::make_unique<uint8_t[]>(static_cast<size_t>(std::max(GetRecordSize(), 0)) + 1);
+        record = ownRecord.get();
+    }
+
+    const int32_t count = std::max(GetRecordCount(), 0);
+    const int32_t total = 2 * count;
+    const int32_t step = std::max(total / 100, 1);
+    int32_t done = 0;
+    auto advance = [&] {
+        ++done;
+        if (progress && done % step == 0)
+            progress(done, total);
+    };
+    if (progress)
+        progress(0, total);
+
+    const int32_t runLimit
+        = std::min<int64_t>(kSortRunLimit, std::max<int64_t>(100LL * index->Tree().GetMaxEntries(), 1));
+    std::vector<uint8_t> key(static_cast<size_t>(keyBufferSize), 0);
+    sorter->PushState();
+    int32_t pending = 0;
+    auto drain = [&]() -> int32_t {
+        sorter->Sort(
+            [this, description](void*, const void* b, const void* a, uint8_t&, void*) {
+                bool differ = true;
+                return CompareKeys(static_cast<const uint8_t*>(b), static_cast<const uint8_t*>(a), differ,
+                                   description);
+            },
+            nullptr);
+        while (sorter->GetNext(key.data()) != 0) {
+            if (index->AddKey(key.data()) < 0) {
+                ReportError(4, index->IndexName);
+                return -4;
+            }
+            advance();
+        }
+        sorter->Clear();
+        pending = 0;
+        return 0;
+    };
+
+    result = 0;
+    for (int32_t recordNo = 1; recordNo <= count && result == 0; ++recordNo) {
+        if (ReadRecord(recordNo, record) != 0) {
+            ReportError(2, index->FileName);
+            result = -2;
+            break;
+        }
+        MakeKey(record, description, key.data(), recordNo);
+        sorter->Add(key.data(), static_cast<uint16_t>(keyBufferSize));
+        ++pending;
+        advance();
+        if (pending >= runLimit || recordNo == count)
+            result = drain();
+    }
+    if (result == 0) {
+        result = index->Flush();
+        if (result == 0 && index->IsUnique())
+            result = CheckUniqueKeys(*index);
+    }
+    if (result != 0) {
+        sorter->Clear();
+        index->Tree().SetErrorState(TVlxBTree::esDamaged);
+    }
+    index->Close();
+    EndAccess(rebuild);
+    sorter->PopState();
+    if (progress)
+        progress(total, total);
+    if (result != 0)
+        return result;
+    index->Tree().SetErrorState(0);
+    const int32_t reopened = index->Open();
+    if (reopened != 0)
+        ReportError(12, index->IndexName);
+    return reopened;
+}
