@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class TkxOSFileSystem;
+#include "kxOSFileSystem.h"
 
 // A fresh folder (under $SUITE_TEST_TMP when set, else /tmp) with a file
 // system rooted in it; both go with the object.
