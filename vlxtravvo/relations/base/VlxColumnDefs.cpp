@@ -6,6 +6,7 @@
 #include "TStringList.h"
 #include "VlxDataFile.h"
 #include "VlxTableColumns.h"
+#include "kxByteOrder.h"
 #include "kxUtils.h"
 
 #include <array>
@@ -33,8 +34,8 @@ std::string ReadText(TStream& stream)
 
 void WriteInt16(TStream& stream, int16_t value)
 {
-    const uint8_t bytes[2]
-        = {static_cast<uint8_t>(value), static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8)};
+    uint8_t bytes[2];
+    kxLE::PutI16(bytes, value);
     stream.WriteBuffer(bytes, 2);
 }
 
@@ -42,14 +43,13 @@ int16_t ReadInt16(TStream& stream)
 {
     uint8_t bytes[2];
     stream.ReadBuffer(bytes, 2);
-    return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+    return kxLE::GetI16(bytes);
 }
 
 void WriteInt32(TStream& stream, int32_t value)
 {
-    const auto v = static_cast<uint32_t>(value);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    uint8_t bytes[4];
+    kxLE::PutI32(bytes, value);
     stream.WriteBuffer(bytes, 4);
 }
 
@@ -57,8 +57,7 @@ int32_t ReadInt32(TStream& stream)
 {
     uint8_t bytes[4];
     stream.ReadBuffer(bytes, 4);
-    return static_cast<int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16)
-                                | (static_cast<uint32_t>(bytes[3]) << 24));
+    return kxLE::GetI32(bytes);
 }
 
 std::vector<std::string> CopyValues(const TStrings* values)

@@ -401,6 +401,14 @@ public:
     // empties it, or makes it anew when it cannot be read. 0, or a negative
     // result with the index left closed.
     int32_t BuildIndex(int32_t slot, int32_t expectedCount, const TProgress& progress, bool rebuild);
+    // Creates, fills and opens a new index; its slot, or -149 without index
+    // rights (temporary indexes need none), -67 without a free slot, -98 for
+    // a key description that does not fit, -23 for a name in use, -22 for an
+    // index file that exists, or the build's failure (no index is left).
+    int32_t CreateIndex(const std::string& indexName, const uint8_t* description, const TProgress& progress,
+                        int32_t expectedCount, bool unique);
+    // Creates the index under the first temporary name (1..99) not in use.
+    int32_t CreateTempIndex(const uint8_t* description, bool unique);
 
     // Set by the local session; used by the engine table.
     TParentRowCheck ParentRowCheck;
@@ -422,6 +430,8 @@ private:
     // relation's record count + 1 when there is none, -1 when the linked
     // relation is not open.
     int32_t LinkedRecordNo(int32_t column, const uint8_t* record);
+    // The slot of the open index of that name, -1 when none (nothing recorded).
+    int32_t FindOpenIndex(const std::string& indexName);
     // -30 when two neighbouring keys of the index have equal fields.
     int32_t CheckUniqueKeys(TVlxIndexFile& index);
     // Tells every listener in list order unless notifications are held.

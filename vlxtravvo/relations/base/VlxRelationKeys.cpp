@@ -1,6 +1,6 @@
 // The relation base's keys: whether a key description fits the relation, its
-// text form, key building from record buffers, key comparison (the order of
-// every index and of the sorter), and building an index from all records.
+// text form, key building from record buffers and key comparison (the order
+// of every index and of the sorter).
 //
 // A key buffer is the record number (signed 32-bit) followed by the key
 // fields in description order, each taking exactly its entry's length. A
@@ -8,12 +8,12 @@
 // its last byte, as in the record.
 #include "VlxRelation.h"
 
+#include "kxByteOrder.h"
 #include "VlxCollate.h"
 #include "VlxFields.h"
 #include "VlxGuid.h"
 #include "VlxRelationList.h"
 #include "VlxRelationServices.h"
-#include "VlxSorter.h"
 #include "VlxStrRoutines.h"
 #include "VlxTableColumns.h"
 
@@ -28,31 +28,6 @@ using namespace VlxIndexFile;
 constexpr uint16_t kDescendingBit = 0x8000;
 constexpr uint16_t kVariableBit = 0x4000;
 constexpr uint8_t kLinkKeyType = 25;
-// Keys handed to the sorter before they are drained into the index.
-constexpr int32_t kSortRunLimit = 50000;
-
-int16_t Get16(const uint8_t* p)
-{
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
-
-int32_t Get32(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
-                                | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-int64_t Get64(const uint8_t* p)
-{
-    return static_cast<int64_t>(static_cast<uint32_t>(Get32(p)))
-        | static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(Get32(p + 4))) << 32);
-}
-
-void Put32(uint8_t* p, int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-}
 
 template <typename T> int Order(T a, T b)
 {
@@ -89,7 +64,7 @@ void StringFieldText(const uint8_t* field, int32_t width, bool nullIndicator, co
         length = field[0] == 0 ? 0 : 1;
     } else if (VlxFields::UsesLongStringForm(width, nullIndicator)) {
         text = reinterpret_cast<const char*>(field + 2);
-        length = std::min<int32_t>(static_cast<uint16_t>(Get16(field)), valueBytes - 2);
+        length = std::min<int32_t>(kxLE::GetU16(field), valueBytes - 2);
     } else {
         text = reinterpret_cast<const char*>(field + 1);
         length = std::min<int32_t>(field[0], valueBytes - 1);
@@ -102,10 +77,10 @@ void WideFieldText(const uint8_t* field, int32_t width, bool nullIndicator, std:
     text.clear();
     if (valueBytes < 2)
         return;
-    const int32_t count = std::min<int32_t>(static_cast<uint16_t>(Get16(field)), (valueBytes - 2) / 2);
+    const int32_t count = std::min<int32_t>(kxLE::GetU16(field), (valueBytes - 2) / 2);
     text.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
-        text[i] = static_cast<char16_t>(static_cast<uint16_t>(Get16(field + 2 + 2 * i)));
+        text[i] = static_cast<char16_t>(kxLE::GetU16(field + 2 + 2 * i));
 }
 
 bool KeyOrderCallback(void* userData, const uint8_t* keyA, const uint8_t* keyB, uint8_t& compareByte,
@@ -243,7 +218,7 @@ int32_t TVlxRelation::CompareKeyField(const uint8_t* a, const uint8_t* b, int32_
         return VlxRelationServices::CompareAnsi(services_, textA, lengthA, textB, lengthB, stringFlags);
     }
     case ftInt16:
-        return valueBytes >= 2 ? Order(Get16(a), Get16(b)) : 0;
+        return valueBytes >= 2 ? Order(kxLE::GetI16(a), kxLE::GetI16(b)) : 0;
     case ftFloat: {
         if (level < 2 && valueBytes >= 6)
             return Order(VlxFields::Real48ToDouble(a), VlxFields::Real48ToDouble(b));
@@ -260,17 +235,17 @@ int32_t TVlxRelation::CompareKeyField(const uint8_t* a, const uint8_t* b, int32_
     case ftLink:
     case ftLongInt:
     case kLinkKeyType:
-        return valueBytes >= 4 ? Order(Get32(a), Get32(b)) : 0;
+        return valueBytes >= 4 ? Order(kxLE::GetI32(a), kxLE::GetI32(b)) : 0;
     case ftTime:
         if (valueBytes < 4)
-            return valueBytes >= 2 ? Order(Get16(a), Get16(b)) : 0;
-        return Order(Get32(a), Get32(b));
+            return valueBytes >= 2 ? Order(kxLE::GetI16(a), kxLE::GetI16(b)) : 0;
+        return Order(kxLE::GetI32(a), kxLE::GetI32(b));
     case ftDateTime:
         if (valueBytes < 8)
             return 0;
-        if (const int date = Order(Get32(a), Get32(b)))
+        if (const int date = Order(kxLE::GetI32(a), kxLE::GetI32(b)))
             return date;
-        return Order(Get32(a + 4), Get32(b + 4));
+        return Order(kxLE::GetI32(a + 4), kxLE::GetI32(b + 4));
     case ftWideString: {
         std::u16string textA;
         std::u16string textB;
@@ -281,7 +256,7 @@ int32_t TVlxRelation::CompareKeyField(const uint8_t* a, const uint8_t* b, int32_
                                                 stringFlags);
     }
     case ftInt64:
-        return valueBytes >= 8 ? Order(Get64(a), Get64(b)) : 0;
+        return valueBytes >= 8 ? Order(kxLE::GetI64(a), kxLE::GetI64(b)) : 0;
     case ftGuid:
         return valueBytes >= 16 ? CompareGuids(a, b) : 0;
     default:
@@ -324,7 +299,7 @@ bool TVlxRelation::CompareKeys(const uint8_t* keyA, const uint8_t* keyB, bool& k
             break;
     }
     keysDiffer = false;
-    return Get32(keyA) < Get32(keyB);
+    return kxLE::GetI32(keyA) < kxLE::GetI32(keyB);
 }
 
 bool TVlxRelation::SameKeyFields(const uint8_t* keyA, const uint8_t* keyB, const uint8_t* description)
@@ -359,7 +334,7 @@ bool TVlxRelation::SameKeyFields(const uint8_t* keyA, const uint8_t* keyB, const
 
 bool TVlxRelation::SameKey(const uint8_t* keyA, const uint8_t* keyB, const uint8_t* description)
 {
-    return SameKeyFields(keyA, keyB, description) && Get32(keyB) != 0;
+    return SameKeyFields(keyA, keyB, description) && kxLE::GetI32(keyB) != 0;
 }
 
 // ---------------------------------------------------------------- key building
@@ -375,12 +350,12 @@ int32_t TVlxRelation::LinkedRecordNo(int32_t column, const uint8_t* record)
         return -1;
     const int32_t slot = linked->GetRecordNoIndexSlot();
     TVlxIndexFile* index = slot >= 0 ? linked->GetIndex(slot) : nullptr;
-    const int32_t id = Get32(record + link->GetOffset());
+    const int32_t id = kxLE::GetI32(record + link->GetOffset());
     if (index != nullptr && linked->EnsureIndexOpen(slot) && index->KeyBufferSize() >= 8) {
         std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
-        Put32(key.data() + 4, id);
-        if (index->FindNearest(key.data()) == 0 && Get32(key.data() + 4) == id)
-            return Get32(key.data());
+        kxLE::PutI32(key.data() + 4, id);
+        if (index->FindNearest(key.data()) == 0 && kxLE::GetI32(key.data() + 4) == id)
+            return kxLE::GetI32(key.data());
     }
     return linked->GetRecordCount() + 1;
 }
@@ -390,7 +365,7 @@ int32_t TVlxRelation::MakeKey(const uint8_t* record, const uint8_t* description,
 {
     const int16_t level = GetLevel();
     const bool caretSwap = VlxRelationServices::CaretSwap(services_);
-    Put32(key, recordNo);
+    kxLE::PutI32(key, recordNo);
     uint8_t* field = key + 4;
     const int32_t count = KeyFieldCount(description);
     for (int32_t n = 1; n <= count; ++n) {
@@ -410,7 +385,7 @@ int32_t TVlxRelation::MakeKey(const uint8_t* record, const uint8_t* description,
         if (type == kLinkKeyType && definition != nullptr) {
             const int32_t linkedNo = LinkedRecordNo(ColumnOfEntry(entry), record);
             if (linkedNo >= 0 && width >= 4)
-                Put32(field, linkedNo);
+                kxLE::PutI32(field, linkedNo);
         } else if (definition != nullptr && definition->GetType() == type) {
             const bool nullIndicator = definition->HasNullIndicator();
             const int32_t size = definition->GetSize();
@@ -442,141 +417,4 @@ int32_t TVlxRelation::MakeKey(const uint8_t* record, const uint8_t* description,
         field += width;
     }
     return 0;
-}
-
-// ---------------------------------------------------------------- index building
-
-int32_t TVlxRelation::CheckUniqueKeys(TVlxIndexFile& index)
-{
-    uint8_t* previous = index.KeyBuffer(2);
-    uint8_t* current = index.KeyBuffer(3);
-    const int32_t size = index.KeyBufferSize();
-    int32_t found = index.FindFirst(previous);
-    if (found != 0)
-        return found < 0 ? found : 0;
-    std::memcpy(current, previous, static_cast<size_t>(size));
-    while ((found = index.FindNext(current)) == 0) {
-        if (SameKeyFields(previous, current, index.KeyDescription().data())) {
-            ReportError(30, FormatKeyFields(index.KeyDescription().data(), true, 1, false));
-            return -30;
-        }
-        std::memcpy(previous, current, static_cast<size_t>(size));
-    }
-    return found < 0 ? found : 0;
-}
-
-int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TProgress& progress, bool rebuild)
-{
-    TVlxIndexFile* index = GetIndex(slot);
-    if (index == nullptr)
-        return -6;
-    const uint8_t* description = index->KeyDescription().data();
-    const int32_t keyBufferSize = index->KeyBufferSize();
-    if (!IsValidKeyDesc(description, keyBufferSize - 4)) {
-        ReportError(28, index->IndexName);
-        return -28;
-    }
-    TVlxSorter* sorter = VlxRelationServices::Sorter(services_);
-    if (sorter == nullptr)
-        return -4;
-    (void)expectedCount; // the node size depends on the key size alone
-
-    const int16_t granted = BeginAccess(rebuild);
-    if (granted < 0) {
-        ReportError(-granted, GetRelationName());
-        return granted;
-    }
-
-    // A rebuild empties the index file when it can be read; one that cannot
-    // be read is made anew, like a new index.
-    int32_t result;
-    if (rebuild && index->Open() == 0)
-        result = index->EmptyIndex();
-    else
-        result = index->CreateIndex(index->Tree().ChooseNodeSize(keyBufferSize));
-    if (result != 0) {
-        EndAccess(rebuild);
-        ReportError(2, index->FileName);
-        return result < 0 ? result : -2;
-    }
-
-    uint8_t* record = GetRecordBuffer();
-    std::unique_ptr<uint8_t[]> ownRecord;
-    if (record == nullptr) {
-        ownRecord = std::make_unique<uint8_t[]>(static_cast<size_t>(std::max(GetRecordSize(), 0)) + 1);
-        record = ownRecord.get();
-    }
-
-    const int32_t count = std::max(GetRecordCount(), 0);
-    const int32_t total = 2 * count;
-    const int32_t step = std::max(total / 100, 1);
-    int32_t done = 0;
-    auto advance = [&] {
-        ++done;
-        if (progress && done % step == 0)
-            progress(done, total);
-    };
-    if (progress)
-        progress(0, total);
-
-    const int32_t runLimit
-        = std::min<int64_t>(kSortRunLimit, std::max<int64_t>(100LL * index->Tree().GetMaxEntries(), 1));
-    std::vector<uint8_t> key(static_cast<size_t>(keyBufferSize), 0);
-    sorter->PushState();
-    int32_t pending = 0;
-    auto drain = [&]() -> int32_t {
-        sorter->Sort(
-            [this, description](void*, const void* b, const void* a, uint8_t&, void*) {
-                bool differ = true;
-                return CompareKeys(static_cast<const uint8_t*>(b), static_cast<const uint8_t*>(a), differ,
-                                   description);
-            },
-            nullptr);
-        while (sorter->GetNext(key.data()) != 0) {
-            if (index->AddKey(key.data()) < 0) {
-                ReportError(4, index->IndexName);
-                return -4;
-            }
-            advance();
-        }
-        sorter->Clear();
-        pending = 0;
-        return 0;
-    };
-
-    result = 0;
-    for (int32_t recordNo = 1; recordNo <= count && result == 0; ++recordNo) {
-        if (ReadRecord(recordNo, record) != 0) {
-            ReportError(2, index->FileName);
-            result = -2;
-            break;
-        }
-        MakeKey(record, description, key.data(), recordNo);
-        sorter->Add(key.data(), static_cast<uint16_t>(keyBufferSize));
-        ++pending;
-        advance();
-        if (pending >= runLimit || recordNo == count)
-            result = drain();
-    }
-    if (result == 0) {
-        result = index->Flush();
-        if (result == 0 && index->IsUnique())
-            result = CheckUniqueKeys(*index);
-    }
-    if (result != 0) {
-        sorter->Clear();
-        index->Tree().SetErrorState(TVlxBTree::esDamaged);
-    }
-    index->Close();
-    EndAccess(rebuild);
-    sorter->PopState();
-    if (progress)
-        progress(total, total);
-    if (result != 0)
-        return result;
-    index->Tree().SetErrorState(0);
-    const int32_t reopened = index->Open();
-    if (reopened != 0)
-        ReportError(12, index->IndexName);
-    return reopened;
 }

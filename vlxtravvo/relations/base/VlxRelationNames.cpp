@@ -169,7 +169,7 @@ int32_t TVlxRelation::IndexNoFromName(const std::string& indexName)
     return kNoIndexNumber;
 }
 
-int32_t TVlxRelation::FindIndex(const std::string& indexName)
+int32_t TVlxRelation::FindOpenIndex(const std::string& indexName)
 {
     std::string name = indexName;
     if (GetLevel() < 4 && ExtensionOf(name).empty())
@@ -179,6 +179,14 @@ int32_t TVlxRelation::FindIndex(const std::string& indexName)
         if (index && CollateCompareStr(index->IndexName, name) == 0)
             return slot;
     }
+    return -1;
+}
+
+int32_t TVlxRelation::FindIndex(const std::string& indexName)
+{
+    const int32_t slot = FindOpenIndex(indexName);
+    if (slot >= 0)
+        return slot;
     ReportError(6, indexName);
     return -6;
 }

@@ -5,26 +5,11 @@
 #include "VlxFields.h"
 #include "VlxPageMan.h"
 #include "VlxTableColumns.h"
+#include "kxByteOrder.h"
 #include "kxFileSystem.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-void Put32(uint8_t* p, int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-}
-
-int32_t Get32(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
-                                | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-} // namespace
 
 TVlxKeyDescription VlxKeyDescription(std::initializer_list<std::array<int32_t, 3>> fields)
 {
@@ -274,7 +259,7 @@ int32_t TVlxMemoryRelation::AssignAutoInc(uint8_t* record)
     if (!HasRecordIdColumn())
         return 0;
     const TVlxColumnDef* definition = GetColumnDef(GetRecordIdColumn());
-    Put32(record + definition->GetOffset(), nextAutoInc_++);
+    kxLE::PutI32(record + definition->GetOffset(), nextAutoInc_++);
     return 0;
 }
 
@@ -283,7 +268,7 @@ int32_t TVlxMemoryRelation::RegisterAutoInc(uint8_t* record)
     if (!HasRecordIdColumn())
         return 0;
     const TVlxColumnDef* definition = GetColumnDef(GetRecordIdColumn());
-    nextAutoInc_ = std::max(nextAutoInc_, Get32(record + definition->GetOffset()) + 1);
+    nextAutoInc_ = std::max(nextAutoInc_, kxLE::GetI32(record + definition->GetOffset()) + 1);
     return 0;
 }
 
@@ -419,7 +404,7 @@ int32_t TVlxMemoryRelation::StoreLargeValue(uint8_t* record, int32_t column, std
         wideValues_[ref] = std::move(wide);
     else
         largeValues_[ref] = std::move(bytes);
-    Put32(record + definition->GetOffset(), ref);
+    kxLE::PutI32(record + definition->GetOffset(), ref);
     return 0;
 }
 

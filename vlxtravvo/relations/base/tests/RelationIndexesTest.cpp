@@ -335,3 +335,68 @@ TEST_F(RelationIndexes, UnusableIndexesAreDroppedUpToTheLastSlot)
 }
 
 } // namespace
+
+namespace {
+
+class CreatingIndexes : public RelationIndexes {};
+
+TEST_F(CreatingIndexes, CreateIndexChecksBeforeItBuilds)
+{
+    auto relation = Make();
+    ASSERT_EQ(relation->OpenRelation(0), 0);
+    Fill(*relation, {{"b", 2}, {"a", 1}, {"a", 3}});
+    const auto byName = VlxKeyDescription({{2, 21, ftString}});
+    EXPECT_EQ(relation->CreateIndex("ByName", byName.data(), nullptr, 0, false), -149);
+    EXPECT_FALSE(folder.Exists("Items!ByName.ind"));
+
+    relation->SetOpenMode(8);
+    EXPECT_EQ(relation->CreateIndex("Bad", VlxKeyDescription({{3, 2, ftLongInt}}).data(), nullptr, 0, false),
+              -98);
+    EXPECT_EQ(relation->CreateIndex("Names", byName.data(), nullptr, 0, true), -30);
+    EXPECT_FALSE(folder.Exists("Items!Names.ind")); // a failed build leaves no index
+    EXPECT_EQ(relation->GetIndex(0), nullptr);
+
+    const int32_t slot = relation->CreateIndex("ByName", byName.data(), nullptr, 0, false);
+    ASSERT_EQ(slot, 0);
+    EXPECT_TRUE(relation->GetIndex(slot)->IsOpen());
+    EXPECT_EQ(Walk(*relation, slot), std::vector<int32_t>({2, 3, 1}));
+    EXPECT_EQ(relation->CreateIndex("BYNAME", byName.data(), nullptr, 0, false), -23);
+
+    folder.Write("Items!Other.ind", "x");
+    EXPECT_EQ(relation->CreateIndex("Other", byName.data(), nullptr, 0, false), -22);
+    EXPECT_EQ(relation->WriteSections(), 0);
+    EXPECT_EQ(relation->ReadSections(), 0);
+}
+
+TEST_F(CreatingIndexes, TemporaryIndexesTakeTheNextFreeName)
+{
+    for (int16_t level : {3, 4}) {
+        auto relation = Make(level, "Temp" + std::to_string(level) + ".dat");
+        ASSERT_EQ(relation->OpenRelation(0), 0); // temporary indexes need no rights
+        Fill(*relation, {{"x", 1}});
+        const auto byQty = VlxKeyDescription({{3, 4, ftLongInt}});
+        const int32_t first = relation->CreateTempIndex(byQty.data(), false);
+        const int32_t second = relation->CreateTempIndex(byQty.data(), false);
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+        EXPECT_EQ(relation->GetIndex(first)->IndexName, level >= 4 ? "tmp001" : "Temp3.$01");
+        EXPECT_EQ(relation->GetIndex(second)->IndexName, level >= 4 ? "tmp002" : "Temp3.$02");
+        EXPECT_EQ(relation->GetIndexKind(relation->GetIndex(second)->IndexName), VlxRelation::ikTemporary);
+    }
+}
+
+TEST_F(CreatingIndexes, AFullRelationMakesRoomFromTemporaryIndexes)
+{
+    auto relation = Make(3, "Full.dat");
+    ASSERT_EQ(relation->OpenRelation(8), 0);
+    const auto byQty = VlxKeyDescription({{3, 4, ftLongInt}});
+    ASSERT_EQ(relation->CreateTempIndex(byQty.data(), false), 0);
+    for (int32_t i = 1; i < 15; ++i)
+        ASSERT_EQ(relation->CreateIndex("ix" + std::to_string(i), byQty.data(), nullptr, 0, false), i);
+    const int32_t slot = relation->CreateIndex("last", byQty.data(), nullptr, 0, false);
+    EXPECT_EQ(slot, 0); // the temporary index gave up its slot
+    EXPECT_FALSE(folder.Exists("Full.$01"));
+    EXPECT_EQ(relation->CreateIndex("more", byQty.data(), nullptr, 0, false), -67);
+}
+
+} // namespace

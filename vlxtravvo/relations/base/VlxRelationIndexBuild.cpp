@@ -1,0 +1,220 @@
+// The relation base's index building: filling an index from every record
+// in sorted runs through the session's sorter, creating an index (and a
+// temporary one) under a name, and the uniqueness check of a built index.
+#include "VlxRelation.h"
+
+#include "VlxRelationServices.h"
+#include "VlxSorter.h"
+#include "kxFileSystem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+// Keys handed to the sorter before they are drained into the index.
+constexpr int32_t kSortRunLimit = 50000;
+} // namespace
+
+int32_t TVlxRelation::CheckUniqueKeys(TVlxIndexFile& index)
+{
+    uint8_t* previous = index.KeyBuffer(2);
+    uint8_t* current = index.KeyBuffer(3);
+    const int32_t size = index.KeyBufferSize();
+    int32_t found = index.FindFirst(previous);
+    if (found != 0)
+        return found < 0 ? found : 0;
+    std::memcpy(current, previous, static_cast<size_t>(size));
+    while ((found = index.FindNext(current)) == 0) {
+        if (SameKeyFields(previous, current, index.KeyDescription().data())) {
+            ReportError(30, FormatKeyFields(index.KeyDescription().data(), true, 1, false));
+            return -30;
+        }
+        std::memcpy(previous, current, static_cast<size_t>(size));
+    }
+    return found < 0 ? found : 0;
+}
+
+int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TProgress& progress, bool rebuild)
+{
+    TVlxIndexFile* index = GetIndex(slot);
+    if (index == nullptr)
+        return -6;
+    const uint8_t* description = index->KeyDescription().data();
+    const int32_t keyBufferSize = index->KeyBufferSize();
+    if (!IsValidKeyDesc(description, keyBufferSize - 4)) {
+        ReportError(28, index->IndexName);
+        return -28;
+    }
+    TVlxSorter* sorter = VlxRelationServices::Sorter(services_);
+    if (sorter == nullptr)
+        return -4;
+    (void)expectedCount; // the node size depends on the key size alone
+
+    const int16_t granted = BeginAccess(rebuild);
+    if (granted < 0) {
+        ReportError(-granted, GetRelationName());
+        return granted;
+    }
+
+    // A rebuild empties the index file when it can be read; one that cannot
+    // be read is made anew, like a new index.
+    int32_t result;
+    if (rebuild && index->Open() == 0)
+        result = index->EmptyIndex();
+    else
+        result = index->CreateIndex(index->Tree().ChooseNodeSize(keyBufferSize));
+    if (result != 0) {
+        EndAccess(rebuild);
+        ReportError(2, index->FileName);
+        return result < 0 ? result : -2;
+    }
+
+    uint8_t* record = GetRecordBuffer();
+    std::unique_ptr<uint8_t[]> ownRecord;
+    if (record == nullptr) {
+        ownRecord = std::make_unique<uint8_t[]>(static_cast<size_t>(std::max(GetRecordSize(), 0)) + 1);
+        record = ownRecord.get();
+    }
+
+    const int32_t count = std::max(GetRecordCount(), 0);
+    const int32_t total = 2 * count;
+    const int32_t step = std::max(total / 100, 1);
+    int32_t done = 0;
+    auto advance = [&] {
+        ++done;
+        if (progress && done % step == 0)
+            progress(done, total);
+    };
+    if (progress)
+        progress(0, total);
+
+    const int32_t runLimit
+        = std::min<int64_t>(kSortRunLimit, std::max<int64_t>(100LL * index->Tree().GetMaxEntries(), 1));
+    std::vector<uint8_t> key(static_cast<size_t>(keyBufferSize), 0);
+    sorter->PushState();
+    int32_t pending = 0;
+    auto drain = [&]() -> int32_t {
+        sorter->Sort(
+            [this, description](void*, const void* b, const void* a, uint8_t&, void*) {
+                bool differ = true;
+                return CompareKeys(static_cast<const uint8_t*>(b), static_cast<const uint8_t*>(a), differ,
+                                   description);
+            },
+            nullptr);
+        while (sorter->GetNext(key.data()) != 0) {
+            if (index->AddKey(key.data()) < 0) {
+                ReportError(4, index->IndexName);
+                return -4;
+            }
+            advance();
+        }
+        sorter->Clear();
+        pending = 0;
+        return 0;
+    };
+
+    result = 0;
+    for (int32_t recordNo = 1; recordNo <= count && result == 0; ++recordNo) {
+        if (ReadRecord(recordNo, record) != 0) {
+            ReportError(2, index->FileName);
+            result = -2;
+            break;
+        }
+        MakeKey(record, description, key.data(), recordNo);
+        sorter->Add(key.data(), static_cast<uint16_t>(keyBufferSize));
+        ++pending;
+        advance();
+        if (pending >= runLimit || recordNo == count)
+            result = drain();
+    }
+    if (result == 0) {
+        result = index->Flush();
+        if (result == 0 && index->IsUnique())
+            result = CheckUniqueKeys(*index);
+    }
+    if (result != 0) {
+        sorter->Clear();
+        index->Tree().SetErrorState(TVlxBTree::esDamaged);
+    }
+    index->Close();
+    EndAccess(rebuild);
+    sorter->PopState();
+    if (progress)
+        progress(total, total);
+    if (result != 0)
+        return result;
+    index->Tree().SetErrorState(0);
+    const int32_t reopened = index->Open();
+    if (reopened != 0)
+        ReportError(12, index->IndexName);
+    return reopened;
+}
+
+int32_t TVlxRelation::CreateIndex(const std::string& indexName, const uint8_t* description,
+                                  const TProgress& progress, int32_t expectedCount, bool unique)
+{
+    if (GetIndexKind(indexName) != VlxRelation::ikTemporary
+        && (openMode_ & VlxRelation::kOpenModeIndexRights) == 0) {
+        ReportError(149, indexName);
+        return -149;
+    }
+    if (FindFreeIndexSlot() < 0 && !DropUnusableIndexes()) {
+        ReportError(67, indexName);
+        return -67;
+    }
+    if (!IsValidKeyDesc(description, VlxIndexFile::KeySize(description))) {
+        ReportError(98, indexName);
+        return -98;
+    }
+    std::string fileName = indexName;
+    if (GetLevel() < 4 && fileName.find('.') == std::string::npos)
+        fileName += VlxRelation::kIndexExt;
+    const std::string path = GetIndexFileName(fileName);
+    if (FindOpenIndex(indexName) >= 0 || FindFulltextIndex(indexName) >= 1) {
+        ReportError(23, indexName);
+        return -23;
+    }
+    TkxFileSystem* fileSystem = GetFileSystem();
+    if (fileSystem != nullptr && fileSystem->FileExists(path)) {
+        ReportError(22, path);
+        return -22;
+    }
+
+    const int16_t granted = BeginWrite();
+    if (granted < 0)
+        return granted;
+    int32_t result = AddIndex(fileName);
+    if (result >= 0) {
+        const int32_t slot = result;
+        TVlxIndexFile* index = GetIndex(slot);
+        result = index->SetKeyDescription(description);
+        if (result < 0) {
+            ReportError(-result, indexName);
+            CloseIndex(slot);
+        } else {
+            if (unique)
+                index->SetUnique();
+            result = BuildIndex(slot, expectedCount, progress, false);
+            if (result < 0) {
+                DeleteIndex(slot);
+            } else {
+                IndexesChanged();
+                result = slot;
+            }
+        }
+    }
+    EndWrite();
+    return result;
+}
+
+int32_t TVlxRelation::CreateTempIndex(const uint8_t* description, bool unique)
+{
+    int32_t result = -22;
+    for (int32_t number = 1; number <= 99; ++number) {
+        result = CreateIndex(TempIndexName(number), description, nullptr, 0, unique);
+        if (result != -22 && result != -23)
+            return result;
+    }
+    return result;
+}
