@@ -14,6 +14,7 @@
 #pragma once
 
 #include "SysObject.h"
+#include "VlxRelationSets.h"
 #include "VlxVariant.h"
 
 #include <cstdint>
@@ -43,6 +44,11 @@ public:
     const std::u16string& GetText() const { return text_; }
     // 0 while not prepared.
     int16_t GetPreparedRelationNo() const { return preparedRelationNo_; }
+
+    // The relation numbers the prepared calculation reads: filled by the
+    // language when it compiles the text; the engine table locks them while
+    // it calculates.
+    TVlxRelationSet RelationSet {};
 
     // Factory 0 (engine language) or 1 (SQL); a later registration replaces
     // an earlier one, an empty function clears the entry. Other numbers are
