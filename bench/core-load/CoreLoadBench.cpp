@@ -1,36 +1,50 @@
-// Generates an inventory of 100,000 items with 5 properties and a note each
-// in a copy of the shipped database, then measures loading it into the model
-// and building the sorted item list of the root.
+// Loading a large inventory into the model, measured against a raw fetch of
+// the same rows through the same client layer in the same process.
 //
-//   core_load_bench [items]      (default 100000)
+//   core_load_bench [--keep FOLDER | --reuse FOLDER] [--rounds N] [--only PHASE] [items]
 //
-// Prints the load time, the list time and the peak resident memory.
+// Without a folder, an inventory of `items` items (default 100000) with 5
+// properties and a note each, spread over 100 rooms, is generated in a copy
+// of the shipped database in a temporary folder that is removed at the end.
+// --keep generates it in FOLDER and leaves it there; --reuse loads the one an
+// earlier --keep left in FOLDER, so runs can be repeated without generating.
+//
+// Each round (default 3) times, one after the other:
+//   raw fetch      the item, property and note rows in one query each,
+//                  every column read into a reused buffer;
+//   load queries   the per-location and per-item queries of the load, with
+//                  every column read the same way, but no model built;
+//   load           LoadLocations into a fresh root location.
+// It prints each round, the medians and the median of load / raw fetch, the
+// sorted item list of the root after the first load, and the peak resident
+// memory at the end of the first load. --only raw, queries or load runs that
+// phase alone in each round, for a profiler.
 #include "DatabaseConnection.h"
 #include "InventoryStore.h"
-#include "ItemListCache.h"
 #include "Location.h"
 
 #include <wx/init.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Exec(DBC::Database database, const std::string& sql)
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
 {
-    DBC::Transaction transaction = DBC::TransactionFactory(database);
-    transaction->Start();
-    DBC::Statement st = DBC::StatementFactory(database, transaction);
-    st->Prepare(sql);
-    st->Execute();
-    transaction->Commit();
+    return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
 long PeakKilobytes()
@@ -40,18 +54,320 @@ long PeakKilobytes()
     return usage.ru_maxrss;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since)
+double Median(std::vector<double> values)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+DBC::Statement NewStatement(DBC::Database database, DBC::Transaction transaction)
+{
+    return DBC::StatementFactory(database, transaction);
+}
+
+DBC::Transaction Started(DBC::Database database)
+{
+    DBC::Transaction transaction = DBC::TransactionFactory(database);
+    transaction->Start();
+    return transaction;
+}
+
+void Exec(DBC::Database database, const std::string& sql)
+{
+    DBC::Transaction transaction = Started(database);
+    DBC::Statement st = NewStatement(database, transaction);
+    st->Prepare(sql);
+    st->Execute();
+    transaction->Commit();
+}
+
+int Count(DBC::Database database, const std::string& table)
+{
+    DBC::Transaction transaction = Started(database);
+    DBC::Statement st = NewStatement(database, transaction);
+    st->Prepare("select count(*) from " + table);
+    st->Execute();
+    int32_t count = 0;
+    if (st->Fetch())
+        st->Get(1, count);
+    return count;
+}
+
+void Generate(DBC::Database database, int items)
+{
+    // 10 buildings with 10 rooms each; the items are spread over the rooms.
+    Exec(database,
+         "execute block as declare b integer = 0; declare r integer; begin "
+         "while (b < 10) do begin "
+         "  insert into location (id, type_id, name, parent_id) values (1000 + :b, 1, 'Building ' || :b, 0); "
+         "  r = 0; "
+         "  while (r < 10) do begin "
+         "    insert into location (id, type_id, name, parent_id) "
+         "      values (2000 + :b * 10 + :r, 2, 'Room ' || :r, 1000 + :b); "
+         "    r = r + 1; end "
+         "  b = b + 1; end end");
+    Exec(database,
+         "execute block as declare i integer = 1; begin "
+         "while (i <= "
+             + std::to_string(items)
+             + ") do begin "
+               "  insert into item (id, location_id) values (:i, 2000 + mod(:i, 100)); "
+               "  insert into item_property values (:i, 'Name', 'Item ' || :i); "
+               "  insert into item_property values (:i, 'Category', 'Category ' || mod(:i, 17)); "
+               "  insert into item_property values (:i, 'Value', mod(:i * 7, 1000) || '.50'); "
+               "  insert into item_property values (:i, 'Serial', 'SN-' || (:i * 31)); "
+               "  insert into item_property values (:i, 'Comment', 'A comment for item ' || :i); "
+               "  insert into item_note values (:i, '2020-01-01', 'bought', '10'); "
+               "  i = i + 1; end end");
+}
+
+// What a minimal reader does with a row: every column into a buffer that is
+// reused from row to row.
+struct RowSink {
+    int32_t number = 0;
+    std::string text;
+    DBC::Date date;
+
+    void Number(DBC::Statement& st, int column) { st->Get(column, number); }
+    void Text(DBC::Statement& st, int column) { st->Get(column, text); }
+    void Day(DBC::Statement& st, int column)
+    {
+        if (!st->IsNull(column))
+            st->Get(column, date);
+    }
+};
+
+// The item, property and note rows of the whole inventory, one query each.
+void RawFetch(DBC::Database database)
+{
+    DBC::Transaction transaction = Started(database);
+    DBC::Statement st = NewStatement(database, transaction);
+    RowSink sink;
+
+    st->Prepare("select i.id, i.location_id, count(m.item_id) from item i "
+                "left join item_image m on i.id = m.item_id group by i.id, i.location_id");
+    st->Execute();
+    while (st->Fetch()) {
+        sink.Number(st, 1);
+        sink.Number(st, 2);
+        sink.Number(st, 3);
+    }
+    st->Prepare("select item_id, property_name, property_value from item_property");
+    st->Execute();
+    while (st->Fetch()) {
+        sink.Number(st, 1);
+        sink.Text(st, 2);
+        sink.Text(st, 3);
+    }
+    st->Prepare("select item_id, datum, description, cost from item_note");
+    st->Execute();
+    while (st->Fetch()) {
+        sink.Number(st, 1);
+        sink.Day(st, 2);
+        sink.Text(st, 3);
+        sink.Text(st, 4);
+    }
+}
+
+// The statements of LoadLocations, run in its order, reading every column,
+// building nothing.
+void LoadQueriesBelow(DBC::Database database, int32_t locationId, RowSink& sink)
+{
+    DBC::Transaction transaction = Started(database);
+    DBC::Statement st = NewStatement(database, transaction);
+    st->Prepare("select id, type_id, name, location_description         "
+                "from location where parent_id = ? order by name desc");
+    st->Set(1, locationId);
+    st->Execute();
+    while (st->Fetch()) {
+        sink.Number(st, 1);
+        const int32_t child = sink.number;
+        sink.Number(st, 2);
+        sink.Text(st, 3);
+        sink.Text(st, 4);
+        if (child != locationId)
+            LoadQueriesBelow(database, child, sink);
+    }
+
+    st->Prepare("select i.id, count(m.item_id) from item i left join item_image m on i.id = m.item_id "
+                "where i.location_id = ? group by i.id");
+    st->Set(1, locationId);
+    st->Execute();
+    DBC::Statement properties = NewStatement(database, transaction);
+    properties->Prepare("select property_name, property_value from item_property where item_id = ?");
+    DBC::Statement notes = NewStatement(database, transaction);
+    notes->Prepare("select datum, description, cost from item_note where item_id = ? order by datum");
+    while (st->Fetch()) {
+        sink.Number(st, 1);
+        const int32_t item = sink.number;
+        sink.Number(st, 2);
+        properties->Set(1, item);
+        properties->Execute();
+        while (properties->Fetch()) {
+            sink.Text(properties, 1);
+            sink.Text(properties, 2);
+        }
+        notes->Set(1, item);
+        notes->Execute();
+        while (notes->Fetch()) {
+            sink.Day(notes, 1);
+            sink.Text(notes, 2);
+            sink.Text(notes, 3);
+        }
+    }
+}
+
+void LoadQueries(DBC::Database database)
+{
+    RowSink sink;
+    LoadQueriesBelow(database, 0, sink);
+}
+
+struct Options {
+    int items = 100000;
+    int rounds = 3;
+    std::string keep;
+    std::string reuse;
+    std::string only;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--keep" || arg == "--reuse" || arg == "--rounds" || arg == "--only") && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (arg == "--keep")
+                options.keep = value;
+            else if (arg == "--reuse")
+                options.reuse = value;
+            else if (arg == "--only")
+                options.only = value;
+            else
+                options.rounds = std::atoi(value.c_str());
+        } else if (!arg.empty() && arg[0] != '-') {
+            options.items = std::atoi(arg.c_str());
+        } else {
+            return false;
+        }
+    }
+    const bool phaseKnown = options.only.empty() || options.only == "raw" || options.only == "queries"
+        || options.only == "load";
+    return options.items > 0 && options.rounds > 0 && phaseKnown
+        && (options.keep.empty() || options.reuse.empty());
+}
+
+// One phase of a round: the time it took, or nothing when it did not run.
+struct Phase {
+    const char* name;
+    std::vector<double> seconds;
+    // The engine's page fetches (from its cache) and page reads (from the
+    // file) in the last run.
+    int fetches = 0;
+    int reads = 0;
+
+    template <class Work> void Run(DBC::Database database, const std::string& only, Work work)
+    {
+        if (!only.empty() && only != name)
+            return;
+        int fetchesBefore = 0, readsBefore = 0;
+        database->Statistics(&fetchesBefore, nullptr, &readsBefore, nullptr);
+        const auto start = Clock::now();
+        work();
+        seconds.push_back(Seconds(start));
+        database->Statistics(&fetches, nullptr, &reads, nullptr);
+        fetches -= fetchesBefore;
+        reads -= readsBefore;
+    }
+    void Print() const
+    {
+        if (seconds.empty())
+            std::printf(" %12s", "-");
+        else
+            std::printf(" %10.2f s", seconds.back());
+    }
+    void PrintMedian() const
+    {
+        if (seconds.empty())
+            std::printf(" %12s", "-");
+        else
+            std::printf(" %10.2f s", Median(seconds));
+    }
+};
+
+// Runs the rounds on the attached database and prints what they measured.
+void Measure(DBC::Database database, int rounds, const std::string& only)
+{
+    // Warms the engine's page cache and the file system's, so that the first
+    // round is not the only one that reads the disk.
+    RawFetch(database);
+
+    Phase raw {"raw", {}}, queries {"queries", {}}, load {"load", {}};
+    std::vector<double> ratio;
+    long before = 0;
+    long afterFirstLoad = 0;
+    std::printf("%-6s %12s %12s %12s %9s\n", "round", "raw fetch", "load queries", "load", "load/raw");
+    for (int round = 1; round <= rounds; ++round) {
+        raw.Run(database, only, [&] { RawFetch(database); });
+        queries.Run(database, only, [&] { LoadQueries(database); });
+        if (round == 1)
+            before = PeakKilobytes();
+        long count = -1;
+        double listSeconds = 0;
+        load.Run(database, only, [&] {
+            Location root(0, wxS("My Locations"), 0, nullptr);
+            LoadLocations(database, &root);
+            if (round == 1) {
+                afterFirstLoad = PeakKilobytes();
+                const auto listing = Clock::now();
+                count = root.GetItemCount();
+                listSeconds = Seconds(listing);
+            }
+        });
+        std::printf("%-6d", round);
+        raw.Print();
+        queries.Print();
+        load.Print();
+        if (!raw.seconds.empty() && !load.seconds.empty()) {
+            ratio.push_back(load.seconds.back() / raw.seconds.back());
+            std::printf(" %9.2f", ratio.back());
+        }
+        std::printf("\n");
+        if (count >= 0)
+            std::printf("       (the sorted item list of the root, %ld items, took %.2f s after the load)\n",
+                        count, listSeconds);
+    }
+    std::printf("%-6s", "median");
+    raw.PrintMedian();
+    queries.PrintMedian();
+    load.PrintMedian();
+    if (!ratio.empty())
+        std::printf(" %9.2f", Median(ratio));
+    std::printf("\n");
+    if (!raw.seconds.empty() && !queries.seconds.empty())
+        std::printf("load queries / raw fetch (medians): %.2f\n",
+                    Median(queries.seconds) / Median(raw.seconds));
+    std::printf("engine pages in the last round, fetched / read from the file:");
+    for (const Phase* phase : {&raw, &queries, &load})
+        if (!phase->seconds.empty())
+            std::printf(" %s %d / %d;", phase->name, phase->fetches, phase->reads);
+    std::printf("\n");
+    if (!load.seconds.empty())
+        std::printf("peak resident memory at the end of the first load: %.1f MiB (%.1f MiB before it)\n",
+                    afterFirstLoad / 1024.0, before / 1024.0);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int items = argc > 1 ? std::atoi(argv[1]) : 100000;
-    if (items <= 0) {
-        std::fprintf(stderr, "usage: %s [items]\n", argv[0]);
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(
+            stderr,
+            "usage: %s [--keep FOLDER | --reuse FOLDER] [--rounds N] [--only raw|queries|load] [items]\n",
+            argv[0]);
         return 2;
     }
     wxInitializer initializer;
@@ -60,72 +376,59 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::string folder = (fs::temp_directory_path() / "core-load-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
+    std::string folder = options.reuse.empty() ? options.keep : options.reuse;
+    const bool temporary = folder.empty();
+    const bool generate = options.reuse.empty();
+    std::error_code error;
+    if (temporary) {
+        folder = (fs::temp_directory_path() / "core-load-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+    } else {
+        folder = fs::absolute(folder, error).string();
+    }
+    const std::string file = folder + "/lumbrel.fdb";
+    if (generate && !temporary) {
+        if (fs::exists(file, error)) {
+            std::fprintf(stderr, "%s exists already; load it with --reuse\n", file.c_str());
+            return 2;
+        }
+        fs::create_directories(folder, error);
+    }
+    if (!generate && !fs::exists(file, error)) {
+        std::fprintf(stderr, "%s does not exist; make it with --keep\n", file.c_str());
+        return 2;
     }
     if (!std::getenv("FIREBIRD_LOCK")) {
-        fs::create_directories(folder + "/lock");
+        fs::create_directories(folder + "/lock", error);
         ::setenv("FIREBIRD_LOCK", (folder + "/lock").c_str(), 1);
     }
-    fs::copy_file(LUMBREL_BASE_DATABASE, folder + "/lumbrel.fdb");
+    if (generate)
+        fs::copy_file(LUMBREL_BASE_DATABASE, file);
     ::setenv("LUMBREL_DIRECTORY", folder.c_str(), 1);
 
     int result = 0;
     try {
         DatabaseConnection& connection = GetDatabaseConnection();
         OpenDatabase(connection);
-
-        const auto generating = std::chrono::steady_clock::now();
-        // 10 buildings with 10 rooms each; the items are spread over the rooms.
-        Exec(
-            connection.database,
-            "execute block as declare b integer = 0; declare r integer; begin "
-            "while (b < 10) do begin "
-            "  insert into location (id, type_id, name, parent_id) values (1000 + :b, 1, 'Building ' || :b, 0); "
-            "  r = 0; "
-            "  while (r < 10) do begin "
-            "    insert into location (id, type_id, name, parent_id) "
-            "      values (2000 + :b * 10 + :r, 2, 'Room ' || :r, 1000 + :b); "
-            "    r = r + 1; end "
-            "  b = b + 1; end end");
-        Exec(connection.database,
-             "execute block as declare i integer = 1; begin "
-             "while (i <= "
-                 + std::to_string(items)
-                 + ") do begin "
-                   "  insert into item (id, location_id) values (:i, 2000 + mod(:i, 100)); "
-                   "  insert into item_property values (:i, 'Name', 'Item ' || :i); "
-                   "  insert into item_property values (:i, 'Category', 'Category ' || mod(:i, 17)); "
-                   "  insert into item_property values (:i, 'Value', mod(:i * 7, 1000) || '.50'); "
-                   "  insert into item_property values (:i, 'Serial', 'SN-' || (:i * 31)); "
-                   "  insert into item_property values (:i, 'Comment', 'A comment for item ' || :i); "
-                   "  insert into item_note values (:i, '2020-01-01', 'bought', '10'); "
-                   "  i = i + 1; end end");
-        std::printf("generated %d items in %.2f s\n", items, Seconds(generating));
-        const long before = PeakKilobytes();
-
-        const auto loading = std::chrono::steady_clock::now();
-        {
-            Location root(0, wxS("My Locations"), 0, nullptr);
-            LoadLocations(connection.database, &root);
-            const double loadSeconds = Seconds(loading);
-
-            const auto listing = std::chrono::steady_clock::now();
-            const long count = root.GetItemCount();
-            const double listSeconds = Seconds(listing);
-
-            std::printf("load: %.2f s\n", loadSeconds);
-            std::printf("item list of the root (%ld items, sorted by name): %.2f s\n", count, listSeconds);
-            std::printf("peak resident memory: %ld KiB (%ld KiB before loading)\n", PeakKilobytes(), before);
+        if (generate) {
+            const auto generating = Clock::now();
+            Generate(connection.database, options.items);
+            std::printf("generated %d items in %.2f s in %s\n", options.items, Seconds(generating),
+                        folder.c_str());
         }
+        std::printf("inventory: %d locations, %d items, %d properties, %d notes\n",
+                    Count(connection.database, "location"), Count(connection.database, "item"),
+                    Count(connection.database, "item_property"), Count(connection.database, "item_note"));
+        Measure(connection.database, options.rounds, options.only);
         DisconnectDatabase(connection);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         result = 1;
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    if (temporary)
+        fs::remove_all(folder, error);
     return result;
 }

@@ -1,4 +1,11 @@
 // Reading the location tree with its items, properties and notes.
+//
+// The whole inventory is read at every start, so the rows become model
+// objects without detours: texts are decoded once into the strings the model
+// keeps, the item's property names point at the process-wide names, the
+// property and note lists are sized once per item, and a note's day is
+// turned into local time once per distinct day (each conversion looks up the
+// time zone). Buffers that only carry a row are kept for the next one.
 #include "InventoryStore.h"
 
 #include "DateConversion.h"
@@ -9,7 +16,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -21,30 +30,97 @@ DBC::Transaction StartTransaction(DBC::Database database)
     return transaction;
 }
 
-wxString GetText(DBC::Statement& statement, int column)
-{
-    std::string value;
-    statement->Get(column, value); // a NULL leaves the text empty
-    return ToWxString(value);
-}
+// What one LoadLocations call keeps from row to row.
+class RowReader {
+public:
+    // The text of the column; a NULL gives an empty text.
+    wxString Text(DBC::Statement& statement, int column)
+    {
+        m_bytes.clear(); // a NULL leaves the target as it was
+        statement->Get(column, m_bytes);
+        return ToWxString(m_bytes.data(), m_bytes.size());
+    }
+
+    // The shared property name of the column's text.
+    PropertyName Name(DBC::Statement& statement, int column)
+    {
+        m_bytes.clear();
+        statement->Get(column, m_bytes);
+        auto it = m_names.find(m_bytes);
+        if (it == m_names.end())
+            it = m_names.emplace(m_bytes, PropertyName(ToWxString(m_bytes.data(), m_bytes.size()))).first;
+        return it->second;
+    }
+
+    // That day at 00:00 local time.
+    wxDateTime Day(const DBC::Date& date)
+    {
+        auto it = m_days.find(date.GetDate());
+        if (it == m_days.end())
+            it = m_days.emplace(date.GetDate(), ToWxDateTime(date)).first;
+        return it->second;
+    }
+
+    std::vector<PropertyMap::Loaded> properties;
+    ItemNoteArray notes;
+
+private:
+    std::string m_bytes;
+    std::unordered_map<std::string, PropertyName> m_names;
+    std::unordered_map<int, wxDateTime> m_days;
+};
+
+struct Names {
+    PropertyName expires {wxS("Expires")};
+    PropertyName comment {wxS("Comment")};
+};
 
 // An "Expires" date of the older form "%d.%m.%Y" becomes "%Y-%m-%d"; a
 // trailing white space of "Comment" goes.
-wxString LoadedPropertyValue(const wxString& name, const wxString& value)
+void MendLoadedValue(const Names& names, const PropertyName& name, wxString& value)
 {
-    if (name == wxS("Expires") && value.find(wxS('.')) != wxString::npos) {
+    if (name == names.expires && value.find(wxS('.')) != wxString::npos) {
         wxDateTime date;
         wxString::const_iterator end;
         if (date.ParseFormat(value, wxS("%d.%m.%Y"), &end))
-            return date.Format(wxS("%Y-%m-%d"));
+            value = date.Format(wxS("%Y-%m-%d"));
+    } else if (name == names.comment) {
+        RemoveTrailingWhitespace(value);
     }
-    if (name == wxS("Comment"))
-        return TrimTrailingWhitespace(value);
-    return value;
+}
+
+void LoadProperties(DBC::Statement& properties, RowReader& reader, const Names& names, Item* item)
+{
+    reader.properties.clear();
+    while (properties->Fetch()) {
+        PropertyName name = reader.Name(properties, 1);
+        wxString value = reader.Text(properties, 2);
+        MendLoadedValue(names, name, value);
+        reader.properties.push_back({name, std::move(value)});
+    }
+    item->GetProperties().Assign(reader.properties);
+}
+
+void LoadNotes(DBC::Statement& notes, RowReader& reader, Item* item)
+{
+    reader.notes.clear();
+    while (notes->Fetch()) {
+        ItemNote& note = reader.notes.emplace_back();
+        if (!notes->IsNull(1)) { // an undated note stays without a date
+            DBC::Date date;
+            notes->Get(1, date);
+            note.date = reader.Day(date);
+        }
+        note.description = reader.Text(notes, 2);
+        note.cost = reader.Text(notes, 3);
+    }
+    ItemNoteArray& kept = item->GetNotes();
+    kept.reserve(kept.size() + reader.notes.size());
+    std::move(reader.notes.begin(), reader.notes.end(), std::back_inserter(kept));
 }
 
 void LoadItems(DBC::Database database, DBC::Transaction transaction, DBC::Statement& statement,
-               Location* location)
+               Location* location, RowReader& reader, const Names& names)
 {
     statement->Prepare("select i.id, count(m.item_id) from item i left join item_image m on i.id = m.item_id "
                        "where i.location_id = ? group by i.id");
@@ -67,28 +143,16 @@ void LoadItems(DBC::Database database, DBC::Transaction transaction, DBC::Statem
 
         properties->Set(1, id);
         properties->Execute();
-        while (properties->Fetch()) {
-            const wxString name = GetText(properties, 1);
-            item->SetProperty(name, LoadedPropertyValue(name, GetText(properties, 2)));
-        }
+        LoadProperties(properties, reader, names, item);
 
         notes->Set(1, id);
         notes->Execute();
-        while (notes->Fetch()) {
-            ItemNote note;
-            if (!notes->IsNull(1)) { // an undated note stays without a date
-                DBC::Date date;
-                notes->Get(1, date);
-                note.date = ToWxDateTime(date);
-            }
-            note.description = GetText(notes, 2);
-            note.cost = GetText(notes, 3);
-            item->GetNotes().push_back(note);
-        }
+        LoadNotes(notes, reader, item);
     }
 }
 
-void LoadBelow(DBC::Database database, Location* location, std::vector<int>& path)
+void LoadBelow(DBC::Database database, Location* location, std::vector<int>& path, RowReader& reader,
+               const Names& names)
 {
     DBC::Transaction transaction = StartTransaction(database);
     DBC::Statement statement = DBC::StatementFactory(database, transaction);
@@ -103,18 +167,18 @@ void LoadBelow(DBC::Database database, Location* location, std::vector<int>& pat
         int32_t type = 0;
         statement->Get(1, id);
         statement->Get(2, type);
-        const wxString name = GetText(statement, 3);
-        const wxString description = statement->IsNull(4) ? wxString() : GetText(statement, 4);
+        const wxString name = reader.Text(statement, 3);
+        const wxString description = statement->IsNull(4) ? wxString() : reader.Text(statement, 4);
         // A row that names one of its own ancestors as parent would never end.
         if (std::find(path.begin(), path.end(), id) != path.end())
             continue;
         auto* child = new Location(type, name, id, location, description);
         location->AddChild(child);
-        LoadBelow(database, child, path);
+        LoadBelow(database, child, path, reader, names);
     }
     path.pop_back();
 
-    LoadItems(database, transaction, statement, location);
+    LoadItems(database, transaction, statement, location, reader, names);
 }
 
 } // namespace
@@ -122,5 +186,7 @@ void LoadBelow(DBC::Database database, Location* location, std::vector<int>& pat
 void LoadLocations(DBC::Database database, Location* location)
 {
     std::vector<int> path;
-    LoadBelow(database, location, path);
+    RowReader reader;
+    const Names names;
+    LoadBelow(database, location, path, reader, names);
 }

@@ -4,16 +4,12 @@
 
 #include "ImageContainer.h"
 #include "ItemNote.h"
+#include "PropertyMap.h"
 
 #include <wx/datetime.h>
 #include <wx/string.h>
 
-#include <map>
-
 class Location;
-
-// Property name to value, ordered by name, case-sensitively.
-using PropertyMap = std::map<wxString, wxString>;
 
 class Item : public ImageContainer {
 public:
@@ -62,10 +58,17 @@ public:
     ItemNoteArray& GetNotes() { return m_notes; }
     const ItemNoteArray& GetNotes() const { return m_notes; }
 
+    // Every stored property in name order, case-sensitively. Changing values
+    // through these does not invalidate the item-list cache.
     PropertyMap::iterator PropertiesBegin() { return m_properties.begin(); }
     PropertyMap::iterator PropertiesEnd() { return m_properties.end(); }
     PropertyMap::const_iterator PropertiesBegin() const { return m_properties.begin(); }
     PropertyMap::const_iterator PropertiesEnd() const { return m_properties.end(); }
+
+    // The whole property map, for code that fills or compares it at once;
+    // changes made through it do not invalidate the item-list cache.
+    PropertyMap& GetProperties() { return m_properties; }
+    const PropertyMap& GetProperties() const { return m_properties; }
 
 private:
     int m_id;

@@ -11,7 +11,7 @@ int Item::ReplaceText(int field, const wxString& from, const wxString& to)
         return 0;
     int count = 0;
     if (field < 1) {
-        for (auto& [name, value] : m_properties)
+        for (auto&& [name, value] : m_properties)
             count += static_cast<int>(value.Replace(from, to, true));
     } else {
         auto it = m_properties.find(GetPropertyName(field - 1));

@@ -16,3 +16,6 @@ std::string ToStdString(const wxString& text, const wxMBConv* conv = nullptr);
 // given converter (UTF-8 when none is given).  Input that the converter
 // rejects, such as malformed UTF-8, gives an empty text.
 wxString ToWxString(const std::string& bytes, const wxMBConv* conv = nullptr);
+
+// The same for `size` bytes at `bytes`.
+wxString ToWxString(const char* bytes, size_t size, const wxMBConv* conv = nullptr);

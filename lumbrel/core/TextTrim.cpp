@@ -17,12 +17,24 @@ bool IsTrailingSpace(wxUniChar c)
     }
 }
 
-} // namespace
-
-wxString TrimTrailingWhitespace(const wxString& text)
+size_t EndWithoutTrailingSpace(const wxString& text)
 {
     size_t end = text.length();
     while (end > 0 && IsTrailingSpace(text[end - 1]))
         --end;
-    return text.substr(0, end);
+    return end;
+}
+
+} // namespace
+
+wxString TrimTrailingWhitespace(const wxString& text)
+{
+    return text.substr(0, EndWithoutTrailingSpace(text));
+}
+
+void RemoveTrailingWhitespace(wxString& text)
+{
+    const size_t end = EndWithoutTrailingSpace(text);
+    if (end < text.length())
+        text.erase(end);
 }

@@ -8,3 +8,6 @@
 // tabs, form feeds and carriage returns; other characters (such as a
 // no-break space) stay.
 wxString TrimTrailingWhitespace(const wxString& text);
+
+// The same, removing them from the text itself.
+void RemoveTrailingWhitespace(wxString& text);

@@ -110,6 +110,11 @@ private:
                           char* field);
 
     int refcount = 0;
+    // Every value and null indicator of the row, in the client library's
+    // message layout (MessageLayout), so that the library reads parameters
+    // from it and writes fetched rows into it directly.
+    std::unique_ptr<char[]> message;
+    size_t messageLength = 0;
     std::vector<double> convertedDoubles;
     std::vector<float> convertedFloats;
     std::vector<int64_t> convertedInt64s;
@@ -122,8 +127,23 @@ private:
     TransactionImpl* transaction;
 };
 
-// Bytes of a column's value buffer for its SQL type; -1 for a type the row
-// does not support.
+// Bytes of a column's value in a message for its SQL type; -1 for a type the
+// row does not support.
 int ValueBufferSize(const XSQLVAR& var);
+
+// Alignment of a column's value in a message.
+size_t ValueAlignment(const XSQLVAR& var);
+
+// Offsets of one column's value and 16-bit null indicator in a message.
+struct MessagePlace {
+    size_t data = 0;
+    size_t indicator = 0;
+};
+
+// The places of the described columns (sqld of them) as the client library
+// lays out a message: each value at the next offset aligned for its type,
+// then its indicator at the next even offset. Returns the message's length;
+// raises for a type the row does not support.
+size_t MessageLayout(const XSQLDA& sqlda, std::vector<MessagePlace>& places);
 
 } // namespace dbc_internals

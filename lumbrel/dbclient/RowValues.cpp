@@ -86,9 +86,9 @@ int ValueBufferSize(const XSQLVAR& var)
 {
     switch (SqlType(var)) {
     case SQL_TEXT:
-        return var.sqllen + 1;
+        return var.sqllen;
     case SQL_VARYING:
-        return var.sqllen + 3;
+        return var.sqllen + 2;
     case SQL_SHORT:
         return 2;
     case SQL_LONG:
@@ -105,6 +105,48 @@ int ValueBufferSize(const XSQLVAR& var)
     default:
         return -1;
     }
+}
+
+size_t ValueAlignment(const XSQLVAR& var)
+{
+    switch (SqlType(var)) {
+    case SQL_VARYING: // its 16-bit length
+    case SQL_SHORT:
+        return 2;
+    case SQL_LONG:
+    case SQL_FLOAT:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP: // two 32-bit halves
+    case SQL_BLOB:      // the same for ids
+    case SQL_ARRAY:
+        return 4;
+    case SQL_INT64:
+    case SQL_DOUBLE:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+size_t MessageLayout(const XSQLDA& sqlda, std::vector<MessagePlace>& places)
+{
+    places.resize(static_cast<size_t>(sqlda.sqld > 0 ? sqlda.sqld : 0));
+    size_t offset = 0;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const XSQLVAR& var = sqlda.sqlvar[i];
+        const int size = ValueBufferSize(var);
+        if (size < 0)
+            throw LogicExceptionImpl("RowImpl::AllocVariables", "Found an unknown sqltype !");
+        const size_t alignment = ValueAlignment(var);
+        offset = (offset + alignment - 1) / alignment * alignment;
+        places[i].data = offset;
+        offset += static_cast<size_t>(size);
+        offset = (offset + 1) / 2 * 2;
+        places[i].indicator = offset;
+        offset += sizeof(ISC_SHORT);
+    }
+    return offset;
 }
 
 RowImpl::RowImpl(int rowDialect, int columns, DatabaseImpl* db, TransactionImpl* tr)
@@ -140,22 +182,18 @@ RowImpl& RowImpl::operator=(const RowImpl& other)
             sqlda->sqlvar[i].sqldata = nullptr;
             sqlda->sqlvar[i].sqlind = nullptr;
         }
-        try {
+        if (other.message != nullptr) {
+            message.reset(new char[other.messageLength]);
+            messageLength = other.messageLength;
+            std::memcpy(message.get(), other.message.get(), messageLength);
+            // The same places in the copy's buffer.
             for (int i = 0; i < other.sqlda->sqld && i < n; ++i) {
                 const XSQLVAR& source = other.sqlda->sqlvar[i];
                 XSQLVAR& var = sqlda->sqlvar[i];
-                int size = ValueBufferSize(source);
-                if (size < 0)
-                    throw LogicExceptionImpl("RowImpl::Ctor", "Found an unknown sqltype !");
-                var.sqldata = new char[static_cast<size_t>(size)];
-                std::memcpy(var.sqldata, source.sqldata, static_cast<size_t>(size));
-                if (Nullable(source)) {
-                    var.sqlind = new ISC_SHORT(*source.sqlind);
-                }
+                var.sqldata = message.get() + (source.sqldata - other.message.get());
+                var.sqlind = reinterpret_cast<ISC_SHORT*>(
+                    message.get() + (reinterpret_cast<char*>(source.sqlind) - other.message.get()));
             }
-        } catch (...) {
-            Free();
-            throw;
         }
     }
     convertedDoubles = other.convertedDoubles;
@@ -177,15 +215,11 @@ RowImpl& RowImpl::operator=(const RowImpl& other)
 void RowImpl::Free()
 {
     if (sqlda != nullptr) {
-        for (int i = 0; i < sqlda->sqln; ++i) {
-            delete[] sqlda->sqlvar[i].sqldata;
-            sqlda->sqlvar[i].sqldata = nullptr;
-            delete sqlda->sqlvar[i].sqlind;
-            sqlda->sqlvar[i].sqlind = nullptr;
-        }
         delete[] reinterpret_cast<char*>(sqlda);
         sqlda = nullptr;
     }
+    message.reset();
+    messageLength = 0;
     convertedDoubles.clear();
     convertedFloats.clear();
     convertedInt64s.clear();
@@ -216,22 +250,21 @@ void RowImpl::Reallocate(int columns)
 
 void RowImpl::AllocVariables()
 {
-    for (int i = 0; i < sqlda->sqld; ++i) {
+    std::vector<MessagePlace> places;
+    const size_t length = MessageLayout(*sqlda, places);
+    // operator new[] aligns for every value type.
+    message.reset(new char[length > 0 ? length : 1]());
+    messageLength = length;
+    for (size_t i = 0; i < places.size(); ++i) {
         XSQLVAR& var = sqlda->sqlvar[i];
-        int size = ValueBufferSize(var);
-        if (size < 0)
-            throw LogicExceptionImpl("RowImpl::AllocVariables", "Found an unknown sqltype !");
-        delete[] var.sqldata;
-        var.sqldata = new char[static_cast<size_t>(size)]();
+        var.sqldata = message.get() + places[i].data;
+        var.sqlind = reinterpret_cast<ISC_SHORT*>(message.get() + places[i].indicator);
         if (SqlType(var) == SQL_TEXT) {
             std::memset(var.sqldata, ' ', static_cast<size_t>(var.sqllen));
         } else if (SqlType(var) == SQL_VARYING) {
             std::memset(var.sqldata + 2, ' ', static_cast<size_t>(var.sqllen));
         }
-        delete var.sqlind;
-        var.sqlind = nullptr;
-        if (Nullable(var))
-            var.sqlind = new ISC_SHORT(-1);
+        *var.sqlind = Nullable(var) ? -1 : 0;
     }
 }
 

@@ -1,3 +1,4 @@
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,37 @@ TEST(TextConversion, MalformedUtf8GivesEmptyText)
 {
     for (const std::string& bytes : {std::string("\xE9"), std::string("ab\xC3"), std::string("\xC0\xAF")})
         EXPECT_TRUE(ToWxString(bytes).empty()) << bytes;
+}
+
+// Texts of plain and other bytes, well-formed or not, short and long, come
+// out as the library's own UTF-8 conversion makes them.
+TEST(TextConversion, AgreesWithTheLibraryConverter)
+{
+    const std::string pieces[] = {"a",
+                                  " ",
+                                  "\xC3\xA9",
+                                  "\xE2\x82\xAC",
+                                  "\xF0\x9F\x93\xA6",
+                                  "\xC3",
+                                  "\x80",
+                                  "\xED\xA0\x80",
+                                  "\xF4\x90\x80\x80",
+                                  "\xC0\xAF",
+                                  "\xEF\xBF\xBF",
+                                  std::string(700, 'x')};
+    std::mt19937 random(3);
+    for (int i = 0; i < 3000; ++i) {
+        std::string bytes;
+        for (unsigned n = random() % 6; n > 0; --n)
+            bytes += pieces[random() % std::size(pieces)];
+        size_t length = 0;
+        const wxWCharBuffer wide = wxConvUTF8.cMB2WC(bytes.data(), bytes.size(), &length);
+        const wxString expected = bytes.empty() || !wide.data() || length == wxCONV_FAILED
+            ? wxString()
+            : wxString(wide.data(), length);
+        ASSERT_EQ(ToWxString(bytes), expected) << bytes;
+        ASSERT_EQ(ToWxString(bytes.data(), bytes.size()), expected) << bytes;
+    }
 }
 
 TEST(TextConversion, StopsAtFirstZeroByte)
