@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <ctime>
 #include <sys/resource.h>
 #include <vector>
 
@@ -258,14 +259,26 @@ bool ParseOptions(int argc, char** argv, Options& options)
         && (options.keep.empty() || options.reuse.empty());
 }
 
-// One phase of a round: the time it took, or nothing when it did not run.
+// The processor time of the whole process (every thread of the embedded
+// engine included), in seconds.
+double ProcessorSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// One phase of a round: the elapsed and the processor time of each run, and
+// the engine's page fetches (from its cache) and page reads (from the file)
+// in the last run.
 struct Phase {
     const char* name;
-    std::vector<double> seconds;
-    // The engine's page fetches (from its cache) and page reads (from the
-    // file) in the last run.
+    std::vector<double> elapsed {};
+    std::vector<double> processor {};
     int fetches = 0;
     int reads = 0;
+
+    bool Ran() const { return !elapsed.empty(); }
 
     template <class Work> void Run(DBC::Database database, const std::string& only, Work work)
     {
@@ -273,28 +286,24 @@ struct Phase {
             return;
         int fetchesBefore = 0, readsBefore = 0;
         database->Statistics(&fetchesBefore, nullptr, &readsBefore, nullptr);
+        const double processorStart = ProcessorSeconds();
         const auto start = Clock::now();
         work();
-        seconds.push_back(Seconds(start));
+        elapsed.push_back(Seconds(start));
+        processor.push_back(ProcessorSeconds() - processorStart);
         database->Statistics(&fetches, nullptr, &reads, nullptr);
         fetches -= fetchesBefore;
         reads -= readsBefore;
     }
-    void Print() const
-    {
-        if (seconds.empty())
-            std::printf(" %12s", "-");
-        else
-            std::printf(" %10.2f s", seconds.back());
-    }
-    void PrintMedian() const
-    {
-        if (seconds.empty())
-            std::printf(" %12s", "-");
-        else
-            std::printf(" %10.2f s", Median(seconds));
-    }
 };
+
+void PrintTimes(const Phase& phase, double elapsed, double processor)
+{
+    if (phase.Ran())
+        std::printf(" %7.2f s (%5.2f)", elapsed, processor);
+    else
+        std::printf(" %17s", "-");
+}
 
 // Runs the rounds on the attached database and prints what they measured.
 void Measure(DBC::Database database, int rounds, const std::string& only)
@@ -303,11 +312,12 @@ void Measure(DBC::Database database, int rounds, const std::string& only)
     // round is not the only one that reads the disk.
     RawFetch(database);
 
-    Phase raw {"raw", {}}, queries {"queries", {}}, load {"load", {}};
-    std::vector<double> ratio;
+    Phase raw {"raw"}, queries {"queries"}, load {"load"};
+    std::vector<double> ratio, processorRatio;
     long before = 0;
     long afterFirstLoad = 0;
-    std::printf("%-6s %12s %12s %12s %9s\n", "round", "raw fetch", "load queries", "load", "load/raw");
+    std::printf("elapsed time (processor time of the process) of each phase:\n");
+    std::printf("%-6s %17s %17s %17s %9s\n", "round", "raw fetch", "load queries", "load", "load/raw");
     for (int round = 1; round <= rounds; ++round) {
         raw.Run(database, only, [&] { RawFetch(database); });
         queries.Run(database, only, [&] { LoadQueries(database); });
@@ -326,12 +336,13 @@ void Measure(DBC::Database database, int rounds, const std::string& only)
             }
         });
         std::printf("%-6d", round);
-        raw.Print();
-        queries.Print();
-        load.Print();
-        if (!raw.seconds.empty() && !load.seconds.empty()) {
-            ratio.push_back(load.seconds.back() / raw.seconds.back());
-            std::printf(" %9.2f", ratio.back());
+        for (const Phase* phase : {&raw, &queries, &load})
+            PrintTimes(*phase, phase->Ran() ? phase->elapsed.back() : 0,
+                       phase->Ran() ? phase->processor.back() : 0);
+        if (raw.Ran() && load.Ran()) {
+            ratio.push_back(load.elapsed.back() / raw.elapsed.back());
+            processorRatio.push_back(load.processor.back() / raw.processor.back());
+            std::printf(" %4.2f (%4.2f)", ratio.back(), processorRatio.back());
         }
         std::printf("\n");
         if (count >= 0)
@@ -339,21 +350,22 @@ void Measure(DBC::Database database, int rounds, const std::string& only)
                         count, listSeconds);
     }
     std::printf("%-6s", "median");
-    raw.PrintMedian();
-    queries.PrintMedian();
-    load.PrintMedian();
+    for (const Phase* phase : {&raw, &queries, &load})
+        PrintTimes(*phase, phase->Ran() ? Median(phase->elapsed) : 0,
+                   phase->Ran() ? Median(phase->processor) : 0);
     if (!ratio.empty())
-        std::printf(" %9.2f", Median(ratio));
+        std::printf(" %4.2f (%4.2f)", Median(ratio), Median(processorRatio));
     std::printf("\n");
-    if (!raw.seconds.empty() && !queries.seconds.empty())
-        std::printf("load queries / raw fetch (medians): %.2f\n",
-                    Median(queries.seconds) / Median(raw.seconds));
+    if (raw.Ran() && queries.Ran())
+        std::printf("load queries / raw fetch (medians): %.2f (%.2f)\n",
+                    Median(queries.elapsed) / Median(raw.elapsed),
+                    Median(queries.processor) / Median(raw.processor));
     std::printf("engine pages in the last round, fetched / read from the file:");
     for (const Phase* phase : {&raw, &queries, &load})
-        if (!phase->seconds.empty())
+        if (phase->Ran())
             std::printf(" %s %d / %d;", phase->name, phase->fetches, phase->reads);
     std::printf("\n");
-    if (!load.seconds.empty())
+    if (load.Ran())
         std::printf("peak resident memory at the end of the first load: %.1f MiB (%.1f MiB before it)\n",
                     afterFirstLoad / 1024.0, before / 1024.0);
 }
