@@ -127,13 +127,6 @@ private:
     TransactionImpl* transaction;
 };
 
-// Bytes of a column's value in a message for its SQL type; -1 for a type the
-// row does not support.
-int ValueBufferSize(const XSQLVAR& var);
-
-// Alignment of a column's value in a message.
-size_t ValueAlignment(const XSQLVAR& var);
-
 // Offsets of one column's value and 16-bit null indicator in a message.
 struct MessagePlace {
     size_t data = 0;

@@ -80,54 +80,44 @@ int VaryingLength(const XSQLVAR& var)
     return n < 0 ? 0 : (n > var.sqllen ? var.sqllen : n);
 }
 
-} // namespace
-
-int ValueBufferSize(const XSQLVAR& var)
+// The bytes and the alignment of a column's value in a message for its SQL
+// type; false for a type the row does not support.
+bool ValueShape(const XSQLVAR& var, size_t& size, size_t& alignment)
 {
     switch (SqlType(var)) {
     case SQL_TEXT:
-        return var.sqllen;
-    case SQL_VARYING:
-        return var.sqllen + 2;
+        size = static_cast<size_t>(var.sqllen);
+        alignment = 1;
+        return true;
+    case SQL_VARYING: // a 16-bit length, then the bytes
+        size = static_cast<size_t>(var.sqllen) + 2;
+        alignment = 2;
+        return true;
     case SQL_SHORT:
-        return 2;
+        size = alignment = 2;
+        return true;
     case SQL_LONG:
     case SQL_FLOAT:
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME:
-        return 4;
-    case SQL_INT64:
-    case SQL_DOUBLE:
-    case SQL_TIMESTAMP:
-    case SQL_BLOB:
-    case SQL_ARRAY:
-        return 8;
-    default:
-        return -1;
-    }
-}
-
-size_t ValueAlignment(const XSQLVAR& var)
-{
-    switch (SqlType(var)) {
-    case SQL_VARYING: // its 16-bit length
-    case SQL_SHORT:
-        return 2;
-    case SQL_LONG:
-    case SQL_FLOAT:
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME:
+        size = alignment = 4;
+        return true;
     case SQL_TIMESTAMP: // two 32-bit halves
     case SQL_BLOB:      // the same for ids
     case SQL_ARRAY:
-        return 4;
+        size = 8;
+        alignment = 4;
+        return true;
     case SQL_INT64:
     case SQL_DOUBLE:
-        return 8;
+        size = alignment = 8;
+        return true;
     default:
-        return 1;
+        return false;
     }
 }
+
+} // namespace
 
 size_t MessageLayout(const XSQLDA& sqlda, std::vector<MessagePlace>& places)
 {
@@ -135,13 +125,13 @@ size_t MessageLayout(const XSQLDA& sqlda, std::vector<MessagePlace>& places)
     size_t offset = 0;
     for (size_t i = 0; i < places.size(); ++i) {
         const XSQLVAR& var = sqlda.sqlvar[i];
-        const int size = ValueBufferSize(var);
-        if (size < 0)
+        size_t size = 0;
+        size_t alignment = 1;
+        if (!ValueShape(var, size, alignment))
             throw LogicExceptionImpl("RowImpl::AllocVariables", "Found an unknown sqltype !");
-        const size_t alignment = ValueAlignment(var);
         offset = (offset + alignment - 1) / alignment * alignment;
         places[i].data = offset;
-        offset += static_cast<size_t>(size);
+        offset += size;
         offset = (offset + 1) / 2 * 2;
         places[i].indicator = offset;
         offset += sizeof(ISC_SHORT);
