@@ -3,8 +3,6 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
-namespace {
-
 int HexDigitValue(wxUniChar c)
 {
     if (c >= '0' && c <= '9')
@@ -15,8 +13,6 @@ int HexDigitValue(wxUniChar c)
         return int(c.GetValue() - 'A') + 10;
     return -1;
 }
-
-} // namespace
 
 bool DecodeHexSequences(wxString& text, wxString* failure)
 {

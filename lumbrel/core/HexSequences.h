@@ -13,3 +13,7 @@
 // a short description naming the sequence.  True when every sequence was
 // decoded.
 bool DecodeHexSequences(wxString& text, wxString* failure = nullptr);
+
+// The value of a hexadecimal digit (either case), -1 for any other
+// character.
+int HexDigitValue(wxUniChar c);

@@ -1,5 +1,7 @@
 #include "DataPacket.h"
 
+#include "HexSequences.h"
+
 #include <wx/intl.h>
 
 #include <algorithm>
@@ -16,15 +18,8 @@ wxUniChar CharacterReference(const wxString& body)
         return wxUniChar(0);
     unsigned long code = 0;
     for (size_t i = first; i < body.length(); ++i) {
-        const wxUniChar c = body[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = int(c.GetValue() - '0');
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = int(c.GetValue() - 'a') + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = int(c.GetValue() - 'A') + 10;
-        if (digit < 0)
+        const int digit = HexDigitValue(body[i]);
+        if (digit < 0 || (!hex && digit > 9))
             return wxUniChar(0);
         code = code * (hex ? 16 : 10) + unsigned(digit);
     }

@@ -19,17 +19,6 @@
 
 namespace {
 
-int HexValue(wxUniChar c)
-{
-    if (c >= '0' && c <= '9')
-        return int(c.GetValue() - '0');
-    if (c >= 'a' && c <= 'f')
-        return int(c.GetValue() - 'a') + 10;
-    if (c >= 'A' && c <= 'F')
-        return int(c.GetValue() - 'A') + 10;
-    return -1;
-}
-
 // The old path is a Windows path: its folders without the drive, and its
 // name.  The candidates are then built with this system's separators.
 void SplitOldPath(const wxString& path, wxArrayString& directories, wxString& fullName)
@@ -118,7 +107,7 @@ std::string HexToBytes(ImportPrompts& prompts, const wxString& hex)
         int value = 0;
         bool valid = true;
         for (size_t k = 0; k < count; ++k) {
-            const int digit = HexValue(hex[i + k]);
+            const int digit = HexDigitValue(hex[i + k]);
             valid = valid && digit >= 0;
             value = value * 16 + digit;
         }
