@@ -7,6 +7,8 @@
 #include "DataPacket.h"
 #include "StrictText.h"
 
+#include <random>
+
 namespace {
 
 struct Read {
@@ -183,4 +185,24 @@ TEST(StrictText, SignaturesSelectTheEncodingAndInvalidBytesGiveNothing)
     const wxArrayString lines = SplitLines(wxS("a\r\n\nb\rc\n"));
     EXPECT_EQ(std::vector<wxString>(lines.begin(), lines.end()),
               (std::vector<wxString> {wxS("a"), wxString(), wxS("b\rc")}));
+}
+
+TEST(DataPacket, RandomlyDamagedPacketsAreReadWithinTheirBounds)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back({std::to_string(i), "name \" & < " + std::to_string(i), "memo\r\nline"});
+    const std::string good = PacketText(kColumns, rows);
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string packet = good;
+        for (int k = 1 + int(random() % 8); k > 0; --k) {
+            const size_t at = random() % packet.size();
+            if (random() % 3 == 0)
+                packet.erase(at, 1 + random() % 20);
+            else
+                packet[at] = "\"&;<>/ =#x0A\r\n"[random() % 14];
+        }
+        ReadPacket(packet, {wxS("CategoryID"), wxS("Notes")});
+    }
 }
