@@ -33,6 +33,33 @@ wxString CategoryLine(const wxString& name)
         + wxS("');");
 }
 
+wxString LocationLine(int id, const wxString& name, int parentId)
+{
+    return kLocationInsertPrefix + DecimalText(id) + wxS(", 2, '") + DoubledQuotes(name) + wxS("', ")
+        + DecimalText(parentId) + wxS(")");
+}
+
+wxString ItemLine(int id, int locationId)
+{
+    return kItemInsertPrefix + DecimalText(id) + wxS(", ") + DecimalText(locationId) + wxS(")");
+}
+
+wxString PropertyLine(int itemId, const wxString& property, const wxString& value)
+{
+    return kPropertyInsertPrefix + DecimalText(itemId) + wxS(", '") + property + wxS("', '")
+        + DoubledQuotes(value) + wxS("')");
+}
+
+wxString ValueLine(int itemId, const wxString& amount)
+{
+    return kPropertyInsertPrefix + DecimalText(itemId) + wxS(", 'Value', ") + amount + wxS(")");
+}
+
+wxString DecimalText(int value)
+{
+    return wxString::Format(wxS("%d"), value);
+}
+
 wxString& DoubleSingleQuotes(wxString& text)
 {
     text.Replace(wxS("'"), wxS("''"));

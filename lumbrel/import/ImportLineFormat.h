@@ -32,6 +32,17 @@ ImportLineKind KindOfLine(const wxString& line);
 // category of that name exists.
 wxString CategoryLine(const wxString& name);
 
+// Lines of the location, item and item property statements.  Names and
+// values are put in quotes here (their quotes doubled); an amount is given
+// as its SQL number.
+wxString LocationLine(int id, const wxString& name, int parentId);
+wxString ItemLine(int id, int locationId);
+wxString PropertyLine(int itemId, const wxString& property, const wxString& value);
+wxString ValueLine(int itemId, const wxString& amount);
+
+// An id as the statements write it.
+wxString DecimalText(int value);
+
 // Every single quote doubled, for a text inside an SQL literal.  Changes the
 // text given and returns it.
 wxString& DoubleSingleQuotes(wxString& text);

@@ -38,26 +38,10 @@ wxString Trimmed(const std::string& bytes)
     return text;
 }
 
-wxString Quoted(wxString text)
-{
-    return DoubleSingleQuotes(text);
-}
-
-wxString Decimal(int value)
-{
-    return wxString::Format(wxS("%d"), value);
-}
-
 // An amount as an SQL number, or NULL when the file holds no finite number.
 wxString AmountOrNull(double amount)
 {
     return std::isfinite(amount) ? wxString::FromAscii(FormatAmount(amount).c_str()) : wxString(wxS("NULL"));
-}
-
-wxString PropertyLine(int itemId, const wxString& name, const wxString& value)
-{
-    return kPropertyInsertPrefix + Decimal(itemId) + wxS(", '") + name + wxS("', '") + Quoted(value)
-        + wxS("')");
 }
 
 } // namespace
@@ -175,9 +159,7 @@ bool QhiImporter::Import(wxArrayString& lines, int& nextId, int targetId)
     for (const auto& [oldId, record] : recordsOf(kLocationRecord)) {
         const int id = ids.Take();
         locationIds.emplace(oldId, id);
-        lines.Add(kLocationInsertPrefix + Decimal(id) + wxS(", 2, '")
-                  + Quoted(FileText(ReadText(record, kQhiRecordName))) + wxS("', ") + Decimal(targetId)
-                  + wxS(")"));
+        lines.Add(LocationLine(id, FileText(ReadText(record, kQhiRecordName)), targetId));
     }
 
     const auto& categories = recordsOf(kCategoryRecord);
@@ -203,10 +185,9 @@ bool QhiImporter::Import(wxArrayString& lines, int& nextId, int targetId)
             if (found != locationIds.end())
                 locationId = found->second;
         }
-        lines.Add(kItemInsertPrefix + Decimal(id) + wxS(", ") + Decimal(locationId) + wxS(")"));
+        lines.Add(ItemLine(id, locationId));
         if (item.Has(5) && std::isfinite(item.Number8(5)))
-            lines.Add(kPropertyInsertPrefix + Decimal(id) + wxS(", 'Value', ")
-                      + wxString::FromAscii(FormatAmount(item.Number8(5)).c_str()) + wxS(")"));
+            lines.Add(ValueLine(id, AmountOrNull(item.Number8(5))));
         if (item.Has(9))
             lines.Add(PropertyLine(id, wxS("Name"), Trimmed(item.Text(9))));
         if (item.Has(0)) {
@@ -221,7 +202,7 @@ bool QhiImporter::Import(wxArrayString& lines, int& nextId, int targetId)
         if (item.Has(12))
             lines.Add(PropertyLine(id, wxS("Serial"), Trimmed(item.Text(12))));
         if (item.Has(6) && item.Has(7) && item.Has(8))
-            lines.Add(kNoteInsertPrefix + Decimal(id) + wxS(", '") + Quoted(Trimmed(item.Text(8)))
+            lines.Add(kNoteInsertPrefix + DecimalText(id) + wxS(", '") + DoubledQuotes(Trimmed(item.Text(8)))
                       + wxS("', ") + AmountOrNull(item.Number8(6)) + wxS(", '")
                       + wxString::FromAscii(DateFromBytes(item.Bytes(), item.Offset(7)).c_str()) + wxS("')"));
         if (item.Has(2)) {
@@ -240,7 +221,7 @@ bool QhiImporter::Import(wxArrayString& lines, int& nextId, int targetId)
                     continue;
                 const QhiPriceRecord price(found->second);
                 if (price.Has(1) && price.Has(2))
-                    lines.Add(kNoteInsertPrefix + Decimal(id) + wxS(", 'Price update', ")
+                    lines.Add(kNoteInsertPrefix + DecimalText(id) + wxS(", 'Price update', ")
                               + AmountOrNull(price.Number8(2)) + wxS(", '")
                               + wxString::FromAscii(DateFromBytes(price.Bytes(), price.Offset(1)).c_str())
                               + wxS("')"));

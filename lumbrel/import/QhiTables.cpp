@@ -23,20 +23,9 @@ struct Policy {
     wxString number;
 };
 
-wxString Decimal(int value)
-{
-    return wxString::Format(wxS("%d"), value);
-}
-
 wxString Hundredths(int hundredths)
 {
     return wxString::FromAscii(FormatAmount(hundredths / 100.0).c_str());
-}
-
-wxString PropertyLine(int itemId, const wxString& name, const wxString& value)
-{
-    return kPropertyInsertPrefix + Decimal(itemId) + wxS(", '") + name + wxS("', '") + DoubledQuotes(value)
-        + wxS("')");
 }
 
 // Characters first to fourth, fifth and sixth, seventh and eighth of a
@@ -152,8 +141,7 @@ bool Conversion::PlaceLocation(const QhiRow& row)
         return false;
     const int id = m_ids.Take();
     m_locations.emplace(oldId, id);
-    m_lines.Add(kLocationInsertPrefix + Decimal(id) + wxS(", 2, '") + DoubledQuotes(row[1]) + wxS("', ")
-                + Decimal(m_target) + wxS(")"));
+    m_lines.Add(LocationLine(id, row[1], m_target));
     return true;
 }
 
@@ -171,7 +159,7 @@ bool Conversion::PlaceItem(const QhiRow& row)
     }
     const int id = m_ids.Take();
     m_items.emplace(oldItem, id);
-    m_lines.Add(kItemInsertPrefix + Decimal(id) + wxS(", ") + Decimal(location) + wxS(")"));
+    m_lines.Add(ItemLine(id, location));
     return true;
 }
 
@@ -189,7 +177,7 @@ bool Conversion::Item(const QhiRow& row)
     } else {
         id = m_ids.Take();
         m_items.emplace(oldId, id);
-        m_lines.Add(kItemInsertPrefix + Decimal(id) + wxS(", ") + Decimal(m_target) + wxS(")"));
+        m_lines.Add(ItemLine(id, m_target));
     }
     const wxString replacementPrice = TrimTrailingWhitespace(row[1]);
     const wxString purchasePrice = TrimTrailingWhitespace(row[2]);
@@ -208,7 +196,7 @@ bool Conversion::Item(const QhiRow& row)
     if (!ReadOldInteger(replacementPrice, amount) && purchaseIsInteger)
         amount = purchaseAmount;
     if (amount > 0)
-        m_lines.Add(kPropertyInsertPrefix + Decimal(id) + wxS(", 'Value', ") + Hundredths(amount) + wxS(")"));
+        m_lines.Add(ValueLine(id, Hundredths(amount)));
     if (!name.empty())
         m_lines.Add(PropertyLine(id, wxS("Name"), name));
     wxString comment = model;
@@ -222,7 +210,7 @@ bool Conversion::Item(const QhiRow& row)
     if (!serial.empty())
         m_lines.Add(PropertyLine(id, wxS("Serial"), serial));
     if (!purchasePrice.empty() || !purchaseDate.empty() || !purchaseLocation.empty()) {
-        wxString line = kNoteInsertPrefix + Decimal(id) + wxS(",");
+        wxString line = kNoteInsertPrefix + DecimalText(id) + wxS(",");
         line << (purchaseLocation.empty() ? wxString(wxS("NULL"))
                                           : wxS("'") + DoubledQuotes(purchaseLocation) + wxS("'"));
         line << wxS(", ") << (purchaseIsInteger ? Hundredths(purchaseAmount) : wxString(wxS("NULL")));
@@ -301,7 +289,8 @@ bool Conversion::ImageOfItem(const QhiRow& row)
     const auto id = m_items.find(item);
     if (path == m_imagePaths.end() || id == m_items.end() || TrimTrailingWhitespace(path->second).empty())
         return true;
-    m_lines.Add(kImageLinePrefix + Decimal(id->second) + wxS(":") + EscapeImagePath(path->second) + wxS(":"));
+    m_lines.Add(kImageLinePrefix + DecimalText(id->second) + wxS(":") + EscapeImagePath(path->second)
+                + wxS(":"));
     return true;
 }
 
