@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "SysFormat.h"
+#include "SysText.h"
 #include "SysUnicode.h"
 #include "VlxCharTables.h"
 #include "VlxCollate.h"
 #include "VlxCommon.h"
+#include "VlxFileNames.h"
 #include "VlxLatin1.h"
 #include "kxByteOrder.h"
 
@@ -36,11 +38,6 @@ void SplitOldName(const std::string& stored, TColumnDefinition& column)
         column.LinkTable
             = stored.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     }
-}
-
-bool IsLinkType(uint8_t type)
-{
-    return type == ftLink || type == ftRelation;
 }
 
 } // namespace
@@ -77,6 +74,73 @@ bool CanHaveFlagByte(uint8_t type, int32_t level)
 bool IsKnownType(uint8_t type)
 {
     return type <= ftTime || (type >= ftLongInt && type <= ftGuid);
+}
+
+bool IsLinkType(uint8_t type)
+{
+    return type == ftLink || type == ftRelation;
+}
+
+bool HasRecordId(const TTableDefinition& columns)
+{
+    return std::any_of(columns.begin(), columns.end(),
+                       [](const TColumnDefinition& c) { return c.Type == ftRecordId; });
+}
+
+int32_t FixedValueSize(uint8_t type, int32_t level)
+{
+    switch (type) {
+    case ftChar:
+    case ftByte:
+    case ftBoolean:
+    case ftEnum:
+        return 1;
+    case ftInt16:
+        return 2;
+    case ftDate:
+    case ftMemo:
+    case ftRecordId:
+    case ftLink:
+    case ftBlob:
+    case ftLongInt:
+    case ftWideMemo:
+        return 4;
+    case ftFloat:
+        return level < 2 ? 6 : 8;
+    case ftDateTime:
+    case ftInt64:
+        return 8;
+    case ftGuid:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+bool WidthFits(uint8_t type, int32_t width, int32_t level)
+{
+    switch (type) {
+    case ftString:
+        return width >= 1;
+    case ftWideString:
+        return width >= 2;
+    case ftRelation:
+        return width == 0;
+    case ftTime:
+        return width == 2 || width == 3 || width == 4 || width == 5 || width == 8 || width == 9;
+    default: {
+        const int32_t size = FixedValueSize(type, level);
+        return size > 0 && (width == size || width == size + 1);
+    }
+    }
+}
+
+std::string OwnTableName(const std::string& fileName)
+{
+    std::string name = FileNameOfPath(fileName);
+    if (name.size() >= 4 && SameText(name.substr(name.size() - 4), ".dat"))
+        name.resize(name.size() - 4);
+    return name;
 }
 
 uint32_t ConvertOldFlags(uint32_t old, uint8_t type, int32_t level)

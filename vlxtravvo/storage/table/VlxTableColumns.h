@@ -66,6 +66,23 @@ bool CanBeNull(uint8_t type, int32_t level);
 bool CanHaveFlagByte(uint8_t type, int32_t level);
 // Types 14 and 15 are not used; types 16 to 21 need level 3.
 bool IsKnownType(uint8_t type);
+// Link and Relation columns name a table.
+bool IsLinkType(uint8_t type);
+bool HasRecordId(const TTableDefinition& columns);
+
+// The value bytes of a type whose size is fixed (a Float is a 6-byte real
+// below level 2); 0 for String, WideString, Time and Relation.
+int32_t FixedValueSize(uint8_t type, int32_t level);
+// Whether a field of this width (value-present byte included) holds its
+// type's value and at most one byte more, so that no field reader or writer
+// reaches beyond the field. Every header form refuses a column that fails
+// this (error 134).
+bool WidthFits(uint8_t type, int32_t width, int32_t level);
+
+// The table's own name for a link table "@": the file name without its
+// directory (ended by the engine's separators "\", "/" or a drive colon)
+// and without ".dat".
+std::string OwnTableName(const std::string& fileName);
 
 // Old flags (a nibble, or a level-4 flags byte without bit 7) to current flags.
 uint32_t ConvertOldFlags(uint32_t old, uint8_t type, int32_t level);

@@ -33,12 +33,6 @@ std::u16string WithoutAt(std::u16string text)
     return text;
 }
 
-bool HasRecordId(const TTableDefinition& columns)
-{
-    return std::any_of(columns.begin(), columns.end(),
-                       [](const TColumnDefinition& c) { return c.Type == ftRecordId; });
-}
-
 // Enum values are kept as one text with line feeds between them.
 std::vector<std::string> EnumValueList(const TColumnDefinition& column, int32_t level)
 {
@@ -264,25 +258,15 @@ int32_t ReadInt(const uint8_t* p, int32_t bytes)
 
 } // namespace
 
-std::string OwnTableName(const std::string& fileName)
-{
-    const size_t slash = fileName.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    if (name.size() >= 4) {
-        std::string ext = name.substr(name.size() - 4);
-        for (auto& c : ext)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (ext == ".dat")
-            name.resize(name.size() - 4);
-    }
-    return name;
-}
-
 std::string WriteHeader(TVlxTableHeaderData& data, const std::u16string& password,
                         std::unique_ptr<TVlxEncryption>& encryption, const std::string& fileName)
 {
     const int32_t level = data.Fixed.Level;
     data.Fixed.ColumnCount = static_cast<int32_t>(data.Columns.size());
+    // A header this routine writes must read back.
+    for (const auto& column : data.Columns)
+        if (IsKnownType(column.Type) && !WidthFits(column.Type, column.Width + 1, level))
+            RaiseEngineError(3, u"Internal file creation error");
     TVlxHeaderWriter writer;
     WriteFixedHeader(writer, data.Fixed);
     WriteColumnRecords(writer, data.Columns, level);
@@ -333,7 +317,9 @@ void ReadHeader(const std::string& bytes, int32_t level, const std::u16string& p
 
     int32_t used = 0;
     for (auto& column : data.Columns) {
-        if (column.Width < -1 || (column.Width == -1 && column.Type != ftRelation))
+        // A field must hold its type's value: the readers of a record take
+        // the type from here and the width from here.
+        if (!WidthFits(column.Type, column.Width + 1, level))
             reader.Damaged();
         used += column.Width + 1;
         if (column.LinkTable == "@")

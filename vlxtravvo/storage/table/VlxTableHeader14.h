@@ -44,8 +44,4 @@ void ReadHeader(const std::string& bytes, int32_t level, const std::u16string& p
 // Whether record 1 (deciphered) is plausible for the columns.
 bool CheckFirstRecord(const TTableDefinition& columns, const void* record, int32_t recordSize);
 
-// The table's own name for a link table "@": the file name without its
-// directory, and without ".dat".
-std::string OwnTableName(const std::string& fileName);
-
 } // namespace VlxDataFile

@@ -30,61 +30,6 @@ constexpr size_t kMinForeignKey = 4 * 2 + 2;
     RaiseEngineError(3, u"Internal file creation error");
 }
 
-bool IsLinkType(uint8_t type)
-{
-    return type == ftLink || type == ftRelation;
-}
-
-// The value bytes of a fixed-size type; 0 for the types whose size varies.
-int32_t FixedValueSize(uint8_t type)
-{
-    switch (type) {
-    case ftChar:
-    case ftByte:
-    case ftBoolean:
-    case ftEnum:
-        return 1;
-    case ftInt16:
-        return 2;
-    case ftDate:
-    case ftMemo:
-    case ftRecordId:
-    case ftLink:
-    case ftBlob:
-    case ftLongInt:
-    case ftWideMemo:
-        return 4;
-    case ftFloat:
-    case ftDateTime:
-    case ftInt64:
-        return 8;
-    case ftGuid:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
-// Whether a field width can hold its type's value (and at most one flag
-// byte), so that the field readers never reach beyond the field.
-bool WidthFits(uint8_t type, int32_t width)
-{
-    switch (type) {
-    case ftString:
-        return width >= 1;
-    case ftWideString:
-        return width >= 2;
-    case ftRelation:
-        return width == 0;
-    case ftTime:
-        return width == 2 || width == 3 || width == 4 || width == 5 || width == 8 || width == 9;
-    default: {
-        const int32_t size = FixedValueSize(type);
-        return width == size || width == size + 1;
-    }
-    }
-}
-
 // The characters a String or WideString field holds.
 int32_t MaxTextLength(const TColumnDefinition& column)
 {
@@ -104,21 +49,6 @@ int32_t EnumValueCount(const std::u16string& values)
     if (values.back() == u'\n')
         --count;
     return count;
-}
-
-// The table's own name, for a link table stored as "@".
-std::string OwnTableName(const std::string& fileName)
-{
-    const size_t slash = fileName.find_last_of('/');
-    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    if (name.size() >= 4) {
-        std::string extension = name.substr(name.size() - 4);
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (extension == ".dat")
-            name.resize(name.size() - 4);
-    }
-    return name;
 }
 
 void PutWide(TVlxHeaderWriter& writer, const std::u16string& text)
@@ -242,7 +172,7 @@ bool ReadColumn(TVlxHeaderReader& reader, TColumnDefinition& column, int32_t& fi
     }
     if (!IsKnownType(column.Type))
         return false;
-    if (!WidthFits(column.Type, fieldWidth))
+    if (!WidthFits(column.Type, fieldWidth, 5))
         reader.Damaged();
     column.Width = static_cast<int16_t>(column.Type == ftRelation ? -1 : fieldWidth - 1);
     switch (column.Type) {
@@ -389,12 +319,6 @@ void ReplaceList(TVlxNamedDefs* list, std::vector<std::unique_ptr<TVlxNamedDef>>
         list->Add(item.release());
 }
 
-bool HasRecordId(const TTableDefinition& columns)
-{
-    return std::any_of(columns.begin(), columns.end(),
-                       [](const TColumnDefinition& c) { return c.Type == ftRecordId; });
-}
-
 } // namespace
 
 std::u16string ScramblePasswordText(const std::u16string& text)
@@ -412,12 +336,16 @@ std::string BuildDefinitions5(const TVlxTableHeaderData& data, const std::u16str
 {
     const TTableDefinition& columns = data.Columns;
     int64_t widths = 0;
-    for (const auto& column : columns)
-        widths += column.Type == ftRelation ? 0 : column.Width + 1;
+    bool fit = true;
+    for (const auto& column : columns) {
+        const int32_t width = column.Type == ftRelation ? 0 : column.Width + 1;
+        widths += width;
+        fit = fit && WidthFits(column.Type, width, 5);
+    }
     const int32_t recordSize = data.Fixed.RecordSize;
     // A header this routine writes must read back.
     if (columns.empty() || columns.size() > 1000 || recordSize <= 0 || recordSize >= 32768
-        || widths != recordSize || data.Fixed.Capacity <= 0)
+        || widths != recordSize || !fit || data.Fixed.Capacity <= 0)
         CreationFailed();
 
     TVlxHeaderWriter writer;

@@ -68,6 +68,11 @@ void SplitPath(const std::string& path, std::string& directory, std::string& nam
     }
 }
 
+std::string FileNameOfPath(const std::string& path)
+{
+    return path.substr(NameStart(path));
+}
+
 std::string ExtractBaseName(const std::string& path)
 {
     std::string directory, name, extension;

@@ -12,6 +12,8 @@
 void SplitPath(const std::string& path, std::string& directory, std::string& name, std::string& extension);
 // The name of a path without directory and extension.
 std::string ExtractBaseName(const std::string& path);
+// The name of a path with its extension, without the directory.
+std::string FileNameOfPath(const std::string& path);
 // The directory with a trailing backslash (unless empty or already ending
 // in a separator), the base name of name, and the extension (a missing
 // leading point is added).

@@ -53,7 +53,7 @@ template <class T> void Store(uint8_t* p, T value)
 // The value-present byte is the last byte of the field.
 bool Present(const void* record, int32_t offset, int32_t width)
 {
-    return At(record, offset)[width - 1] != 0;
+    return width > 0 && At(record, offset)[width - 1] != 0;
 }
 
 void SetPresent(void* record, int32_t offset, int32_t width, bool isNull, bool option)
@@ -67,6 +67,14 @@ int32_t ValueSize(int32_t width, bool option)
     return width - (option ? 1 : 0);
 }
 
+// Whether the field has room for a value of `bytes` bytes. A field too
+// narrow for its value (the header said otherwise) reads as null and is
+// never written beyond: no reader or writer leaves the field it is given.
+bool Fits(int32_t width, bool option, int32_t bytes)
+{
+    return ValueSize(width, option) >= bytes;
+}
+
 bool Result(const void* record, int32_t offset, int32_t width, bool option)
 {
     return option ? Present(record, offset, width) : true;
@@ -75,7 +83,7 @@ bool Result(const void* record, int32_t offset, int32_t width, bool option)
 // Reads a fixed-size value; zero when the field says null.
 template <class T> bool GetPlain(const void* record, int32_t offset, int32_t width, T& value, bool option)
 {
-    if (option && !Present(record, offset, width)) {
+    if ((option && !Present(record, offset, width)) || !Fits(width, option, int32_t(sizeof(T)))) {
         value = T {};
         return false;
     }
@@ -86,8 +94,10 @@ template <class T> bool GetPlain(const void* record, int32_t offset, int32_t wid
 template <class T>
 void SetPlain(void* record, int32_t offset, int32_t width, bool isNull, T value, bool option)
 {
-    Store<T>(At(record, offset), value);
-    SetPresent(record, offset, width, isNull, option);
+    const bool fits = Fits(width, option, int32_t(sizeof(T)));
+    if (fits)
+        Store<T>(At(record, offset), value);
+    SetPresent(record, offset, width, isNull || !fits, option);
 }
 
 constexpr double Real48MantissaScale = 549755813888.0; // 2^39
@@ -194,6 +204,10 @@ void SetFieldString(void* record, int32_t offset, int32_t width, bool isNull, co
 
 bool GetFieldChar(const void* record, int32_t offset, int32_t width, char& value, int level, bool option)
 {
+    if (!Fits(width, option, 1)) {
+        value = 0;
+        return false;
+    }
     value = static_cast<char>(At(record, offset)[0]);
     if (level < 2)
         value = OemToAnsiChar(value);
@@ -205,13 +219,15 @@ void SetFieldChar(void* record, int32_t offset, int32_t width, bool isNull, char
 {
     if (level < 2)
         value = AnsiToOemChar(value);
-    At(record, offset)[0] = static_cast<uint8_t>(value);
-    SetPresent(record, offset, width, isNull, option);
+    const bool fits = Fits(width, option, 1);
+    if (fits)
+        At(record, offset)[0] = static_cast<uint8_t>(value);
+    SetPresent(record, offset, width, isNull || !fits, option);
 }
 
 bool GetFieldFloat(const void* record, int32_t offset, int32_t width, double& value, int level, bool option)
 {
-    if (option && !Present(record, offset, width)) {
+    if ((option && !Present(record, offset, width)) || !Fits(width, option, level < 2 ? 6 : 8)) {
         value = 0;
         return false;
     }
@@ -222,16 +238,17 @@ bool GetFieldFloat(const void* record, int32_t offset, int32_t width, double& va
 void SetFieldFloat(void* record, int32_t offset, int32_t width, bool isNull, double value, int level,
                    bool option)
 {
-    if (level < 2)
+    const bool fits = Fits(width, option, level < 2 ? 6 : 8);
+    if (fits && level < 2)
         VlxFields::DoubleToReal48(value, At(record, offset));
-    else
+    else if (fits)
         Store<double>(At(record, offset), value);
-    SetPresent(record, offset, width, isNull, option);
+    SetPresent(record, offset, width, isNull || !fits, option);
 }
 
 bool GetFieldEnum(const void* record, int32_t offset, int32_t width, uint8_t& value, int, bool option)
 {
-    value = At(record, offset)[0];
+    value = Fits(width, option, 1) ? At(record, offset)[0] : 0;
     if ((option && !Present(record, offset, width)) || value == 0) {
         value = 0;
         return false;
@@ -241,7 +258,7 @@ bool GetFieldEnum(const void* record, int32_t offset, int32_t width, uint8_t& va
 
 bool GetFieldGuid(const void* record, int32_t offset, int32_t width, TGUID& value, int, bool option)
 {
-    if (option && !Present(record, offset, width)) {
+    if ((option && !Present(record, offset, width)) || !Fits(width, option, 16)) {
         value = TGUID {};
         return false;
     }
@@ -256,12 +273,15 @@ bool GetFieldGuid(const void* record, int32_t offset, int32_t width, TGUID& valu
 void SetFieldGuid(void* record, int32_t offset, int32_t width, bool isNull, const TGUID& value, int,
                   bool option)
 {
-    uint8_t* p = At(record, offset);
-    Store<uint32_t>(p, value.D1);
-    Store<uint16_t>(p + 4, value.D2);
-    Store<uint16_t>(p + 6, value.D3);
-    std::memcpy(p + 8, value.D4, 8);
-    SetPresent(record, offset, width, isNull, option);
+    const bool fits = Fits(width, option, 16);
+    if (fits) {
+        uint8_t* p = At(record, offset);
+        Store<uint32_t>(p, value.D1);
+        Store<uint16_t>(p + 4, value.D2);
+        Store<uint16_t>(p + 6, value.D3);
+        std::memcpy(p + 8, value.D4, 8);
+    }
+    SetPresent(record, offset, width, isNull || !fits, option);
 }
 
 bool GetFieldSmallInt(const void* record, int32_t offset, int32_t width, int16_t& value, int, bool option)
@@ -296,15 +316,21 @@ void SetFieldInt64(void* record, int32_t offset, int32_t width, bool isNull, int
     SetPlain(record, offset, width, isNull, value, option);
 }
 
-bool GetFieldLink(const void* record, int32_t offset, int32_t, int32_t& value, int, bool option)
+// A Link field has no value-present byte: the option says that 0 is null.
+bool GetFieldLink(const void* record, int32_t offset, int32_t width, int32_t& value, int, bool option)
 {
+    if (!Fits(width, false, 4)) {
+        value = 0;
+        return false;
+    }
     value = Load<int32_t>(At(record, offset));
     return option ? value != 0 : true;
 }
 
-void SetFieldLink(void* record, int32_t offset, int32_t, bool isNull, int32_t value, int, bool)
+void SetFieldLink(void* record, int32_t offset, int32_t width, bool isNull, int32_t value, int, bool)
 {
-    Store<int32_t>(At(record, offset), isNull ? 0 : value);
+    if (Fits(width, false, 4))
+        Store<int32_t>(At(record, offset), isNull ? 0 : value);
 }
 
 bool GetFieldTime(const void* record, int32_t offset, int32_t width, int64_t& value, int, bool option)
@@ -355,6 +381,10 @@ void SetFieldTime(void* record, int32_t offset, int32_t width, bool isNull, int6
 bool GetFieldTimeStamp(const void* record, int32_t offset, int32_t width, TVlxTimeStamp& value, int,
                        bool option)
 {
+    if (!Fits(width, option, 8)) {
+        value = TVlxTimeStamp {};
+        return false;
+    }
     const uint8_t* p = At(record, offset);
     value.Date = Load<int32_t>(p);
     value.Time = Load<int32_t>(p + 4);
@@ -366,10 +396,13 @@ bool GetFieldTimeStamp(const void* record, int32_t offset, int32_t width, TVlxTi
 void SetFieldTimeStamp(void* record, int32_t offset, int32_t width, bool isNull, const TVlxTimeStamp& value,
                        int, bool option)
 {
-    uint8_t* p = At(record, offset);
-    Store<int32_t>(p, value.Date);
-    Store<int32_t>(p + 4, value.Time);
-    SetPresent(record, offset, width, isNull, option);
+    const bool fits = Fits(width, option, 8);
+    if (fits) {
+        uint8_t* p = At(record, offset);
+        Store<int32_t>(p, value.Date);
+        Store<int32_t>(p + 4, value.Time);
+    }
+    SetPresent(record, offset, width, isNull || !fits, option);
 }
 
 bool GetFieldByte(const void* record, int32_t offset, int32_t width, uint8_t& value, int, bool option)

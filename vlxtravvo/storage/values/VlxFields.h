@@ -7,7 +7,10 @@
 // table level 2 characters are stored in the OEM character set.
 //
 // Readers answer whether the field holds a value; writers always write the
-// value bytes and, with the option, the value-present byte.
+// value bytes and, with the option, the value-present byte. No reader or
+// writer touches a byte outside the field's width: a field too narrow for
+// its type's value reads as null (zero) and a write to it stores nothing but
+// a null flag.
 #pragma once
 
 #include <cstdint>

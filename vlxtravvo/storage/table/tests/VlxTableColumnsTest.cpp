@@ -52,6 +52,37 @@ TEST(VlxTableColumns, NullRulesByTypeAndLevel)
     EXPECT_TRUE(IsKnownType(ftGuid));
 }
 
+TEST(VlxTableColumns, WidthsThatHoldTheirTypes)
+{
+    using namespace VlxDataFile;
+    struct Case {
+        uint8_t type;
+        int32_t width, level;
+        bool fits;
+    } cases[] = {
+        {ftFloat, 6, 1, true},       {ftFloat, 7, 1, true},     {ftFloat, 6, 2, false},
+        {ftFloat, 9, 5, true},       {ftLongInt, 5, 3, true},   {ftLongInt, 3, 3, false},
+        {ftLongInt, 6, 3, false},    {ftDateTime, 5, 4, false}, {ftGuid, 17, 5, true},
+        {ftChar, 0, 1, false},       {ftString, 1, 2, true},    {ftString, 0, 2, false},
+        {ftWideString, 1, 4, false}, {ftRelation, 0, 3, true},  {ftRelation, 1, 4, false},
+        {ftTime, 5, 2, true},        {ftTime, 6, 5, false},     {14, 4, 4, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WidthFits(c.type, c.width, c.level), c.fits)
+            << int(c.type) << " in " << c.width << " at level " << c.level;
+}
+
+TEST(VlxTableColumns, OwnTableNameSplitsAtTheEnginesSeparators)
+{
+    using namespace VlxDataFile;
+    EXPECT_EQ(OwnTableName("C:\\data\\Stock.DAT"), "Stock");
+    EXPECT_EQ(OwnTableName("sub\\people.dat"), "people");
+    EXPECT_EQ(OwnTableName("/srv/db/items.dat"), "items");
+    EXPECT_EQ(OwnTableName("D:orders.dat"), "orders");
+    EXPECT_EQ(OwnTableName("notes.txt"), "notes.txt");
+    EXPECT_EQ(OwnTableName(".dat"), "");
+}
+
 TEST(VlxTableColumns, OldFlagsConvertBothWays)
 {
     struct Case {

@@ -435,3 +435,22 @@ TEST(Header5, KeyColumnNamesRoundTrip)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Header5, OwnLinkTableFollowsTheEnginesPathSeparators)
+{
+    Table table(temNone, false);
+    const std::string bytes = WriteTable(table);
+    for (const char* fileName : {"db\\Shop.dat", "C:\\data\\Shop.DAT", "/srv/db/Shop.dat"}) {
+        Table read(temNone, false);
+        std::unique_ptr<TVlxEncryption> cipher;
+        ASSERT_EQ(EngineCode([&] { ReadHeader5(bytes, bytes.size(), u"", read.data, cipher, fileName); }), 0);
+        const auto friends = std::find_if(read.data.Columns.begin(), read.data.Columns.end(),
+                                          [](const TColumnDefinition& c) { return c.Name == "Friends"; });
+        ASSERT_NE(friends, read.data.Columns.end());
+        EXPECT_EQ(friends->LinkTable, "Shop") << fileName;
+    }
+}
+
+} // namespace
