@@ -195,6 +195,8 @@ void PrintHeader(TVlxDataFile1& file)
               << "record size: " << file.RecordSize << "\n"
               << "header size: " << file.HeaderSize() << "\n"
               << "capacity: " << file.Capacity << "\n";
+    if (file.WidthsLessOne())
+        std::cout << "column widths: stored as width - 1\n";
     if (file.HasRecordId)
         std::cout << "next auto-increment: " << file.GetNextAutoInc() << "\n";
     int32_t position = 0;

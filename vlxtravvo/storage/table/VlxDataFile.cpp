@@ -535,6 +535,7 @@ void TVlxDataFile1::ClearDefinitions()
     autoIncColumn_ = 0;
     nextAutoInc_ = 0;
     autoIncOffset_ = 0;
+    widthsLessOne_ = false;
     HasRecordId = HasMemo = HasBlob = false;
 }
 
@@ -883,6 +884,7 @@ void TVlxDataFile1::TakeHeaderData(TVlxTableHeaderData& data)
     nextAutoInc_ = data.NextAutoInc;
     headerSize_ = data.HeaderSize;
     autoIncOffset_ = data.AutoIncOffset;
+    widthsLessOne_ = data.WidthsLessOne;
     HasRecordId = HasMemo = HasBlob = false;
     autoIncColumn_ = 0;
     for (size_t i = 0; i < columns_.size(); ++i) {
@@ -939,6 +941,7 @@ int32_t TVlxDataFile1::CreateFile(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* f
         EncryptionMode = data.EncryptionMode;
         headerSize_ = data.HeaderSize;
         autoIncOffset_ = data.AutoIncOffset;
+        widthsLessOne_ = false;
         recordCount_ = 0;
         PasswordText = WideToAnsi(Password);
         if (SetFileLength() < 0)

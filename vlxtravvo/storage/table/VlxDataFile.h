@@ -161,6 +161,9 @@ public:
     int32_t ColumnOffset(int32_t columnNo) const;
     int32_t AutoIncColumn() const { return autoIncColumn_; }
     int64_t HeaderSize() const { return headerSize_; }
+    // Level 5: the file's column records hold width - 1 (another program's
+    // convention); this engine writes the field width.
+    bool WidthsLessOne() const { return widthsLessOne_; }
     const std::string& FileName() const { return storage_->FileName; }
     TVlxClientStorage& Storage() { return *storage_; }
 
@@ -195,6 +198,7 @@ private:
     int16_t columnCount_ = 0;
     TTableDefinition columns_;
     int64_t headerSize_ = 0;
+    bool widthsLessOne_ = false;
     uint16_t autoIncColumn_ = 0;
     std::vector<TVlxRangeConstraint> ranges_;
     TVlxHeaderKeyDescription keyDescription_ {};

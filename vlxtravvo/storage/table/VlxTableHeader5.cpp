@@ -133,9 +133,9 @@ void WriteColumn(TVlxHeaderWriter& writer, const TColumnDefinition& column)
     }
 }
 
-// Reads one column record; false for the unused types 14 and 15, whose
-// column is dropped (its width still counts in the record).
-bool ReadColumn(TVlxHeaderReader& reader, TColumnDefinition& column, int32_t& fieldWidth)
+// Reads one column record as stored; its width is settled by FinishColumn
+// once the convention of the whole block is known.
+void ReadColumn(TVlxHeaderReader& reader, TColumnDefinition& column, int32_t& storedWidth)
 {
     column = TColumnDefinition();
     column.Type = reader.ReadByte();
@@ -144,7 +144,7 @@ bool ReadColumn(TVlxHeaderReader& reader, TColumnDefinition& column, int32_t& fi
     std::string name = WideToAnsi(GetWide(reader));
     column.Name = name.substr(0, kNameChars);
     column.Flags = reader.ReadCardinal();
-    fieldWidth = reader.ReadWord();
+    storedWidth = reader.ReadWord();
     column.DefaultText = GetWide(reader);
     switch (column.Type) {
     case ftString:
@@ -170,10 +170,39 @@ bool ReadColumn(TVlxHeaderReader& reader, TColumnDefinition& column, int32_t& fi
     default:
         break;
     }
-    if (!IsKnownType(column.Type))
-        return false;
-    if (!WidthFits(column.Type, fieldWidth, 5))
-        reader.Damaged();
+}
+
+// The field width a stored width gives under a convention: our writer stores
+// the field width, other programs may store the width - 1 that level 4
+// keeps (a Relation's bytes are none either way: 0 or -1 when stored).
+int32_t FieldWidth(const TColumnDefinition& column, int32_t stored, bool lessOne)
+{
+    if (!lessOne)
+        return stored;
+    if (column.Type == ftRelation)
+        return stored == 0 || stored == 0xFFFF ? 0 : -1;
+    return stored + 1;
+}
+
+// Whether the widths under a convention add up to the record size with
+// every known column's field holding its type's value. Columns of the unused
+// types 14 and 15 are dropped later, but their bytes stay in the record.
+bool WidthsFit(const TTableDefinition& columns, const std::vector<int32_t>& stored, bool lessOne,
+               int32_t recordSize)
+{
+    int64_t sum = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int32_t width = FieldWidth(columns[i], stored[i], lessOne);
+        if (width < 0 || (IsKnownType(columns[i].Type) && !WidthFits(columns[i].Type, width, 5)))
+            return false;
+        sum += width;
+    }
+    return sum == recordSize;
+}
+
+// Sets the width and the type detail that follow from the field width.
+void FinishColumn(TVlxHeaderReader& reader, TColumnDefinition& column, int32_t fieldWidth)
+{
     column.Width = static_cast<int16_t>(column.Type == ftRelation ? -1 : fieldWidth - 1);
     switch (column.Type) {
     case ftString:
@@ -200,7 +229,6 @@ bool ReadColumn(TVlxHeaderReader& reader, TColumnDefinition& column, int32_t& fi
     default:
         column.TypeDetail = 2;
     }
-    return true;
 }
 
 // What a definition block holds, before it replaces the caller's data.
@@ -208,6 +236,7 @@ struct TDefinitions5 {
     std::string LanguageDriver;
     int32_t Capacity = 0;
     int32_t RecordSize = 0;
+    bool WidthsLessOne = false;
     std::string KeyColumnNames;
     TTableDefinition Columns;
     std::vector<std::unique_ptr<TVlxNamedDef>> CandidateKeys;
@@ -264,20 +293,27 @@ TDefinitions5 ReadDefinitions5(const std::string& block, uint8_t mode, const std
     const int32_t columnCount = GetCount(reader, kMinColumnRecord);
     if (columnCount == 0 || columnCount > 1000)
         reader.Damaged();
-    int64_t widths = 0;
+    TTableDefinition stored(static_cast<size_t>(columnCount));
+    std::vector<int32_t> storedWidths(static_cast<size_t>(columnCount));
+    for (int32_t i = 0; i < columnCount; ++i)
+        ReadColumn(reader, stored[size_t(i)], storedWidths[size_t(i)]);
+    // Whichever convention makes the widths add up to the record size (both
+    // cannot: they differ by one byte a column that has bytes).
+    if (WidthsFit(stored, storedWidths, true, defs.RecordSize))
+        defs.WidthsLessOne = true;
+    else if (!WidthsFit(stored, storedWidths, false, defs.RecordSize))
+        reader.Damaged();
     for (int32_t i = 0; i < columnCount; ++i) {
-        TColumnDefinition column;
-        int32_t fieldWidth = 0;
-        const bool kept = ReadColumn(reader, column, fieldWidth);
-        widths += fieldWidth;
-        if (!kept)
+        TColumnDefinition& column = stored[size_t(i)];
+        if (!IsKnownType(column.Type))
             continue;
+        FinishColumn(reader, column, FieldWidth(column, storedWidths[size_t(i)], defs.WidthsLessOne));
         column.ColumnNo = static_cast<uint8_t>(defs.Columns.size() + 1);
         if (IsLinkType(column.Type) && column.LinkTable == "@")
             column.LinkTable = OwnTableName(fileName);
         defs.Columns.push_back(std::move(column));
     }
-    if (widths != defs.RecordSize || defs.Columns.empty())
+    if (defs.Columns.empty())
         reader.Damaged();
     MakeColumnNamesUnique(defs.Columns);
 
@@ -486,6 +522,7 @@ int64_t ReadHeader5(const std::string& bytes, int64_t fileSize, const std::u16st
 
     data.Fixed = TVlxTableHeaderFixed();
     data.Fixed.Level = 5;
+    data.WidthsLessOne = defs.WidthsLessOne;
     data.Fixed.LanguageDriver = defs.LanguageDriver;
     data.Fixed.RecordCount = recordCount;
     data.Fixed.RecordSize = defs.RecordSize;

@@ -54,6 +54,9 @@ struct TVlxTableHeaderData {
     // Offset of the next auto-increment value (levels 1 to 4: HeaderSize - 4
     // when the table has a RecordId column; level 5: 15); 0 when none.
     int64_t AutoIncOffset = 0;
+    // Level 5, as read: the column records held width - 1 (as level 4 does)
+    // instead of the field width that this engine writes.
+    bool WidthsLessOne = false;
 };
 
 namespace VlxDataFile {

@@ -65,6 +65,7 @@ TEST_P(HeaderWidths, ATypeThatDoesNotFitItsWidthIsRefused)
         ASSERT_EQ(file->CreateFile(nullptr, nullptr), 0);
         std::string record(file->RecordSize, '\x5A');
         ASSERT_EQ(file->AppendRecord(record.data()), 1);
+        ASSERT_EQ(file->Flush(), 0);
         ASSERT_EQ(file->Close(), 0);
     }
     std::string bytes = Bytes("t.dat");
