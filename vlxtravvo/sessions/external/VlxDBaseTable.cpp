@@ -1,0 +1,172 @@
+#include "VlxDBaseTable.h"
+
+#include "SysUnicode.h"
+#include "VlxCharTables.h"
+#include "VlxDBaseNumber.h"
+#include "VlxMessages.h"
+
+TDBaseTable::TDBaseTable(TkxFileSystem* fileSystem) : fileSystem_(fileSystem) {}
+
+TDBaseTable::~TDBaseTable() = default;
+
+void TDBaseTable::CopyStructure(const std::vector<TVlxDBaseColumnSource>& columns, int32_t n)
+{
+    const int32_t result = VlxDBase::DefineDbfFromColumns(file_, columns, n);
+    if (result == -VlxDBase::kErrUnknownType) {
+        for (const TVlxDBaseColumnSource& column : columns) {
+            char type = 0;
+            int32_t length = 0;
+            int32_t decimals = 0;
+            if (!VlxDBase::FieldForColumnType(column, type, length, decimals))
+                throw ETable(FormatEngineMessage(VlxDBase::kErrUnknownType, {std::to_string(column.Type)}),
+                             VlxDBase::kErrUnknownType);
+        }
+    }
+    if (result < 0)
+        throw ETable(FormatEngineMessage(-result), static_cast<int16_t>(-result));
+}
+
+void TDBaseTable::SetFileName(const std::string& name)
+{
+    fileName_ = VlxExtTable::WithDefaultExtension(name, ".dbf");
+}
+
+int32_t TDBaseTable::GetColumnCount()
+{
+    return file_.FieldCount();
+}
+
+std::string TDBaseTable::GetColumnName(int32_t column)
+{
+    VlxExtTable::CheckColumnIndex(column, file_.Fields.size());
+    return VlxDBase::GetFieldName(file_, column + 1);
+}
+
+int64_t TDBaseTable::GetRowCount()
+{
+    if (Writing != 0)
+        return file_.HeaderSize() + file_.RecordCount() * file_.RecordSize() + 1;
+    return file_.DataSize;
+}
+
+int64_t TDBaseTable::GetRowNo()
+{
+    if (Writing != 0)
+        return GetRowCount();
+    if (end_)
+        return file_.DataSize;
+    return file_.HeaderSize() + recordNo_ * file_.RecordSize();
+}
+
+std::u16string TDBaseTable::GetFieldText(int32_t column)
+{
+    VlxExtTable::CheckColumnIndex(column, file_.Fields.size());
+    std::string text = VlxDBase::GetFieldText(file_, column + 1);
+    if (CharSet == tcsOem)
+        OemToAnsiStr(text);
+    return AnsiToWide(text);
+}
+
+void TDBaseTable::SetFieldText(int32_t column, const std::u16string& text)
+{
+    VlxExtTable::CheckColumnIndex(column, file_.Fields.size());
+    std::string value = WideToAnsi(text);
+    if (CharSet == tcsOem)
+        AnsiToOemStr(value);
+    const int32_t result = VlxDBase::SetFieldText(file_, column + 1, value);
+    if (result == VlxDBase::dfTooLong)
+        Warn(column);
+    else if (result == VlxDBase::dfNotANumber)
+        throw ETable(FormatEngineMessage(46, {WideToUtf8(text)}), 46);
+    else if (result < 0)
+        throw ETable(FormatEngineMessage(VlxDBase::kErrWrite, {fileName_}), VlxDBase::kErrWrite);
+}
+
+void TDBaseTable::Warn(int32_t column)
+{
+    ++warningCount_;
+    if (warnings_.size() >= kMaxWarnings)
+        return;
+    warnings_.push_back(Format(
+        "%s: field %s of record %d",
+        {EngineMessage(81), AnsiToUtf8(VlxDBase::GetFieldName(file_, column + 1)), file_.RecordCount() + 1}));
+}
+
+void TDBaseTable::Open()
+{
+    end_ = true;
+    recordNo_ = 0;
+    if (Writing != 0) {
+        const int32_t result = VlxDBase::CreateDbf(fileSystem_, fileName_, file_);
+        if (result < 0) {
+            VlxDBase::CloseDbf(file_);
+            throw ETable(Format("Cannot create dBase file \"%s\".", {fileName_}),
+                         static_cast<int16_t>(-result));
+        }
+        return;
+    }
+    const int32_t result = VlxDBase::OpenDbf(fileSystem_, fileName_, file_);
+    if (result < 0) {
+        VlxDBase::CloseDbf(file_);
+        throw ETable(Format("Cannot open dBase file \"%s\".", {fileName_}), static_cast<int16_t>(-result));
+    }
+}
+
+void TDBaseTable::Close()
+{
+    VlxDBase::CloseDbf(file_);
+    end_ = true;
+}
+
+void TDBaseTable::ReadFrom(int64_t k)
+{
+    for (;; ++k) {
+        if (!VlxDBase::RecordExists(file_, k)) {
+            end_ = true;
+            return;
+        }
+        if (VlxDBase::ReadRecord(file_, k) != 0)
+            throw ETable(FormatEngineMessage(VlxDBase::kErrRead, {fileName_}), VlxDBase::kErrRead);
+        if (static_cast<uint8_t>(file_.Record[0]) == VlxDBase::kFileEnd) {
+            end_ = true;
+            return;
+        }
+        if (!VlxDBase::IsDeleted(file_))
+            break;
+    }
+    recordNo_ = k;
+    end_ = false;
+}
+
+void TDBaseTable::First()
+{
+    recordNo_ = 0;
+    ReadFrom(1);
+}
+
+void TDBaseTable::Next()
+{
+    if (!end_)
+        ReadFrom(recordNo_ + 1);
+}
+
+bool TDBaseTable::Eof()
+{
+    return end_;
+}
+
+void TDBaseTable::Append()
+{
+    if (Writing == 0)
+        Error("Must be in writing mode to append");
+    VlxDBase::BlankRecord(file_);
+}
+
+void TDBaseTable::Post()
+{
+    if (Writing == 0)
+        Error("Cannot post in non-writing mode");
+    const int32_t result = VlxDBase::AppendRecord(file_, -1);
+    if (result < 0)
+        throw ETable("Error while appending to dBase file.", static_cast<int16_t>(-result));
+}

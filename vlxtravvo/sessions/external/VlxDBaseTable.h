@@ -1,0 +1,80 @@
+// TDBaseTable: a dBase file with its memo file as an external table.
+//
+// Writing: SetFileName (".dbf" added to a name without extension),
+// CopyStructure (the fields come from the engine columns, not from
+// AddColumn), Open creates the files, then per record Append, SetFieldText
+// per column and Post; the header's record count and the end marker are
+// rewritten after every record and block 0 of the memo file after every
+// memo, so both files are complete after each record.  A number that does
+// not fit its field is written as "*" and kept as a warning.
+//
+// Reading: Open, First, Next until Eof.  Records flagged as deleted are
+// skipped; reading ends at the first record past the end of the file.  The
+// character set tcsOem converts texts between OEM and ANSI both ways.
+//
+// Failures raise ETable whose number is the engine error: "Cannot create
+// dBase file \"%s\"." (3), "Cannot open dBase file \"%s\"." (1, 2, or 200 for
+// a version byte not accepted), "Error while appending to dBase file." (3).
+//
+// Calls VlxDBase and VlxDBaseColumns.
+#pragma once
+
+#include "VlxDBase.h"
+#include "VlxDBaseColumns.h"
+#include "VlxExtTable.h"
+#include "VlxTransferTypes.h"
+
+class TDBaseTable : public TExternalTable {
+public:
+    // At most this many warnings are kept; the count goes on.
+    static constexpr size_t kMaxWarnings = 100;
+
+    // The session's operating-system file system (not owned).
+    explicit TDBaseTable(TkxFileSystem* fileSystem);
+    ~TDBaseTable() override;
+
+    TVlxCharSet CharSet = tcsAnsi;
+
+    // The fields for the first n columns (all when n < 1); raises ETable
+    // with the engine error when a column has no field or the structure does
+    // not fit the format.
+    void CopyStructure(const std::vector<TVlxDBaseColumnSource>& columns, int32_t n);
+
+    void SetFileName(const std::string& name) override;
+    int32_t GetColumnCount() override;
+    std::string GetColumnName(int32_t column) override;
+    // The data file's size, and the end of the current record in it.
+    int64_t GetRowCount() override;
+    int64_t GetRowNo() override;
+    std::u16string GetFieldText(int32_t column) override;
+    // Raises ETable (46) for a text that a numeric field cannot take.
+    void SetFieldText(int32_t column, const std::u16string& text) override;
+    void Open() override;
+    void Close() override;
+    void First() override;
+    void Next() override;
+    // Starts an empty record: blanks, F in logical fields.
+    void Append() override;
+    void Post() override;
+    void Flush() override {}
+    bool Eof() override;
+    void AddColumn(const std::string&, int32_t, int32_t) override {}
+
+    // Values that did not fit their fields ("field NAME of record n").
+    const std::vector<std::string>& Warnings() const { return warnings_; }
+    int64_t WarningCount() const { return warningCount_; }
+    const TVlxDBaseFile& File() const { return file_; }
+
+private:
+    // Reads from record k on until a record that is not deleted; sets the
+    // end flag past the last one.
+    void ReadFrom(int64_t k);
+    void Warn(int32_t column);
+
+    TkxFileSystem* fileSystem_;
+    TVlxDBaseFile file_;
+    int64_t recordNo_ = 0;
+    bool end_ = true;
+    std::vector<std::string> warnings_;
+    int64_t warningCount_ = 0;
+};

@@ -1,0 +1,195 @@
+#include "VlxExtTable.h"
+
+#include "SysUnicode.h"
+
+#include <algorithm>
+
+namespace {
+
+[[noreturn]] void Abstract()
+{
+    throw EAbstractError("Abstract Error");
+}
+
+} // namespace
+
+void TExternalTable::SetFileName(const std::string& name)
+{
+    fileName_ = name;
+}
+
+int32_t TExternalTable::GetColumnCount()
+{
+    Abstract();
+}
+
+std::string TExternalTable::GetColumnName(int32_t)
+{
+    Abstract();
+}
+
+int32_t TExternalTable::GetColumnType(int32_t)
+{
+    Abstract();
+}
+
+int32_t TExternalTable::GetColumnSize(int32_t)
+{
+    Abstract();
+}
+
+int64_t TExternalTable::GetRowCount()
+{
+    Abstract();
+}
+
+int64_t TExternalTable::GetRowNo()
+{
+    Abstract();
+}
+
+std::u16string TExternalTable::GetFieldText(int32_t)
+{
+    Abstract();
+}
+
+void TExternalTable::SetFieldText(int32_t, const std::u16string&)
+{
+    Abstract();
+}
+
+void TExternalTable::Open()
+{
+    Abstract();
+}
+
+void TExternalTable::Close()
+{
+    Abstract();
+}
+
+void TExternalTable::First()
+{
+    Abstract();
+}
+
+void TExternalTable::Next()
+{
+    Abstract();
+}
+
+void TExternalTable::Append()
+{
+    Abstract();
+}
+
+void TExternalTable::Post()
+{
+    Abstract();
+}
+
+void TExternalTable::Flush()
+{
+    Abstract();
+}
+
+bool TExternalTable::Eof()
+{
+    Abstract();
+}
+
+void TExternalTable::AddColumn(const std::string&, int32_t, int32_t)
+{
+    Abstract();
+}
+
+void TExternalTable::Error(const std::string& message)
+{
+    throw ETable(message, 0);
+}
+
+void TFileTable::CheckColumn(int32_t column, size_t count) const
+{
+    VlxExtTable::CheckColumnIndex(column, count);
+}
+
+void TFileTable::CheckPostMode() const
+{
+    if (Writing == 0)
+        Error("Cannot post in non-writing mode");
+}
+
+int32_t TFileTable::GetColumnCount()
+{
+    return static_cast<int32_t>(names_.size());
+}
+
+std::string TFileTable::GetColumnName(int32_t column)
+{
+    CheckColumn(column, names_.size());
+    return names_[static_cast<size_t>(column)];
+}
+
+int32_t TFileTable::GetColumnType(int32_t column)
+{
+    CheckColumn(column, types_.size());
+    return types_[static_cast<size_t>(column)];
+}
+
+int32_t TFileTable::GetColumnSize(int32_t column)
+{
+    CheckColumn(column, sizes_.size());
+    return sizes_[static_cast<size_t>(column)];
+}
+
+std::u16string TFileTable::GetFieldText(int32_t column)
+{
+    if (column < 0 || static_cast<size_t>(column) >= row_.size())
+        return std::u16string();
+    return AnsiToWide(row_[static_cast<size_t>(column)]);
+}
+
+void TFileTable::SetFieldText(int32_t column, const std::u16string& text)
+{
+    CheckColumn(column, names_.size());
+    if (row_.size() <= static_cast<size_t>(column))
+        row_.resize(static_cast<size_t>(column) + 1);
+    row_[static_cast<size_t>(column)] = WideToAnsi(text);
+}
+
+void TFileTable::Append()
+{
+    if (Writing == 0)
+        Error("Must be in writing mode to append");
+    row_.assign(std::max(row_.size(), names_.size()), std::string());
+}
+
+void TFileTable::AddColumn(const std::string& name, int32_t type, int32_t size)
+{
+    names_.push_back(name);
+    types_.push_back(type);
+    sizes_.push_back(size);
+}
+
+namespace VlxExtTable {
+
+bool HasFileExtension(const std::string& name)
+{
+    const size_t slash = name.find_last_of("/\\");
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && dot >= start && dot + 1 < name.size();
+}
+
+std::string WithDefaultExtension(const std::string& name, const std::string& extension)
+{
+    return HasFileExtension(name) ? name : name + extension;
+}
+
+void CheckColumnIndex(int32_t column, size_t count)
+{
+    if (column < 0 || static_cast<size_t>(column) >= count)
+        throw ETable(Format("List index out of bounds (%d)", {column}), 0);
+}
+
+} // namespace VlxExtTable

@@ -1,0 +1,114 @@
+#include "VlxPlainTextTable.h"
+
+#include "SysUnicode.h"
+#include "VlxCharTables.h"
+#include "VlxMessages.h"
+
+TPlainTextTable::~TPlainTextTable() = default;
+
+TTextFileParser& TPlainTextTable::Parser()
+{
+    if (!parser_)
+        throw ETable("The text file is not open", 0);
+    return *parser_;
+}
+
+void TPlainTextTable::SetFieldText(int32_t column, const std::u16string& text)
+{
+    TFileTable::SetFieldText(column, text);
+    if (CharSet == tcsOem)
+        AnsiToOemStr(row_[static_cast<size_t>(column)]);
+}
+
+int64_t TPlainTextTable::GetRowCount()
+{
+    return parser_ ? parser_->GetSize() : 0;
+}
+
+int64_t TPlainTextTable::GetRowNo()
+{
+    return parser_ ? parser_->GetPosition() : 0;
+}
+
+void TPlainTextTable::Open()
+{
+    parser_ = std::make_unique<TTextFileParser>(Writing);
+    fileName_ = VlxExtTable::WithDefaultExtension(fileName_, ".txt");
+    parser_->FileName = fileName_;
+    parser_->Quote = QuoteChar;
+    parser_->SetSeparator(SeparatorChar);
+    parser_->CharSet = CharSet;
+    parser_->OpenFile();
+
+    if (Writing == 0) {
+        names_.clear();
+        types_.clear();
+        sizes_.clear();
+        if (ColumnNameRow) {
+            std::vector<std::string> names;
+            if (parser_->ReadLine(names) == TTextFileParser::rlFailed)
+                throw ETable(FormatEngineMessage(2, {fileName_}), 2);
+            names_ = std::move(names);
+        } else {
+            ReadRow();
+            for (size_t i = 1; i <= row_.size(); ++i)
+                names_.push_back(Format("Column%d", {static_cast<int32_t>(i)}));
+        }
+        return;
+    }
+    if (ColumnNameRow) {
+        Append();
+        for (size_t i = 0; i < names_.size(); ++i)
+            SetFieldText(static_cast<int32_t>(i), AnsiToWide(names_[i]));
+        Post();
+    }
+}
+
+void TPlainTextTable::Close()
+{
+    if (!parser_)
+        return;
+    std::unique_ptr<TTextFileParser> parser = std::move(parser_);
+    parser->CloseFile();
+}
+
+void TPlainTextTable::ReadRow()
+{
+    if (Parser().ReadLine(row_) == TTextFileParser::rlFailed)
+        throw ETable(FormatEngineMessage(2, {fileName_}), 2);
+    if (row_.size() < names_.size())
+        row_.resize(names_.size());
+}
+
+void TPlainTextTable::First()
+{
+    Parser().Rewind();
+    if (ColumnNameRow) {
+        std::vector<std::string> names;
+        if (parser_->ReadLine(names) == TTextFileParser::rlFailed)
+            throw ETable(FormatEngineMessage(2, {fileName_}), 2);
+    }
+    ReadRow();
+}
+
+void TPlainTextTable::Next()
+{
+    ReadRow();
+}
+
+void TPlainTextTable::Post()
+{
+    CheckPostMode();
+    Parser().WriteLine(row_);
+}
+
+void TPlainTextTable::Flush()
+{
+    if (parser_)
+        parser_->Flush();
+}
+
+bool TPlainTextTable::Eof()
+{
+    return !parser_ || parser_->LastResult() == TTextFileParser::rlEndOfFile;
+}

@@ -1,0 +1,54 @@
+// TPlainTextTable: a delimited text file ("sdf") as an external table.  The
+// file is read and written by TTextFileParser (its grammar is described
+// there).  Options, set by the creator before Open: the character set
+// (tcsOem converts names and values between OEM and ANSI both ways), whether
+// the first line holds the column names, the quote character (0 for none)
+// and the separator.
+//
+// Reading without a column-name row names the columns "Column1",
+// "Column2" ... by the number of values in the first line, which is also
+// the first row.  Rows shorter than the columns are padded with empty
+// values.  A row that cannot be read raises ETable with engine error 2
+// (nothing of it is delivered).  No column types or sizes are known while
+// reading.  Progress counts bytes of the file.
+//
+// Calls VlxExtTable and VlxTextFileParser.
+#pragma once
+
+#include "VlxExtTable.h"
+#include "VlxTextFileParser.h"
+#include "VlxTransferTypes.h"
+
+#include <memory>
+
+class TPlainTextTable : public TFileTable {
+public:
+    TPlainTextTable() = default;
+    ~TPlainTextTable() override;
+
+    TVlxCharSet CharSet = tcsAnsi;
+    bool ColumnNameRow = false;
+    char QuoteChar = 0;
+    char SeparatorChar = ',';
+
+    // Also converts the stored value to OEM with the OEM character set.
+    void SetFieldText(int32_t column, const std::u16string& text) override;
+    int64_t GetRowCount() override;
+    int64_t GetRowNo() override;
+    // Adds ".txt" to a name without extension; a separator 0 fails before
+    // any file is touched.
+    void Open() override;
+    void Close() override;
+    void First() override;
+    void Next() override;
+    void Post() override;
+    // Rows go to the file through the parser's buffer; Flush writes it.
+    void Flush() override;
+    bool Eof() override;
+
+private:
+    void ReadRow();
+    TTextFileParser& Parser();
+
+    std::unique_ptr<TTextFileParser> parser_;
+};

@@ -1,0 +1,100 @@
+// Reads and writes the rows of a delimited text file, byte by byte.
+//
+// Reading grammar:
+//   row     = field { separator field } [ run of CR and LF ]
+//   field   = quoted | plain, then everything up to the next separator, CR,
+//             LF or the end of the file is skipped
+//   quoted  = quote { character | quote quote } [ quote ]: separators and
+//             line breaks inside belong to the value, which is not trimmed;
+//             a missing closing quote takes the rest of the file
+//   plain   = characters up to a separator, CR, LF or the end, trimmed of
+//             blanks and control characters at both ends
+// A byte 0 in the file reads as a blank.  An empty line yields no row,
+// except at the very start of the file (a row of one empty value).  With
+// the OEM character set every field is converted to ANSI.
+//
+// Writing: the values with the separator between them, each non-empty value
+// between quote characters (inner quote characters doubled) when a quote
+// character is set; an empty value is written as nothing; CR LF ends the
+// row.  No character set conversion happens here.
+//
+// Calls VlxExtFile (the buffered file) and the OEM tables of the storage.
+#pragma once
+
+#include "SysExceptions.h"
+#include "SysObject.h"
+#include "VlxExtFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+VLX_DECLARE_EXCEPTION(ETextFileParser, Exception);
+
+class TTextFileParser : public TObject {
+public:
+    // ReadLine's results.
+    enum : uint8_t { rlRow = 0, rlEndOfFile = 1, rlFailed = 255 };
+
+    explicit TTextFileParser(int32_t writing) : writing_(writing) {}
+    ~TTextFileParser() override;
+    TTextFileParser(const TTextFileParser&) = delete;
+    TTextFileParser& operator=(const TTextFileParser&) = delete;
+
+    std::string FileName;
+    // 0 for none.
+    char Quote = 0;
+    // 1 OEM, anything else ANSI.
+    uint8_t CharSet = 0;
+
+    // Raises ETextFileParser "Null-character is not allowed as a separator"
+    // for 0.
+    void SetSeparator(char separator);
+    char Separator() const { return separator_; }
+
+    // Writing: creates the file anew (an existing one is replaced); reading:
+    // opens it exclusively and reads the first character.  Raises the file
+    // stream's exception.
+    void OpenFile();
+    // Writes what is buffered and releases the file; raises when the last
+    // bytes cannot be written (the file is released all the same).
+    void CloseFile();
+    bool IsOpen() const { return file_ != nullptr; }
+
+    int64_t GetPosition() const;
+    int64_t GetSize() const;
+
+    // Clears the list; rlEndOfFile at the end of the file, else parses one
+    // row into the list: rlRow, or rlFailed when reading it raised (the list
+    // keeps what was read).  The result is kept as LastResult.
+    uint8_t ReadLine(std::vector<std::string>& list);
+    uint8_t LastResult() const { return lastResult_; }
+    // Back to the first character of the file.
+    void Rewind();
+    // Writing: what is buffered goes to the file.
+    void Flush();
+    void WriteLine(const std::vector<std::string>& list);
+
+private:
+    void NextChar();
+    void Expect(char c);
+    void SkipLineBreaks();
+    void SkipSeparator();
+    std::string ReadQuoted();
+    std::string ReadPlain();
+    std::string ReadField();
+    void ParseLine(std::vector<std::string>& list);
+    bool AtFieldEnd() const
+    {
+        return current_ == separator_ || current_ == '\r' || current_ == '\n' || current_ == 0;
+    }
+
+    int32_t writing_;
+    char separator_ = ',';
+    // 0 at the end of the file.
+    char current_ = 0;
+    uint8_t lastResult_ = rlRow;
+    std::unique_ptr<TExtFile> file_;
+    std::string out_;
+};

@@ -1,0 +1,225 @@
+#include "VlxXmlTable.h"
+
+#include "SysUnicode.h"
+#include "VlxExtText.h"
+#include "VlxTableColumns.h"
+
+#include <array>
+
+namespace {
+
+using VlxExtText::Copy;
+
+// The UTF-8 bytes of every Windows-1252 byte.
+const std::array<std::string, 256>& Utf8OfAnsi()
+{
+    static const std::array<std::string, 256> table = [] {
+        std::array<std::string, 256> t;
+        for (int b = 0; b < 256; ++b)
+            t[static_cast<size_t>(b)]
+                = WideToUtf8(std::u16string(1, AnsiCharToWide(static_cast<unsigned char>(b))));
+        return t;
+    }();
+    return table;
+}
+
+bool IsLeftOut(int32_t type)
+{
+    return type == ftGuid;
+}
+
+} // namespace
+
+TXmlTable::~TXmlTable() = default;
+
+std::string TXmlTable::FieldTypeText(int32_t type, int32_t size)
+{
+    switch (type) {
+    case ftInt16:
+    case ftByte:
+        return "i2";
+    case ftFloat:
+        return "r8";
+    case ftBoolean:
+        return "boolean";
+    case ftDate:
+        return "date";
+    case ftMemo:
+    case ftWideMemo:
+        return "bin.hex\" SUBTYPE=\"Text";
+    case ftEnum:
+        return "string\" WIDTH=\"40";
+    case ftRecordId:
+    case ftLongInt:
+    case ftLink:
+        return "i4";
+    case ftBlob:
+        return "bin.hex\" SUBTYPE=\"Binary";
+    case ftRelation:
+        return "";
+    case ftTime:
+        return "time";
+    case ftDateTime:
+        return "dateTime";
+    case ftInt64:
+        return "i8";
+    default: // Char, String, WideString and codes without a type of their own
+        return "string\" WIDTH=\"" + std::to_string(size);
+    }
+}
+
+void TXmlTable::Write(const std::string& text)
+{
+    if (!file_)
+        throw EWriteError("Stream write error");
+    file_->Write(text);
+}
+
+void TXmlTable::WriteLine(const std::string& text)
+{
+    Write(text + "\r\n");
+}
+
+void TXmlTable::WriteText(const std::string& text)
+{
+    const auto& utf8 = Utf8OfAnsi();
+    out_.clear();
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out_ += "&amp;";
+            break;
+        case '<':
+            out_ += "&lt;";
+            break;
+        case '>':
+            out_ += "&gt;";
+            break;
+        case '"':
+            out_ += "&quot;";
+            break;
+        case '\r':
+            out_ += "&#13;";
+            break;
+        case '\n':
+            out_ += "&#10;";
+            break;
+        default:
+            if (static_cast<uint8_t>(c) < 0x80)
+                out_ += c;
+            else
+                out_ += utf8[static_cast<uint8_t>(c)];
+        }
+    }
+    Write(out_);
+}
+
+void TXmlTable::WriteValue(int32_t type, const std::string& value)
+{
+    switch (type) {
+    case ftLink:
+    case ftBlob:
+    case ftRelation:
+        return;
+    case ftFloat: {
+        std::string number = value;
+        const size_t comma = number.find(',');
+        if (comma != std::string::npos)
+            number[comma] = '.';
+        WriteText(number);
+        return;
+    }
+    case ftBoolean:
+        Write(!value.empty() && value[0] == 'T' ? "TRUE" : "FALSE");
+        return;
+    case ftDate:
+        WriteText(VlxExtText::DateToYmd(value));
+        return;
+    case ftTime:
+        WriteText(Copy(value, 1, 8) + Copy(value, 10, 3));
+        return;
+    case ftDateTime:
+        if (value.empty()) {
+            Write("T");
+            return;
+        }
+        WriteText(VlxExtText::DateToYmd(value) + "T" + Copy(value, 12, 8) + Copy(value, 21, 3));
+        return;
+    default: // texts and numbers
+        WriteText(value);
+    }
+}
+
+void TXmlTable::Open()
+{
+    if (Writing == 0)
+        throw ETable("Reading an XML data packet is not supported", 0);
+    fileName_ = VlxExtTable::WithDefaultExtension(fileName_, ".xml");
+    file_ = std::make_unique<TExtFile>(fileName_, true);
+    row_.assign(names_.size(), std::string());
+
+    WriteLine("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>");
+    WriteLine("<DATAPACKET Version=\"2.0\">");
+    WriteLine("  <METADATA>");
+    WriteLine("    <FIELDS>");
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (IsLeftOut(types_[i]))
+            continue;
+        Write("      <FIELD attrname=\"");
+        WriteText(names_[i]);
+        Write("\" fieldtype=\"" + FieldTypeText(types_[i], sizes_[i]));
+        WriteLine("\" />");
+    }
+    WriteLine("    </FIELDS>");
+    WriteLine("  </METADATA>");
+    WriteLine("  <ROWDATA>");
+}
+
+void TXmlTable::Close()
+{
+    if (!file_)
+        return;
+    // Released on every path, also when the closing lines cannot be written.
+    std::unique_ptr<TExtFile> file = std::move(file_);
+    if (Writing != 0)
+        file->Write("  </ROWDATA>\r\n</DATAPACKET>\r\n");
+    file->Close();
+}
+
+void TXmlTable::Post()
+{
+    CheckPostMode();
+    Write("    <ROW RowState=\"4");
+    const auto& utf8 = Utf8OfAnsi();
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (IsLeftOut(types_[i]))
+            continue;
+        std::string name = "\" ";
+        for (char c : names_[i])
+            name += static_cast<uint8_t>(c) < 0x80 ? std::string(1, c) : utf8[static_cast<uint8_t>(c)];
+        Write(name + "=\"");
+        WriteValue(types_[i], i < row_.size() ? row_[i] : std::string());
+    }
+    WriteLine("\" />");
+}
+
+void TXmlTable::Flush()
+{
+    if (file_)
+        file_->FlushBuffer();
+}
+
+bool TXmlTable::Eof()
+{
+    return !file_ || file_->Position() >= file_->Size();
+}
+
+int64_t TXmlTable::GetRowCount()
+{
+    return file_ ? file_->Size() : 0;
+}
+
+int64_t TXmlTable::GetRowNo()
+{
+    return file_ ? file_->Position() : 0;
+}

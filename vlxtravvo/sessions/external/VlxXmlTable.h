@@ -1,0 +1,70 @@
+// TXmlTable: writes the records of an engine table as an XML data packet.
+// Write-only; the layout is binding to the byte, because the inventory
+// program's import reads the packet with a text search of its own:
+//
+//   <?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+//   <DATAPACKET Version="2.0">
+//     <METADATA>
+//       <FIELDS>
+//         <FIELD attrname="Name" fieldtype="string" WIDTH="20" />   one per column
+//       </FIELDS>
+//     </METADATA>
+//     <ROWDATA>
+//       <ROW RowState="4" Name="value" ... />                          one per record
+//     </ROWDATA>
+//   </DATAPACKET>
+//
+// Every line ends with CR LF; no byte-order mark.  Names and values go from
+// the ANSI code page to UTF-8; in values and in the attrname of a FIELD line
+// the characters & < > " are written as &amp; &lt; &gt; &quot; and CR and
+// LF as &#13; and &#10;, so the packet is well-formed XML (TAB and the other
+// control characters stay as they are).  Column names in ROW lines are
+// attribute names and are written as they are.  The column types and the
+// value forms are in FieldTypeText and the writer of a row (VlxXmlTable.cpp).
+//
+// Calls VlxExtTable and VlxExtFile.
+#pragma once
+
+#include "VlxExtFile.h"
+#include "VlxExtTable.h"
+
+#include <memory>
+
+class TXmlTable : public TFileTable {
+public:
+    TXmlTable() = default;
+    ~TXmlTable() override;
+
+    // Writing: adds ".xml" to a name without extension, creates the file
+    // anew (an existing file is replaced) and writes the header.  Reading a
+    // packet is not supported: raises ETable and leaves the file alone.
+    void Open() override;
+    // Writes the closing lines and releases the file; nothing for a table
+    // whose file was never created.
+    void Close() override;
+    // Writes one ROW line; needs writing mode.
+    void Post() override;
+    void First() override {}
+    void Next() override {}
+    // Writes the buffered lines to the file.
+    void Flush() override;
+    // Position at or past the file size.
+    bool Eof() override;
+    // The file size and the position in bytes.
+    int64_t GetRowCount() override;
+    int64_t GetRowNo() override;
+
+    // What stands between fieldtype=" and the closing quote of a FIELD line
+    // for an engine column type; a String carries its WIDTH attribute.
+    static std::string FieldTypeText(int32_t type, int32_t size);
+
+private:
+    void Write(const std::string& text);
+    void WriteLine(const std::string& text);
+    // The ANSI text in UTF-8 with the six characters escaped.
+    void WriteText(const std::string& text);
+    void WriteValue(int32_t type, const std::string& value);
+
+    std::unique_ptr<TExtFile> file_;
+    std::string out_;
+};
