@@ -61,7 +61,7 @@ void TExtFile::Rewind()
 
 void TExtFile::Write(const char* data, size_t count)
 {
-    if (!writing_ || !stream_)
+    if (!writing_ || !stream_ || failed_)
         throw EWriteError("Stream write error");
     while (count > 0) {
         const size_t room = buffer_.size() - filled_;
@@ -77,12 +77,19 @@ void TExtFile::Write(const char* data, size_t count)
 
 void TExtFile::FlushBuffer()
 {
+    if (failed_)
+        throw EWriteError("Stream write error");
     if (!writing_ || !stream_ || filled_ == 0)
         return;
     const size_t count = filled_;
     filled_ = 0;
     bufferStart_ += static_cast<int64_t>(count);
-    stream_->WriteBuffer(buffer_.data(), static_cast<int32_t>(count));
+    try {
+        stream_->WriteBuffer(buffer_.data(), static_cast<int32_t>(count));
+    } catch (...) {
+        failed_ = true;
+        throw;
+    }
 }
 
 void TExtFile::Close()

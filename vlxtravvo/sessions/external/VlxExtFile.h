@@ -44,7 +44,8 @@ public:
     // Reading: back to the first byte.
     void Rewind();
 
-    // Writing: the bytes go to the buffer, which is written when full.
+    // Writing: the bytes go to the buffer, which is written when full.  Once
+    // a write failed, every later write, flush and close raises EWriteError.
     void Write(const char* data, size_t count);
     void Write(const std::string& text) { Write(text.data(), text.size()); }
     // Writing: the buffer to the file; a failed write raises EWriteError and
@@ -70,4 +71,5 @@ private:
     // File offset of the buffer's first byte.
     int64_t bufferStart_ = 0;
     int64_t size_ = 0;
+    bool failed_ = false;
 };
