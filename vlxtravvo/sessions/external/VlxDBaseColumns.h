@@ -26,6 +26,26 @@ struct TVlxDBaseColumnSource {
     int32_t Decimals = 0;
 };
 
+// The engine column made for a field: its name, type code and the size word
+// of a new column (String: the length; Float: (length - 2) * 16 + decimals;
+// 0 for the others).
+struct TVlxDbfColumnSpec {
+    std::string Name;
+    int32_t Type = 0;
+    int32_t SizeWord = 0;
+};
+// Where the value of an engine column lies in a record image.
+struct TVlxDbfColumnLayout {
+    int32_t Type = 0;
+    int32_t Offset = 0;
+    int32_t Size = 0;
+    // The field ends with a value-present byte.
+    bool FlagByte = false;
+};
+// Stores a memo text in the engine table: 0 with the reference (0 for no
+// memo), or a negative engine error.
+using TVlxDbfMemoWriter = std::function<int32_t(const std::string& text, int32_t& reference)>;
+
 namespace VlxDBase {
 
 // The name of the field made for a column: umlauts and sharp s spelled
@@ -56,31 +76,11 @@ int32_t DefineDbfFromColumns(TVlxDBaseFile& file, const std::vector<TVlxDBaseCol
 // with "*"), dfNotANumber, or -3 when a memo cannot be written.
 int32_t FillField(TVlxDBaseFile& file, int32_t i, int32_t columnType, const std::string& text, bool oem);
 
-// The engine column made for a field: its name, type code and the size word
-// of a new column (String: the length; Float: (length - 2) * 16 + decimals;
-// 0 for the others).
-struct TVlxDbfColumnSpec {
-    std::string Name;
-    int32_t Type = 0;
-    int32_t SizeWord = 0;
-};
 // C1 Char; C String; D Date; L Boolean; M Memo; N or F with decimals or
 // longer than 8 Float; N or F of length 1-2 Byte, 3-4 Int16, 5-8 LongInt.
 // Any other letter raises ETable "Unknown field type in table: %s" (144).
 TVlxDbfColumnSpec ColumnForField(const TVlxDBaseField& field);
 std::vector<TVlxDbfColumnSpec> DefineColumnsFromDbf(const TVlxDBaseFile& file);
-
-// Where the value of an engine column lies in a record image.
-struct TVlxDbfColumnLayout {
-    int32_t Type = 0;
-    int32_t Offset = 0;
-    int32_t Size = 0;
-    // The field ends with a value-present byte.
-    bool FlagByte = false;
-};
-// Stores a memo text in the engine table: 0 with the reference (0 for no
-// memo), or a negative engine error.
-using TVlxDbfMemoWriter = std::function<int32_t(const std::string& text, int32_t& reference)>;
 
 // Fills a record image from the current record: column i from field i, each
 // in its stored form at the level.  Numbers outside their column's range

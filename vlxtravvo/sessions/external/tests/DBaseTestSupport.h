@@ -32,6 +32,20 @@ inline std::string Be32Bytes(uint32_t v)
     return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
 }
 
+// A record: the deletion flag and each value in its field, numbers
+// right-aligned, everything else left-aligned (cut to the field's length).
+inline std::string Row(char flag, const std::vector<DbfField>& fields, const std::vector<std::string>& values)
+{
+    std::string r(1, flag);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const size_t length = static_cast<size_t>(fields[i].length);
+        std::string v = i < values.size() ? values[i].substr(0, length) : std::string();
+        const std::string pad(length - v.size(), ' ');
+        r += (fields[i].type == 'N' || fields[i].type == 'F') ? pad + v : v + pad;
+    }
+    return r;
+}
+
 // A data file: header, descriptors, 0x0D, the records (each with its
 // deletion flag) and 0x1A.
 inline std::string BuildDbf(uint8_t version, const std::vector<DbfField>& fields,
