@@ -1,9 +1,12 @@
-// Support of the external-table tests: a temporary folder, whole-file bytes,
+// Support of the external-table tests: whole-file bytes, one-column tables,
 // outside programs run from an argument list, and streams that fail after a
 // number of bytes (installed as the text and XML tables' stream factory).
 #pragma once
 
 #include "TFileStream.h"
+#include "TempDir.h"
+#include "VlxExtTable.h"
+#include "VlxTableColumns.h"
 #include "VlxExtFile.h"
 
 #include <cstdlib>
@@ -18,28 +21,6 @@
 #include <vector>
 
 namespace exttest {
-
-class TempDir {
-public:
-    TempDir()
-    {
-        const char* base = std::getenv("SUITE_TEST_TMP");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vlxext.XXXXXX";
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 inline std::string ReadBytes(const std::string& name)
 {
@@ -91,6 +72,25 @@ inline std::string RunProgram(const std::vector<std::string>& argv, int& code)
     waitpid(pid, &status, 0);
     code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return output;
+}
+
+// Declares one String column "A" and opens the table for writing.
+inline void OpenOneColumn(TFileTable& table, const std::string& file)
+{
+    table.SetFileName(file);
+    table.AddColumn("A", ftString, 40);
+    table.Writing = 1;
+    table.Open();
+}
+
+// Posts count rows whose one value is the text.
+inline void PostRows(TFileTable& table, int count, const std::u16string& text)
+{
+    for (int i = 0; i < count; ++i) {
+        table.Append();
+        table.SetFieldText(0, text);
+        table.Post();
+    }
 }
 
 // Debian's own interpreter, with the packages of the Debian package list.

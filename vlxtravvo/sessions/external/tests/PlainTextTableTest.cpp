@@ -345,30 +345,16 @@ TEST(PlainTextTableTest, AWriteThatFailsIsReportedByFlushOrClose)
         // Small enough to stay in the buffer: the failure comes from Close.
         FailingStreams failing(-1, 20);
         TPlainTextTable table;
-        table.SetFileName(dir / "small.txt");
-        table.AddColumn("A", ftString, 40);
-        table.Writing = 1;
-        table.Open();
-        for (int i = 0; i < 5; ++i) {
-            table.Append();
-            table.SetFieldText(0, u"0123456789");
-            table.Post();
-        }
+        OpenOneColumn(table, dir / "small.txt");
+        PostRows(table, 5, u"0123456789");
         EXPECT_THROW(table.Close(), EWriteError);
         table.Close();
     }
     {
         FailingStreams failing(-1, 100);
         TPlainTextTable table;
-        table.SetFileName(dir / "flushed.txt");
-        table.AddColumn("A", ftString, 40);
-        table.Writing = 1;
-        table.Open();
-        for (int i = 0; i < 20; ++i) {
-            table.Append();
-            table.SetFieldText(0, u"0123456789");
-            table.Post();
-        }
+        OpenOneColumn(table, dir / "flushed.txt");
+        PostRows(table, 20, u"0123456789");
         EXPECT_THROW(table.Flush(), EWriteError);
         // Every later write fails too, and so does Close.
         EXPECT_THROW(table.Post(), EWriteError);

@@ -204,17 +204,12 @@ TEST(XmlTableTest, ProgressFiguresAreBytes)
 {
     TempDir dir;
     TXmlTable table;
-    table.SetFileName(dir / "p");
-    table.AddColumn("A", ftString, 3);
-    table.Writing = 1;
-    table.Open();
+    OpenOneColumn(table, dir / "p");
     const int64_t header = table.GetRowNo();
     EXPECT_GT(header, 100);
     EXPECT_EQ(table.GetRowCount(), header);
     EXPECT_TRUE(table.Eof());
-    table.Append();
-    table.SetFieldText(0, u"abc");
-    table.Post();
+    PostRows(table, 1, u"abc");
     EXPECT_EQ(table.GetRowNo(),
               header + static_cast<int64_t>(std::string("    <ROW RowState=\"4\" A=\"abc\" />\r\n").size()));
     table.Close();
@@ -249,15 +244,8 @@ TEST(XmlTableTest, FailuresOfTheFile)
     // A write that fails is reported, by Flush or at the latest by Close.
     FailingStreams failing(-1, 300);
     TXmlTable table;
-    table.SetFileName(dir / "full");
-    table.AddColumn("A", ftString, 3);
-    table.Writing = 1;
-    table.Open();
-    for (int i = 0; i < 10; ++i) {
-        table.Append();
-        table.SetFieldText(0, u"abc");
-        table.Post();
-    }
+    OpenOneColumn(table, dir / "full");
+    PostRows(table, 10, u"abc");
     EXPECT_THROW(table.Close(), EWriteError);
     EXPECT_NO_THROW(table.Close());
 }
