@@ -14,7 +14,7 @@
 //          14 zero bytes
 //   header size - 1: 0x0D; then the records (a deletion flag, blank or
 //   "*", and the fields without separators); 0x1A after the last record.
-// The memo formats are described in README-dbase.md and VlxDBaseMemo.cpp.
+// The memo formats are described in VlxDBaseMemo.cpp.
 //
 // Every number, length and offset read from a file is checked against the
 // header, the record and the file before it is used: a malformed header is
