@@ -146,7 +146,12 @@ void ReplaceDatabase(DatabaseConnection& connection, DBC::Service service, const
                      const std::string& backupFile)
 {
     const bool wasAttached = IsAttached(connection);
-    DisconnectDatabase(connection);
+    try {
+        DisconnectDatabase(connection);
+    } catch (const DBC::Exception&) {
+        DiscardTemporary(address, temporary);
+        throw;
+    }
     if (!address.OnServer()) {
         std::error_code error;
         std::filesystem::rename(temporary, databaseName, error);

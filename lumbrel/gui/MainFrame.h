@@ -36,6 +36,17 @@ protected:
     void OnToolbarTextOnly(wxCommandEvent& event) override;
     void OnToolbarNoText(wxCommandEvent& event) override;
 
+    // The Database menu's backup, restore, print and export commands
+    // (MainFrameDatabase.cpp).
+    void OnBackup(wxCommandEvent& event) override;
+    void OnRestore(wxCommandEvent& event) override;
+    void OnPrint(wxCommandEvent& event) override;
+    void OnExport(wxCommandEvent& event) override;
+
+    // The Help menu (MainFrameHelp.cpp).
+    void OnUserManual(wxCommandEvent& event) override;
+    void OnAbout(wxCommandEvent& event) override;
+
     // Enabling of the commands (menus, popup menus and tools alike).
     void OnUpdateEmptyRecycleBin(wxUpdateUIEvent& event);
     void OnUpdateAddLocation(wxUpdateUIEvent& event);

@@ -59,22 +59,6 @@ bool Listening(int port)
     return connected;
 }
 
-std::string SqlText(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return quoted + "'";
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    dbtesting::WriteFile(path, text);
-}
-
 // Starts a program with the process's environment plus the given settings,
 // in the folder, its output going to the log file.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& settings,
@@ -167,9 +151,9 @@ void FirebirdServer::WriteConfiguration()
          << "ServerMode = Super\n"
          << "SecurityDatabase = " << DataFolder() << "/security3.fdb\n"
          << "UdfAccess = None\n";
-    WriteText(m_folder.File("root/firebird.conf"), conf.str());
-    WriteText(m_folder.File("root/databases.conf"), "");
-    WriteText(m_folder.File("root/plugins.conf"), "");
+    dbtesting::WriteFile(m_folder.File("root/firebird.conf"), conf.str());
+    dbtesting::WriteFile(m_folder.File("root/databases.conf"), "");
+    dbtesting::WriteFile(m_folder.File("root/plugins.conf"), "");
     std::filesystem::copy_file(kMessageFile, m_folder.File("root/firebird.msg"));
 }
 
@@ -178,10 +162,11 @@ void FirebirdServer::WriteConfiguration()
 void FirebirdServer::MakeSecurityDatabase()
 {
     const std::string script = m_folder.File("security.sql");
-    WriteText(script,
-              "set bail on;\ncreate database " + SqlText(DataFolder() + "/security3.fdb")
-                  + " user 'SYSDBA';\ncreate user " + GetDatabaseUserName() + " password "
-                  + SqlText(GetDatabasePassword()) + " using plugin Srp;\ncommit;\n");
+    dbtesting::WriteFile(script,
+                         "set bail on;\ncreate database "
+                             + dbtesting::QuoteSql(DataFolder() + "/security3.fdb")
+                             + " user 'SYSDBA';\ncreate user " + GetDatabaseUserName() + " password "
+                             + dbtesting::QuoteSql(GetDatabasePassword()) + " using plugin Srp;\ncommit;\n");
     const pid_t isql = Spawn({"/usr/bin/isql-fb", "-q", "-i", script}, Settings(), m_folder.Path(),
                              m_folder.File("security.log"));
     if (WaitFor(isql) != 0)

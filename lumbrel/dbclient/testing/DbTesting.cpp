@@ -69,7 +69,7 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(path, ignored);
 }
 
-static std::string QuoteSql(const std::string& text)
+std::string QuoteSql(const std::string& text)
 {
     std::string quoted = "'";
     for (char c : text) {

@@ -59,6 +59,9 @@ std::string RunProgram(const std::vector<std::string>& argv, int* exitCode = nul
 // Runs the SQL text with isql-fb -q on the database; returns its output.
 std::string RunIsql(const std::string& database, const std::string& sql, int* exitCode = nullptr);
 
+// The text as an SQL string literal: in single quotes, each quote doubled.
+std::string QuoteSql(const std::string& text);
+
 // Writes bytes to a file; throws on failure.
 void WriteFile(const std::string& path, const std::string& bytes);
 
