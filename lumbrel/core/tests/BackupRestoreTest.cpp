@@ -60,6 +60,9 @@ protected:
 
 TEST_F(BackupRestore, BackupIsAFileThatGbakRestoresWithTheSameRows)
 {
+    // The backup chooser asks before overwriting a file; the backup then
+    // replaces it whole.
+    dbtesting::WriteFile(BackupPath(), RandomBytes(300000));
     const std::string backup = BackupOfDesk();
     ASSERT_TRUE(Db()->Connected()) << "a backup leaves the database attached";
     EXPECT_EQ(Rows("item"), 1);
