@@ -349,7 +349,8 @@ int32_t DbfRecordToBuffer(TVlxDBaseFile& file, const std::vector<TVlxDbfColumnLa
             if (!digits.empty() && digits.size() <= 18 && VlxExtText::AllDigits(digits))
                 text = ReadMemo(file, std::stoll(digits));
             if (!text.empty() && writeMemo) {
-                if (const int32_t result = writeMemo(text, reference); result < 0)
+                if (const int32_t result = writeMemo(static_cast<int32_t>(c + 1), text, reference);
+                    result < 0)
                     return result;
             }
             SetFieldInteger(record, at, size, false, reference, level, false);

@@ -42,9 +42,9 @@ struct TVlxDbfColumnLayout {
     // The field ends with a value-present byte.
     bool FlagByte = false;
 };
-// Stores a memo text in the engine table: 0 with the reference (0 for no
-// memo), or a negative engine error.
-using TVlxDbfMemoWriter = std::function<int32_t(const std::string& text, int32_t& reference)>;
+// Stores the memo text of a column (from 1) in the engine table: 0 with the
+// reference, or a negative engine error.
+using TVlxDbfMemoWriter = std::function<int32_t(int32_t column, const std::string& text, int32_t& reference)>;
 
 namespace VlxDBase {
 

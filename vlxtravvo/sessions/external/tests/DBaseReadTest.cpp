@@ -326,7 +326,7 @@ TEST(DBaseReadTest, RecordImagesFilledFromFields)
         offset += sizes[c];
     }
     std::vector<std::string> memos;
-    const TVlxDbfMemoWriter writeMemo = [&memos](const std::string& text, int32_t& reference) {
+    const TVlxDbfMemoWriter writeMemo = [&memos](int32_t, const std::string& text, int32_t& reference) {
         memos.push_back(text);
         reference = static_cast<int32_t>(memos.size()) * 10;
         return 0;
@@ -391,7 +391,7 @@ TEST(DBaseReadTest, RecordImagesFilledFromFields)
 
     // A memo that cannot be stored stops it with the writer's error.
     ASSERT_EQ(VlxDBase::ReadRecord(file, 1), 0);
-    const TVlxDbfMemoWriter failing = [](const std::string&, int32_t&) { return -3; };
+    const TVlxDbfMemoWriter failing = [](int32_t, const std::string&, int32_t&) { return -3; };
     EXPECT_EQ(VlxDBase::DbfRecordToBuffer(file, layout, record.data(), record.size(), 3, failing, failed),
               -3);
     EXPECT_EQ(failed, 9);

@@ -18,37 +18,6 @@ namespace {
 const std::vector<TVlxDBaseColumnSource> kFixtureColumns
     = {{"Name", ftString, 10}, {"Qty", ftInt16}, {"Ok", ftBoolean}, {"Born", ftDate}, {"Note", ftMemo}};
 
-std::string Descriptor(const std::string& name, char type, int offset, int length, int decimals = 0)
-{
-    std::string d(32, '\0');
-    d.replace(0, name.size(), name);
-    d[11] = type;
-    d.replace(12, 4, Le32Bytes(static_cast<uint32_t>(offset)));
-    d[16] = static_cast<char>(length);
-    d[17] = static_cast<char>(decimals);
-    return d;
-}
-
-// The data file of the fixture with the sample record, by hand.
-std::string ExpectedFixtureDbf()
-{
-    std::string b = std::string("\x83\x5A\x06\x1A", 4) + Le32Bytes(1) + std::string("\xC1\x00\x24\x00", 4)
-        + std::string(20, '\0');
-    b += Descriptor("NAME", 'C', 1, 10) + Descriptor("QTY", 'N', 11, 6) + Descriptor("OK", 'L', 17, 1)
-        + Descriptor("BORN", 'D', 18, 8) + Descriptor("NOTE", 'M', 26, 10);
-    b += '\x0D';
-    b += " Apple          5T20240131         1";
-    b += '\x1A';
-    return b;
-}
-
-std::string ExpectedFixtureDbt()
-{
-    std::string b = Le32Bytes(2) + std::string(508, '\0');
-    b += "hi" + std::string(510, '\x1A');
-    return b;
-}
-
 std::unique_ptr<TDBaseTable> CreateTable(const std::string& file,
                                          const std::vector<TVlxDBaseColumnSource>& columns)
 {
