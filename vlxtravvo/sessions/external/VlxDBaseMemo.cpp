@@ -132,7 +132,7 @@ std::string ReadMemo(TVlxDBaseFile& file, int64_t firstBlock)
     }
 
     std::string text;
-    std::vector<uint8_t> chunk(kReadChunk);
+    std::vector<uint8_t> chunk(static_cast<size_t>(std::clamp<int64_t>(left, 0, kReadChunk)));
     bool afterCr = false;
     while (left > 0) {
         const int32_t want = static_cast<int32_t>(std::min<int64_t>(left, kReadChunk));

@@ -2,6 +2,7 @@
 
 #include "SysUnicode.h"
 #include "VlxCharTables.h"
+#include "VlxDBaseConvert.h"
 #include "VlxDBaseNumber.h"
 #include "VlxMessages.h"
 
@@ -24,6 +25,11 @@ void TDBaseTable::CopyStructure(const std::vector<TVlxDBaseColumnSource>& column
     }
     if (result < 0)
         throw ETable(FormatEngineMessage(-result), static_cast<int16_t>(-result));
+}
+
+void TDBaseTable::CopyStructure(const TVlxRelation& relation, int32_t n)
+{
+    CopyStructure(VlxDBase::ColumnSourcesOf(relation), n);
 }
 
 void TDBaseTable::SetFileName(const std::string& name)

@@ -16,13 +16,15 @@
 // dBase file \"%s\"." (3), "Cannot open dBase file \"%s\"." (1, 2, or 200 for
 // a version byte not accepted), "Error while appending to dBase file." (3).
 //
-// Calls VlxDBase and VlxDBaseColumns.
+// Calls VlxDBase, VlxDBaseColumns and VlxDBaseConvert.
 #pragma once
 
 #include "VlxDBase.h"
 #include "VlxDBaseColumns.h"
 #include "VlxExtTable.h"
 #include "VlxTransferTypes.h"
+
+class TVlxRelation;
 
 class TDBaseTable : public TExternalTable {
 public:
@@ -39,6 +41,8 @@ public:
     // with the engine error when a column has no field or the structure does
     // not fit the format.
     void CopyStructure(const std::vector<TVlxDBaseColumnSource>& columns, int32_t n);
+    // The same from the columns of the source relation.
+    void CopyStructure(const TVlxRelation& relation, int32_t n);
 
     void SetFileName(const std::string& name) override;
     int32_t GetColumnCount() override;

@@ -138,6 +138,48 @@ TEST_F(DBaseConvert, TheExportWritesTheChecklistBytes)
     EXPECT_FALSE(dir.Exists("two.dbt"));
 }
 
+TEST_F(DBaseConvert, TheExternalTableTakesItsFieldsFromTheRelation)
+{
+    auto relation = Fixture();
+    TDBaseTable table(&dir.FileSystem());
+    table.SetFileName(dir / "items");
+    table.CopyStructure(*relation, 0);
+    table.Writing = 1;
+    table.Open();
+    table.Append();
+    const std::vector<std::u16string> values = {u"Apple", u"5", u"True", u"31.01.2024", u"hi"};
+    for (size_t c = 0; c < values.size(); ++c)
+        table.SetFieldText(static_cast<int32_t>(c), values[c]);
+    table.Post();
+    table.Close();
+    EXPECT_EQ(ReadBytes(dir / "items.dbf"), ExpectedFixtureDbf());
+    EXPECT_EQ(ReadBytes(dir / "items.dbt"), ExpectedFixtureDbt());
+
+    // Lengths from the column definitions: a String(300) is capped at 254,
+    // a Float of precision 15 and 3 decimals is N15.3, a WideString(20) C20.
+    std::vector<std::unique_ptr<TVlxColumnDef>> columns;
+    columns.push_back(std::make_unique<TVlxStringColumnDef>("Long", 300, 0, ftString));
+    columns.push_back(std::make_unique<TVlxNumberColumnDef>("Price", 3, 0, ftFloat));
+    columns.push_back(std::make_unique<TVlxStringColumnDef>("Wide", 20, cdfNullIndicator, ftWideString));
+    columns.push_back(std::make_unique<TVlxColumnDef>("Gr\xF6\xDF" "e-A", 0, ftLongInt));
+    auto others = Relation(std::move(columns));
+    TVlxDBaseFile file;
+    ASSERT_EQ(VlxDBase::DefineDbfFromRelation(file, *others, 0), 0);
+    ASSERT_EQ(file.FieldCount(), 4);
+    const std::vector<std::string> names = {"LONG", "PRICE", "WIDE", "GROESSEA"};
+    const std::vector<char> types = {'C', 'N', 'C', 'N'};
+    const std::vector<int32_t> lengths = {254, 15, 20, 11};
+    const std::vector<int32_t> decimals = {0, 3, 0, 0};
+    for (int32_t i = 1; i <= 4; ++i) {
+        const TVlxDBaseField& field = file.Fields[size_t(i - 1)];
+        EXPECT_EQ(field.Name(), names[size_t(i - 1)]);
+        EXPECT_EQ(field.Type(), types[size_t(i - 1)]);
+        EXPECT_EQ(field.Length(), lengths[size_t(i - 1)]);
+        EXPECT_EQ(field.Decimals(), decimals[size_t(i - 1)]);
+    }
+    EXPECT_EQ(file.RecordSize(), 1 + 254 + 15 + 20 + 11);
+}
+
 TEST_F(DBaseConvert, TheExportReportsProgressAndCanBeCancelled)
 {
     auto relation = Fixture();
