@@ -1,9 +1,10 @@
-// Data files laid out byte by byte from the header offsets of levels 1, 3
-// and 4, and damaged variants of them.
+// Data files laid out byte by byte from the header offsets of levels 1 to 4,
+// and damaged variants of them.
 #include "ByteFixtures.h"
 #include "DataFileSupport.h"
 
 #include "VlxCrypt.h"
+#include "VlxFields.h"
 
 namespace {
 
@@ -41,6 +42,52 @@ std::string Level1Side()
     Bytes s;
     s.Short("Idx6", 12).Short("Idx\x84", 12);
     return s.Zeros(8 * 13).b;
+}
+
+// Level 2: magic, level, count at 6, record size at 10, column count at 12,
+// index names at 14 (15 of Short[44]), columns at 691 (46 bytes each, as at
+// level 1, but ANSI text); then the check field, enum lists, defaults
+// (Short[255]) and ranges (8-byte floats), and the records.
+std::string Level2()
+{
+    Bytes h;
+    h.U32(VlxTableMagic).U16(2).U32(2).U16(29).U16(6);
+    h.U16(2).Short("ByName", 44).Short("ByKind", 44);
+    EXPECT_EQ(h.Size(), 14u + 2 + 2 * 45);
+    h.To(691);
+    // kind, number, name (Short[40]; Short[35] with the link table for a
+    // Link), link attributes at 38, width - 1 at 43, detail at 44, type in the
+    // low and old flags in the high four bits at 45.
+    auto column
+        = [&](uint8_t no, const std::string& name, size_t nameChars, const std::string& linkAttributes,
+              uint8_t widthLess1, uint8_t detail, uint8_t type, uint8_t nibble) {
+              const size_t start = h.Size();
+              h.U8(1).U8(no).Short(name, nameChars);
+              if (nameChars == 35)
+                  h.To(start + 38).Raw(linkAttributes);
+              EXPECT_EQ(h.Size(), start + 43);
+              h.U8(widthLess1).U8(detail).U8(uint8_t(type | nibble << 4));
+              EXPECT_EQ(h.Size(), start + 46);
+          };
+    column(1, "Name", 40, "", 10, 10, ftString, 0);
+    column(2, "Kind", 40, "", 0, 2, ftEnum, 0);
+    column(3, "Qty", 40, "", 2, 2, ftInt16, cfFlagByte | cfHasDefault);
+    column(4, "Owner(people)", 35, std::string("\x07\x08\x09\x0A\x00", 5), 3, 1, ftLink, 0);
+    column(5, "Price", 40, "", 8, 0xF2, ftFloat, cfFlagByte | cfHasRange);
+    column(6,
+           "Gr\xF6\xDF"
+           "e",
+           40, "", 0, 2, ftChar, 0);
+    EXPECT_EQ(h.Size(), 691u + 6 * 46);
+    h.Zeros(11);                           // check field: no password
+    h.Short("big", 20).Short("small", 20); // the Enum's two values
+    h.Short("5", 255);                     // Qty's default
+    h.Double(1.0).Double(99.0);            // Price's range
+    EXPECT_EQ(h.Size(), 1292u);
+    // Record 1: "Tool", value 2, 7, record 12, 2.5, 'x'; record 2: nulls.
+    h.U8(4).Raw("Tool").Zeros(6).U8(2).U16(7).U8(1).U32(12).Double(2.5).U8(1).Raw("x");
+    h.Zeros(11).U8(0).Zeros(3).U32(0).Zeros(9).Raw(" ");
+    return h.b;
 }
 
 // Level 3: magic, level, language driver, count at 10, columns at 695 (54
@@ -133,6 +180,72 @@ TEST_F(DataFileTest, Level1FixtureWithOemNamesAndSideFile)
     fs->DeleteFile("old.cin");
     file->Open(true, false, nullptr, nullptr);
     EXPECT_EQ(file->IndexNames.Count(), 5); // without the side file
+}
+
+TEST_F(DataFileTest, Level2FixtureColumnsTextsAndRecords)
+{
+    Write("t2.dat", Level2());
+    auto file = NewFile("t2.dat");
+    file->Open(false, false, nullptr, nullptr);
+    EXPECT_EQ(file->Level, 2);
+    EXPECT_EQ(file->GetRecordCount(), 2);
+    EXPECT_EQ(file->RecordSize, 29);
+    EXPECT_EQ(file->HeaderSize(), 1292);
+    EXPECT_EQ(file->EncryptionMode, temNone);
+    ASSERT_EQ(file->IndexNames.Count(), 2);
+    EXPECT_EQ(file->IndexNames[1], "ByKind");
+    const TTableDefinition& c = file->Columns();
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[0].Name, "Name");
+    EXPECT_EQ(c[0].Width, 10);
+    EXPECT_EQ(c[1].EnumValues, u"big\nsmall");
+    EXPECT_EQ(c[1].Flags, uint32_t(cfNullAllowed)); // null by its zero value
+    EXPECT_EQ(c[2].DefaultText, u"5");
+    EXPECT_EQ(c[2].Flags, uint32_t(cfFlagByte | cfHasDefault | cfNullAllowed));
+    EXPECT_EQ(c[3].Name, "Owner");
+    EXPECT_EQ(c[3].LinkTable, "people");
+    EXPECT_EQ(c[3].LinkAttr1, 7);
+    EXPECT_EQ(c[3].LinkAttr4, 10);
+    EXPECT_EQ(c[4].TypeDetail, 2);
+    EXPECT_EQ(c[5].Name,
+              "Gr\xF6\xDF"
+              "e"); // ANSI from level 2 on
+    ASSERT_EQ(file->Ranges().size(), 1u);
+    EXPECT_EQ(file->Ranges()[0].ColumnNo, 5);
+    EXPECT_DOUBLE_EQ(file->Ranges()[0].Maximum, 99.0);
+    EXPECT_EQ(file->ColumnOffset(5), 19);
+
+    std::string record(29, '\0');
+    ASSERT_EQ(file->ReadRecord(1, record.data()), 0);
+    std::string name;
+    EXPECT_TRUE(GetFieldString(record.data(), 0, 11, name, 2, false));
+    EXPECT_EQ(name, "Tool");
+    uint8_t kind = 0;
+    EXPECT_TRUE(GetFieldEnum(record.data(), 11, 1, kind, 2, false));
+    EXPECT_EQ(kind, 2);
+    int16_t qty = 0;
+    EXPECT_TRUE(GetFieldSmallInt(record.data(), 12, 3, qty, 2, true));
+    EXPECT_EQ(qty, 7);
+    int32_t owner = 0;
+    EXPECT_TRUE(GetFieldLink(record.data(), 15, 4, owner, 2, true));
+    EXPECT_EQ(owner, 12);
+    double price = 0;
+    EXPECT_TRUE(GetFieldFloat(record.data(), 19, 9, price, 2, true));
+    EXPECT_EQ(price, 2.5);
+    char initial = 0;
+    EXPECT_TRUE(GetFieldChar(record.data(), 28, 1, initial, 2, false));
+    EXPECT_EQ(initial, 'x');
+    ASSERT_EQ(file->ReadRecord(2, record.data()), 0);
+    EXPECT_FALSE(GetFieldSmallInt(record.data(), 12, 3, qty, 2, true));
+    EXPECT_FALSE(GetFieldLink(record.data(), 15, 4, owner, 2, true));
+    EXPECT_FALSE(GetFieldFloat(record.data(), 19, 9, price, 2, true));
+
+    // A record written back lands at header size + (n - 1) * record size.
+    SetFieldString(record.data(), 0, 11, false, "Saw", 2, false);
+    ASSERT_EQ(file->WriteRecord(2, record.data()), 0);
+    ASSERT_EQ(file->Flush(), 0);
+    file->Close();
+    EXPECT_EQ(Bytes("t2.dat").substr(1292 + 29, 4), "\x03Saw");
 }
 
 TEST_F(DataFileTest, Level3FixtureNamesAndAutoIncrement)
