@@ -2,7 +2,9 @@
 // limit and opening damaged files.
 #include "BTreeTestSupport.h"
 
+#include <cmath>
 #include <fstream>
+#include <iterator>
 
 using namespace btreetest;
 
@@ -191,6 +193,55 @@ TEST_F(BTreeTest, PositionsAndCountsFollowTheOrder)
     tree->CountEntries(entries, outOfOrder);
     EXPECT_EQ(entries, 500);
     EXPECT_EQ(outOfOrder, 499);
+}
+
+// Up to 1000 nodes a key's position is counted; beyond, it is estimated from
+// the key's place among the root's entries alone:
+// round(nodes * 1.5 * minimum entries * p / root count) + 1.
+TEST_F(BTreeTest, KeyPositionsAreEstimatedFromTheRootAboveAThousandNodes)
+{
+    for (int16_t level : {int16_t(3), int16_t(4)}) {
+        SCOPED_TRACE(level);
+        auto tree = NewTree(level, 256, 8, "estimate" + std::to_string(level) + ".ind");
+        std::set<uint64_t> inserted;
+        uint64_t i = 0;
+        auto insertNext = [&] {
+            const uint64_t value = (i++ * 7919 % 30011) * 2; // even keys, scattered
+            ASSERT_EQ(tree->Insert(NumberKey(value, 8).data()), 0);
+            inserted.insert(value);
+        };
+        while (tree->GetNodeCount() < 995)
+            insertNext();
+        ASSERT_LE(tree->GetNodeCount(), 1000);
+        for (uint64_t probe : {uint64_t(0), uint64_t(20001), uint64_t(40000)}) {
+            const auto before = std::distance(inserted.begin(), inserted.lower_bound(probe));
+            EXPECT_EQ(tree->GetKeyPosition(NumberKey(probe, 8).data()), before + 1) << "counted: " << probe;
+        }
+        while (tree->GetNodeCount() <= 1000)
+            insertNext();
+
+        const int32_t nodes = tree->GetNodeCount();
+        const double scale = nodes * 1.5 * tree->GetMinEntries();
+        auto site = tree->Storage().NewSite();
+        site->GoToPage(1);
+        const std::vector<uint8_t> root(site->Data(), site->Data() + tree->GetNodeSize());
+        const int32_t count = Le16(&root[size_t(tree->CountOffset())]);
+        ASSERT_GE(count, 2);
+        auto rootKey = [&](int32_t n) {
+            const uint8_t* key
+                = &root[size_t(tree->EntriesOffset() + (n - 1) * tree->GetEntrySize() + tree->ChildSize())];
+            return Key(key, key + 8);
+        };
+        auto estimate = [&](int32_t p) { return int32_t(std::lround(scale * p / count)) + 1; };
+        EXPECT_EQ(tree->GetKeyPosition(NumberKey(1, 8).data()), 1) << "before the root's first entry";
+        for (int32_t p : {1, count / 2, count}) {
+            Key key = rootKey(p);
+            EXPECT_EQ(tree->GetKeyPosition(key.data()), estimate(p)) << "root entry " << p;
+            key[7] |= 1; // the odd key after it: still position p in the root
+            EXPECT_EQ(tree->GetKeyPosition(key.data()), estimate(p)) << "after root entry " << p;
+        }
+        EXPECT_EQ(tree->GetErrorState(), 0);
+    }
 }
 
 TEST_F(BTreeTest, AnInsertThatNeedsOneLevelTooManyIsRefusedWithTheTreeUnchanged)
