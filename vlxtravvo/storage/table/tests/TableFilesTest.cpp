@@ -5,8 +5,10 @@
 #include "SysUnicode.h"
 #include "VlxBlockFile.h"
 #include "VlxCommon.h"
+#include "VlxCrypt.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -115,6 +117,83 @@ TEST_F(TableFiles, RewrittenValuesReuseTheirBlocks)
     EXPECT_EQ(row.Picture, "");
     EXPECT_EQ(row.Remark, u"");
     EXPECT_EQ(row.Name, sample::Expected(3).Name);
+}
+
+// A table's blob file at block sizes that do not fit the cache's blocks, in
+// clear and enciphered (a block need not be a whole number of cipher blocks).
+TEST_F(TableFiles, BlobFilesAtBlockSizesBesideTheCacheBlocks)
+{
+    const struct {
+        int32_t blockSize;
+        uint8_t mode;
+    } cases[] = {{3000, temNone}, {12000, temRijndael}, {65768, temRijndael}};
+    std::string big(150000, '\0');
+    for (size_t k = 0; k < big.size(); ++k)
+        big[k] = char(k % 253);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blockSize);
+        const std::string file = "B" + std::to_string(c.blockSize) + ".dat";
+        {
+            TVlxTableFiles t(db, 1, file);
+            t.Level = 5;
+            t.EncryptionMode = c.mode;
+            t.Password = u"Sesam 1";
+            t.BlobBlockSize = c.blockSize;
+            sample::AddColumns(t);
+            t.Create();
+            for (int32_t i = 1; i <= 3; ++i) {
+                std::vector<uint8_t> rec = t.NewRecord();
+                sample::Write(t, rec, sample::Expected(i));
+                if (i == 2)
+                    t.SetBlob(rec, t.FindColumn("Picture"), big);
+                t.AppendRecord(rec);
+            }
+            t.Flush();
+        }
+        TVlxTableFiles t(db, 1, file);
+        t.Open(true, false, u"Sesam 1");
+        EXPECT_EQ(t.BlobFile()->GetBlockSize(), c.blockSize);
+        for (int32_t i = 1; i <= 3; ++i) {
+            sample::Row expected = sample::Expected(i);
+            if (i == 2)
+                expected.Picture = big;
+            EXPECT_EQ(sample::Read(t, i), expected) << i;
+        }
+    }
+}
+
+// Block sizes beyond the format: a new table with one is refused and leaves
+// no files; a blob file whose header claims one opens damaged, and its
+// values are refused with the engine's message.
+TEST_F(TableFiles, BlobBlockSizesBeyondTheFormatAreRefused)
+{
+    for (const int32_t size : {8, 65769, 100000}) {
+        TVlxTableFiles t(db, 1, "Item.dat");
+        t.BlobBlockSize = size;
+        sample::AddColumns(t);
+        ExpectError([&] { t.Create(); }, 3, "Error while writing to file \"Item.blb\"");
+        for (const char* name : {"db/Item.dat", "db/Item.mmo", "db/Item.blb"})
+            EXPECT_FALSE(std::filesystem::exists(dir / name)) << size << " " << name;
+    }
+
+    sample::MakeTable(db, "Item.dat", 5, 2);
+    for (const int32_t claim : {65769, 100000, -1}) {
+        {
+            std::fstream blb(dir / "db/Item.blb", std::ios::binary | std::ios::in | std::ios::out);
+            const char bytes[4] = {char(claim), char(claim >> 8), char(claim >> 16), char(claim >> 24)};
+            blb.seekp(8);
+            blb.write(bytes, 4);
+        }
+        TVlxTableFiles t(db, 1, "Item.dat");
+        t.Open(false, false);
+        ASSERT_TRUE(t.BlobFile()->IsDamaged()) << claim;
+        std::vector<uint8_t> rec;
+        t.ReadRecord(1, rec);
+        ExpectError([&] { t.ReadBlob(rec, t.FindColumn("Picture")); }, 113, "Blob file is damaged");
+        ExpectError([&] { t.SetBlob(rec, t.FindColumn("Picture"), "x"); }, 113, "Blob file is damaged");
+        EXPECT_EQ(t.ReadMemo(rec, t.FindColumn("Note")), sample::Expected(1).Note)
+            << "the memo file is sound";
+    }
 }
 
 } // namespace
