@@ -145,5 +145,5 @@ int32_t TVlxBlobFile::GetBlobTypeWord(int32_t firstBlock)
         return result;
     if (length < 2)
         return 0;
-    return blockBuffer_[8] | blockBuffer_[9] << 8;
+    return kxLE::GetU16(&blockBuffer_[8]);
 }
