@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "CompoundTestSupport.h"
 #include "LockPeerProcess.h"
+#include "LockTestSupport.h"
 #include "VlxCommon.h"
 #include "SysTime.h"
 #include "VlxLockFile.h"
@@ -27,35 +27,7 @@ std::vector<uint8_t> FileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class LockFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        savedBase_ = TVlxLockFile::PauseBase;
-        savedTries_ = TVlxLockFile::TableLockTries;
-        TVlxLockFile::PauseBase = 1;
-        TVlxLockFile::TableLockTries = 20;
-    }
-    void TearDown() override
-    {
-        TVlxLockFile::PauseBase = savedBase_;
-        TVlxLockFile::TableLockTries = savedTries_;
-    }
-    std::unique_ptr<TVlxLockFile> Session(int32_t id, const std::string& user = "Conn1")
-    {
-        auto file = std::make_unique<TVlxLockFile>(&fs_);
-        file->ConnectionId = id;
-        file->UserName = user;
-        file->Open(Table(), false);
-        return file;
-    }
-    std::string Table() const { return dir_ / "Item.dat"; }
-
-    CompoundTempDir dir_;
-    TkxOSFileSystem fs_;
-    int32_t savedBase_ = 0;
-    int32_t savedTries_ = 0;
-};
+using LockFileTest = LockSessions;
 
 int32_t EngineCode(const std::function<void()>& action)
 {

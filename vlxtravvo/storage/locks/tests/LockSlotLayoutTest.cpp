@@ -3,46 +3,21 @@
 // changed byte by byte on disk. Slot i lies at 26 + 56 i: connection id at 0,
 // second id at 4, user name Short[40] at 8, lock held at 49, lock waited for
 // at 50, record tag at 51, alive byte 255 at 55.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "ByteFixtures.h"
-#include "CompoundTestSupport.h"
-#include "VlxLockFile.h"
-#include "kxOSFileSystem.h"
+#include "LockTestSupport.h"
 
 namespace {
 
 constexpr size_t Header = 26;
 constexpr size_t Slot = 56;
 
-class LockSlotLayout : public ::testing::Test {
+class LockSlotLayout : public LockSessions {
 protected:
-    void SetUp() override
-    {
-        savedBase_ = TVlxLockFile::PauseBase;
-        savedTries_ = TVlxLockFile::TableLockTries;
-        TVlxLockFile::PauseBase = 1;
-        TVlxLockFile::TableLockTries = 5;
-    }
-    void TearDown() override
-    {
-        TVlxLockFile::PauseBase = savedBase_;
-        TVlxLockFile::TableLockTries = savedTries_;
-    }
-    std::unique_ptr<TVlxLockFile> Session(int32_t id, int32_t second, const std::string& user)
-    {
-        auto file = std::make_unique<TVlxLockFile>(&fs_);
-        file->ConnectionId = id;
-        file->SecondId = second;
-        file->UserName = user;
-        file->Open(dir_ / "Item.dat", false);
-        return file;
-    }
     std::string Bytes() const
     {
         std::ifstream in(dir_ / "Item.net", std::ios::binary);
@@ -55,17 +30,12 @@ protected:
         f.seekp(std::streamoff(offset));
         f.write(bytes.data(), std::streamsize(bytes.size()));
     }
-
-    CompoundTempDir dir_;
-    TkxOSFileSystem fs_;
-    int32_t savedBase_ = 0;
-    int32_t savedTries_ = 0;
 };
 
 TEST_F(LockSlotLayout, ASessionWritesEveryFieldOfItsSlotAtItsOffset)
 {
-    auto first = Session(1, 2, "first");
-    auto own = Session(0x11223344, 0x55667788, std::string(45, 'u')); // the name is cut to 40
+    auto first = Session(1, "first", 2);
+    auto own = Session(0x11223344, std::string(45, 'u'), 0x55667788); // the name is cut to 40
     ASSERT_EQ(own->OwnSlot(), 1);
     ASSERT_TRUE(own->AcquireTableLock(0, 1, true));
     ASSERT_TRUE(own->LockRecordTag(0x01020304));
@@ -93,8 +63,8 @@ TEST_F(LockSlotLayout, ASessionWritesEveryFieldOfItsSlotAtItsOffset)
 
 TEST_F(LockSlotLayout, ASessionReadsEveryFieldOfAnotherSlotAtItsOffset)
 {
-    auto own = Session(1, 0, "own");
-    auto other = Session(2, 0, "other"); // alive: this process holds its alive byte
+    auto own = Session(1, "own");
+    auto other = Session(2, "other"); // alive: this process holds its alive byte
     const size_t s = Header + Slot;
 
     // The other session as seen on disk: another id and name, a read lock
