@@ -153,6 +153,23 @@ TDateTime TimeStampToDateTime(const TTimeStamp& stamp)
     return days < 0 ? days - frac : days + frac;
 }
 
+double TimeStampToMSecs(const TTimeStamp& stamp)
+{
+    if (stamp.Time < 0 || stamp.Date <= 0)
+        throw EConvertError("'" + std::to_string(stamp.Date) + "." + std::to_string(stamp.Time)
+                            + "' is not a valid timestamp");
+    return static_cast<double>(stamp.Date) * MSecsPerDay + stamp.Time;
+}
+
+TTimeStamp MSecsToTimeStamp(double msecs)
+{
+    TTimeStamp ts;
+    const double days = std::trunc(msecs / MSecsPerDay);
+    ts.Date = static_cast<int32_t>(days);
+    ts.Time = static_cast<int32_t>(msecs - days * MSecsPerDay);
+    return ts;
+}
+
 TDateTime UnixToDateTime(time_t seconds)
 {
     struct tm t;

@@ -36,6 +36,12 @@ TDateTime Time();
 
 TTimeStamp DateTimeToTimeStamp(TDateTime value);
 TDateTime TimeStampToDateTime(const TTimeStamp& stamp);
+// Milliseconds since 0001-01-01 00:00 less one day (Date * MSecsPerDay +
+// Time). A stamp with a negative time or a date of 0 or below raises
+// EConvertError "'<date>.<time>' is not a valid timestamp".
+double TimeStampToMSecs(const TTimeStamp& stamp);
+// The reverse: whole days and the milliseconds left.
+TTimeStamp MSecsToTimeStamp(double msecs);
 
 // Local time of a Unix time and back.
 TDateTime UnixToDateTime(time_t seconds);

@@ -48,6 +48,11 @@ void TCollectionItem::SetIndex(int32_t index)
     collection_->Changed(nullptr);
 }
 
+void TCollectionItem::SetDisplayName(const std::string&)
+{
+    Changed();
+}
+
 void TCollectionItem::Changed()
 {
     if (collection_)
@@ -113,15 +118,37 @@ void TCollection::EndUpdate()
         Changed(nullptr);
 }
 
+void TCollection::Assign(TPersistent* source)
+{
+    auto* other = dynamic_cast<TCollection*>(source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    BeginUpdate();
+    try {
+        Clear();
+        for (int32_t i = 0; i < other->Count(); ++i)
+            Add()->Assign(other->Items(i));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
 void TCollection::Update(TCollectionItem*) {}
 
 void TCollection::Notify(TCollectionItem*, bool) {}
+
+void TCollection::SetItemName(TCollectionItem*) {}
 
 void TCollection::InsertItem(TCollectionItem* item)
 {
     items_.push_back(item);
     item->collection_ = this;
     item->id_ = nextId_++;
+    SetItemName(item);
     Notify(item, true);
     Changed(nullptr);
 }

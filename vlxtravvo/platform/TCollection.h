@@ -1,7 +1,9 @@
 // Collections: an ordered list of items of one kind that the collection
 // creates (through its item factory) and owns. An item knows its collection,
 // its index and a unique ID. TOwnedCollection also knows the object it
-// belongs to.
+// belongs to. Collections and items copy their state with Assign: a
+// collection assigned from another clears itself and adds one item per
+// source item, assigning each.
 #pragma once
 
 #include "SysObject.h"
@@ -13,7 +15,11 @@
 
 class TCollection;
 
-class TCollectionItem : public TObject {
+// A derived item should pass nullptr here and join its collection at the
+// end of its own constructor (SetCollection), or leave that to
+// TCollection::Add: the collection's Notify and SetItemName then see the
+// whole item, not its base part.
+class TCollectionItem : public TPersistent {
 public:
     // Adds the item to the collection (when given).
     explicit TCollectionItem(TCollection* collection);
@@ -27,9 +33,13 @@ public:
     void SetCollection(TCollection* collection);
     int32_t Index() const;
     // Moves the item to the position.
-    void SetIndex(int32_t index);
+    virtual void SetIndex(int32_t index);
     int32_t ID() const { return id_; }
-    virtual std::string GetDisplayName() const { return {}; }
+    // The name a list of the items shows: the class name unless a derived
+    // item knows better.
+    virtual std::string GetDisplayName() const { return ClassName(); }
+    // Items with a name store it; the base only reports the change.
+    virtual void SetDisplayName(const std::string& name);
 
 protected:
     // Tells the collection that the item changed.
@@ -41,7 +51,7 @@ private:
     int32_t id_ = 0;
 };
 
-class TCollection : public TObject {
+class TCollection : public TPersistent {
 public:
     using ItemFactory = std::function<TCollectionItem*(TCollection*)>;
 
@@ -62,6 +72,8 @@ public:
     // The last EndUpdate reports the changes as one (Update(nullptr)).
     void EndUpdate();
     int32_t UpdateCount() const { return updateCount_; }
+    // From another collection: the items replaced by copies of the source's.
+    void Assign(TPersistent* source) override;
 
 protected:
     // A changed item, or nullptr when the whole collection changed; not
@@ -69,6 +81,9 @@ protected:
     virtual void Update(TCollectionItem* item);
     // An item was added (true) or is being removed (false).
     virtual void Notify(TCollectionItem* item, bool added);
+    // Called for each item as it joins; collections of named items give an
+    // unnamed item a name here. The base does nothing.
+    virtual void SetItemName(TCollectionItem* item);
 
 private:
     friend class TCollectionItem;

@@ -35,6 +35,7 @@ TComponent::TComponent(TComponent* owner)
 TComponent::~TComponent()
 {
     destroying_ = true;
+    state_.Include(csDestroying);
     // Tell the linked components first, then leave the owner.
     while (!freeNotifies_.empty()) {
         TComponent* other = freeNotifies_.back();
@@ -132,6 +133,36 @@ void TComponent::RemoveFreeNotification(TComponent* component)
         return;
     Erase(freeNotifies_, component);
     Erase(component->freeNotifies_, this);
+}
+
+void TComponent::SetDesigning(bool designing)
+{
+    if (designing)
+        state_.Include(csDesigning);
+    else
+        state_.Exclude(csDesigning);
+}
+
+void TComponent::MarkDestroying()
+{
+    destroying_ = true;
+    state_.Include(csDestroying);
+}
+
+void TComponent::Loading()
+{
+    state_.Include(csLoading).Include(csReading);
+}
+
+void TComponent::FinishLoading()
+{
+    state_.Exclude(csReading);
+    Loaded();
+}
+
+void TComponent::Loaded()
+{
+    state_.Exclude(csLoading);
 }
 
 void TComponent::Notification(TComponent*, TOperation) {}

@@ -3,9 +3,19 @@
 // asked for it (FreeNotification) hear of each other's destruction through
 // Notification(component, opRemove); an owner and its components hear of
 // every component inserted into or removed from it.
+//
+// The component state holds plain flags: csLoading and csReading while a
+// component's properties are being read (Loading .. FinishLoading, which
+// ends with the virtual Loaded), csDesigning when a designer shows it,
+// csDestroying while the destructor runs. There is no form streaming.
+//
+// C++ note: a derived class's destructor runs before this one, so a class
+// that must undo something through its own virtual operations (a dataset
+// closing, a connection disconnecting) does so in its own destructor.
 #pragma once
 
 #include "SysObject.h"
+#include "SysSets.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +23,10 @@
 
 enum TOperation { opInsert, opRemove };
 
-class TComponent : public TObject {
+enum TComponentStateFlag { csLoading, csReading, csWriting, csDestroying, csDesigning, csUpdating };
+using TComponentState = TSet<TComponentStateFlag>;
+
+class TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* owner = nullptr);
     ~TComponent() override;
@@ -25,7 +38,7 @@ public:
     // An empty name or an identifier (letter or "_", then letters, digits,
     // "_") that no other component of the owner has (compared without ASCII
     // case); raises EComponentError otherwise.
-    void SetName(const std::string& name);
+    virtual void SetName(const std::string& name);
     int32_t Tag = 0;
 
     int32_t ComponentCount() const { return static_cast<int32_t>(components_.size()); }
@@ -41,7 +54,22 @@ public:
     // True while the destructor runs.
     bool Destroying() const { return destroying_; }
 
+    TComponentState ComponentState() const { return state_; }
+    // Marks the component as shown by a designer (csDesigning).
+    void SetDesigning(bool designing);
+    // Reading properties: Loading sets csLoading and csReading;
+    // FinishLoading clears csReading and calls Loaded.
+    void Loading();
+    void FinishLoading();
+
 protected:
+    // Marks the component as being destroyed (Destroying() and csDestroying)
+    // before this class's destructor does it. A derived destructor that
+    // closes or disconnects first calls it, so its handlers see the state.
+    void MarkDestroying();
+    // All properties have been read: clears csLoading. Components that held
+    // back work while loading do it here.
+    virtual void Loaded();
     // Called when a component is inserted into or removed from the owner,
     // and when a component this one is linked to goes.
     virtual void Notification(TComponent* component, TOperation operation);
@@ -54,4 +82,5 @@ private:
     std::vector<TComponent*> components_;
     std::vector<TComponent*> freeNotifies_;
     bool destroying_ = false;
+    TComponentState state_;
 };

@@ -141,3 +141,98 @@ TEST(TCollection, ItemsIdsIndexesAndUpdates)
     fields.Clear();
     EXPECT_EQ(fields.Count(), 0);
 }
+
+namespace {
+
+class Shape : public TPersistent {
+public:
+    int sides = 0;
+    void Assign(TPersistent* source) override
+    {
+        if (auto* other = dynamic_cast<Shape*>(source))
+            sides = other->sides;
+        else
+            TPersistent::Assign(source);
+    }
+};
+
+class Label : public TPersistent {
+public:
+    std::string text;
+
+protected:
+    // A label knows how to give its text to a shape.
+    void AssignTo(TPersistent* dest) override
+    {
+        if (auto* shape = dynamic_cast<Shape*>(dest))
+            shape->sides = static_cast<int>(text.size());
+        else
+            TPersistent::AssignTo(dest);
+    }
+};
+
+class LoadedProbe : public TComponent {
+public:
+    using TComponent::TComponent;
+    int loaded = 0;
+
+protected:
+    void Loaded() override
+    {
+        TComponent::Loaded();
+        ++loaded;
+    }
+};
+
+} // namespace
+
+TEST(TPersistent, AssignAsksTheSourceAndNamesBothClasses)
+{
+    Shape a, b;
+    b.sides = 5;
+    a.Assign(&b);
+    EXPECT_EQ(a.sides, 5);
+    Label label;
+    label.text = "abc";
+    a.Assign(&label);
+    EXPECT_EQ(a.sides, 3);
+    try {
+        label.Assign(&a);
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "Cannot assign a Shape to a Label");
+    }
+    try {
+        a.Assign(nullptr);
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "Cannot assign a nil to a Shape");
+    }
+    EXPECT_EQ(TComponent().ClassName(), "TComponent");
+}
+
+TEST(TComponent, LoadingStateAndLoaded)
+{
+    LoadedProbe c;
+    EXPECT_TRUE(c.ComponentState().Empty());
+    c.Loading();
+    EXPECT_TRUE(c.ComponentState().Contains(csLoading));
+    EXPECT_TRUE(c.ComponentState().Contains(csReading));
+    c.FinishLoading();
+    EXPECT_EQ(c.loaded, 1);
+    EXPECT_TRUE(c.ComponentState().Empty());
+    c.SetDesigning(true);
+    EXPECT_TRUE(c.ComponentState().Contains(csDesigning));
+}
+
+TEST(TCollection, AssignCopiesItemsAndItemsJoinWhole)
+{
+    Fields source(nullptr), copy(nullptr);
+    for (const char* n : {"a", "b", "c"})
+        static_cast<Field*>(source.Add())->Rename(n);
+    // Items without their own Assign cannot be copied.
+    EXPECT_THROW(copy.Assign(&source), EConvertError);
+    EXPECT_EQ(source.Items(0)->GetDisplayName(), "a");
+    TCollectionItem plain(nullptr);
+    EXPECT_EQ(plain.GetDisplayName(), "TCollectionItem");
+}
