@@ -105,3 +105,24 @@ public:
 private:
     TObject* owner_;
 };
+
+// Holds a collection's update reports back while it lives (BeginUpdate ..
+// EndUpdate), also when an exception leaves; nullptr holds nothing.
+class TCollectionUpdateGuard {
+public:
+    explicit TCollectionUpdateGuard(TCollection* collection) : collection_(collection)
+    {
+        if (collection_)
+            collection_->BeginUpdate();
+    }
+    ~TCollectionUpdateGuard()
+    {
+        if (collection_)
+            collection_->EndUpdate();
+    }
+    TCollectionUpdateGuard(const TCollectionUpdateGuard&) = delete;
+    TCollectionUpdateGuard& operator=(const TCollectionUpdateGuard&) = delete;
+
+private:
+    TCollection* collection_;
+};

@@ -3,7 +3,7 @@
 #include "SysDateFormat.h"
 #include "SysText.h"
 
-TDateTimeField::TDateTimeField(TComponent* owner) : TDateTimeField(owner, ftDateTime) {}
+TDateTimeField::TDateTimeField(TComponent* owner) : TDateTimeField(owner, Db::ftDateTime) {}
 
 TDateTimeField::TDateTimeField(TComponent* owner, TFieldType type) : TField(owner)
 {
@@ -12,7 +12,7 @@ TDateTimeField::TDateTimeField(TComponent* owner, TFieldType type) : TField(owne
 
 int32_t TDateTimeField::DataSize() const
 {
-    return DataType() == ftDateTime ? 8 : 4;
+    return DataType() == Db::ftDateTime ? 8 : 4;
 }
 
 bool TDateTimeField::GetValue(TDateTime& value)
@@ -37,9 +37,9 @@ std::string TDateTimeField::GetAsString()
     if (!GetValue(v))
         return {};
     switch (DataType()) {
-    case ftDate:
+    case Db::ftDate:
         return DateToStr(v);
-    case ftTime:
+    case Db::ftTime:
         return TimeToStr(v);
     default:
         return DateTimeToStr(v);
@@ -69,10 +69,10 @@ void TDateTimeField::SetAsString(const std::string& value)
         return;
     }
     switch (DataType()) {
-    case ftDate:
+    case Db::ftDate:
         SetAsDateTime(StrToDate(value));
         break;
-    case ftTime:
+    case Db::ftTime:
         SetAsDateTime(StrToTime(value));
         break;
     default:

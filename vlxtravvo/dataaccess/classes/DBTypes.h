@@ -18,7 +18,11 @@ class TFieldDefs;
 class TDataSource;
 class TDataLink;
 
-// The 42 field types, in their ordinal order.
+// The 42 field types, in their ordinal order. Their names live in the
+// namespace Db (Db::ftString): the engine's own column type codes carry some
+// of the same names (ftString, ftDate, ftBlob ...) in the global namespace,
+// and code that meets both must be able to include both.
+namespace Db {
 enum TFieldType {
     ftUnknown,
     ftString,
@@ -63,7 +67,9 @@ enum TFieldType {
     ftOraTimeStamp,
     ftOraInterval,
 };
-constexpr int32_t kFieldTypeCount = ftOraInterval + 1;
+} // namespace Db
+using Db::TFieldType;
+constexpr int32_t kFieldTypeCount = Db::ftOraInterval + 1;
 
 // The order matters: "dsEdit to dsNewValue" are the states in which field
 // values may be written.

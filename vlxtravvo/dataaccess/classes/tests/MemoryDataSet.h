@@ -394,28 +394,31 @@ private:
     };
     friend class TMemoryBlobStream;
 
-    static bool IsBlobType(TFieldType type) { return type == ftMemo || type == ftBlob || type == ftWideMemo; }
+    static bool IsBlobType(TFieldType type)
+    {
+        return type == Db::ftMemo || type == Db::ftBlob || type == Db::ftWideMemo;
+    }
     int32_t ColumnBytes(size_t c) const
     {
         const Column& col = columns_[c];
         switch (col.type) {
-        case ftString:
+        case Db::ftString:
             return col.size + 1;
-        case ftWideString:
+        case Db::ftWideString:
             return (col.size + 1) * 2;
-        case ftSmallint:
-        case ftWord:
-        case ftBoolean:
+        case Db::ftSmallint:
+        case Db::ftWord:
+        case Db::ftBoolean:
             return 2;
-        case ftInteger:
-        case ftAutoInc:
-        case ftDate:
-        case ftTime:
+        case Db::ftInteger:
+        case Db::ftAutoInc:
+        case Db::ftDate:
+        case Db::ftTime:
             return 4;
-        case ftLargeint:
-        case ftFloat:
-        case ftCurrency:
-        case ftDateTime:
+        case Db::ftLargeint:
+        case Db::ftFloat:
+        case Db::ftCurrency:
+        case Db::ftDateTime:
             return 8;
         default:
             return 0;
@@ -636,55 +639,55 @@ inline void TMemoryDataSet::Encode(Row& row, int32_t c, const Variant& v)
     p[0] = 1;
     uint8_t* d = p + 1;
     switch (col.type) {
-    case ftString: {
+    case Db::ftString: {
         const std::string s = v.AsString().substr(0, static_cast<size_t>(col.size));
         std::memcpy(d, s.data(), s.size());
         break;
     }
-    case ftWideString: {
+    case Db::ftWideString: {
         const std::u16string s = v.AsWideString().substr(0, static_cast<size_t>(col.size));
         std::memcpy(d, s.data(), s.size() * 2);
         break;
     }
-    case ftSmallint:
-    case ftWord: {
+    case Db::ftSmallint:
+    case Db::ftWord: {
         const auto x = static_cast<int16_t>(v.AsInteger());
         std::memcpy(d, &x, 2);
         break;
     }
-    case ftBoolean: {
+    case Db::ftBoolean: {
         const int16_t x = v.AsBoolean() ? 1 : 0;
         std::memcpy(d, &x, 2);
         break;
     }
-    case ftInteger:
-    case ftAutoInc: {
+    case Db::ftInteger:
+    case Db::ftAutoInc: {
         const int32_t x = v.AsInteger();
         std::memcpy(d, &x, 4);
         break;
     }
-    case ftLargeint: {
+    case Db::ftLargeint: {
         const int64_t x = v.AsInt64();
         std::memcpy(d, &x, 8);
         break;
     }
-    case ftFloat:
-    case ftCurrency: {
+    case Db::ftFloat:
+    case Db::ftCurrency: {
         const double x = v.AsDouble();
         std::memcpy(d, &x, 8);
         break;
     }
-    case ftDate: {
+    case Db::ftDate: {
         const int32_t x = DateTimeToTimeStamp(v.AsDateTime()).Date;
         std::memcpy(d, &x, 4);
         break;
     }
-    case ftTime: {
+    case Db::ftTime: {
         const int32_t x = DateTimeToTimeStamp(v.AsDateTime()).Time;
         std::memcpy(d, &x, 4);
         break;
     }
-    case ftDateTime: {
+    case Db::ftDateTime: {
         const double x = TimeStampToMSecs(DateTimeToTimeStamp(v.AsDateTime()));
         std::memcpy(d, &x, 8);
         break;
@@ -706,36 +709,36 @@ inline Variant TMemoryDataSet::Decode(const Row& row, int32_t c) const
         return Variant::Null();
     const uint8_t* d = p + 1;
     switch (col.type) {
-    case ftString:
+    case Db::ftString:
         return Variant(std::string(reinterpret_cast<const char*>(d)));
-    case ftSmallint:
-    case ftBoolean: {
+    case Db::ftSmallint:
+    case Db::ftBoolean: {
         int16_t x;
         std::memcpy(&x, d, 2);
-        return col.type == ftBoolean ? Variant(x != 0) : Variant(static_cast<int32_t>(x));
+        return col.type == Db::ftBoolean ? Variant(x != 0) : Variant(static_cast<int32_t>(x));
     }
-    case ftInteger:
-    case ftAutoInc: {
+    case Db::ftInteger:
+    case Db::ftAutoInc: {
         int32_t x;
         std::memcpy(&x, d, 4);
         return Variant(x);
     }
-    case ftLargeint: {
+    case Db::ftLargeint: {
         int64_t x;
         std::memcpy(&x, d, 8);
         return Variant(x);
     }
-    case ftFloat: {
+    case Db::ftFloat: {
         double x;
         std::memcpy(&x, d, 8);
         return Variant(x);
     }
-    case ftDate: {
+    case Db::ftDate: {
         int32_t x;
         std::memcpy(&x, d, 4);
         return Variant(x); // the native day count
     }
-    case ftDateTime: {
+    case Db::ftDateTime: {
         double x;
         std::memcpy(&x, d, 8);
         return Variant(x); // the native milliseconds

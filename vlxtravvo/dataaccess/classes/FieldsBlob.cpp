@@ -7,7 +7,7 @@
 
 #include <limits>
 
-TBlobField::TBlobField(TComponent* owner) : TBlobField(owner, ftBlob) {}
+TBlobField::TBlobField(TComponent* owner) : TBlobField(owner, Db::ftBlob) {}
 
 TBlobField::TBlobField(TComponent* owner, TFieldType type) : TField(owner)
 {

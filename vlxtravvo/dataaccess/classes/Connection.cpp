@@ -59,9 +59,14 @@ void TCustomConnection::UnRegisterClient(TObject* client)
 
 void TCustomConnection::SendConnectEvent(bool connecting)
 {
-    // A copy: a client may unregister while it hears.
+    // A copy: a client may unregister (and go) while another one hears; it
+    // is not told any more.
     const std::vector<Client> clients = clients_;
     for (const Client& client : clients) {
+        const bool registered = std::any_of(clients_.begin(), clients_.end(),
+                                            [&](const Client& c) { return c.object == client.object; });
+        if (!registered)
+            continue;
         if (client.event)
             client.event(this, connecting);
         if (auto* dataSet = dynamic_cast<TDataSet*>(client.object))

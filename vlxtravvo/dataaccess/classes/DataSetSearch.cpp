@@ -9,14 +9,14 @@ namespace {
 bool IsTextType(TFieldType type)
 {
     switch (type) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftFixedWideChar:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftWideMemo:
-    case ftGuid:
+    case Db::ftString:
+    case Db::ftFixedChar:
+    case Db::ftWideString:
+    case Db::ftFixedWideChar:
+    case Db::ftMemo:
+    case Db::ftFmtMemo:
+    case Db::ftWideMemo:
+    case Db::ftGuid:
         return true;
     default:
         return false;
@@ -100,13 +100,13 @@ bool TDataSet::RecordMatches(const std::vector<TField*>& fields, const Variant& 
             }
             same = options.Contains(loPartialKey) ? text.compare(0, wanted.size(), wanted) == 0
                                                   : text == wanted;
-        } else if (field->DataType() == ftBoolean) {
+        } else if (field->DataType() == Db::ftBoolean) {
             same = field->AsBoolean() == key.AsBoolean();
-        } else if (field->DataType() == ftDate || field->DataType() == ftTime
-                   || field->DataType() == ftDateTime) {
+        } else if (field->DataType() == Db::ftDate || field->DataType() == Db::ftTime
+                   || field->DataType() == Db::ftDateTime) {
             same = field->AsDateTime() == key.AsDateTime();
         } else if (key.VarType() == varInteger || key.VarType() == varInt64) {
-            same = field->DataType() == ftFloat || field->DataType() == ftCurrency
+            same = field->DataType() == Db::ftFloat || field->DataType() == Db::ftCurrency
                 ? field->AsFloat() == key.AsDouble()
                 : field->AsLargeInt() == key.AsInt64();
         } else {

@@ -12,18 +12,18 @@ namespace {
 bool HasVariableSize(TFieldType type)
 {
     switch (type) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftFixedWideChar:
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob:
-    case ftMemo:
-    case ftGraphic:
-    case ftFmtMemo:
-    case ftTypedBinary:
-    case ftWideMemo:
+    case Db::ftString:
+    case Db::ftFixedChar:
+    case Db::ftWideString:
+    case Db::ftFixedWideChar:
+    case Db::ftBytes:
+    case Db::ftVarBytes:
+    case Db::ftBlob:
+    case Db::ftMemo:
+    case Db::ftGraphic:
+    case Db::ftFmtMemo:
+    case Db::ftTypedBinary:
+    case Db::ftWideMemo:
         return true;
     default:
         return false;
@@ -131,24 +131,14 @@ void TFieldDef::Assign(TPersistent* source)
         TNamedItem::Assign(source);
         return;
     }
-    TCollection* defs = Collection();
-    if (defs)
-        defs->BeginUpdate();
-    try {
-        SetName(other->Name());
-        dataType_ = other->dataType_;
-        size_ = other->size_;
-        precision_ = other->precision_;
-        attributes_ = other->attributes_;
-        internalCalcField_ = other->internalCalcField_;
-        Changed();
-    } catch (...) {
-        if (defs)
-            defs->EndUpdate();
-        throw;
-    }
-    if (defs)
-        defs->EndUpdate();
+    TCollectionUpdateGuard updates(Collection());
+    SetName(other->Name());
+    dataType_ = other->dataType_;
+    size_ = other->size_;
+    precision_ = other->precision_;
+    attributes_ = other->attributes_;
+    internalCalcField_ = other->internalCalcField_;
+    Changed();
 }
 
 TFieldDefs::TFieldDefs(TDataSet* dataSet)

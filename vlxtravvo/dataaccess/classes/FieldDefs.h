@@ -45,7 +45,7 @@ public:
     void Assign(TPersistent* source) override;
 
 private:
-    TFieldType dataType_ = ftUnknown;
+    TFieldType dataType_ = Db::ftUnknown;
     int32_t size_ = 0;
     int32_t precision_ = 0;
     int32_t fieldNo_ = 0;

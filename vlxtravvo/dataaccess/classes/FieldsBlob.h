@@ -48,13 +48,13 @@ private:
 
 class TMemoField : public TBlobField {
 public:
-    explicit TMemoField(TComponent* owner) : TBlobField(owner, ftMemo) {}
+    explicit TMemoField(TComponent* owner) : TBlobField(owner, Db::ftMemo) {}
 };
 
 // The value's bytes are UTF-16 text, two bytes a character, low byte first.
 class TWideMemoField : public TBlobField {
 public:
-    explicit TWideMemoField(TComponent* owner) : TBlobField(owner, ftWideMemo) {}
+    explicit TWideMemoField(TComponent* owner) : TBlobField(owner, Db::ftWideMemo) {}
     void SetAsString(const std::string& value) override;
     void SetAsWideString(const std::u16string& value) override;
 

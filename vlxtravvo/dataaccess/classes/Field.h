@@ -138,7 +138,7 @@ private:
     TDataSet* dataSet_ = nullptr;
     std::string fieldName_;
     std::string displayLabel_;
-    TFieldType dataType_ = ftUnknown;
+    TFieldType dataType_ = Db::ftUnknown;
     TFieldKind fieldKind_ = fkData;
     int32_t fieldNo_ = 0;
     int32_t size_ = 0;

@@ -30,10 +30,10 @@ protected:
 
 class TDateField : public TDateTimeField {
 public:
-    explicit TDateField(TComponent* owner) : TDateTimeField(owner, ftDate) {}
+    explicit TDateField(TComponent* owner) : TDateTimeField(owner, Db::ftDate) {}
 };
 
 class TTimeField : public TDateTimeField {
 public:
-    explicit TTimeField(TComponent* owner) : TDateTimeField(owner, ftTime) {}
+    explicit TTimeField(TComponent* owner) : TDateTimeField(owner, Db::ftTime) {}
 };

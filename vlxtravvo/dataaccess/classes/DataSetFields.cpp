@@ -22,11 +22,12 @@ bool Compatible(TFieldType fieldType, TFieldType defType)
     };
     if (fieldType == defType)
         return true;
-    if (in(fieldType, {ftString, ftFixedChar}) && in(defType, {ftString, ftFixedChar}))
+    if (in(fieldType, {Db::ftString, Db::ftFixedChar}) && in(defType, {Db::ftString, Db::ftFixedChar}))
         return true;
-    if (in(fieldType, {ftWideString, ftFixedWideChar}) && in(defType, {ftWideString, ftFixedWideChar}))
+    if (in(fieldType, {Db::ftWideString, Db::ftFixedWideChar})
+        && in(defType, {Db::ftWideString, Db::ftFixedWideChar}))
         return true;
-    return in(fieldType, {ftInteger, ftAutoInc}) && in(defType, {ftInteger, ftAutoInc});
+    return in(fieldType, {Db::ftInteger, Db::ftAutoInc}) && in(defType, {Db::ftInteger, Db::ftAutoInc});
 }
 
 template <typename T> T Load(const void* p)
@@ -62,7 +63,7 @@ void TDataSet::CreateFields()
 {
     for (int32_t i = 0; i < fieldDefs_->Count(); ++i) {
         TFieldDef* def = fieldDefs_->Items(i);
-        if (def->DataType() == ftUnknown)
+        if (def->DataType() == Db::ftUnknown)
             continue;
         if (def->Attributes().Contains(faHiddenCol) && !fieldDefs_->HiddenFields)
             continue;
@@ -176,19 +177,19 @@ void TDataSet::SetFieldData(TField* field, const void* buffer, bool nativeFormat
 void TDataSet::DataConvert(TField* field, const void* source, void* dest, bool toNative)
 {
     switch (field->DataType()) {
-    case ftDate:
+    case Db::ftDate:
         if (toNative)
             Store<int32_t>(dest, DateTimeToTimeStamp(Load<double>(source)).Date);
         else
             Store<double>(dest, TimeStampToDateTime(TTimeStamp {0, Load<int32_t>(source)}));
         break;
-    case ftTime:
+    case Db::ftTime:
         if (toNative)
             Store<int32_t>(dest, DateTimeToTimeStamp(Load<double>(source)).Time);
         else
             Store<double>(dest, static_cast<double>(Load<int32_t>(source)) / MSecsPerDay);
         break;
-    case ftDateTime:
+    case Db::ftDateTime:
         if (toNative)
             Store<double>(dest, TimeStampToMSecs(DateTimeToTimeStamp(Load<double>(source))));
         else

@@ -11,7 +11,7 @@
 
 TStringField::TStringField(TComponent* owner) : TField(owner)
 {
-    SetDataType(ftString);
+    SetDataType(Db::ftString);
     SetSize(20);
 }
 
@@ -108,7 +108,7 @@ void TStringField::SetVarValue(const Variant& value)
 
 TWideStringField::TWideStringField(TComponent* owner) : TField(owner)
 {
-    SetDataType(ftWideString);
+    SetDataType(Db::ftWideString);
     SetSize(20);
 }
 
@@ -190,7 +190,7 @@ void TWideStringField::SetVarValue(const Variant& value)
 
 TGuidField::TGuidField(TComponent* owner) : TStringField(owner)
 {
-    SetDataType(ftGuid);
+    SetDataType(Db::ftGuid);
     SetSize(38);
 }
 

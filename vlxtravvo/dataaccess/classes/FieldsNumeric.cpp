@@ -23,7 +23,7 @@ bool RoundToInt64(double value, int64_t& result)
 
 } // namespace
 
-TIntegerField::TIntegerField(TComponent* owner) : TIntegerField(owner, ftInteger, 4, true) {}
+TIntegerField::TIntegerField(TComponent* owner) : TIntegerField(owner, Db::ftInteger, 4, true) {}
 
 TIntegerField::TIntegerField(TComponent* owner, TFieldType type, int32_t width, bool isSigned)
     : TNumericField(owner), width_(width), signed_(isSigned)
@@ -137,7 +137,7 @@ void TIntegerField::SetVarValue(const Variant& value)
 
 TLargeintField::TLargeintField(TComponent* owner) : TNumericField(owner)
 {
-    SetDataType(ftLargeint);
+    SetDataType(Db::ftLargeint);
 }
 
 bool TLargeintField::GetValue(int64_t& value)
@@ -207,7 +207,7 @@ void TLargeintField::SetVarValue(const Variant& value)
     SetAsLargeInt(value.AsInt64());
 }
 
-TFloatField::TFloatField(TComponent* owner) : TFloatField(owner, ftFloat) {}
+TFloatField::TFloatField(TComponent* owner) : TFloatField(owner, Db::ftFloat) {}
 
 TFloatField::TFloatField(TComponent* owner, TFieldType type) : TNumericField(owner)
 {
@@ -290,7 +290,7 @@ void TFloatField::SetVarValue(const Variant& value)
 
 TBooleanField::TBooleanField(TComponent* owner) : TField(owner)
 {
-    SetDataType(ftBoolean);
+    SetDataType(Db::ftBoolean);
 }
 
 bool TBooleanField::GetValue(bool& value)

@@ -65,24 +65,14 @@ void TIndexDef::Assign(TPersistent* source)
         TNamedItem::Assign(source);
         return;
     }
-    TCollection* defs = Collection();
-    if (defs)
-        defs->BeginUpdate();
-    try {
-        SetName(other->Name());
-        fieldExpression_ = other->fieldExpression_;
-        descFields_ = other->descFields_;
-        caseInsFields_ = other->caseInsFields_;
-        source_ = other->source_;
-        options_ = other->options_;
-        Changed();
-    } catch (...) {
-        if (defs)
-            defs->EndUpdate();
-        throw;
-    }
-    if (defs)
-        defs->EndUpdate();
+    TCollectionUpdateGuard updates(Collection());
+    SetName(other->Name());
+    fieldExpression_ = other->fieldExpression_;
+    descFields_ = other->descFields_;
+    caseInsFields_ = other->caseInsFields_;
+    source_ = other->source_;
+    options_ = other->options_;
+    Changed();
 }
 
 TIndexDefs::TIndexDefs(TDataSet* dataSet)

@@ -36,11 +36,11 @@ const std::vector<std::string> kNames = {"Anna", "Bert", "Carol", "Dave", "Eve"}
 
 void DefinePeople(TMemoryDataSet& people)
 {
-    people.DefineColumns({{"ID", ftInteger, 0, true},
-                          {"Name", ftString, 20},
-                          {"Age", ftInteger},
-                          {"Born", ftDate},
-                          {"Notes", ftMemo}});
+    people.DefineColumns({{"ID", Db::ftInteger, 0, true},
+                          {"Name", Db::ftString, 20},
+                          {"Age", Db::ftInteger},
+                          {"Born", Db::ftDate},
+                          {"Notes", Db::ftMemo}});
     const int ages[] = {34, 28, 45, 31, 22};
     for (int i = 0; i < 5; ++i)
         people.AddRow({i + 1, kNames[static_cast<size_t>(i)], ages[i],
@@ -473,7 +473,7 @@ TEST(DataSet, EmptyAndReadOnlyDataSets)
 {
     TMemoryDataSet empty;
     empty.SetName("Empty");
-    empty.DefineColumns({{"ID", ftInteger}});
+    empty.DefineColumns({{"ID", Db::ftInteger}});
     empty.Open();
     EXPECT_TRUE(empty.Bof());
     EXPECT_TRUE(empty.Eof());

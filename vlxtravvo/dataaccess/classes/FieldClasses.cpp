@@ -8,44 +8,44 @@
 TFieldClass DefaultFieldClass(TFieldType type)
 {
     switch (type) {
-    case ftString:
-    case ftFixedChar:
+    case Db::ftString:
+    case Db::ftFixedChar:
         return &CreateFieldOf<TStringField>;
-    case ftWideString:
-    case ftFixedWideChar:
+    case Db::ftWideString:
+    case Db::ftFixedWideChar:
         return &CreateFieldOf<TWideStringField>;
-    case ftSmallint:
+    case Db::ftSmallint:
         return &CreateFieldOf<TSmallintField>;
-    case ftInteger:
+    case Db::ftInteger:
         return &CreateFieldOf<TIntegerField>;
-    case ftWord:
+    case Db::ftWord:
         return &CreateFieldOf<TWordField>;
-    case ftAutoInc:
+    case Db::ftAutoInc:
         return &CreateFieldOf<TAutoIncField>;
-    case ftLargeint:
+    case Db::ftLargeint:
         return &CreateFieldOf<TLargeintField>;
-    case ftFloat:
+    case Db::ftFloat:
         return &CreateFieldOf<TFloatField>;
-    case ftCurrency:
+    case Db::ftCurrency:
         return &CreateFieldOf<TCurrencyField>;
-    case ftBoolean:
+    case Db::ftBoolean:
         return &CreateFieldOf<TBooleanField>;
-    case ftDate:
+    case Db::ftDate:
         return &CreateFieldOf<TDateField>;
-    case ftTime:
+    case Db::ftTime:
         return &CreateFieldOf<TTimeField>;
-    case ftDateTime:
+    case Db::ftDateTime:
         return &CreateFieldOf<TDateTimeField>;
-    case ftBlob:
-    case ftGraphic:
-    case ftTypedBinary:
+    case Db::ftBlob:
+    case Db::ftGraphic:
+    case Db::ftTypedBinary:
         return &CreateFieldOf<TBlobField>;
-    case ftMemo:
-    case ftFmtMemo:
+    case Db::ftMemo:
+    case Db::ftFmtMemo:
         return &CreateFieldOf<TMemoField>;
-    case ftWideMemo:
+    case Db::ftWideMemo:
         return &CreateFieldOf<TWideMemoField>;
-    case ftGuid:
+    case Db::ftGuid:
         return &CreateFieldOf<TGuidField>;
     default:
         return nullptr;

@@ -52,17 +52,17 @@ private:
 
 class TSmallintField : public TIntegerField {
 public:
-    explicit TSmallintField(TComponent* owner) : TIntegerField(owner, ftSmallint, 2, true) {}
+    explicit TSmallintField(TComponent* owner) : TIntegerField(owner, Db::ftSmallint, 2, true) {}
 };
 
 class TWordField : public TIntegerField {
 public:
-    explicit TWordField(TComponent* owner) : TIntegerField(owner, ftWord, 2, false) {}
+    explicit TWordField(TComponent* owner) : TIntegerField(owner, Db::ftWord, 2, false) {}
 };
 
 class TAutoIncField : public TIntegerField {
 public:
-    explicit TAutoIncField(TComponent* owner) : TIntegerField(owner, ftAutoInc, 4, true) {}
+    explicit TAutoIncField(TComponent* owner) : TIntegerField(owner, Db::ftAutoInc, 4, true) {}
 };
 
 class TLargeintField : public TNumericField {
@@ -115,7 +115,7 @@ private:
 
 class TCurrencyField : public TFloatField {
 public:
-    explicit TCurrencyField(TComponent* owner) : TFloatField(owner, ftCurrency) {}
+    explicit TCurrencyField(TComponent* owner) : TFloatField(owner, Db::ftCurrency) {}
 };
 
 class TBooleanField : public TField {

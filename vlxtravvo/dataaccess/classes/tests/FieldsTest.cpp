@@ -20,17 +20,17 @@ protected:
     void SetUp() override
     {
         data.SetName("Data");
-        data.DefineColumns({{"Code", ftString, 5},
-                            {"Wide", ftWideString, 4},
-                            {"Small", ftSmallint},
-                            {"Count", ftInteger},
-                            {"Big", ftLargeint},
-                            {"Amount", ftFloat},
-                            {"Flag", ftBoolean},
-                            {"Day", ftDate},
-                            {"Moment", ftDateTime},
-                            {"Memo", ftMemo},
-                            {"Hour", ftTime}});
+        data.DefineColumns({{"Code", Db::ftString, 5},
+                            {"Wide", Db::ftWideString, 4},
+                            {"Small", Db::ftSmallint},
+                            {"Count", Db::ftInteger},
+                            {"Big", Db::ftLargeint},
+                            {"Amount", Db::ftFloat},
+                            {"Flag", Db::ftBoolean},
+                            {"Day", Db::ftDate},
+                            {"Moment", Db::ftDateTime},
+                            {"Memo", Db::ftMemo},
+                            {"Hour", Db::ftTime}});
         data.Open();
         data.Append();
     }
@@ -66,8 +66,8 @@ TEST_F(FieldsTest, DefaultFieldsHaveTheClassOfTheirType)
     EXPECT_EQ(F("Memo")->Offset(), 0) << "the first blob field";
     EXPECT_EQ(F("Hour")->FieldNo(), 11);
     EXPECT_EQ(F("Flag")->Index(), 6);
-    EXPECT_EQ(DefaultFieldClass(ftCursor), nullptr);
-    EXPECT_STREQ(FieldTypeName(ftWideString), "WideString");
+    EXPECT_EQ(DefaultFieldClass(Db::ftCursor), nullptr);
+    EXPECT_STREQ(FieldTypeName(Db::ftWideString), "WideString");
 }
 
 TEST_F(FieldsTest, ValuesRoundTripThroughTheRecord)
@@ -219,7 +219,7 @@ TEST(Fields, BindingChecksNamesAndTypes)
 {
     TMemoryDataSet data;
     data.SetName("T");
-    data.DefineColumns({{"Age", ftInteger}, {"Id", ftAutoInc}});
+    data.DefineColumns({{"Age", Db::ftInteger}, {"Id", Db::ftAutoInc}});
     auto* age = new TStringField(&data);
     age->SetFieldName("Age");
     age->SetDataSet(&data);
