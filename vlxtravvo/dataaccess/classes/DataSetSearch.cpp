@@ -34,6 +34,18 @@ const Variant& KeyValue(const Variant& values, int32_t index)
     return values;
 }
 
+// Holds the controls' updates back while it lives.
+class QuietControls {
+public:
+    explicit QuietControls(TDataSet& dataSet) : dataSet_(dataSet) { dataSet_.DisableControls(); }
+    ~QuietControls() { dataSet_.EnableControls(); }
+    QuietControls(const QuietControls&) = delete;
+    QuietControls& operator=(const QuietControls&) = delete;
+
+private:
+    TDataSet& dataSet_;
+};
+
 } // namespace
 
 bool TDataSet::BookmarkAvailable()
@@ -129,27 +141,21 @@ bool TDataSet::LocateRecord(const std::string& keyFields, const Variant& keyValu
         return false;
     const TBookmark start = GetBookmark();
     bool found = false;
-    DisableControls();
-    try {
-        First();
-        while (!Eof()) {
-            if (RecordMatches(fields, keyValues, options)) {
-                found = true;
-                break;
-            }
-            Next();
+    QuietControls quiet(*this);
+    First();
+    while (!Eof()) {
+        if (RecordMatches(fields, keyValues, options)) {
+            found = true;
+            break;
         }
-        if (!found) {
-            if (start.empty())
-                First();
-            else
-                GotoBookmark(start);
-        }
-    } catch (...) {
-        EnableControls();
-        throw;
+        Next();
     }
-    EnableControls();
+    if (!found) {
+        if (start.empty())
+            First();
+        else
+            GotoBookmark(start);
+    }
     return found;
 }
 
@@ -164,28 +170,22 @@ Variant TDataSet::Lookup(const std::string& keyFields, const Variant& keyValues,
     CheckBrowseMode();
     const TBookmark start = GetBookmark();
     Variant result = Variant::Null();
-    DisableControls();
-    try {
-        if (LocateRecord(keyFields, keyValues, {})) {
-            std::vector<TField*> fields;
-            GetFieldList(fields, resultFields);
-            if (fields.size() == 1) {
-                result = fields[0]->AsVariant();
-            } else {
-                std::vector<Variant> values;
-                for (TField* field : fields)
-                    values.push_back(field->AsVariant());
-                result = Variant::ArrayOf(std::move(values));
-            }
-            if (start.empty())
-                First();
-            else
-                GotoBookmark(start);
+    QuietControls quiet(*this);
+    if (LocateRecord(keyFields, keyValues, {})) {
+        std::vector<TField*> fields;
+        GetFieldList(fields, resultFields);
+        if (fields.size() == 1) {
+            result = fields[0]->AsVariant();
+        } else {
+            std::vector<Variant> values;
+            for (TField* field : fields)
+                values.push_back(field->AsVariant());
+            result = Variant::ArrayOf(std::move(values));
         }
-    } catch (...) {
-        EnableControls();
-        throw;
+        if (start.empty())
+            First();
+        else
+            GotoBookmark(start);
     }
-    EnableControls();
     return result;
 }
