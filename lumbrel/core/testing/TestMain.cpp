@@ -34,11 +34,21 @@ int main(int argc, char** argv)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS(); // listing needs neither a display nor wxWidgets
-    wxApp::SetInstance(new Application);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot start wxWidgets (is there a display?)\n");
-        return 1;
+    // Messages of a failed start go to standard error instead of a log
+    // window that would never be shown.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    // On a busy machine the shared virtual display now and then refuses a
+    // connection; a failed start cleans up after itself, so it is tried again
+    // with a new application object before the binary gives up.
+    bool started = false;
+    for (int attempt = 1; attempt <= 3 && !started; ++attempt) {
+        wxApp::SetInstance(new Application);
+        started = wxEntryStart(argc, argv);
+        if (!started)
+            std::fprintf(stderr, "cannot start wxWidgets (is there a display?), attempt %d of 3\n", attempt);
     }
+    if (!started)
+        return 1;
     wxSetAssertHandler(FailOnAssert);
     delete wxLog::SetActiveTarget(new wxLogStderr);
     const int result = RUN_ALL_TESTS();
