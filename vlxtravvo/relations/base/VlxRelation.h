@@ -21,8 +21,11 @@
 #include "SysObject.h"
 #include "VlxColumnDefs.h"
 #include "VlxCommon.h"
+#include "VlxDate.h"
 #include "VlxIndexFile.h"
 #include "VlxRelationListener.h"
+#include "VlxTableHeaderData.h"
+#include "VlxVariant.h"
 
 #include <array>
 #include <cstdint>
@@ -35,6 +38,7 @@ class TkxFileSystem;
 class TVlxEncryption;
 class TVlxForeignKeyDef;
 class TVlxFulltextResult;
+class TVlxBookmarkList;
 class TVlxServices;
 struct TVlxFieldSpec;
 
@@ -410,6 +414,196 @@ public:
     // Creates the index under the first temporary name (1..99) not in use.
     int32_t CreateTempIndex(const uint8_t* description, bool unique);
 
+    // The 10-entry form of FormatKeyFields.
+    std::string FormatKeyDesc(const uint8_t* description, bool plain, int32_t lengthsMode, bool byNumber)
+    {
+        return FormatKeyFields(description, plain, lengthsMode, byNumber, 10);
+    }
+    // The text of an open index's description (FormatKeyFields); empty when
+    // the index cannot be opened.
+    std::string GetIndexDefText(int32_t slot, bool plain, int32_t lengthsMode, bool byNumber);
+
+    // ---- finding indexes
+
+    // The first open index whose fields begin with the description's (exact:
+    // and end with them; otherwise the searched last field may be a prefix of
+    // the index's last field). With create, a temporary index is made when
+    // none fits. The slot or -1 (or the failure of the creation).
+    int32_t FindIndexForKeyDesc(const uint8_t* description, bool exact, bool create);
+    int32_t FindIndexForKey(const TVlxHeaderKeyDescription& description, bool exact, bool create);
+
+    // ---- search keys and bounds
+
+    // kind 2: KeyFromText with record number 1 (lower bound) or 2147483647
+    // (upper bound); any other kind: the text is a record number (-46 when it
+    // is not a number).
+    int32_t MakeSearchKey(int32_t kind, int32_t slot, bool upper, char16_t separator, uint8_t* key,
+                          const std::u16string& text);
+    // The key of the index of a slot for a text of up to 10 values separated
+    // by the separator (a value in parentheses may hold the separator); a
+    // field after the first without a value gets the bound of its type that
+    // the record number asks for (2147483647 upper, otherwise lower). A Link
+    // field whose value is not a number is looked up by its indication in
+    // the linked relation. 0, -28 when the index cannot be opened, or the
+    // failure of a value.
+    int32_t KeyFromText(int32_t slot, const std::u16string& text, uint8_t* key, char16_t separator,
+                        int32_t recordNo);
+    // The key of values given for the key fields in order (lastValue: the
+    // index of the last value given). 0, -6 when the index is not open, or
+    // the failure of a value.
+    int32_t MakeKeyFromValues(int32_t slot, const std::vector<TVlxVariant>& values, uint8_t* key,
+                              int32_t recordNo, int32_t lastValue);
+    // The key with every field after the first `given` ones set to the
+    // highest value of its type (upper and ascending, or neither) or to the
+    // lowest.
+    int32_t MakeBoundKey(uint8_t* key, int32_t slot, bool upper, int32_t given);
+    // Copies the key's fields back into their columns of the record.
+    void KeyToRecord(int32_t slot, const uint8_t* key, uint8_t* record);
+    // The extreme values of a key field's type (texts of its length).
+    void GetMaxValue(int32_t type, int32_t length, TVlxVariant& value, bool nullIndicator);
+    void GetMinValue(int32_t type, int32_t length, TVlxVariant& value, bool nullIndicator);
+
+    // ---- lookups through indexes
+
+    // The record number of the index entry with the record's key fields; 0
+    // when there is none, negative on failure.
+    int32_t FindKeyOfRecord(const uint8_t* record, int32_t slot);
+    // The record number of a record id through "sys_Inr"; 0 when none.
+    int32_t RecordNoOfId(int32_t id);
+    // The record id of the record whose indication is the text (match 2) or
+    // the first that follows it (match 1), read into the relation's buffer;
+    // 0 with match 0 when none follows. -64 without "sys_Id", -19 for a text
+    // that makes no key.
+    int32_t FindRecordByIndication(const std::u16string& text, int32_t& match);
+    // Whether the key lies outside the bounds (either may be nullptr).
+    bool KeyOutsideRange(int32_t slot, const uint8_t* lower, const uint8_t* key, const uint8_t* upper);
+    // The 1-based position of the column's field among the first 10 fields
+    // of the index and its byte offset in the key; -1 for an expression
+    // index, a column that is no key field or one with a prefix length.
+    int32_t KeyFieldOffset(int32_t column, int32_t slot, int32_t& offset);
+    // A column's value read from a key (kind 2 only).
+    bool GetKeyFieldValue(const uint8_t* key, int32_t slot, TVlxVariant& value, int32_t column, int32_t kind);
+    // The texts of the first 10 key fields' columns joined by ", ".
+    void GetKeyText(const uint8_t* record, int32_t slot, std::u16string& text);
+
+    // ---- ordering record lists
+
+    // Inserts a record number into a list sorted by the index of a slot,
+    // before the first record whose key does not sort before it.
+    int32_t InsertRecordNoSorted(int32_t recordNo, TVlxBookmarkList& list, int32_t slot);
+
+    // ---- field values (column numbers are 1-based)
+
+    // Typed reads answer whether a value is present (false for a column
+    // outside 1..count); typed writes store NULL with isNull.
+    bool GetString(const uint8_t* record, int32_t column, std::string& value);
+    bool GetInt16(const uint8_t* record, int32_t column, int16_t& value);
+    bool GetFloat(const uint8_t* record, int32_t column, double& value);
+    bool GetByte(const uint8_t* record, int32_t column, uint8_t& value);
+    bool GetInt32(const uint8_t* record, int32_t column, int32_t& value);
+    bool GetLink(const uint8_t* record, int32_t column, int32_t& value);
+    bool GetInt64(const uint8_t* record, int32_t column, int64_t& value);
+    bool GetTime(const uint8_t* record, int32_t column, int64_t& value);
+    bool GetDateTime(const uint8_t* record, int32_t column, TVlxTimeStamp& value);
+    bool GetWideString(const uint8_t* record, int32_t column, std::u16string& value);
+    bool GetGuid(const uint8_t* record, int32_t column, TGUID& value);
+    // Char and String; the bytes after the text are filled with pad.
+    void SetString(uint8_t* record, int32_t column, const std::string& value, bool isNull = false,
+                   char pad = ' ');
+    void SetInt16(uint8_t* record, int32_t column, int16_t value, bool isNull = false);
+    void SetFloat(uint8_t* record, int32_t column, double value, bool isNull = false);
+    void SetByte(uint8_t* record, int32_t column, uint8_t value, bool isNull = false);
+    void SetInt32(uint8_t* record, int32_t column, int32_t value, bool isNull = false);
+    void SetLink(uint8_t* record, int32_t column, int32_t value, bool isNull = false);
+    void SetInt64(uint8_t* record, int32_t column, int64_t value, bool isNull = false);
+    void SetTime(uint8_t* record, int32_t column, int64_t value, bool isNull = false);
+    void SetDateTime(uint8_t* record, int32_t column, const TVlxTimeStamp& value, bool isNull = false);
+    void SetWideString(uint8_t* record, int32_t column, const std::u16string& value, bool isNull = false);
+    void SetGuid(uint8_t* record, int32_t column, const TGUID& value, bool isNull = false);
+    // The 4-byte memo or blob reference of a column (0 outside 1..count).
+    int32_t GetBlobRef(const uint8_t* record, int32_t column);
+    void SetBlobRef(uint8_t* record, int32_t column, int32_t ref);
+    bool ColumnHasNullIndicator(int32_t column) const { return TestColumnFlag(column, cdfNullIndicator); }
+
+    // 4 with the record's id; -1 with -2147483648 without a record-id column.
+    int32_t GetRecordId(const uint8_t* record, int32_t& id);
+    // Stores the id (NULL below 1): 0, or -1 without a record-id column.
+    int32_t SetRecordId(uint8_t* record, int32_t id);
+    // The id of a record read into the relation's buffer; -64 without a
+    // record-id column, or the read's failure.
+    int32_t GetRecordIdOfRecord(int32_t recordNo);
+
+    // Memos and blobs of a record: 0 and an empty value without a reference.
+    int32_t GetBlobFieldSize(const uint8_t* record, int32_t column);
+    int32_t GetBlobFieldType(const uint8_t* record, int32_t column);
+    int32_t GetMemoFieldLength(const uint8_t* record, int32_t column);
+    int32_t ReadBlobField(const uint8_t* record, int32_t column, std::string& data);
+    int32_t ReadMemoField(const uint8_t* record, int32_t column, int32_t start, int32_t count,
+                          std::string& text);
+    int32_t ReadWideMemoField(const uint8_t* record, int32_t column, std::u16string& text);
+
+    // The text of an Enum value; empty outside 1..count.
+    std::string GetEnumText(int32_t column, int32_t ordinal) const;
+
+    // The field as text (see the field-values unit for the forms); true
+    // when the text is not empty (Char and String: when a value is present).
+    bool GetFieldAsText(const uint8_t* record, int32_t column, std::string& text);
+    bool GetFieldAsWideText(const uint8_t* record, int32_t column, std::u16string& text);
+    // Stores a text into a field; an empty text is no value (NULL, an empty
+    // string, Enum ordinal 0). 0; -55 for a text the column's type cannot
+    // read, -43 for a number outside the column's range.
+    int32_t SetFieldText(uint8_t* record, int32_t column, bool isNull, const std::string& text);
+    int32_t SetFieldWideText(uint8_t* record, int32_t column, bool isNull, const std::u16string& text);
+
+    // The field as a value (NULL when absent).
+    void GetFieldValue(const uint8_t* record, int32_t column, TVlxVariant& value);
+    // Stores a value converted to the column's type: 0; -47 for NULL into a
+    // column that does not accept it; -43 for a number outside the column's
+    // range (the field is left as it was); the conversion's failure.
+    int32_t SetFieldValue(uint8_t* record, int32_t column, const TVlxVariant& value);
+    // Whether a value of a variant type can be stored in a column type.
+    bool CanAssignType(int32_t columnType, uint16_t variantType);
+    // The routines behind GetFieldValue and SetFieldValue, by type and place.
+    // SetFieldValueByType takes the column type's own kind of value, and an
+    // integer or a real for a number of another kind: 0, -43 for a number
+    // outside the type's range, -44 for a value of another kind.
+    static void ReadFieldAsVariant(const uint8_t* record, int32_t type, int32_t offset, TVlxVariant& value,
+                                   int32_t level, bool nullIndicator, int32_t size);
+    static int32_t SetFieldValueByType(uint8_t* record, int32_t type, int32_t offset,
+                                       const TVlxVariant& value, int32_t level, bool nullIndicator,
+                                       int32_t size);
+    // Copies a field of another relation's record: the bytes when the types
+    // and value sizes agree, else through a value. 0 or SetFieldValueByType's
+    // failure.
+    int32_t CopyFieldFrom(const uint8_t* sourceRecord, const TVlxColumnDef& source, int32_t column,
+                          uint8_t* record, int32_t level);
+    // Whether a column of the target type can receive values of the source type.
+    static bool AreTypesCompatible(int32_t targetType, int32_t sourceType);
+
+    // External forms of the flat interface: 0 native bytes, 1 int32,
+    // 2 double, 3 zero-terminated text, 4 length-prefixed text, 5 UTF-16
+    // text (Guid: a counted wide string), 6 (Int64) native. 0, or -14 for a
+    // form the column's type does not have or a buffer too small for it.
+    int32_t GetFieldAsType(const uint8_t* record, int32_t column, bool& present, int32_t bufferLength,
+                           void* buffer, int32_t form);
+    // The inverse; -14 also for a text that does not read as the column's type.
+    int32_t SetFieldAsType(uint8_t* record, int32_t column, bool isNull, const void* buffer, int32_t form);
+
+    // ---- linked records
+
+    // The indication of a record of the table a Link column refers to (the
+    // partner table of a Relation column). 0, -88 when that table is not
+    // open, -162 for a column of another type.
+    int32_t GetLinkedRecordText(int32_t column, int32_t recordId, std::u16string& text);
+    // The record id in the linked table of the first record whose indication
+    // is or follows the text; a new linked record when none follows; 0 for
+    // an empty text or a column without linked table; negative on failure.
+    int32_t ResolveLinkText(int32_t column, const std::u16string& text);
+    // The items of a text "a/b/c" as the partner records of a Relation
+    // column for the record (found by indication or inserted), with a pair
+    // record in the relation table for each one not paired yet.
+    int32_t SetRelationText(const uint8_t* record, int32_t column, const std::u16string& text);
+
     // Set by the local session; used by the engine table.
     TParentRowCheck ParentRowCheck;
     TIntegrityHook ModifyHook;
@@ -423,6 +617,9 @@ protected:
     int32_t RunIndexSearch(int32_t slot, uint8_t* key, int32_t (TVlxIndexFile::*search)(uint8_t*));
 
 private:
+    // Stores an integer into an integer column: 0, or -43 (recorded with the
+    // column's name) when the column's type cannot hold it.
+    int32_t StoreIntegerField(uint8_t* record, int32_t column, int64_t value, bool isNull);
     // -1, 0 or 1 for one key field of a type.
     int32_t CompareKeyField(const uint8_t* a, const uint8_t* b, int32_t width, uint8_t type,
                             bool nullIndicator, int32_t stringFlags);

@@ -3,8 +3,15 @@
 #include "VlxCollate.h"
 #include "VlxServices.h"
 #include "VlxSorter.h"
+#include "VlxLanguageTypes.h"
+#include "VlxNumText.h"
 #include "VlxStack.h"
+#include "VlxVariables.h"
+#include "VlxVariant.h"
 #include "kxOSFileSystem.h"
+#include "kxUtils.h"
+
+#include <cmath>
 
 namespace {
 
@@ -83,6 +90,61 @@ TkxFileSystem* OSFileSystem(TVlxServices* services)
 TVlxSorter* Sorter(TVlxServices* services)
 {
     return services ? &services->Sorter() : &OwnSorter();
+}
+
+int32_t ConvertValue(TVlxServices*, TVlxVariant& destination, const TVlxVariant& source, int32_t type,
+                     std::u16string& errorText)
+{
+    // The numbers and texts that columns take; the interpreter's conversion
+    // takes over here once it exists.
+    errorText.clear();
+    if (VlxVariant::IsNull(source) || source.Tag == type) {
+        VlxVariant::Assign(destination, source);
+        return 0;
+    }
+    const TVlxVariant value = source;
+    if (type == ltReal && value.Tag == vtInteger) {
+        VlxVariant::SetFloat(destination, false, vtFloat, static_cast<double>(value.Int));
+        return 0;
+    }
+    if (type == ltInteger && value.Tag == vtFloat && std::isfinite(value.Float)) {
+        VlxVariant::SetInteger(destination, false, static_cast<int64_t>(std::nearbyint(value.Float)));
+        return 0;
+    }
+    if ((type == ltInteger || type == ltReal) && value.Tag == vtString) {
+        int64_t n = 0;
+        double x = 0;
+        if (type == ltInteger && ValInt64Wide(value.Text, n) == 0) {
+            VlxVariant::SetInteger(destination, false, n);
+            return 0;
+        }
+        if (type == ltReal && ValFloatWide(value.Text, x) == 0) {
+            VlxVariant::SetFloat(destination, false, vtFloat, x);
+            return 0;
+        }
+    }
+    if (type == ltString && (value.Tag == vtInteger || value.Tag == vtFloat)) {
+        const std::string text
+            = value.Tag == vtInteger ? std::to_string(value.Int) : kxUtils::FloatToStr15(value.Float);
+        VlxVariant::SetString(destination, std::u16string(text.begin(), text.end()), false);
+        return 0;
+    }
+    VlxVariant::SetNull(destination);
+    const std::string text = Vlx02::EasyTypeToName(value.Tag) + "->" + Vlx02::EasyTypeToName(type);
+    errorText.assign(text.begin(), text.end());
+    return -44;
+}
+
+bool SameExpression(TVlxServices*, TVlxRelation&, const std::string& a, const std::string& b)
+{
+    return a == b;
+}
+
+int32_t VariableValue(TVlxServices* services, int32_t number, TVlxVariant& value)
+{
+    if (services == nullptr || !services->Variables().IsValidIndex(number))
+        return -25;
+    return -std::abs(services->Variables().GetValue(number, value));
 }
 
 } // namespace VlxRelationServices

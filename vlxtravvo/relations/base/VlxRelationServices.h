@@ -11,6 +11,8 @@
 class TkxFileSystem;
 class TVlxServices;
 class TVlxSorter;
+class TVlxRelation;
+struct TVlxVariant;
 
 namespace VlxRelationServices {
 
@@ -31,5 +33,15 @@ int32_t CompareWide(TVlxServices* services, const char16_t* a, int32_t lengthA, 
 TkxFileSystem* OSFileSystem(TVlxServices* services);
 // nullptr without a services object.
 TVlxSorter* Sorter(TVlxServices* services);
+// Converts a value to a language type the way the session's interpreter
+// does: 0, or its negated error with the error's text.
+int32_t ConvertValue(TVlxServices* services, TVlxVariant& destination, const TVlxVariant& source,
+                     int32_t type, std::u16string& errorText);
+// Whether two key expressions of a relation are the same: the same code
+// when the session's compiler makes them, else the same text.
+bool SameExpression(TVlxServices* services, TVlxRelation& relation, const std::string& a,
+                    const std::string& b);
+// The value of a session variable: 0, or negative when there is none.
+int32_t VariableValue(TVlxServices* services, int32_t number, TVlxVariant& value);
 
 } // namespace VlxRelationServices

@@ -471,9 +471,17 @@ int32_t TVlxMemoryRelation::ReadWideMemo(int32_t, int32_t memoRef, std::u16strin
     return 0;
 }
 
-int32_t TVlxMemoryRelation::GetRecordIndication(int32_t, std::u16string& text)
+int32_t TVlxMemoryRelation::GetRecordIndication(int32_t recordId, std::u16string& text)
 {
     text.clear();
+    const int32_t recordNo = RecordNoOfId(recordId);
+    if (recordNo < 1 || GetRecordIdIndexSlot() < 0)
+        return 0;
+    std::vector<uint8_t> record(static_cast<size_t>(recordSize_) + 1, 0);
+    const int16_t read = ReadRecord(recordNo, record.data());
+    if (read < 0)
+        return read;
+    GetKeyText(record.data(), GetRecordIdIndexSlot(), text);
     return 0;
 }
 

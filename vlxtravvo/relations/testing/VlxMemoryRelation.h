@@ -72,6 +72,12 @@ public:
     bool TableLocked() const { return tableLocked_; }
     const std::vector<uint8_t>& RawRecord(int32_t recordNo) const { return records_.at(recordNo - 1); }
 
+    // The relation base's typed access, beside the helpers below.
+    using TVlxRelation::GetInt32;
+    using TVlxRelation::GetString;
+    using TVlxRelation::SetInt32;
+    using TVlxRelation::SetString;
+
     // A new record with the column values set by the helpers below.
     std::vector<uint8_t> NewRecord();
     void SetInt32(std::vector<uint8_t>& record, int32_t column, int32_t value);
@@ -136,7 +142,9 @@ public:
     int32_t WriteMemo(uint8_t* record, int32_t column, const std::string& text) override;
     int32_t WriteBlob(uint8_t* record, int32_t column, const std::string& data) override;
     int32_t WriteWideMemo(uint8_t* record, int32_t column, const std::u16string& text) override;
-    int32_t GetRecordIndication(int32_t, std::u16string& text) override;
+    // The key text of the record with that id in "sys_Id" (empty when there
+    // is none).
+    int32_t GetRecordIndication(int32_t recordId, std::u16string& text) override;
     int16_t FindFulltextIndex(const std::string&) override { return 0; }
     int32_t SearchFulltextIndex(const std::u16string& indexName, const std::u16string&, int32_t, int16_t,
                                 TVlxFulltextResult*) override;

@@ -10,7 +10,7 @@
 //   VlxWideShortStr.h counted wide strings in buffers, WordIndexOf
 //   VlxHeapBlocks.h   heap short strings and blocks, MemAvail, StackAvail, Delay
 //   VlxFileNames.h    SplitPath, ComposeFileName, EraseFile, blob types, program path
-//   VlxGuid.h         CompareGuids
+//   VlxGuid.h         CompareGuids, GuidToText, TextToGuid
 #pragma once
 
 #include "VlxCharTables.h"

@@ -166,4 +166,28 @@ TEST(Guid, FieldOrder)
     EXPECT_EQ(CompareGuids(a, b), 1);
 }
 
+TEST(StrRoutines, GuidRegistryForm)
+{
+    TGUID guid;
+    guid.D1 = 0x0123ABCD;
+    guid.D2 = 0x4567;
+    guid.D3 = 0x89EF;
+    const uint8_t tail[8] = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+    std::memcpy(guid.D4, tail, 8);
+    EXPECT_EQ(GuidToText(guid), "{0123ABCD-4567-89EF-FEDC-BA9876543210}");
+    EXPECT_EQ(GuidToText(TGUID()), "{00000000-0000-0000-0000-000000000000}");
+
+    TGUID read;
+    ASSERT_TRUE(TextToGuid("{0123abcd-4567-89ef-FEDC-ba9876543210}", read));
+    EXPECT_EQ(read, guid);
+    for (const char* bad :
+         {"", "0123ABCD-4567-89EF-FEDC-BA9876543210", "{0123ABCD-4567-89EF-FEDCBA9876543210}",
+          "{0123ABCD-4567-89EF-FEDC-BA987654321G}", "{0123ABCD+4567-89EF-FEDC-BA9876543210}",
+          "{0123ABCD-4567-89EF-FEDC-BA9876543210} "}) {
+        TGUID kept = guid;
+        EXPECT_FALSE(TextToGuid(bad, kept)) << bad;
+        EXPECT_EQ(kept, guid) << bad;
+    }
+}
+
 } // namespace
