@@ -3,9 +3,17 @@
 // one up again; then does the same with sqlite3's B-tree (a WITHOUT ROWID
 // table keyed by the blob) and prints both rates.
 //
+// Then builds an index over the same number of rows (a name of 6 to 16
+// letters and a number): the relation layer's CreateIndex, which sorts the
+// keys in runs and fills a new index file with them, beside sqlite3's
+// CREATE INDEX on a table holding the same rows. Only the index building is
+// timed.
+//
 //   btree_bench [key count] [folder]
 #include "VlxBTree.h"
+#include "VlxMemoryRelation.h"
 #include "VlxPageMan.h"
+#include "VlxTableColumns.h"
 #include "kxOSFileSystem.h"
 
 #include <sqlite3.h>
@@ -134,6 +142,108 @@ bool RunSqlite(const std::string& folder, const std::vector<uint8_t>& keys, size
     return ok && found == count;
 }
 
+// The rows of the index build: a name and a number each.
+struct Row {
+    std::string Name;
+    int32_t Qty;
+};
+
+std::vector<Row> MakeRows(size_t count)
+{
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> length(6, 16);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::uniform_int_distribution<int32_t> qty(0, 999999);
+    std::vector<Row> rows(count);
+    for (Row& row : rows) {
+        row.Name.resize(static_cast<size_t>(length(random)));
+        for (char& c : row.Name)
+            c = static_cast<char>(letter(random));
+        row.Qty = qty(random);
+    }
+    return rows;
+}
+
+bool BuildEngineIndex(const std::string& folder, const std::vector<Row>& rows)
+{
+    TkxOSFileSystem fs;
+    fs.SetRootDir(folder);
+    TVlxPageManager& manager = VlxPageMan::GetPageManager();
+    manager.IncreaseCacheLimit(256 * 1024);
+    bool ok = false;
+    {
+        TVlxMemoryRelation relation(nullptr, &fs, "Rows.dat", 4);
+        relation.AddColumn(std::make_unique<TVlxColumnDef>("Id", 0, ftLongInt));
+        relation.AddColumn(std::make_unique<TVlxStringColumnDef>("Name", 20, 0, ftString));
+        relation.AddColumn(std::make_unique<TVlxColumnDef>("Qty", 0, ftLongInt));
+        if (relation.OpenRelation(8) != 0)
+            return false;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            std::vector<uint8_t> record = relation.NewRecord();
+            relation.SetInt32(record, 1, static_cast<int32_t>(i + 1));
+            relation.SetString(record, 2, rows[i].Name);
+            relation.SetInt32(record, 3, rows[i].Qty);
+            relation.Append(std::move(record));
+        }
+        const TVlxKeyDescription byName = VlxKeyDescription({{2, 21, ftString}, {3, 4, ftLongInt}});
+        const auto start = Clock::now();
+        const int32_t slot = relation.CreateIndex("ByName", byName.data(), nullptr,
+                                                  static_cast<int32_t>(rows.size()), false);
+        const double seconds = Seconds(start);
+        if (slot < 0) {
+            std::fprintf(stderr, "index build failed (%d)\n", slot);
+        } else {
+            TVlxIndexFile* index = relation.GetIndex(slot);
+            Report("Vellox", "index", rows.size(), seconds);
+            std::printf("         height %d, %d nodes of %d bytes, %d entries\n", index->Tree().GetHeight(),
+                        index->Tree().GetNodeCount(), index->Tree().GetNodeSize(), index->EntryCount());
+            ok = index->EntryCount() == static_cast<int32_t>(rows.size());
+        }
+        relation.Close();
+    }
+    manager.DecreaseCacheLimit(256 * 1024);
+    return ok;
+}
+
+bool BuildSqliteIndex(const std::string& folder, const std::vector<Row>& rows)
+{
+    sqlite3* db = nullptr;
+    const std::string file = folder + "/rows.sqlite";
+    if (!Check(db, sqlite3_open(file.c_str(), &db), "open"))
+        return false;
+    bool ok = Check(db,
+                    sqlite3_exec(db,
+                                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+                                 "PRAGMA cache_size=-262144; "
+                                 "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, qty INTEGER);",
+                                 nullptr, nullptr, nullptr),
+                    "setup");
+    sqlite3_stmt* insert = nullptr;
+    ok = ok
+        && Check(db, sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &insert, nullptr),
+                 "prepare");
+    ok = ok && Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
+    for (size_t i = 0; ok && i < rows.size(); ++i) {
+        sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(i + 1));
+        sqlite3_bind_text(insert, 2, rows[i].Name.data(), static_cast<int>(rows[i].Name.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_int(insert, 3, rows[i].Qty);
+        ok = Check(db, sqlite3_step(insert), "insert");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ok = ok && Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
+    if (ok) {
+        const auto start = Clock::now();
+        ok = Check(
+            db, sqlite3_exec(db, "CREATE INDEX ix ON t(name COLLATE NOCASE, qty)", nullptr, nullptr, nullptr),
+            "create index");
+        Report("sqlite3", "index", rows.size(), Seconds(start));
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,6 +273,10 @@ int main(int argc, char** argv)
     try {
         ok = RunEngineTree(folder, keys, count);
         ok = RunSqlite(folder, keys, count) && ok;
+        const std::vector<Row> rows = MakeRows(count);
+        std::printf("%zu rows of a name and a number, index on both\n", count);
+        ok = BuildEngineIndex(folder, rows) && ok;
+        ok = BuildSqliteIndex(folder, rows) && ok;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
     }
