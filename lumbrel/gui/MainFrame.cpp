@@ -10,6 +10,7 @@
 #include "ColumnWidths.h"
 #include "DatabaseConnection.h"
 #include "ErrorReporting.h"
+#include "FailureGuard.h"
 #include "ImagePanel.h"
 #include "Images.h"
 #include "InventoryStore.h"
@@ -17,46 +18,15 @@
 #include "LocationMenu.h"
 #include "LocationTree.h"
 #include "ThumbGridCtrl.h"
+#include "ThumbGridEvent.h"
 #include "VersionText.h"
 
-wxBEGIN_EVENT_TABLE(MainFrame, MainFrameGUI) EVT_UPDATE_UI(ID_ADD_ITEM, MainFrame::OnUpdateLocationSelected)
-    EVT_UPDATE_UI(ID_PROPERTIES, MainFrame::OnUpdateItemOrLocation)
-        EVT_UPDATE_UI(ID_DELETE, MainFrame::OnUpdateItemOrLocation)
-            EVT_UPDATE_UI(ID_CLONE_ITEM,
-                          MainFrame::OnUpdateItemSelected) EVT_UPDATE_UI(ID_MOVE,
-                                                                         MainFrame::OnUpdateItemOrLocation)
-                EVT_UPDATE_UI(ID_PRINT, MainFrame::OnUpdateListNotEmpty)
-                    EVT_UPDATE_UI(ID_EXPORT, MainFrame::OnUpdateListNotEmpty)
-                        EVT_UPDATE_UI(ID_FIND_REPLACE, MainFrame::OnUpdateListNotEmpty)
-                            EVT_UPDATE_UI(ID_ADD_LOCATION, MainFrame::OnUpdateAddLocation)
-                                EVT_UPDATE_UI(ID_GO_TO_LOCATION, MainFrame::OnUpdateItemSelected)
-                                    EVT_UPDATE_UI(ID_EMPTY_RECYCLE_BIN, MainFrame::OnUpdateEmptyRecycleBin)
-                                        EVT_UPDATE_UI(ID_LOCATION_MOVE, MainFrame::OnUpdateLocationSelected)
-                                            EVT_UPDATE_UI(ID_LOCATION_DELETE,
-                                                          MainFrame::OnUpdateLocationSelected)
-                                                EVT_UPDATE_UI(ID_LOCATION_PROPERTIES,
-                                                              MainFrame::OnUpdateLocationSelected)
-                                                    wxEND_EVENT_TABLE()
-
-                                                        namespace
-{
-    // The toolbar styles of the four text choices of the View menu.
-    constexpr long toolbarNoText = wxTB_HORIZONTAL | wxTB_FLAT;                // 0x0024
-    constexpr long toolbarTextUnder = toolbarNoText | wxTB_TEXT;               // 0x0124
-    constexpr long toolbarTextBeside = toolbarTextUnder | wxTB_HORZ_LAYOUT;    // 0x0924
-    constexpr long toolbarTextOnly = toolbarNoText | wxTB_TEXT | wxTB_NOICONS; // 0x01A4
-
-    // Runs an enabling rule; a failure is reported and leaves the event as it was.
-    template <class Rule> void Guarded(Rule rule)
-    {
-        try {
-            rule();
-        } catch (const DBC::Exception& error) {
-            ShowDatabaseError(error);
-        } catch (const std::exception& error) {
-            ShowError(error);
-        }
-    }
+namespace {
+// The toolbar styles of the four text choices of the View menu.
+constexpr long toolbarNoText = wxTB_HORIZONTAL | wxTB_FLAT;                // 0x0024
+constexpr long toolbarTextUnder = toolbarNoText | wxTB_TEXT;               // 0x0124
+constexpr long toolbarTextBeside = toolbarTextUnder | wxTB_HORZ_LAYOUT;    // 0x0924
+constexpr long toolbarTextOnly = toolbarNoText | wxTB_TEXT | wxTB_NOICONS; // 0x01A4
 
 } // namespace
 
@@ -212,7 +182,7 @@ bool MainFrame::ListHasSelection() const
 
 void MainFrame::OnUpdateEmptyRecycleBin(wxUpdateUIEvent& event)
 {
-    Guarded([&] {
+    RunShowingFailures([&] {
         if (Location* bin = m_rootLocation.FindRecycleBin())
             event.Enable(bin->GetItemCount() > 0);
     });
@@ -220,25 +190,49 @@ void MainFrame::OnUpdateEmptyRecycleBin(wxUpdateUIEvent& event)
 
 void MainFrame::OnUpdateAddLocation(wxUpdateUIEvent& event)
 {
-    Guarded([&] { event.Enable(NotInRecycleBin()); });
+    RunShowingFailures([&] { event.Enable(NotInRecycleBin()); });
 }
 
 void MainFrame::OnUpdateLocationSelected(wxUpdateUIEvent& event)
 {
-    Guarded([&] { event.Enable(LocationSelected()); });
+    RunShowingFailures([&] { event.Enable(LocationSelected()); });
 }
 
 void MainFrame::OnUpdateItemSelected(wxUpdateUIEvent& event)
 {
-    Guarded([&] { event.Enable(NotInRecycleBin() && ListHasSelection()); });
+    RunShowingFailures([&] { event.Enable(NotInRecycleBin() && ListHasSelection()); });
 }
 
 void MainFrame::OnUpdateListNotEmpty(wxUpdateUIEvent& event)
 {
-    Guarded([&] { event.Enable(NotInRecycleBin() && m_itemList->GetItemCount() > 0); });
+    RunShowingFailures([&] { event.Enable(NotInRecycleBin() && m_itemList->GetItemCount() > 0); });
 }
 
 void MainFrame::OnUpdateItemOrLocation(wxUpdateUIEvent& event)
 {
-    Guarded([&] { event.Enable(m_locationTree->IsFocused() ? LocationSelected() : ListHasSelection()); });
+    RunShowingFailures(
+        [&] { event.Enable(m_locationTree->IsFocused() ? LocationSelected() : ListHasSelection()); });
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(MainFrame, MainFrameGUI)
+    EVT_TREE_SEL_CHANGED(ID_LOCATION_TREE, MainFrame::OnTreeSelectionChanged)
+    EVT_THUMBGRID_ITEM_SELECTED(ID_THUMBNAILS, MainFrame::OnThumbnailSelected)
+    EVT_THUMBGRID_RIGHT_CLICK(ID_THUMBNAILS, MainFrame::OnThumbnailRightClick)
+    EVT_THUMBGRID_LEFT_DCLICK(ID_THUMBNAILS, MainFrame::OnThumbnailDoubleClick)
+    EVT_UPDATE_UI(ID_ADD_ITEM, MainFrame::OnUpdateLocationSelected)
+    EVT_UPDATE_UI(ID_PROPERTIES, MainFrame::OnUpdateItemOrLocation)
+    EVT_UPDATE_UI(ID_DELETE, MainFrame::OnUpdateItemOrLocation)
+    EVT_UPDATE_UI(ID_CLONE_ITEM, MainFrame::OnUpdateItemSelected)
+    EVT_UPDATE_UI(ID_MOVE, MainFrame::OnUpdateItemOrLocation)
+    EVT_UPDATE_UI(ID_PRINT, MainFrame::OnUpdateListNotEmpty)
+    EVT_UPDATE_UI(ID_EXPORT, MainFrame::OnUpdateListNotEmpty)
+    EVT_UPDATE_UI(ID_FIND_REPLACE, MainFrame::OnUpdateListNotEmpty)
+    EVT_UPDATE_UI(ID_ADD_LOCATION, MainFrame::OnUpdateAddLocation)
+    EVT_UPDATE_UI(ID_GO_TO_LOCATION, MainFrame::OnUpdateItemSelected)
+    EVT_MENU(ID_LOCATION_MOVE, MainFrame::OnMoveLocation)
+    EVT_UPDATE_UI(ID_EMPTY_RECYCLE_BIN, MainFrame::OnUpdateEmptyRecycleBin)
+    EVT_UPDATE_UI(ID_LOCATION_MOVE, MainFrame::OnUpdateLocationSelected)
+    EVT_UPDATE_UI(ID_LOCATION_DELETE, MainFrame::OnUpdateLocationSelected)
+    EVT_UPDATE_UI(ID_LOCATION_PROPERTIES, MainFrame::OnUpdateLocationSelected)
+wxEND_EVENT_TABLE()

@@ -11,9 +11,12 @@
 #include "MainFrameGUI.h"
 
 class ExportDialog;
+class Item;
 class ItemDialog;
 class PrintDialog;
 class ReplaceDialog;
+class ThumbGridEvent;
+class wxTreeEvent;
 
 class MainFrame : public MainFrameGUI {
 public:
@@ -22,6 +25,15 @@ public:
     // the root location.  The window is not shown.
     MainFrame(wxWindow* parent, wxWindowID id);
     ~MainFrame() override;
+
+    // Shows the move dialog over the whole location tree with the location
+    // selected first and the title; the location chosen with OK, or null.
+    Location* ChooseLocation(Location* preselected, const wxString& title);
+
+    // Shows the photo of the item at the index (0: the first) in the photo
+    // pane, loading it from the database; empties the pane when the item is
+    // null or has no photo there.
+    void ShowItemPhoto(Item* item, int index);
 
 protected:
     // Stores the column widths and detaches the database, ignoring any
@@ -55,6 +67,38 @@ protected:
     void OnUpdateListNotEmpty(wxUpdateUIEvent& event);
     void OnUpdateItemOrLocation(wxUpdateUIEvent& event);
 
+    // Browsing: selection, search, sorting and views (MainFrameBrowse.cpp).
+    void OnTreeSelectionChanged(wxTreeEvent& event);
+    void OnThumbnailSelected(ThumbGridEvent& event);
+    void OnThumbnailRightClick(ThumbGridEvent& event);
+    void OnThumbnailDoubleClick(ThumbGridEvent& event);
+    void OnItemSelected(wxListEvent& event) override;
+    void OnItemActivated(wxListEvent& event) override;
+    void OnItemRightClick(wxListEvent& event) override;
+    void OnColumnClick(wxListEvent& event) override;
+    void OnSearchTextChanged(wxCommandEvent& event) override;
+    void OnSearchTextEnter(wxCommandEvent& event) override;
+    void OnFind(wxCommandEvent& event) override;
+    void OnClearSearch(wxCommandEvent& event) override;
+    void OnGoToLocation(wxCommandEvent& event) override;
+    void OnListView(wxCommandEvent& event) override;
+    void OnThumbnailView(wxCommandEvent& event) override;
+    void OnResetColumnWidths(wxCommandEvent& event) override;
+    void OnShowPhoto(wxCommandEvent& event) override;
+    // Applies the search bar to the list and keeps or moves the selection.
+    void RunSearch();
+
+    // Moving (MainFrameMove.cpp).
+    void OnMove(wxCommandEvent& event) override;
+    void OnMoveLocation(wxCommandEvent& event);
+    // Moves the selected location (always when the flag is set, else when
+    // the tree has the focus) or the selected item of the list.
+    void MoveSelection(bool location);
+
+    // Item commands (MainFrameItems.cpp).
+    void ShowItemMenu();
+    void EditItem();
+
     ItemDialog* m_itemDialog = nullptr;
     PrintDialog* m_printDialog = nullptr;
     ExportDialog* m_exportDialog = nullptr;
@@ -69,6 +113,19 @@ private:
     bool NotInRecycleBin();
     bool LocationSelected();
     bool ListHasSelection() const;
+
+    // Selects the item's row while the thumbnail grid is detached from the
+    // list, so that the grid keeps the thumbnail the user chose.
+    void SelectItemKeepingThumbnail(Item* item);
+    // Shows the target in the tree (and so in the list); the list is taken
+    // from the model again when it showed the target already.
+    void ShowLocation(Location* location);
+    void MoveLocation(Location* moved, Location* source, Location* target);
+    void MoveItem(Item* item, Location* source, Location* target);
+
+    // The item of the last list-selection event: a repeated event for it
+    // does nothing.  Cleared before any item is destroyed.
+    Item* m_lastSelectedItem = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -128,12 +128,14 @@ void ThumbGridCtrl::Delete(int index)
 {
     if (index < 0 || index >= GetCount())
         return;
-    if (m_anchor == index)
-        m_anchor = -1;
-    if (m_lastSelected == index)
-        m_lastSelected = -1;
-    if (m_focusItem == index)
-        m_focusItem = -1;
+    // The anchor, the last selected item and the focus follow their items:
+    // gone with the deleted one, one place down when they lay after it.
+    for (int* kept : {&m_anchor, &m_lastSelected, &m_focusItem}) {
+        if (*kept == index)
+            *kept = -1;
+        else if (*kept > index)
+            --*kept;
+    }
     if (m_selections.Index(index) != wxNOT_FOUND)
         m_selections.Remove(index);
     if (m_tags.Index(index) != wxNOT_FOUND)

@@ -28,7 +28,8 @@ public:
     // Position from 0 to the count; -1 (and the item deleted) for any other.
     virtual int Insert(ThumbGridItem* item, int position);
     virtual void Clear();
-    // Deletes one item; an index outside the items does nothing.
+    // Deletes one item; an index outside the items does nothing.  The
+    // selections, tags, anchor and focus keep pointing at the same items.
     virtual void Delete(int index);
     virtual int GetCount() const;
     bool IsEmpty() const { return GetCount() == 0; }

@@ -17,6 +17,9 @@ public:
                   long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
     ~MoveDialogGUI() override;
 
+    // The tree the user chooses the location in.
+    LocationTree* GetLocationTree() const { return m_locationTree; }
+
 protected:
     wxPanel* m_panel;
     wxStaticText* m_moveToLabel;

@@ -162,15 +162,20 @@ TEST(ThumbGridLayout, InsertAndDeleteShiftSelectionsAndTags)
     EXPECT_EQ(f.grid->GetCount(), 3);
 }
 
-TEST(ThumbGridLayout, DeletingTheFocusItemLeavesNoFocus)
+TEST(ThumbGridLayout, DeleteKeepsTheFocusAndAnchorOnTheirItems)
 {
     GridFrame f;
     f.AddItems(5);
     f.grid->Select(3);
     ASSERT_EQ(f.grid->GetFocusItem(), 3);
+    f.grid->Delete(4);
+    EXPECT_EQ(f.grid->GetFocusItem(), 3) << "a later delete keeps the focus index";
     f.grid->Delete(1);
-    EXPECT_EQ(f.grid->GetFocusItem(), 3) << "an earlier delete keeps the focus index";
-    f.grid->Delete(3);
+    EXPECT_EQ(f.grid->GetFocusItem(), 2) << "an earlier delete moves the focus with its item";
+    EXPECT_EQ(f.grid->GetAnchor(), 2);
+    EXPECT_EQ(f.grid->GetLastSelected(), 2);
+    EXPECT_EQ(f.grid->GetItem(2)->GetFilename(), "item3");
+    f.grid->Delete(2);
     EXPECT_EQ(f.grid->GetFocusItem(), -1);
     EXPECT_EQ(f.grid->GetAnchor(), -1);
     EXPECT_EQ(f.grid->GetLastSelected(), -1);
