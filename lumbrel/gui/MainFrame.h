@@ -7,6 +7,8 @@
 // tree, the item list, the thumbnails and the dialogs only point into it.
 #pragma once
 
+#include <vector>
+
 #include "Location.h"
 #include "MainFrameGUI.h"
 
@@ -96,8 +98,30 @@ protected:
     void MoveSelection(bool location);
 
     // Item commands (MainFrameItems.cpp).
+    void OnAddItem(wxCommandEvent& event) override;
+    void OnCloneItem(wxCommandEvent& event) override;
+    // Edits the selected location when the tree had the focus last, else
+    // the selected item.
+    void OnProperties(wxCommandEvent& event) override;
+    // Removes the selected location when the tree had the focus last, else
+    // deletes the selected item: into the recycle bin, or for good from it.
+    void OnDelete(wxCommandEvent& event) override;
     void ShowItemMenu();
     void EditItem();
+
+    // Location commands and the recycle bin (MainFrameLocations.cpp).
+    void OnAddLocation(wxCommandEvent& event) override;
+    void OnExpand(wxCommandEvent& event) override;
+    void OnCollapse(wxCommandEvent& event) override;
+    void OnLocationProperties(wxCommandEvent& event);
+    void OnLocationDelete(wxCommandEvent& event);
+    void OnEmptyRecycleBin(wxCommandEvent& event);
+    void EditLocation();
+    // Asks, then removes the selected location with everything below it.
+    void RemoveLocation();
+
+    // Find and replace over the listed items (MainFrameReplace.cpp).
+    void OnFindReplace(wxCommandEvent& event) override;
 
     ItemDialog* m_itemDialog = nullptr;
     PrintDialog* m_printDialog = nullptr;
@@ -122,6 +146,14 @@ private:
     void ShowLocation(Location* location);
     void MoveLocation(Location* moved, Location* source, Location* target);
     void MoveItem(Item* item, Location* source, Location* target);
+
+    void DeleteSelectedItem();
+    // The only ways items and locations leave the model for good: the list,
+    // the thumbnails and the remembered selection stop pointing at them
+    // before they are destroyed.  The items must be out of the database
+    // already; the location's row too, and it is still its parent's child.
+    void DestroyItems(const std::vector<Item*>& items);
+    void DestroyLocation(Location* location);
 
     // The item of the last list-selection event: a repeated event for it
     // does nothing.  Cleared before any item is destroyed.

@@ -1,11 +1,16 @@
-// The item commands of the main window: the item popup menu and editing
-// the selected item in the item dialog.
+// The item commands of the main window: the item popup menu, adding,
+// editing, cloning and deleting items, and Properties, which edits the
+// selected location or item.
 //
 // Changes the model and stores every change at once through the core's
 // store; the item dialog edits the fields, notes and photos.  Each command
-// catches and shows its own failures.
+// catches and shows its own failures.  DestroyItems is the one way an item
+// leaves the model for good.
 #include "MainFrame.h"
 
+#include <memory>
+
+#include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -16,10 +21,15 @@
 #include "ItemDialog.h"
 #include "ItemList.h"
 #include "ItemMenu.h"
+#include "JXError.h"
+#include "LocationTree.h"
+#include "PhotoStore.h"
 
 namespace {
 
-// Detaches the item from the dialog when the command ends, however it ends.
+// Keeps the item attached to the dialog while it lives and detaches it (and
+// the dialog's photo owner) when the command ends, however it ends: the kept
+// dialog never points at an item that a failed command destroys.
 class AttachedItem {
 public:
     AttachedItem(ItemDialog* dialog, Item* item) : m_dialog(dialog) { m_dialog->SetItem(item); }
@@ -47,6 +57,38 @@ void MainFrame::ShowItemMenu()
     PopupMenu(&menu, ScreenToClient(wxGetMousePosition()));
 }
 
+void MainFrame::OnAddItem(wxCommandEvent&)
+{
+    RunShowingFailures([&] {
+        Location* location = m_locationTree->GetSelectedLocation();
+        if (!location)
+            return;
+        // Owned here until its location takes it.
+        auto item = std::make_unique<Item>(0, location);
+        item->SetProperty(wxS("Quantity"), wxS("1"));
+        item->SetProperty(wxS("Category"), wxS("Other"));
+        item->SetProperty(wxS("Value"), wxS("0.00"));
+
+        if (!m_itemDialog)
+            m_itemDialog = new ItemDialog(this, false);
+        {
+            AttachedItem attached(m_itemDialog, item.get());
+            m_itemDialog->m_nameText->SetFocus();
+            if (m_itemDialog->ShowModal() != wxID_OK)
+                return;
+            m_itemDialog->UpdateItem();
+            SaveItem(GetDatabaseConnection().database, item.get());
+            m_itemDialog->StoreNewPhotos();
+        }
+        Item* added = item.release();
+        location->AddItem(added);
+
+        m_itemList->UpdateList();
+        m_lastSelectedItem = nullptr;
+        ShowItemPhoto(m_itemList->SelectItem(added), 0);
+    });
+}
+
 void MainFrame::EditItem()
 {
     RunShowingFailures([&] {
@@ -58,9 +100,17 @@ void MainFrame::EditItem()
         AttachedItem attached(m_itemDialog, item);
         if (m_itemDialog->ShowModal() != wxID_OK)
             return;
-        m_itemDialog->UpdateItem();
-        SaveItem(GetDatabaseConnection().database, item);
-        m_itemDialog->StoreNewPhotos();
+        try {
+            m_itemDialog->UpdateItem();
+            SaveItem(GetDatabaseConnection().database, item);
+            m_itemDialog->StoreNewPhotos();
+        } catch (...) {
+            // The item keeps the dialog's values in memory: show them.
+            m_itemList->UpdateList();
+            m_lastSelectedItem = nullptr;
+            m_itemList->SelectItem(item);
+            throw;
+        }
         m_itemList->UpdateList();
         m_lastSelectedItem = nullptr;
         // The edit may have taken the item out of the search: the first row
@@ -68,4 +118,90 @@ void MainFrame::EditItem()
         if (Item* selected = m_itemList->SelectItem(item))
             ShowItemPhoto(selected, 0);
     });
+}
+
+void MainFrame::OnProperties(wxCommandEvent&)
+{
+    if (m_locationTree->IsFocused())
+        EditLocation();
+    else
+        EditItem();
+}
+
+void MainFrame::OnCloneItem(wxCommandEvent&)
+{
+    RunShowingFailures([&] {
+        Item* source = m_itemList->GetSelectedItem();
+        if (!source || !source->GetLocation())
+            return;
+        wxBusyCursor busy;
+        // The clone carries the source's photo count: its thumbnails are read
+        // once the photos have been copied, when they are first needed.
+        auto clone = std::make_unique<Item>(*source);
+        SaveItem(GetDatabaseConnection().database, clone.get());
+        Item* added = clone.release();
+        source->GetLocation()->AddItem(added);
+
+        m_itemList->UpdateList();
+        m_lastSelectedItem = nullptr;
+        m_itemList->SelectItem(added);
+        CopyPhotos(GetDatabaseConnection(), *source, *added);
+    });
+}
+
+void MainFrame::OnDelete(wxCommandEvent&)
+{
+    if (m_locationTree->IsFocused())
+        RemoveLocation();
+    else
+        RunShowingFailures([&] { DeleteSelectedItem(); });
+}
+
+void MainFrame::DeleteSelectedItem()
+{
+    Item* item = m_itemList->GetSelectedItem();
+    if (!item)
+        return;
+    Location* location = item->GetLocation();
+    if (!location)
+        return;
+    Location* bin = m_rootLocation.FindRecycleBin();
+    if (!bin)
+        throw JXError(_("Recycle bin not found"));
+
+    if (location == bin) {
+        DeleteItem(GetDatabaseConnection().database, item);
+        DestroyItems({item});
+    } else {
+        location->RemoveItem(item);
+        bin->AddItem(item);
+        wxBusyCursor busy;
+        try {
+            SaveItem(GetDatabaseConnection().database, item);
+        } catch (...) {
+            // Not stored: back where the database keeps it.
+            bin->RemoveItem(item);
+            location->AddItem(item);
+            m_itemList->UpdateList();
+            throw;
+        }
+        m_itemList->UpdateList();
+    }
+    m_lastSelectedItem = nullptr;
+    ShowItemPhoto(m_itemList->GetSelectedItem(), 0);
+}
+
+void MainFrame::DestroyItems(const std::vector<Item*>& items)
+{
+    for (Item* item : items) {
+        if (Location* owner = item->GetLocation())
+            owner->RemoveItem(item);
+        if (item == m_lastSelectedItem)
+            m_lastSelectedItem = nullptr;
+    }
+    // The rows and the thumbnails are taken from the model again, so that
+    // neither shows a destroyed item.
+    m_itemList->UpdateList();
+    for (Item* item : items)
+        delete item;
 }

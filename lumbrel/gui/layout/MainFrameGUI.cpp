@@ -4,12 +4,11 @@
 #include <wx/intl.h>
 #include <wx/sizer.h>
 
-#include <iterator>
-
 #include "ImagePanel.h"
 #include "Images.h"
 #include "ItemList.h"
 #include "LocationTree.h"
+#include "SearchFields.h"
 #include "ThumbGridCtrl.h"
 
 wxBEGIN_EVENT_TABLE(MainFrameGUI, wxFrame) EVT_CLOSE(MainFrameGUI::OnClose) EVT_TEXT(
@@ -113,13 +112,8 @@ wxBEGIN_EVENT_TABLE(MainFrameGUI, wxFrame) EVT_CLOSE(MainFrameGUI::OnClose) EVT_
                                   wxDefaultSize, wxTE_PROCESS_ENTER);
     searchSizer->Add(m_searchText, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxLEFT, 5);
 
-    // The field names are not translated: they name the stored properties.
-    const wxString fields[] = {
-        wxS("in all fields"), wxS("Item name"),  wxS("Category"),     wxS("Comment"), wxS("Quantity"),
-        wxS("Serial"),        wxS("Bar code"),   wxS("Color"),        wxS("Year"),    wxS("Warranty expires"),
-        wxS("Value"),         wxS("Insured by"), wxS("Policy number")};
-    m_fieldChoice = new wxChoice(m_rightPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                 static_cast<int>(std::size(fields)), fields, 0);
+    m_fieldChoice
+        = new wxChoice(m_rightPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, GetSearchFieldNames(), 0);
     m_fieldChoice->SetSelection(0);
     searchSizer->Add(m_fieldChoice, 0, wxALL, 5);
 

@@ -15,6 +15,20 @@
 #include "MainFrameFixture.h"
 #include "ThumbGridEvent.h"
 
+// An isql-fb script that makes every update and delete of the table fail
+// with "injected failure", or only those of the rows the condition (on
+// `old`) picks.
+inline std::string FailingTrigger(const std::string& table, const std::string& condition = "1 = 1")
+{
+    return "create exception e_test 'injected failure';\n"
+           "set term ^ ;\n"
+           "create trigger t_fail_"
+        + table + " for " + table + " before update or delete as begin if (" + condition
+        + ") then exception e_test; end ^\n"
+          "set term ; ^\n"
+          "commit;\n";
+}
+
 // One entry of a recorded popup menu.
 struct MenuEntry {
     int id;
@@ -171,6 +185,21 @@ protected:
         for (const RecordedBox& box : m_script->boxes)
             texts.push_back((box.caption + wxS("|") + box.message).ToStdString(wxConvUTF8));
         return texts;
+    }
+
+    // The first value of the query, read with isql-fb after the window has
+    // closed (the program must not be attached).
+    std::string Stored(const std::string& query)
+    {
+        CloseFrame();
+        return m_db->Value(query);
+    }
+
+    // The SQL condition that picks the item stored with that name.
+    static std::string ItemNamed(const std::string& name)
+    {
+        return "(select item_id from item_property where property_name = 'Name' and property_value = '" + name
+            + "')";
     }
 
     std::unique_ptr<DialogScript> m_script;

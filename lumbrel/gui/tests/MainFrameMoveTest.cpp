@@ -10,18 +10,6 @@
 
 namespace {
 
-// A trigger that makes every change of the table fail.
-std::string FailingTrigger(const std::string& table)
-{
-    return "create exception e_test 'injected failure';\n"
-           "set term ^ ;\n"
-           "create trigger t_fail_"
-        + table + " for " + table
-        + " before update or delete as begin exception e_test; end ^\n"
-          "set term ; ^\n"
-          "commit;\n";
-}
-
 // What the test saw of one move dialog.
 struct SeenDialog {
     wxString title;
@@ -65,19 +53,9 @@ protected:
         });
     }
 
-    // The stored value of one column of a row, read with isql-fb after the
-    // window has closed.
-    std::string Stored(const std::string& query)
+    std::string StoredItemLocation(const std::string& name)
     {
-        CloseFrame();
-        return m_db->Value(query);
-    }
-
-    std::string StoredItemLocation(const wxString& name)
-    {
-        return Stored("select location_id from item where id = (select item_id from item_property where "
-                      "property_name = 'Name' and property_value = '"
-                      + name.ToStdString() + "');");
+        return Stored("select location_id from item where id = " + ItemNamed(name) + ";");
     }
 
     // The names of a location's children in the model.
@@ -163,7 +141,7 @@ TEST_F(MainFrameMoveTest, AMovedItemIsStoredAndShownInItsNewLocation)
     Command(ID_MOVE);
     EXPECT_EQ(Tree()->GetSelectedLocation(), Named(wxS("My Locations")));
     EXPECT_EQ(SelectedName(), wxS("Kettle"));
-    EXPECT_EQ(StoredItemLocation(wxS("Kettle")), "0");
+    EXPECT_EQ(StoredItemLocation("Kettle"), "0");
 }
 
 TEST_F(MainFrameMoveTest, AnItemMovedIntoTheRecycleBinLiesThereAndCanBeMovedOut)
@@ -182,7 +160,7 @@ TEST_F(MainFrameMoveTest, AnItemMovedIntoTheRecycleBinLiesThereAndCanBeMovedOut)
     ExpectMove(wxS("Garage"));
     Command(ID_MOVE);
     EXPECT_EQ(Rows(), (std::vector<wxString> {wxS("Bicycle"), wxS("Broken lamp")}));
-    EXPECT_EQ(StoredItemLocation(wxS("Toaster")), "1"); // the shipped bin's id
+    EXPECT_EQ(StoredItemLocation("Toaster"), "1"); // the shipped bin's id
 }
 
 TEST_F(MainFrameMoveTest, AMovedLocationTakesItsBranchAlongAndIsStored)
