@@ -77,3 +77,11 @@ Location* Location::FindRecycleBin()
     }
     return nullptr;
 }
+
+bool IsAtOrBelow(const Location* location, const Location* ancestor)
+{
+    for (; location; location = location->GetParent())
+        if (location == ancestor)
+            return true;
+    return false;
+}

@@ -92,3 +92,7 @@ private:
     ItemPtrList m_items;
     double m_totalValue = 0.0;
 };
+
+// Whether the location is the ancestor itself or lies below it; false for a
+// null location.
+bool IsAtOrBelow(const Location* location, const Location* ancestor);

@@ -146,6 +146,10 @@ private:
     void ShowLocation(Location* location);
     void MoveLocation(Location* moved, Location* source, Location* target);
     void MoveItem(Item* item, Location* source, Location* target);
+    // Moves the item to the target in memory and stores it there; when the
+    // store fails, puts it back, shows the list again and lets the failure
+    // go on.
+    void StoreItemMove(Item* item, Location* source, Location* target);
 
     void DeleteSelectedItem();
     // The only ways items and locations leave the model for good: the list,

@@ -173,18 +173,7 @@ void MainFrame::DeleteSelectedItem()
         DeleteItem(GetDatabaseConnection().database, item);
         DestroyItems({item});
     } else {
-        location->RemoveItem(item);
-        bin->AddItem(item);
-        wxBusyCursor busy;
-        try {
-            SaveItem(GetDatabaseConnection().database, item);
-        } catch (...) {
-            // Not stored: back where the database keeps it.
-            bin->RemoveItem(item);
-            location->AddItem(item);
-            m_itemList->UpdateList();
-            throw;
-        }
+        StoreItemMove(item, location, bin);
         m_itemList->UpdateList();
     }
     m_lastSelectedItem = nullptr;

@@ -24,18 +24,6 @@
 #include "LocationTree.h"
 #include "MoveDialogGUI.h"
 
-namespace {
-
-bool IsAtOrBelow(const Location* location, const Location* ancestor)
-{
-    for (; location; location = location->GetParent())
-        if (location == ancestor)
-            return true;
-    return false;
-}
-
-} // namespace
-
 Location* MainFrame::ChooseLocation(Location* preselected, const wxString& title)
 {
     MoveDialogGUI dialog(this, wxID_ANY, _("Move"), wxDefaultPosition, wxSize(296, 304),
@@ -133,7 +121,7 @@ void MainFrame::MoveLocation(Location* moved, Location* source, Location* target
     m_locationTree->SelectLocation(moved);
 }
 
-void MainFrame::MoveItem(Item* item, Location* source, Location* target)
+void MainFrame::StoreItemMove(Item* item, Location* source, Location* target)
 {
     source->RemoveItem(item);
     target->AddItem(item);
@@ -141,11 +129,18 @@ void MainFrame::MoveItem(Item* item, Location* source, Location* target)
     try {
         SaveItem(GetDatabaseConnection().database, item);
     } catch (...) {
+        // Not stored: back where the database keeps it.
         target->RemoveItem(item);
         source->AddItem(item);
         m_itemList->UpdateList();
         throw;
     }
+}
+
+void MainFrame::MoveItem(Item* item, Location* source, Location* target)
+{
+    StoreItemMove(item, source, target);
+    wxBusyCursor busy;
     ShowLocation(target);
     m_itemList->SelectItem(item);
     ShowItemPhoto(item, 0);

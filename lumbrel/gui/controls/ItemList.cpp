@@ -12,14 +12,6 @@ namespace {
 // The location given last to SetLocation; there is one item list.
 const Location* lastLocation = nullptr;
 
-bool IsAtOrBelow(const Location* location, const Location* ancestor)
-{
-    for (; location; location = location->GetParent())
-        if (location == ancestor)
-            return true;
-    return false;
-}
-
 } // namespace
 
 ItemList::ItemList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
