@@ -437,7 +437,8 @@ int32_t TVlxDataFile1::AddColumn(const std::string& name, uint8_t type, int32_t 
         range.Minimum = minimum;
         range.Maximum = maximum;
         hasRange = true;
-    } else if (!defaultText.empty()) {
+    } else if (!defaultText.empty() && type != ftEnum) {
+        // An Enum column's text is its list of values, not a default.
         column.DefaultText = defaultText;
         if (Level < 5 && column.DefaultText[0] == u'@')
             column.DefaultText.erase(0, 1);

@@ -122,18 +122,21 @@ void WriteFixedHeader(TVlxHeaderWriter& writer, const TVlxTableHeaderFixed& head
 
 TTableDefinition ReadColumnRecords(TVlxHeaderReader& reader, int32_t level, int32_t count)
 {
+    // A column of the unused types 14 and 15 stays with its width: its bytes
+    // are in the record, and the table decides what to make of it. A
+    // definition without any known column is damaged.
     TTableDefinition columns;
+    bool anyKnown = false;
     for (int32_t i = 0; i < count; ++i) {
         TColumnDefinition column
             = level >= 4 ? ReadColumnRecord4(reader) : ReadOldColumnRecord(reader, level);
-        if (!IsKnownType(column.Type))
-            continue;
+        anyKnown = anyKnown || IsKnownType(column.Type);
         if (column.Type == ftMemo && column.Width != 3)
             RaiseEngineError(124, Utf8ToWide(reader.FileName()));
         column.ColumnNo = static_cast<uint8_t>(columns.size() + 1);
         columns.push_back(std::move(column));
     }
-    if (columns.empty())
+    if (!anyKnown)
         reader.Damaged();
     MakeColumnNamesUnique(columns);
     return columns;

@@ -186,7 +186,7 @@ int32_t FieldWidth(const TColumnDefinition& column, int32_t stored, bool lessOne
 
 // Whether the widths under a convention add up to the record size with
 // every known column's field holding its type's value. Columns of the unused
-// types 14 and 15 are dropped later, but their bytes stay in the record.
+// types 14 and 15 are kept with their widths.
 bool WidthsFit(const TTableDefinition& columns, const std::vector<int32_t>& stored, bool lessOne,
                int32_t recordSize)
 {
@@ -303,17 +303,20 @@ TDefinitions5 ReadDefinitions5(const std::string& block, uint8_t mode, const std
         defs.WidthsLessOne = true;
     else if (!WidthsFit(stored, storedWidths, false, defs.RecordSize))
         reader.Damaged();
+    // A column of the unused types 14 and 15 stays in the definition with
+    // its width: its bytes are in the record, and the table decides what to
+    // make of it. A definition without any known column is damaged.
+    bool anyKnown = false;
     for (int32_t i = 0; i < columnCount; ++i) {
         TColumnDefinition& column = stored[size_t(i)];
-        if (!IsKnownType(column.Type))
-            continue;
+        anyKnown = anyKnown || IsKnownType(column.Type);
         FinishColumn(reader, column, FieldWidth(column, storedWidths[size_t(i)], defs.WidthsLessOne));
         column.ColumnNo = static_cast<uint8_t>(defs.Columns.size() + 1);
         if (IsLinkType(column.Type) && column.LinkTable == "@")
             column.LinkTable = OwnTableName(fileName);
         defs.Columns.push_back(std::move(column));
     }
-    if (defs.Columns.empty())
+    if (!anyKnown)
         reader.Damaged();
     MakeColumnNamesUnique(defs.Columns);
 

@@ -1,0 +1,377 @@
+// Creating and deleting tables in a local session: a new table from column
+// descriptions and constraint definitions with the relation tables of its
+// Relation columns, a table like an open relation, and deleting a table
+// with all its files.
+#include "VlxLocalSession.h"
+
+#include "SysTime.h"
+#include "SysUnicode.h"
+#include "VlxCalculation.h"
+#include "VlxCollate.h"
+#include "VlxDataFile.h"
+#include "VlxKeyCompiler.h"
+#include "VlxParse.h"
+#include "VlxServices.h"
+#include "VlxTable.h"
+#include "WinPaths.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::string BaseName(const std::string& fileName)
+{
+    return ChangeFileExt(ExtractFileName(fileName), "");
+}
+
+TVlxFieldSpec LinkColumn(const std::string& name, const std::string& table)
+{
+    TVlxFieldSpec spec;
+    std::strncpy(spec.Name, name.c_str(), sizeof(spec.Name) - 1);
+    std::strncpy(spec.Specification, table.c_str(), sizeof(spec.Specification) - 1);
+    spec.Type = ftLink;
+    return spec;
+}
+
+// A Relation column of a table being created, and its relation table.
+struct TRelationColumn {
+    std::string Related;
+    std::string FileName;
+};
+
+} // namespace
+
+int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16string& languageDriver,
+                                      bool createRelationTables, TVlxNamedDefs* candidateKeys,
+                                      TVlxNamedDefs* checks, TVlxNamedDefs* foreignKeys,
+                                      const std::vector<TVlxFieldSpec>& columns, int32_t capacity,
+                                      int16_t level, const std::u16string& password, uint8_t encryptionMode)
+{
+    if (!IsConnected())
+        return Fail(37, WideToUtf8(name));
+    if (level < 1 || level > 5)
+        level = 5;
+    std::string driver = WideToAnsi(languageDriver);
+    if (driver.empty())
+        driver = TVlxServices::kNoDriver;
+    const int32_t tested = services_->TestLanguageDriver(driver);
+    if (tested < 0)
+        return Fail(-tested, driver);
+    if (columns.empty())
+        return Fail(117, std::string());
+    const std::string fileName = ExpandTableFileName(name);
+    const std::string base = BaseName(fileName);
+    if (base.empty() || (level < 4 && !VlxParse::IsValidIdentifier(base) && base[0] != '~'))
+        return Fail(173, base);
+    if (FindRelation(base) > 0)
+        return Fail(35, base);
+
+    auto owned = std::make_unique<TVlxTable>(services_.get(), this);
+    TVlxTable* table = owned.get();
+    table->SetTableFileName(fileName);
+    table->PrepareCreate(level);
+    TVlxDataFile1* dataFile = table->GetDataFile();
+    dataFile->Capacity = capacity;
+    dataFile->LanguageDriver = driver;
+    if (encryptionMode != 0) {
+        dataFile->EncryptionMode = encryptionMode;
+        dataFile->Password = password;
+    } else {
+        dataFile->EncryptionMode = GetDefaultEncryption();
+        dataFile->Password = GetDefaultPassword();
+    }
+
+    int32_t result = 0;
+    std::string idKeyText;
+    bool idFlag = false;
+    std::vector<TRelationColumn> relationColumns;
+    for (const TVlxFieldSpec& spec : columns) {
+        const int32_t type = spec.Type;
+        if (type < 0 || type > ftGuid || type == 14 || type == 15)
+            continue; // no column of an unused type
+        const std::string columnName(spec.Name, strnlen(spec.Name, sizeof(spec.Name)));
+        const std::string calculation(spec.Calculation, strnlen(spec.Calculation, sizeof(spec.Calculation)));
+        const std::string specification(spec.Specification,
+                                        strnlen(spec.Specification, sizeof(spec.Specification)));
+        int32_t size = 0;
+        std::string linkTable;
+        std::u16string defaultText = AnsiToWide(calculation);
+        switch (type) {
+        case ftString:
+        case ftFloat:
+        case ftTime:
+        case ftWideString:
+            size = spec.Size;
+            break;
+        case ftEnum:
+            // The data file takes an Enum column's values where other
+            // columns give their default.
+            defaultText = AnsiToWide(specification);
+            break;
+        case ftLink:
+            linkTable = specification;
+            break;
+        case ftRecordId:
+            size = spec.Size;
+            idKeyText = specification;
+            idFlag = (spec.Flags & cfIdFlag) != 0;
+            break;
+        case ftRelation:
+            if (relationColumns.size() >= 10) {
+                result = Fail(73, columnName);
+                break;
+            }
+            linkTable = specification;
+            break;
+        default:
+            break;
+        }
+        if (result < 0)
+            break;
+        const int32_t added = dataFile->AddColumn(columnName, static_cast<uint8_t>(type), size, spec.Flags,
+                                                  linkTable, defaultText);
+        if (added < 0) {
+            result = added; // recorded with the column name by the data file
+            break;
+        }
+        if (type == ftRelation)
+            relationColumns.push_back(
+                {specification, ExtractFilePath(fileName) + table->RelationTableFileName(columnName)});
+    }
+    if (result == 0 && !relationColumns.empty() && !dataFile->HasRecordId)
+        result = Fail(64, std::string());
+    if (result < 0)
+        return result;
+
+    table->SetUniqueId(idFlag);
+    table->AfterCreate();
+    const int32_t relationNo = RegisterNewTable(std::move(owned));
+    if (relationNo < 0)
+        return relationNo;
+
+    if (dataFile->HasRecordId) {
+        TVlxHeaderKeyDescription indication {};
+        if (!idKeyText.empty())
+            result = VlxKeyCompiler::CompileKeyFields10(*table, idKeyText, indication);
+        if (result == 0)
+            table->SetIndicationDef(indication);
+    }
+    for (int32_t column = 1; column <= table->GetColumnCount() && result == 0; ++column) {
+        TVlxCalculation* calculation = table->GetColumnDef(column)->GetCalculation();
+        if (calculation == nullptr)
+            continue;
+        try {
+            calculation->PrepareForRelation(static_cast<int16_t>(relationNo));
+        } catch (const EVlxEngine& e) {
+            result = -(e.ErrorCode() & 0xFFFF);
+            services_->SetError(-result, e.Description());
+        }
+    }
+    for (int32_t i = 0; candidateKeys && i < candidateKeys->GetCount() && result == 0; ++i) {
+        auto* key = dynamic_cast<TVlxCandidateKeyDef*>(candidateKeys->GetItem(i));
+        TVlxKeyDescription description {};
+        if (key != nullptr)
+            result = VlxKeyCompiler::CompileKeyFields(*table, key->GetKeyExpression(), description);
+    }
+    for (int32_t i = 0; checks && i < checks->GetCount() && result == 0; ++i) {
+        auto* check = dynamic_cast<TVlxCheckDef*>(checks->GetItem(i));
+        if (check == nullptr)
+            continue;
+        TVlxCondition* condition = check->GetCondition();
+        if (condition == nullptr) {
+            // No language serves the condition's text.
+            result = Fail(187, check->Name());
+            break;
+        }
+        try {
+            // Preparing parses the whole text: words after a complete
+            // condition are refused here, before anything is written.
+            condition->PrepareForRelation(static_cast<int16_t>(relationNo));
+            dataFile->AddConstraint(check->Name(), condition->GetText());
+        } catch (const EVlxEngine& e) {
+            result = -(e.ErrorCode() & 0xFFFF);
+            services_->SetError(-result, e.Description());
+        }
+    }
+    for (int32_t i = 0; foreignKeys && i < foreignKeys->GetCount() && result == 0; ++i) {
+        auto* foreignKey = dynamic_cast<TVlxForeignKeyDef*>(foreignKeys->GetItem(i));
+        if (foreignKey == nullptr)
+            continue;
+        TVlxHeaderKeyDescription description {};
+        result = VlxKeyCompiler::CompileKeyFields10(*table, foreignKey->GetColumnsText(), description);
+        if (result < 0)
+            break;
+        const int32_t parentNo = FindRelation(foreignKey->ParentTable);
+        TVlxRelation* parent = GetRelation(parentNo);
+        if (parentNo <= 0 || parent == nullptr) {
+            result = Fail(88, foreignKey->ParentTable);
+            break;
+        }
+        result = VlxKeyCompiler::CompileKeyFields10(*parent, foreignKey->GetParentColumnsText(), description);
+    }
+    if (result == 0)
+        result = table->CreateTableFiles(candidateKeys, foreignKeys);
+    table->AfterRestructure();
+    ResolveLinks(1);
+
+    if (result == 0 && createRelationTables)
+        for (const TRelationColumn& column : relationColumns) {
+            result
+                = CreateRelationTable(name, AnsiToWide(column.Related), Utf8ToWide(column.FileName), level);
+            if (result < 0)
+                break;
+        }
+    UnregisterRelation(relationNo);
+    return result;
+}
+
+int32_t TVlxLocalSession::CreateRelationTable(const std::u16string& owner, const std::u16string& related,
+                                              const std::u16string& fileName, int16_t level)
+{
+    const std::string file = WideToUtf8(fileName);
+    TkxFileSystem* fileSystem = services_->FileSystemForPath(ExtractFilePath(file));
+    if (fileSystem != nullptr && fileSystem->FileExists(file))
+        return Fail(72, file);
+    const std::string ownerBase = BaseName(ExpandTableFileName(owner));
+    const std::string relatedBase = related.empty() ? ownerBase : BaseName(ExpandTableFileName(related));
+    std::string driver = TVlxServices::kNoDriver;
+    int64_t capacity = 1000000;
+    if (TVlxTable* ownerTable = GetTable(FindRelation(ownerBase)); ownerTable && ownerTable->GetDataFile()) {
+        driver = ownerTable->GetDataFile()->LanguageDriver;
+        capacity = ownerTable->GetDataFile()->Capacity;
+    }
+    const std::vector<TVlxFieldSpec> columns {LinkColumn("O-" + ownerBase, ownerBase),
+                                              LinkColumn("R-" + relatedBase, relatedBase)};
+    return CreateTable(fileName, AnsiToWide(driver), true, nullptr, nullptr, nullptr, columns,
+                       static_cast<int32_t>(std::min<int64_t>(10 * capacity, 2147483647)), level,
+                       std::u16string(), temNone);
+}
+
+int32_t TVlxLocalSession::CreateTableLike(int32_t relationNo, const std::u16string& name, int16_t level,
+                                          int32_t recordIdStart)
+{
+    TVlxRelation* relation = GetRelation(relationNo);
+    if (relation == nullptr)
+        return Fail(88, std::to_string(relationNo));
+    if (level <= 0)
+        level = relation->GetLevel();
+    std::string driver = TVlxServices::kNoDriver;
+    int32_t capacity = 1000000;
+    if (auto* table = dynamic_cast<TVlxTable*>(relation); table && table->GetDataFile()) {
+        driver = table->GetDataFile()->LanguageDriver;
+        capacity = table->GetDataFile()->Capacity;
+    }
+    std::vector<TVlxFieldSpec> columns(static_cast<size_t>(relation->GetColumnCount()));
+    for (int32_t column = 1; column <= relation->GetColumnCount(); ++column) {
+        TVlxFieldSpec& spec = columns[static_cast<size_t>(column - 1)];
+        relation->GetColumnDescription(column, spec);
+        if (spec.Type == ftRecordId)
+            spec.Size = recordIdStart;
+    }
+    return CreateTable(name, AnsiToWide(driver), true, nullptr, nullptr, nullptr, columns, capacity,
+                       static_cast<int16_t>(std::min<int16_t>(level, 5)), GetDefaultPassword(), temNone);
+}
+
+// ---------------------------------------------------------------- deleting
+
+int32_t TVlxLocalSession::DeleteTable(const std::u16string& name, const std::u16string& password,
+                                      const std::vector<uint16_t>& keepList, int32_t relationTablesMode)
+{
+    if (!IsConnected())
+        return Fail(37, WideToUtf8(name));
+    int32_t relationNo = FindRelation(WideToUtf8(name));
+    if (relationNo >= 1 && !GetRelation(relationNo)->IsExclusive()) {
+        const int32_t closed = CloseRelation(relationNo, true, true);
+        if (closed < 0)
+            return closed;
+        relationNo = 0;
+    }
+    if (relationNo < 1) {
+        // The table is opened again exclusively and tolerantly, whatever
+        // language driver it names; the session's own driver comes back on
+        // every path.
+        const std::string driver = services_->LanguageDriverName();
+        services_->UnloadLanguageDriver();
+        relationNo = OpenTable(name, password, true, true, true, static_cast<int16_t>(0xFBFF));
+        services_->UnloadLanguageDriver();
+        services_->SetLanguageDriver(driver);
+        if (relationNo < 1)
+            return relationNo;
+    }
+    return DeleteOpenTable(relationNo, relationTablesMode, true, keepList);
+}
+
+int32_t TVlxLocalSession::DeleteOpenTable(int32_t relationNo, int32_t relationTablesMode, bool unregister,
+                                          const std::vector<uint16_t>& keepList)
+{
+    TVlxTable* table = GetTable(relationNo);
+    if (table == nullptr)
+        return -155;
+    if (!table->IsExclusive())
+        return -103;
+
+    const std::string tableFile = table->GetTableFileName();
+    std::vector<std::string> files {tableFile};
+    for (int32_t slot = table->GetFirstIndexSlot(); slot <= table->GetLastIndexSlot(); ++slot)
+        if (TVlxIndexFile* index = table->GetIndex(slot))
+            files.push_back(index->FileName);
+    for (const std::string& fulltext : table->GetFulltextNames())
+        files.push_back(table->GetFulltextFileName(fulltext));
+    if (table->GetLevel() < 2 && table->GetLastIndexSlot() > 5)
+        files.push_back(ChangeFileExt(tableFile, ".cin"));
+    if (table->GetDataFile() && table->GetDataFile()->HasMemo)
+        files.push_back(ChangeFileExt(tableFile, VlxRelation::kMemoExt));
+    if (table->GetDataFile() && table->GetDataFile()->HasBlob)
+        files.push_back(ChangeFileExt(tableFile, VlxRelation::kBlobExt));
+
+    std::vector<std::string> relationTables;
+    for (int32_t column = 1; column <= table->GetColumnCount(); ++column) {
+        if (table->GetColumnType(column) != ftRelation || relationTablesMode == 0)
+            continue;
+        const bool kept = relationTablesMode != 1
+            && std::find(keepList.begin(), keepList.end(), static_cast<uint16_t>(column)) != keepList.end();
+        if (!kept)
+            relationTables.push_back(RelationTableFileOf(*table, table->GetColumnName(column)));
+    }
+    // The page manager keeps the file system while the database is open.
+    TkxFileSystem* fileSystem = table->GetFileSystem();
+    const std::string tableName = table->GetTableName();
+
+    const int32_t closed = CloseRelation(relationNo, true, unregister);
+    if (closed != 0)
+        return closed;
+    // Only a table that is really gone leaves the catalogue.
+    if (hasCatalogue_ && relationNo > 2)
+        DeleteCatalogueRows(tableName, false);
+
+    int32_t result = 0;
+    for (const std::string& file : files)
+        if (fileSystem != nullptr && fileSystem->FileExists(file) && !fileSystem->DeleteFile(file))
+            result = Fail(155, file);
+    for (const std::string& file : relationTables) {
+        const int32_t deleted = DeleteTable(Utf8ToWide(file), std::u16string(), {}, 0);
+        if (deleted < 0)
+            result = deleted;
+    }
+    return result;
+}
+
+bool TVlxLocalSession::TableExists(const std::u16string& name)
+{
+    if (!IsConnected())
+        return false;
+    std::string file = WideToUtf8(name);
+    if (ExtractFileExt(file).empty())
+        file += VlxRelation::kDataExt;
+    TkxFileSystem* fileSystem = services_->FileSystemForPath(ExtractFilePath(file));
+    return fileSystem != nullptr && fileSystem->FileExists(file);
+}
+
+std::u16string TVlxLocalSession::MakeUniqueTableName(const std::u16string& base)
+{
+    std::u16string name = base;
+    while (FindRelation(WideToUtf8(name)) > 0)
+        name = base + Utf8ToWide(std::to_string(Random(2147483647)));
+    return name;
+}

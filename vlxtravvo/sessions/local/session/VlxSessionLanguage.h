@@ -1,0 +1,21 @@
+// The engine language as the local session sets it up for an open
+// database, in one place: the language objects of the session's services
+// object when the database opens, and their release when it closes.
+//
+// The variable store gets its predefined variables here. The compiler and
+// the interpreter join the services object here once the language provides
+// them; until then key texts are compiled by VlxKeyCompiler and calculated
+// columns and check constraints by the factories that the languages register
+// with TVlxCalculation and TVlxCondition.
+#pragma once
+
+class TVlxServices;
+
+namespace VlxSessionLanguage {
+
+void CreateLanguageObjects(TVlxServices& services);
+// Resets the variable store and frees its variables, the interpreter and
+// the compiler.
+void ReleaseLanguageObjects(TVlxServices& services);
+
+} // namespace VlxSessionLanguage

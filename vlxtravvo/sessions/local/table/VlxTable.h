@@ -1,0 +1,375 @@
+// TVlxTable: the relation that stands for one stored table of the engine.
+// It implements the relation operations over the files of one table: the
+// data file, the memo file (".mmo"), the blob file (".blb", blobs and wide
+// memos), the index files and, for a table that sessions share, the lock
+// file (".net"), the change file (".mov") and the redo log (".tra"); a
+// relation table (".rel") uses ".rnt", ".rmv" and ".rtr" instead.
+//
+// The local session creates one TVlxTable per opened table, hands it the
+// table file name, the password and its own interface (IVlxTableSession),
+// and opens, creates and closes it. Everything else reaches the table
+// through the operations of TVlxRelation.
+//
+// Files by job: VlxTable.cpp (construction, names, simple answers, close),
+// VlxTableOpen.cpp (opening, column definitions, index slots),
+// VlxTableCreate.cpp (creating the files of a new table),
+// VlxTableLocks.cpp (locks, idle release, flushing, change detection),
+// VlxTableRecords.cpp (records, keys, memo and blob values),
+// VlxTableRedo.cpp (the redo log of a transaction).
+//
+// Two threads reach a table: its session's thread, and the session's unlock
+// thread, which calls ReleaseIdleLock. The table's critical section guards
+// the lock state and the file objects against that second thread: Open and
+// close hold it throughout, the lock operations while they run.
+//
+// Results are 0 or positive on success, a negated engine message number on
+// failure, recorded in the session's services object.
+#pragma once
+
+#include "VlxRelation.h"
+#include "VlxTableHeaderData.h"
+
+#include "SyncObjs.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IVlxTableSession;
+class TkxFileSystem;
+class TVlxBlobFile;
+class TVlxDataFile1;
+class TVlxLockFile;
+class TVlxMemoFile;
+class TVlxRedoLog;
+
+// What the table settled for a foreign key when it opened: the slot of the
+// child index, the parent relation and the slot of the parent's index
+// (-1 and 0 while not settled, and always after a tolerant open).
+struct TVlxForeignKeyLink {
+    int32_t ChildSlot = -1;
+    TVlxHeaderKeyDescription ChildKey {};
+    int32_t ParentRelationNo = 0;
+    int32_t ParentSlot = -1;
+};
+
+class TVlxTable : public TVlxRelation {
+public:
+    static constexpr int32_t kIndexSlots = 51;
+    // Lock levels held in the lock file.
+    enum : uint8_t { llNone = 0, llRead = 1, llWrite = 2 };
+    // Open mode bits the table reads besides the rights (bits 0 to 3).
+    static constexpr int16_t kModeInsert = 1;
+    static constexpr int16_t kModeModify = 2;
+    static constexpr int16_t kModeRights = 15;
+    static constexpr int16_t kModeExclusive = 0x100;
+    static constexpr int16_t kModeWriteThrough = 0x200;
+    static constexpr int16_t kModeNoLockFile = 0x400;
+
+    // Milliseconds after the last EndRead or EndWrite before the unlock
+    // thread may lower the lock level.
+    static constexpr uint32_t kIdleReleaseDelay = 10;
+    static constexpr int32_t kIdleReleaseTries = 3;
+    static constexpr int32_t kReopenInterval = 1000;
+    // One EndRead or EndWrite in this many gives the lock file's lock back
+    // at once (0: never). A setting, so that tests can fix it.
+    static int32_t EarlyReleaseChance;
+
+    // No files yet; the three system slots are -1.
+    TVlxTable(TVlxServices* services, IVlxTableSession* session);
+    // Closes the table when it is open.
+    ~TVlxTable() override;
+
+    // ---- set by the session
+
+    // The full name of the data file as the session resolved it (any
+    // extension; internal backslash form).
+    void SetTableFileName(const std::string& fileName) { tableFileName_ = fileName; }
+    const std::string& GetTableFileName() const { return tableFileName_; }
+    // The key of the table's encryption, handed to the data file at open.
+    void SetPassword(const std::u16string& password) { password_ = password; }
+    const std::u16string& GetPassword() const { return password_; }
+    // A relation table (".rel") keeps its lock, change and redo files apart.
+    void SetRelationTable(bool relationTable) { relationTable_ = relationTable; }
+    bool IsRelationTable() const { return relationTable_; }
+    void SetUniqueId(bool uniqueId) { uniqueId_ = uniqueId; }
+    bool IsUniqueId() const { return uniqueId_; }
+    IVlxTableSession* GetSession() const { return session_; }
+
+    // ---- creation
+
+    // Creates the file objects on the file system of the table's directory
+    // and sets the data file's level; the session then fills in the data
+    // file's definition and calls CreateTableFiles.
+    void PrepareCreate(int16_t level);
+    // The data, memo and blob file objects over client storages of the page
+    // manager on that file system (the old ones are freed).
+    void CreateFileObjects(TkxFileSystem* fileSystem);
+    // Writes a new table: data file, memo and blob files as the columns need
+    // them, one index file per index slot, the index name list. Nothing
+    // stays open. 0 or the first failure, reported with what it concerns.
+    int16_t CreateTableFiles(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys);
+    // The record-id key description kept in the data file's header.
+    void SetIndicationDef(const TVlxHeaderKeyDescription& description);
+    TVlxDataFile1* GetDataFile() const { return dataFile_.get(); }
+    TVlxMemoFile* GetMemoFile() const { return memoFile_.get(); }
+    TVlxBlobFile* GetBlobFile() const { return blobFile_.get(); }
+
+    // ---- names
+
+    // For a single-file database the root of the session's operating-system
+    // file system, else the directory of the table file; with a trailing
+    // delimiter.
+    std::string GetAuxiliaryDirectory();
+    // The lock and change files' name without extension.
+    std::string GetLockFileName();
+    // The redo log's name without extension.
+    std::string GetRedoLogName();
+    // -1 for "Nummer" (physical order), -2 for "Markierung" (the flagged
+    // records), else FindIndex.
+    int32_t FindAccessPath(const std::string& name);
+    // The names of the table's full-text indexes (without ".ift").
+    const std::vector<std::string>& GetFulltextNames() const { return fulltextNames_; }
+    // The file of a full-text index: directory, base name, "!", name, ".ift".
+    std::string GetFulltextFileName(const std::string& name);
+
+    // ---- opening
+
+    // Rebuilds the column definitions from the data file. A stored column of
+    // a type the engine does not know fails with 144 unless tolerant; a
+    // tolerant open keeps a placeholder of its stored size.
+    void LoadColumnDefs(bool tolerant);
+    // Fills the system index slots: candidate keys, "sys_Inr", "sys_Id", one
+    // per Link column, one per foreign key. Raises EVlxEngine on a key that
+    // cannot be compiled.
+    void SetupIndexSlots(TVlxNamedDefs* candidateKeys);
+    // Slots for the user and temporary indexes of the data file's index name
+    // list, and the names of the full-text indexes.
+    void OpenListedIndexes();
+    // Closes and frees every index (slots first to last) and forgets the
+    // full-text indexes.
+    void CloseIndexes();
+    // Writes the data file's index name list from the slots (system indexes
+    // left out) and the full-text names.
+    void WriteIndexNames();
+    // Settled when the table opened (not tolerant); nullptr outside the list.
+    const TVlxForeignKeyLink* GetForeignKeyLink(int32_t index) const;
+
+    // ---- locks (VlxTableLocks.cpp)
+
+    // Called by the session's unlock thread with the tick count: lowers the
+    // lock-file lock to what the counts need once 10 ms have passed since the
+    // last EndRead or EndWrite. A tick below the stored one (the counter
+    // wrapped) counts as expired.
+    void ReleaseIdleLock(uint32_t tick);
+    void ArmIdleRelease();
+    void DisarmIdleRelease() { idleArmed_ = false; }
+    bool IsIdleReleaseArmed() const { return idleArmed_; }
+    // Lowers the lock-file lock to what the read and write counts need,
+    // flushing first when it gives up the write level.
+    void SyncLockLevel();
+    bool NeedsResync();
+    uint8_t GetLockLevel() const { return lockLevel_; }
+    int32_t GetTableLockCount() const { return tableLockCount_; }
+    TVlxLockFile* GetLockFile() const { return lockFile_.get(); }
+    // The table's critical section (re-entrant) with its entry depth.
+    void Enter();
+    void Leave();
+    bool TryEnter();
+    // 0, -107 without a connection id, or the lock file's failure (-3 when
+    // it could not be written).
+    int32_t OpenLockFile();
+    void CloseLockFile();
+    int16_t AcquireRead(bool wait);
+    int16_t AcquireWrite(bool wait);
+
+    // ---- transactions (VlxTableRedo.cpp)
+
+    // Creates the redo log at the first write of a transaction: 0, or the
+    // failure to create it (no write may then go unlogged).
+    int16_t StartRedoLog();
+    // Kind 0 insert, 1 modify, 2 delete; nothing outside a transaction.
+    void LogChange(uint8_t kind, int32_t recordNo, const TVlxBlobDataList& oldValues, const uint8_t* record);
+    int32_t CommitTransaction();
+    // Undoes the logged changes from the last one back; the result of the
+    // last undo step. A step that fails keeps the log from that entry on, so
+    // that a later recovery can finish it.
+    int32_t RollbackTransaction();
+    // Rolls back the log of a session that died (none while its owner lives:
+    // the owner holds it open exclusively).
+    int32_t RecoverRedoLog();
+    bool IsReplaying() const { return replaying_; }
+    bool HasRedoLog() const { return redoLog_ != nullptr; }
+
+    // ---- records (VlxTableRecords.cpp)
+
+    // The 4-byte memo or blob reference of a column in a record.
+    int32_t GetBlobRef(const uint8_t* record, int32_t column) const;
+    void SetBlobRef(uint8_t* record, int32_t column, int32_t reference) const;
+    int32_t WritePendingBlobs(uint8_t* record, TVlxBlobDataList& pending);
+    // Sizes values to the column count; fills the memo, blob and wide-memo
+    // values of the record that are candidates (the pending columns of a
+    // modification, every column of a deletion) and needed (in a
+    // transaction, all).
+    void CollectBlobValues(const uint8_t* record, bool inTransaction, TVlxBlobDataList& values,
+                           const TVlxBlobDataList* pending);
+    int32_t CheckUniqueKeys(const uint8_t* record, int32_t recordNo);
+    int32_t CheckConstraints(uint8_t* record);
+    int32_t CheckForeignKeys(const uint8_t* record);
+    int32_t InsertKeys(const uint8_t* record, int32_t recordNo);
+    int32_t UpdateKeys(const uint8_t* newRecord, const uint8_t* oldRecord, int32_t recordNo);
+    // Rebuilds every index from the records.
+    int32_t RebuildIndexes();
+    void SetNextAutoInc(int32_t value);
+
+    // ---- the relation
+
+    std::string GetDirectory(uint8_t indexKind) override;
+    TVlxEncryption* GetEncryption() override;
+    bool IsOpen() override;
+    bool IsReadOnly() override { return (GetOpenMode() & kModeRights) == 0; }
+    bool IsExclusive() override { return (GetOpenMode() & kModeExclusive) != 0; }
+    std::string GetFileName() override;
+    std::string GetTableName() override;
+    int16_t GetLevel() override;
+    int32_t GetRecordSize() override;
+    int32_t GetRecordCount() override;
+    int32_t GetCheckCount() override { return checks_.GetCount(); }
+    TVlxCheckDef* GetCheck(int32_t index) override;
+    int32_t GetForeignKeyCount() override { return foreignKeys_.GetCount(); }
+    TVlxForeignKeyDef* GetForeignKey(int32_t index) override;
+    // The argument is the tolerant flag (not 0: accept missing or damaged
+    // memo, blob and "sys_Id" files and a missing language driver, and skip
+    // the foreign keys).
+    int32_t Open(int16_t tolerant) override;
+    int32_t InternalClose() override;
+    TVlxIndexFile* GetIndex(int32_t slot) override;
+    int32_t OpenIndex(int32_t slot, const std::string& indexName) override;
+    int32_t CloseIndex(int32_t slot) override;
+    TkxFileSystem* GetFileSystem() override;
+    int32_t GetBlobSize(int32_t column, int32_t blobRef) override;
+    int32_t GetMemoLength(int32_t column, int32_t memoRef) override;
+    int32_t ReadMemo(int32_t column, int32_t memoRef, std::string& text, int32_t start,
+                     int32_t count) override;
+    int32_t GetBlobTypeWord(int32_t column, int32_t blobRef) override;
+    int32_t ReadBlob(int32_t column, int32_t blobRef, std::string& data) override;
+    int32_t ReadWideMemo(int32_t column, int32_t memoRef, std::u16string& text) override;
+    int32_t CheckTable(int32_t options) override;
+    int32_t AfterCreate() override;
+    int32_t EmptyTable() override;
+    int32_t Flush() override;
+    int32_t DiscardChanges() override;
+    std::string GetColumnDirectory(int32_t column) override;
+    int16_t GetColumnOrigin(int32_t column, std::string& tableName, std::string& columnName) override;
+    int32_t GetCapacity() override;
+    int32_t ResolveColumn(const std::string& text) override;
+    int32_t GetIndicationDef(TVlxKeyDescription& description) override;
+    int32_t FirstRecordNo() override;
+    int32_t NextRecordNo(int32_t recordNo) override;
+    int32_t PriorRecordNo(int32_t recordNo) override;
+    int32_t LastRecordNo() override;
+    int32_t AssignAutoInc(uint8_t* record) override;
+    int32_t RegisterAutoInc(uint8_t* record) override;
+    void ReleaseAutoInc(int32_t value) override;
+    int16_t ReadRecord(int32_t recordNo, uint8_t* record) override;
+    int32_t InitRecord(uint8_t* record) override;
+    int32_t InsertRecord(uint8_t* record, TVlxBlobDataList& pending) override;
+    int16_t ModifyRecord(uint8_t* newRecord, const uint8_t* oldRecord, int32_t recordNo,
+                         TVlxBlobDataList& pending) override;
+    int32_t DeleteRecord(uint8_t* record, int32_t recordNo) override;
+    int32_t CalculateColumns(uint8_t* record, int32_t kindsMask) override;
+    int32_t GetNextAutoInc() override;
+    int32_t WriteMemo(uint8_t* record, int32_t column, const std::string& text) override;
+    int32_t WriteBlob(uint8_t* record, int32_t column, const std::string& data) override;
+    int32_t WriteWideMemo(uint8_t* record, int32_t column, const std::u16string& text) override;
+    int32_t GetRecordIndication(int32_t recordId, std::u16string& text) override;
+    int16_t FindFulltextIndex(const std::string& name) override;
+    int32_t SearchFulltextIndex(const std::u16string& indexName, const std::u16string& text, int32_t unused,
+                                int16_t kind, TVlxFulltextResult* result) override;
+    int16_t GetUserCount() override;
+    int32_t GetReadLockCount() override { return readCount_; }
+    int16_t GetWriteLockCount() override { return static_cast<int16_t>(writeCount_); }
+    int32_t CheckForChanges() override;
+    int16_t TryBeginRead() override { return AcquireRead(false); }
+    int32_t TryBeginWrite() override { return AcquireWrite(false); }
+    int32_t LockTable() override;
+    int16_t BeginRead() override { return AcquireRead(true); }
+    int16_t BeginWrite() override { return AcquireWrite(true); }
+    void EndRead() override;
+    int32_t EndWrite() override;
+    int32_t UnlockTable() override;
+    int32_t LockRecord(int32_t recordNo, IRelationListener* accessor) override;
+    int32_t MoveRecordLock(int32_t fromRecordNo, int32_t toRecordNo) override;
+    int32_t UnlockRecord(int32_t recordNo) override;
+    int32_t Resync(int32_t reserved, int32_t indexCount, int32_t counterLow, int32_t counterHigh) override;
+
+private:
+    // The next slot after the last used one gets an index object of that
+    // name; its slot.
+    int32_t AddSlot(const std::string& name);
+    // The foreign keys' child and parent indexes and parent relations.
+    void SetupForeignKeys();
+    // Records an EVlxEngine-style failure: the message with its argument.
+    int32_t Fail(int32_t code, const std::string& text);
+    // The record buffer of the relation, allocated when there is none.
+    uint8_t* WorkRecord();
+    // Writes one memo, blob or wide-memo value over the column's chain.
+    int32_t WriteValue(uint8_t* record, int32_t column, const std::string& bytes, bool memo);
+    // Frees the memo, blob and wide-memo chains of a record.
+    int32_t FreeValues(uint8_t* record);
+    // Deletes the keys of a record from the slots below `slot`.
+    void DeleteKeysBelow(const uint8_t* record, int32_t recordNo, int32_t slot);
+    // The undo of one redo entry.
+    int32_t UndoEntry();
+    bool InTransaction() const;
+    // Rolls back a dead session's log that the lock file reported, once the
+    // table is open and not inside a log of its own.
+    void RunPendingRecovery();
+
+    IVlxTableSession* session_;
+    std::string tableFileName_;
+    std::u16string password_;
+    TVlxNamedDefs checks_;
+    TVlxNamedDefs foreignKeys_;
+    std::vector<TVlxForeignKeyLink> foreignKeyLinks_;
+    std::vector<std::string> fulltextNames_;
+    std::unique_ptr<TVlxRedoLog> redoLog_;
+    bool replaying_ = false;
+    int32_t flushCount_ = 0;
+    std::array<std::unique_ptr<TVlxIndexFile>, kIndexSlots> indexes_;
+    int32_t recordLockCount_ = 0;
+    TCriticalSection section_;
+    int32_t sectionDepth_ = 0;
+    std::unique_ptr<TVlxLockFile> lockFile_;
+    int32_t readCount_ = 0;
+    int32_t writeCount_ = 0;
+    int32_t tableLockCount_ = 0;
+    // Read without the section by the unlock thread before it tries to enter.
+    std::atomic<uint8_t> lockLevel_ {llNone};
+    std::atomic<bool> idleArmed_ {false};
+    std::atomic<uint32_t> lastReleaseTick_ {0};
+    int16_t pendingFlushError_ = 0;
+    bool relationTable_ = false;
+    bool uniqueId_ = false;
+    bool resyncing_ = false;
+    bool recoveryPending_ = false;
+    std::unique_ptr<TVlxMemoFile> memoFile_;
+    std::unique_ptr<TVlxBlobFile> blobFile_;
+    std::unique_ptr<TVlxDataFile1> dataFile_;
+};
+
+namespace VlxTable {
+
+// Every blank becomes "_", every "^" is dropped; then trailing "_" go.
+std::string NormalizeEnumValue(const std::string& value);
+// Whether one of the relation's Relation columns keeps its pairs in the
+// named relation table (compared without regard to case).
+bool UsesRelationTable(TVlxRelation& relation, const std::string& tableName);
+// The data file's message routine: records the error in the services
+// object handed in with it.
+void ReportToServices(void* services, int32_t code, const std::u16string& text);
+
+} // namespace VlxTable

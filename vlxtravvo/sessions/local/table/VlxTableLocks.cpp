@@ -1,0 +1,513 @@
+// Locks of a relation-level table: read, write, table and record locks kept
+// as nesting counts and taken in the lock file only at the outermost level;
+// their lazy release (at random, through the unlock thread's idle release,
+// or when another lock operation needs it); flushing; and picking up what
+// other sessions changed.
+#include "VlxTable.h"
+
+#include "SysTime.h"
+#include "VlxBlockFile.h"
+#include "VlxDataFile.h"
+#include "VlxLockFile.h"
+#include "VlxServices.h"
+#include "kxOSFileSystem.h"
+#include "kxUtils.h"
+
+namespace {
+
+class TSectionScope {
+public:
+    explicit TSectionScope(TVlxTable& table) : table_(table) { table_.Enter(); }
+    ~TSectionScope() { table_.Leave(); }
+    TSectionScope(const TSectionScope&) = delete;
+    TSectionScope& operator=(const TSectionScope&) = delete;
+
+private:
+    TVlxTable& table_;
+};
+
+bool EarlyRelease()
+{
+    return TVlxTable::EarlyReleaseChance > 0 && Random(TVlxTable::EarlyReleaseChance) == 0;
+}
+
+void SplitCounter(int64_t counter, int32_t& low, int32_t& high)
+{
+    low = static_cast<int32_t>(static_cast<uint32_t>(counter & 0xFFFFFFFF));
+    high = static_cast<int32_t>(static_cast<uint64_t>(counter) >> 32);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the section
+
+void TVlxTable::Enter()
+{
+    section_.Enter();
+    ++sectionDepth_;
+}
+
+void TVlxTable::Leave()
+{
+    --sectionDepth_;
+    section_.Leave();
+}
+
+bool TVlxTable::TryEnter()
+{
+    if (!section_.TryEnter())
+        return false;
+    ++sectionDepth_;
+    return true;
+}
+
+// ---------------------------------------------------------------- lock file
+
+int32_t TVlxTable::OpenLockFile()
+{
+    if (GetOpenMode() & (kModeExclusive | kModeNoLockFile))
+        return 0;
+    TVlxServices* services = GetServices();
+    if (services->ConnectionId == 0)
+        return Fail(107, std::string());
+    if (services->ConnectionName.empty())
+        services->ConnectionName = "Conn" + std::to_string(Random(999) + 1);
+    auto lockFile = std::make_unique<TVlxLockFile>(services->OSFileSystem());
+    lockFile->ConnectionId = services->ConnectionId;
+    lockFile->UserName = services->ConnectionName;
+    // A dead session's log is rolled back at the next safe point: the lock
+    // file calls this under its header lock, in the middle of its own work.
+    lockFile->OnStaleSlotsCleared = [this] { recoveryPending_ = true; };
+    try {
+        lockFile->Open(GetLockFileName(), relationTable_);
+    } catch (const EVlxEngine& e) {
+        const int32_t code = e.ErrorCode() & 0xFFFF;
+        services->SetError(code, e.Description());
+        return -code;
+    }
+    lockFile_ = std::move(lockFile);
+    return 0;
+}
+
+void TVlxTable::CloseLockFile()
+{
+    if (!lockFile_)
+        return;
+    try {
+        lockFile_->Close();
+    } catch (const Exception&) {
+        // The slot goes with the process at the latest; nothing to report.
+    }
+    lockFile_.reset();
+    lockLevel_ = llNone;
+}
+
+// ---------------------------------------------------------------- read and write locks
+
+int16_t TVlxTable::AcquireRead(bool wait)
+{
+    int16_t result = 0;
+    bool resync = false;
+    {
+        TSectionScope section(*this);
+        if (readCount_ == 0 && writeCount_ == 0 && lockLevel_ == llNone) {
+            if (lockFile_) {
+                if (lockFile_->AcquireTableLock(lockLevel_, llRead, !wait)) {
+                    resync = NeedsResync();
+                    lockLevel_ = llRead;
+                } else {
+                    result = static_cast<int16_t>(Fail(104, GetRelationName()));
+                }
+            } else {
+                lockLevel_ = llRead;
+            }
+        }
+        if (result == 0) {
+            ++readCount_;
+            if (resync) {
+                int32_t low = 0, high = 0;
+                SplitCounter(lockFile_->GetModificationCount(), low, high);
+                Resync(0, lockFile_->GetIndexCount(), low, high);
+            }
+        }
+    }
+    RunPendingRecovery();
+    return result;
+}
+
+int16_t TVlxTable::AcquireWrite(bool wait)
+{
+    if (pendingFlushError_ > 0) {
+        const int32_t code = pendingFlushError_;
+        pendingFlushError_ = 0;
+        return static_cast<int16_t>(Fail(code, GetRelationName()));
+    }
+    int16_t result = 0;
+    bool resync = false;
+    {
+        TSectionScope section(*this);
+        if (writeCount_ == 0) {
+            if (lockLevel_ < llWrite) {
+                if (lockFile_) {
+                    SyncLockLevel();
+                    if (lockFile_->AcquireTableLock(lockLevel_, llWrite, !wait)) {
+                        resync = NeedsResync();
+                        lockLevel_ = llWrite;
+                    } else {
+                        result = static_cast<int16_t>(Fail(104, GetRelationName()));
+                    }
+                } else {
+                    lockLevel_ = llWrite;
+                }
+            }
+            if (result == 0)
+                result = StartRedoLog();
+        }
+        if (result == 0) {
+            ++writeCount_;
+            if (resync) {
+                int32_t low = 0, high = 0;
+                SplitCounter(lockFile_->GetModificationCount(), low, high);
+                Resync(0, lockFile_->GetIndexCount(), low, high);
+            }
+        }
+    }
+    RunPendingRecovery();
+    return result;
+}
+
+void TVlxTable::EndRead()
+{
+    TSectionScope section(*this);
+    if (readCount_ == 1 && writeCount_ == 0 && lockFile_ && GetServices()->GetTransactionState() == 3)
+        ++readCount_;
+    if (readCount_ > 0)
+        --readCount_;
+    if (EarlyRelease()) {
+        SyncLockLevel();
+        kxUtils::Sleep(static_cast<uint32_t>(TVlxLockFile::PauseBase));
+    }
+    lastReleaseTick_ = kxUtils::GetTickCount();
+}
+
+int32_t TVlxTable::EndWrite()
+{
+    TSectionScope section(*this);
+    if (writeCount_ == 1 && lockFile_) {
+        const uint8_t state = GetServices()->GetTransactionState();
+        if (state == 1)
+            ++readCount_;
+        else if (state == 2 || state == 3)
+            ++writeCount_;
+    }
+    if (writeCount_ > 0)
+        --writeCount_;
+    if (EarlyRelease()) {
+        if (writeCount_ > 0) {
+            Flush();
+        } else {
+            SyncLockLevel();
+            kxUtils::Sleep(static_cast<uint32_t>(TVlxLockFile::PauseBase));
+        }
+    }
+    lastReleaseTick_ = kxUtils::GetTickCount();
+    return 0;
+}
+
+void TVlxTable::SyncLockLevel()
+{
+    TSectionScope section(*this);
+    const uint8_t needed = writeCount_ > 0 ? llWrite : (readCount_ > 0 ? llRead : llNone);
+    const uint8_t level = lockLevel_;
+    if (needed >= level)
+        return;
+    if (level == llWrite && dataFile_ && dataFile_->IsOpen())
+        Flush();
+    if (lockFile_ && lockFile_->IsOpen())
+        lockFile_->ReleaseTableLock(level, needed);
+    lockLevel_ = needed;
+}
+
+// ---------------------------------------------------------------- table lock
+
+int32_t TVlxTable::LockTable()
+{
+    int32_t result = 0;
+    bool resync = false;
+    {
+        TSectionScope section(*this);
+        if (tableLockCount_ == 0) {
+            if (lockFile_) {
+                if (lockFile_->TryLockExclusive())
+                    resync = NeedsResync();
+                else
+                    result = Fail(104, GetRelationName());
+            }
+            if (result == 0) {
+                DisarmIdleRelease();
+                SyncLockLevel();
+            }
+        }
+        if (result == 0) {
+            ++tableLockCount_;
+            if (resync) {
+                int32_t low = 0, high = 0;
+                SplitCounter(lockFile_->GetModificationCount(), low, high);
+                Resync(0, lockFile_->GetIndexCount(), low, high);
+            }
+        }
+    }
+    RunPendingRecovery();
+    return result;
+}
+
+int32_t TVlxTable::UnlockTable()
+{
+    TSectionScope section(*this);
+    if (tableLockCount_ == 1) {
+        Flush();
+        if (lockFile_)
+            lockFile_->UnlockExclusive();
+        ArmIdleRelease();
+    }
+    if (tableLockCount_ > 0)
+        --tableLockCount_;
+    return 0;
+}
+
+// ---------------------------------------------------------------- idle release
+
+void TVlxTable::ArmIdleRelease()
+{
+    lastReleaseTick_ = kxUtils::GetTickCount();
+    idleArmed_ = true;
+}
+
+void TVlxTable::ReleaseIdleLock(uint32_t tick)
+{
+    if (!idleArmed_ || lockLevel_ == llNone)
+        return;
+    const uint32_t last = lastReleaseTick_;
+    if (tick >= last && tick - last < kIdleReleaseDelay)
+        return;
+    for (int32_t attempt = 0; attempt < kIdleReleaseTries; ++attempt) {
+        if (TryEnter()) {
+            // The table may have been closed or locked meanwhile.
+            if (idleArmed_ && lockLevel_ != llNone) {
+                try {
+                    SyncLockLevel();
+                } catch (...) {
+                    Leave();
+                    throw;
+                }
+            }
+            Leave();
+            return;
+        }
+        kxUtils::Sleep(static_cast<uint32_t>(TVlxLockFile::PauseBase));
+    }
+}
+
+// ---------------------------------------------------------------- record locks
+
+int32_t TVlxTable::LockRecord(int32_t recordNo, IRelationListener* accessor)
+{
+    for (int32_t i = 0; i < GetListenerCount(); ++i) {
+        IRelationListener* listener = GetListener(i);
+        if (listener != accessor && listener->IsRecordInUse(recordNo))
+            return -105;
+    }
+    int32_t result = 0;
+    if (recordLockCount_ == 0 && lockFile_) {
+        const uint32_t start = kxUtils::GetTickCount();
+        const auto wait = static_cast<uint32_t>(std::max(GetServices()->RecordLockWait, 0));
+        while (true) {
+            bool resync = false;
+            {
+                TSectionScope section(*this);
+                if (lockFile_->LockRecordTag(recordNo)) {
+                    resync = lockFile_->GetModificationCount() > lockFile_->GetLastModificationCount();
+                    result = 0;
+                } else {
+                    result = -105;
+                }
+                if (resync) {
+                    int32_t low = 0, high = 0;
+                    SplitCounter(lockFile_->GetModificationCount(), low, high);
+                    Resync(0, lockFile_->GetIndexCount(), low, high);
+                }
+            }
+            if (result == 0 || kxUtils::GetTickCount() - start >= wait)
+                break;
+            kxUtils::Sleep(static_cast<uint32_t>(4 * TVlxLockFile::PauseBase));
+        }
+    }
+    if (result == 0)
+        ++recordLockCount_;
+    return result;
+}
+
+int32_t TVlxTable::UnlockRecord(int32_t)
+{
+    if (recordLockCount_ == 1 && lockFile_) {
+        TSectionScope section(*this);
+        lockFile_->UnlockRecordTag();
+    }
+    if (recordLockCount_ > 0)
+        --recordLockCount_;
+    return 0;
+}
+
+int32_t TVlxTable::MoveRecordLock(int32_t fromRecordNo, int32_t toRecordNo)
+{
+    if (lockFile_)
+        lockFile_->MoveRecordLockTag(fromRecordNo, toRecordNo);
+    return 0;
+}
+
+// ---------------------------------------------------------------- flushing
+
+int32_t TVlxTable::Flush()
+{
+    TSectionScope section(*this);
+    if (!dataFile_ || !dataFile_->IsOpen())
+        return 0;
+    int32_t result = 0;
+    try {
+        result = dataFile_->Flush();
+        if (result == 0) {
+            if (dataFile_->HasBlob && blobFile_ && blobFile_->IsOpen())
+                blobFile_->Flush();
+            if (dataFile_->HasMemo && memoFile_ && memoFile_->IsOpen())
+                memoFile_->Flush();
+            for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot() && result == 0; ++slot) {
+                TVlxIndexFile* index = GetIndex(slot);
+                if (index && index->IsOpen() && index->Flush() < 0) {
+                    ReportError(3, index->FileName);
+                    result = -3;
+                }
+            }
+        }
+        if (result == 0) {
+            if (!(GetOpenMode() & kModeWriteThrough) && flushCount_ < kReopenInterval) {
+                ++flushCount_;
+            } else {
+                dataFile_->Reopen();
+                for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
+                    if (TVlxIndexFile* index = GetIndex(slot); index && index->IsOpen())
+                        index->Reopen();
+                if (blobFile_ && blobFile_->IsOpen())
+                    blobFile_->ReopenFile();
+                if (memoFile_ && memoFile_->IsOpen())
+                    memoFile_->ReopenFile();
+                flushCount_ = 0;
+            }
+            pendingFlushError_ = 0;
+        }
+    } catch (const EVlxPageManager&) {
+        ReportError(3, GetRelationName());
+        result = -3;
+    }
+    if (result < 0)
+        pendingFlushError_ = 3;
+    return result;
+}
+
+int32_t TVlxTable::DiscardChanges()
+{
+    TSectionScope section(*this);
+    if (!dataFile_ || !dataFile_->IsOpen())
+        return 0;
+    dataFile_->DiscardChanges();
+    if (dataFile_->HasBlob && blobFile_ && blobFile_->IsOpen())
+        blobFile_->DiscardChanges();
+    if (dataFile_->HasMemo && memoFile_ && memoFile_->IsOpen())
+        memoFile_->DiscardChanges();
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
+        if (TVlxIndexFile* index = GetIndex(slot); index && index->IsOpen())
+            index->DiscardChanges();
+    return 0;
+}
+
+// ---------------------------------------------------------------- other sessions' changes
+
+int16_t TVlxTable::GetUserCount()
+{
+    if (!lockFile_)
+        return 0;
+    TVlxLockUserInfo info;
+    lockFile_->GetUserInfo(info);
+    return info.UserCount;
+}
+
+bool TVlxTable::NeedsResync()
+{
+    if (!lockFile_)
+        return false;
+    const int32_t slotsInUse = GetLastIndexSlot() - GetFirstIndexSlot() + 1;
+    return lockFile_->GetModificationCount() > lockFile_->GetLastModificationCount()
+        || lockFile_->GetIndexCount() > slotsInUse;
+}
+
+int32_t TVlxTable::CheckForChanges()
+{
+    if (!lockFile_)
+        return 0;
+    TSectionScope section(*this);
+    if (!lockFile_->HasChanged())
+        return 0;
+    int32_t low = 0, high = 0;
+    SplitCounter(lockFile_->GetModificationCount(), low, high);
+    Resync(0, lockFile_->GetIndexCount(), low, high);
+    return 1;
+}
+
+int32_t TVlxTable::Resync(int32_t, int32_t indexCount, int32_t counterLow, int32_t counterHigh)
+{
+    if (!IsOpen() || resyncing_)
+        return 0;
+    resyncing_ = true;
+    if (AcquireRead(true) < 0) {
+        resyncing_ = false;
+        return 0;
+    }
+    int32_t result = 0;
+    try {
+        dataFile_->Refresh();
+        if (dataFile_->IndexNames.Count() < indexCount) {
+            dataFile_->ReadIndexNames();
+            OpenListedIndexes();
+        }
+        for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
+            if (!EnsureIndexOpen(slot))
+                continue;
+            TVlxIndexFile* index = GetIndex(slot);
+            index->Refresh();
+            if (index->Tree().GetErrorState() != 0)
+                ReportError(2, index->IndexName);
+        }
+        if (dataFile_->HasMemo && memoFile_->IsOpen())
+            memoFile_->Resync();
+        if (dataFile_->HasBlob && blobFile_->IsOpen())
+            blobFile_->Resync();
+        if (lockFile_) {
+            const int64_t counter
+                = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(counterHigh)) << 32)
+                                       | static_cast<uint32_t>(counterLow));
+            lockFile_->SetLastModificationCount(counter);
+            int32_t deleted = 0, moved = 0;
+            while (lockFile_->ReadChange(deleted, moved)) {
+                if (deleted <= 0 || moved <= 0)
+                    RaiseEngineMessage(52, {std::to_string(deleted) + "," + std::to_string(moved)});
+                NotifyRecordDeleted(deleted, moved);
+            }
+        }
+        NotifyRecordsAdded();
+    } catch (const EVlxEngine& e) {
+        result = -(e.ErrorCode() & 0xFFFF);
+        GetServices()->SetError(-result, e.Description());
+    }
+    resyncing_ = false;
+    EndRead();
+    return result;
+}

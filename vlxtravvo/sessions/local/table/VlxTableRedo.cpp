@@ -1,0 +1,167 @@
+// The redo log of a relation-level table: the old state of every record a
+// transaction changed, kept in a file that the session holds open
+// exclusively while the transaction runs. Commit deletes it; rollback walks
+// it back from the end; a session that died leaves it for the next opener,
+// which rolls it back.
+#include "VlxTable.h"
+
+#include "VlxDataFile.h"
+#include "VlxRedoLog.h"
+#include "VlxServices.h"
+
+#include <cstring>
+
+bool TVlxTable::InTransaction() const
+{
+    return GetServices()->GetTransactionState() != 0;
+}
+
+int16_t TVlxTable::StartRedoLog()
+{
+    if (!InTransaction() || redoLog_ || !dataFile_)
+        return 0;
+    auto log
+        = std::make_unique<TVlxRedoLog>(GetFileSystem(), GetRecordSize(), relationTable_, GetRedoLogName());
+    try {
+        log->CreateFile();
+    } catch (const EVlxEngine& e) {
+        const int32_t code = e.ErrorCode() & 0xFFFF;
+        GetServices()->SetError(code, e.Description());
+        return static_cast<int16_t>(-code);
+    }
+    redoLog_ = std::move(log);
+    return 0;
+}
+
+void TVlxTable::LogChange(uint8_t kind, int32_t recordNo, const TVlxBlobDataList& oldValues,
+                          const uint8_t* record)
+{
+    if (!InTransaction() || !redoLog_)
+        return;
+    switch (kind) {
+    case TVlxRedoLog::rkInsert:
+        redoLog_->LogInsert(recordNo);
+        break;
+    case TVlxRedoLog::rkModify:
+        redoLog_->LogModify(recordNo, record, oldValues);
+        break;
+    case TVlxRedoLog::rkDelete:
+        redoLog_->LogDelete(recordNo, record, oldValues);
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t TVlxTable::CommitTransaction()
+{
+    if (redoLog_) {
+        redoLog_->Discard();
+        redoLog_.reset();
+    }
+    return 0;
+}
+
+int32_t TVlxTable::UndoEntry()
+{
+    const int32_t recordNo = redoLog_->RecordNo();
+    const int32_t size = GetRecordSize();
+    std::vector<uint8_t> logged(redoLog_->RecordBuffer(), redoLog_->RecordBuffer() + size);
+    TVlxBlobDataList values = redoLog_->Values();
+    uint8_t* current = WorkRecord();
+    auto clearReferences = [this](uint8_t* record) {
+        for (int32_t column = 1; column <= GetColumnCount(); ++column) {
+            const int32_t type = GetColumnType(column);
+            if (type == ftMemo || type == ftBlob || type == ftWideMemo)
+                SetBlobRef(record, column, 0);
+        }
+    };
+
+    switch (redoLog_->Kind()) {
+    case TVlxRedoLog::rkInsert: {
+        int32_t result = ReadRecord(recordNo, current);
+        return result < 0 ? result : DeleteRecord(current, recordNo);
+    }
+    case TVlxRedoLog::rkModify: {
+        int32_t result = ReadRecord(recordNo, current);
+        if (result < 0)
+            return result;
+        // The logged image takes over the current chains, which the logged
+        // values then replace.
+        for (int32_t column = 1; column <= GetColumnCount(); ++column) {
+            const int32_t type = GetColumnType(column);
+            if (type == ftMemo || type == ftBlob || type == ftWideMemo)
+                SetBlobRef(logged.data(), column, GetBlobRef(current, column));
+        }
+        std::vector<uint8_t> before(current, current + size);
+        return ModifyRecord(logged.data(), before.data(), recordNo, values);
+    }
+    case TVlxRedoLog::rkDelete: {
+        clearReferences(logged.data());
+        if (recordNo > GetRecordCount())
+            return InsertRecord(logged.data(), values);
+        int32_t result = ReadRecord(recordNo, current);
+        if (result < 0)
+            return result;
+        std::vector<uint8_t> moved(current, current + size);
+        result = ModifyRecord(logged.data(), moved.data(), recordNo, values);
+        if (result < 0)
+            return result;
+        TVlxBlobDataList none;
+        return InsertRecord(moved.data(), none);
+    }
+    default:
+        return 0;
+    }
+}
+
+int32_t TVlxTable::RollbackTransaction()
+{
+    if (!redoLog_)
+        return 0;
+    TVlxServices* services = GetServices();
+    const uint8_t state = services->GetTransactionState();
+    services->SetTransactionState(0); // undoing writes no new entries
+    replaying_ = true;
+    int32_t result = 0;
+    try {
+        while (result >= 0 && redoLog_->ReadPrevious()) {
+            result = UndoEntry();
+            if (result >= 0)
+                redoLog_->CutBack();
+        }
+    } catch (const EVlxEngine& e) {
+        result = -(e.ErrorCode() & 0xFFFF);
+        services->SetError(-result, e.Description());
+    } catch (const Exception&) {
+        result = -2;
+        ReportError(2, redoLog_->FileName());
+    }
+    replaying_ = false;
+    services->SetTransactionState(state);
+    if (result >= 0)
+        redoLog_->Discard();
+    // A log whose undo failed stays on disk from the failed entry on, so
+    // that the next opener finishes it.
+    redoLog_.reset();
+    return result;
+}
+
+int32_t TVlxTable::RecoverRedoLog()
+{
+    recoveryPending_ = false;
+    if (!IsOpen() || redoLog_ || replaying_)
+        return 0;
+    auto log
+        = std::make_unique<TVlxRedoLog>(GetFileSystem(), GetRecordSize(), relationTable_, GetRedoLogName());
+    if (log->Open() != 0)
+        return 0; // no log, or its session still lives and holds it
+    redoLog_ = std::move(log);
+    return RollbackTransaction();
+}
+
+void TVlxTable::RunPendingRecovery()
+{
+    if (recoveryPending_ && IsOpen() && !redoLog_ && !replaying_ && !resyncing_)
+        RecoverRedoLog();
+}

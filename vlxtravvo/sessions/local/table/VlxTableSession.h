@@ -1,0 +1,27 @@
+// What a relation-level table asks of the session that opened it: relations
+// by name and number, and opening a further table (the parent table of a
+// foreign key). The local session implements it; the table keeps a pointer
+// to it from its creation, so the table layer never includes the session
+// layer above it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TVlxRelation;
+
+class IVlxTableSession {
+public:
+    virtual ~IVlxTableSession() = default;
+
+    // The number of the open relation that the name (a file name with or
+    // without directory and extension) stands for; 0 when none.
+    virtual int32_t FindRelation(const std::string& name) = 0;
+    // nullptr for a number that holds no relation.
+    virtual TVlxRelation* GetRelation(int32_t relationNo) = 0;
+    // Opens a table of the session: its relation number or a negated engine
+    // error number, recorded in the session.
+    virtual int32_t OpenTable(const std::u16string& name, const std::u16string& password, bool internal,
+                              bool tolerant, bool withRelationTables, int16_t mode)
+        = 0;
+};
