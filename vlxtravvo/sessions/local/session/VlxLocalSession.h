@@ -119,6 +119,8 @@ public:
     std::u16string GetDefaultPassword() const;
     bool HasCatalogue() const { return hasCatalogue_; }
     bool IsUnlockThreadRunning() const;
+    // While the database is open; nullptr otherwise.
+    TVlxUnlockThread* GetUnlockThread() const { return unlockThread_.get(); }
 
     // ---- relations
 

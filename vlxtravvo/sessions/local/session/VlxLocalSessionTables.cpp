@@ -164,8 +164,7 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
         try {
             calculation->PrepareForRelation(static_cast<int16_t>(relationNo));
         } catch (const EVlxEngine& e) {
-            result = -(e.ErrorCode() & 0xFFFF);
-            services_->SetError(-result, e.Description());
+            result = VlxTable::RecordEngineError(services_.get(), e);
         }
     }
     for (int32_t i = 0; candidateKeys && i < candidateKeys->GetCount() && result == 0; ++i) {
@@ -190,8 +189,7 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
             condition->PrepareForRelation(static_cast<int16_t>(relationNo));
             dataFile->AddConstraint(check->Name(), condition->GetText());
         } catch (const EVlxEngine& e) {
-            result = -(e.ErrorCode() & 0xFFFF);
-            services_->SetError(-result, e.Description());
+            result = VlxTable::RecordEngineError(services_.get(), e);
         }
     }
     for (int32_t i = 0; foreignKeys && i < foreignKeys->GetCount() && result == 0; ++i) {

@@ -8,6 +8,7 @@
 #include "VlxCollate.h"
 #include "VlxDataFile.h"
 #include "VlxLockFile.h"
+#include "VlxMessages.h"
 #include "VlxRedoLog.h"
 #include "VlxServices.h"
 #include "WinPaths.h"
@@ -48,6 +49,24 @@ void ReportToServices(void* services, int32_t code, const std::u16string& text)
 {
     if (services != nullptr)
         static_cast<TVlxServices*>(services)->SetError(code, text);
+}
+
+int32_t RecordEngineError(TVlxServices* services, const EVlxEngine& error)
+{
+    const int32_t code = error.ErrorCode() & 0xFFFF;
+    std::u16string text = error.Description();
+    const std::string& pattern = EngineMessage(code);
+    const size_t at = pattern.find("%s");
+    if (at != std::string::npos) {
+        const std::u16string before = AnsiToWide(pattern.substr(0, at));
+        const std::u16string after = AnsiToWide(pattern.substr(at + 2));
+        if (text.size() >= before.size() + after.size() && text.compare(0, before.size(), before) == 0
+            && text.compare(text.size() - after.size(), after.size(), after) == 0)
+            text = text.substr(before.size(), text.size() - before.size() - after.size());
+    }
+    if (services != nullptr)
+        services->SetError(code, text);
+    return -code;
 }
 
 } // namespace VlxTable

@@ -168,6 +168,8 @@ public:
     void ArmIdleRelease();
     void DisarmIdleRelease() { idleArmed_ = false; }
     bool IsIdleReleaseArmed() const { return idleArmed_; }
+    // The tick count of the last EndRead or EndWrite.
+    uint32_t GetLastReleaseTick() const { return lastReleaseTick_; }
     // Lowers the lock-file lock to what the read and write counts need,
     // flushing first when it gives up the write level.
     void SyncLockLevel();
@@ -258,6 +260,10 @@ public:
     int32_t ReadBlob(int32_t column, int32_t blobRef, std::string& data) override;
     int32_t ReadWideMemo(int32_t column, int32_t memoRef, std::u16string& text) override;
     int32_t CheckTable(int32_t options) override;
+    // Both write the index name list and tell other sessions how many
+    // indexes there are.
+    void IndexesChanged() override;
+    void IndexDropped(int32_t slot) override;
     int32_t AfterCreate() override;
     int32_t EmptyTable() override;
     int32_t Flush() override;
@@ -371,5 +377,9 @@ bool UsesRelationTable(TVlxRelation& relation, const std::string& tableName);
 // The data file's message routine: records the error in the services
 // object handed in with it.
 void ReportToServices(void* services, int32_t code, const std::u16string& text);
+// Records an engine exception in the session: its number and the argument
+// of its message (a description that holds the whole formatted message is
+// cut back to the argument). The negated number.
+int32_t RecordEngineError(TVlxServices* services, const EVlxEngine& error);
 
 } // namespace VlxTable

@@ -6,6 +6,7 @@
 #include "SysUnicode.h"
 #include "VlxBlockFile.h"
 #include "VlxDataFile.h"
+#include "VlxLockFile.h"
 #include "VlxServices.h"
 #include "WinPaths.h"
 
@@ -57,8 +58,7 @@ int16_t TVlxTable::CreateTableFiles(TVlxNamedDefs* candidateKeys, TVlxNamedDefs*
             if (result == 0)
                 WriteIndexNames();
         } catch (const EVlxEngine& e) {
-            result = -(e.ErrorCode() & 0xFFFF);
-            services->SetError(-result, e.Description());
+            result = VlxTable::RecordEngineError(services, e);
         } catch (const Exception& e) {
             result = -3;
             ReportError(3, tableFileName_);
@@ -100,4 +100,24 @@ void TVlxTable::WriteIndexNames()
     for (const std::string& name : fulltextNames_)
         names.Add(name + VlxRelation::kFulltextExt);
     dataFile_->WriteIndexNames();
+}
+
+void TVlxTable::IndexesChanged()
+{
+    if (!dataFile_ || !dataFile_->IsOpen())
+        return;
+    try {
+        WriteIndexNames();
+    } catch (const EVlxEngine& e) {
+        VlxTable::RecordEngineError(GetServices(), e);
+    } catch (const Exception&) {
+        ReportError(3, tableFileName_);
+    }
+    if (lockFile_)
+        lockFile_->SetIndexCount(GetLastIndexSlot() - GetFirstIndexSlot() + 1);
+}
+
+void TVlxTable::IndexDropped(int32_t)
+{
+    IndexesChanged();
 }

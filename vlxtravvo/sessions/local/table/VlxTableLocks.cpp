@@ -6,6 +6,7 @@
 #include "VlxTable.h"
 
 #include "SysTime.h"
+#include "SysUnicode.h"
 #include "VlxBlockFile.h"
 #include "VlxDataFile.h"
 #include "VlxLockFile.h"
@@ -81,9 +82,7 @@ int32_t TVlxTable::OpenLockFile()
     try {
         lockFile->Open(GetLockFileName(), relationTable_);
     } catch (const EVlxEngine& e) {
-        const int32_t code = e.ErrorCode() & 0xFFFF;
-        services->SetError(code, e.Description());
-        return -code;
+        return VlxTable::RecordEngineError(services, e);
     }
     lockFile_ = std::move(lockFile);
     return 0;
@@ -498,14 +497,13 @@ int32_t TVlxTable::Resync(int32_t, int32_t indexCount, int32_t counterLow, int32
             int32_t deleted = 0, moved = 0;
             while (lockFile_->ReadChange(deleted, moved)) {
                 if (deleted <= 0 || moved <= 0)
-                    RaiseEngineMessage(52, {std::to_string(deleted) + "," + std::to_string(moved)});
+                    RaiseEngineError(52, AnsiToWide(std::to_string(deleted) + "," + std::to_string(moved)));
                 NotifyRecordDeleted(deleted, moved);
             }
         }
         NotifyRecordsAdded();
     } catch (const EVlxEngine& e) {
-        result = -(e.ErrorCode() & 0xFFFF);
-        GetServices()->SetError(-result, e.Description());
+        result = VlxTable::RecordEngineError(GetServices(), e);
     }
     resyncing_ = false;
     EndRead();

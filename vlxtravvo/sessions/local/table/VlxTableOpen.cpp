@@ -200,9 +200,7 @@ int32_t TVlxTable::Open(int16_t tolerantFlag)
         if (dataFile_ && dataFile_->IsOpen())
             dataFile_->Close();
         CloseLockFile();
-        const int32_t code = e.ErrorCode() & 0xFFFF;
-        services->SetError(code, e.Description());
-        return -code;
+        return VlxTable::RecordEngineError(services, e);
     }
 }
 
@@ -265,7 +263,7 @@ void TVlxTable::LoadColumnDefs(bool tolerant)
                 // stay in the record, so a tolerant open keeps a placeholder
                 // of the stored size and the later columns keep their places.
                 if (!tolerant)
-                    RaiseEngineMessage(144, {std::to_string(stored.Type)});
+                    RaiseEngineError(144, AnsiToWide(std::to_string(stored.Type)));
             }
             column = std::make_unique<TVlxColumnDef>(stored.Name, flags, type);
             break;

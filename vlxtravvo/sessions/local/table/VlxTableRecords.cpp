@@ -268,9 +268,7 @@ int32_t TVlxTable::CheckConstraints(uint8_t* record)
             if (condition->EvaluateRecord(static_cast<int16_t>(GetRelationNo()), record) == 1)
                 return Fail(167, WideToAnsi(condition->GetText()));
         } catch (const EVlxEngine& e) {
-            const int32_t code = e.ErrorCode() & 0xFFFF;
-            GetServices()->SetError(code, e.Description());
-            return -code;
+            return VlxTable::RecordEngineError(GetServices(), e);
         }
     }
     return 0;

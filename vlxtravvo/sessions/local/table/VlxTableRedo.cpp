@@ -25,9 +25,7 @@ int16_t TVlxTable::StartRedoLog()
     try {
         log->CreateFile();
     } catch (const EVlxEngine& e) {
-        const int32_t code = e.ErrorCode() & 0xFFFF;
-        GetServices()->SetError(code, e.Description());
-        return static_cast<int16_t>(-code);
+        return static_cast<int16_t>(VlxTable::RecordEngineError(GetServices(), e));
     }
     redoLog_ = std::move(log);
     return 0;
@@ -131,8 +129,7 @@ int32_t TVlxTable::RollbackTransaction()
                 redoLog_->CutBack();
         }
     } catch (const EVlxEngine& e) {
-        result = -(e.ErrorCode() & 0xFFFF);
-        services->SetError(-result, e.Description());
+        result = VlxTable::RecordEngineError(services, e);
     } catch (const Exception&) {
         result = -2;
         ReportError(2, redoLog_->FileName());

@@ -176,16 +176,19 @@ TEST(VlxTableHeader, ImplausibleHeaders)
               134);
 }
 
-TEST(VlxTableHeader, DroppedTypesAndRecordCount)
+TEST(VlxTableHeader, UnusedTypesKeptWithTheirWidthsAndRecordCount)
 {
+    // A column of an unused type keeps its place and width: the bytes of
+    // the columns after it stay where they are.
     std::string b = Level1Header();
     b[75 + 45] = 14;
     TVlxHeaderReader reader(b, "t.dat");
     TVlxTableHeaderFixed h = VlxDataFile::ReadFixedHeader(reader, 1);
     TTableDefinition columns = VlxDataFile::ReadColumnRecords(reader, 1, h.ColumnCount);
-    ASSERT_EQ(columns.size(), 1u);
-    EXPECT_EQ(columns[0].Name, "Notes");
-    EXPECT_EQ(columns[0].ColumnNo, 1);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].Type, 14);
+    EXPECT_EQ(columns[1].Name, "Notes");
+    EXPECT_EQ(columns[1].ColumnNo, 2);
 
     EXPECT_EQ(VlxDataFile::RecordCountInFile(12, 75 + 5 * 9 + 4, 75, 9), 5);
     EXPECT_EQ(VlxDataFile::RecordCountInFile(3, 1000, 75, 9), 3);

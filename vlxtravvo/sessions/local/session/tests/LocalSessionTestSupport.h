@@ -8,9 +8,11 @@
 #include "VlxFields.h"
 #include "VlxLocalSession.h"
 #include "VlxLockFile.h"
+#include "SysUnicode.h"
 #include "VlxServices.h"
 #include "VlxSession.h"
 #include "VlxTable.h"
+#include "kxByteOrder.h"
 
 #include <gtest/gtest.h>
 
