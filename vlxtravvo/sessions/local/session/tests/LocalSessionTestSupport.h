@@ -93,13 +93,14 @@ inline std::vector<std::string> FirstColumn(TVlxRelation& relation, int32_t colu
     return texts;
 }
 
-// Lock waits of a few milliseconds and no random early release, restored
-// afterwards.
+// Pauses of a millisecond and no random early release, restored afterwards.
+// A wait still outlasts another session's idle release (10 ms after its
+// last use, by its unlock thread), with room for a slow machine.
 class LockSettings {
 public:
     LockSettings()
     {
-        TVlxLockFile::TableLockTries = 5;
+        TVlxLockFile::TableLockTries = 2000;
         TVlxLockFile::PauseBase = 1;
         TVlxTable::EarlyReleaseChance = 0;
     }

@@ -259,6 +259,26 @@ TEST_F(Relations, ReadWithoutLockFile)
     EXPECT_FALSE(Exists(folder + "/Items.net")) << "the last user removes it";
 }
 
+TEST_F(Relations, SessionOptionsShapeTheOpenMode)
+{
+    TVlxLocalSession* readOnly = OpenSession(folder, TVlxLocalSession::kOptionReadOnly);
+    int32_t n = readOnly->OpenTable(u"Items", u"", false, false, true, 15);
+    ASSERT_GT(n, 0) << Message(readOnly);
+    EXPECT_TRUE(readOnly->GetRelation(n)->IsReadOnly());
+    // Internal opens keep the mode they are given.
+    EXPECT_EQ(readOnly->CloseRelation(n, true, true), 0);
+    n = readOnly->OpenTable(u"Items", u"", true, false, true, 15);
+    ASSERT_GT(n, 0);
+    EXPECT_FALSE(readOnly->GetRelation(n)->IsReadOnly());
+    readOnly->CloseDatabase();
+
+    TVlxLocalSession* exclusive = OpenSession(folder, TVlxLocalSession::kOptionExclusive);
+    n = exclusive->OpenTable(u"Items", u"", false, false, true, 15);
+    ASSERT_GT(n, 0) << Message(exclusive);
+    EXPECT_TRUE(exclusive->GetRelation(n)->IsExclusive());
+    EXPECT_FALSE(Exists(folder + "/Items.net")) << "an exclusive table uses no lock file";
+}
+
 TEST_F(Relations, IdleReleaseFollowsTheTickItIsGiven)
 {
     // The ticks come from the test alone.
