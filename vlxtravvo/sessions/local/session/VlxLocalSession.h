@@ -154,6 +154,9 @@ public:
     bool IsRelationOpen(int32_t relationNo);
     bool IsRelationActive(int32_t relationNo);
     int32_t FirstFreeRelationNo();
+    // The first free number, after closing the relations not in use when
+    // there is none; -94 when still none is free.
+    int32_t TakeFreeRelationNo();
     int32_t GetHighestRelationNo();
     TVlxRelationSet GetOpenRelationSet() const { return openSet_; }
     static int32_t RelationNoOfHandle(int32_t handle) { return handle & 0xFF; }

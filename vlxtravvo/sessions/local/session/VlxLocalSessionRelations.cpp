@@ -53,6 +53,16 @@ int32_t TVlxLocalSession::FirstFreeRelationNo()
     return 0;
 }
 
+int32_t TVlxLocalSession::TakeFreeRelationNo()
+{
+    int32_t relationNo = FirstFreeRelationNo();
+    if (relationNo == 0) {
+        CloseUnusedRelations(false);
+        relationNo = FirstFreeRelationNo();
+    }
+    return relationNo == 0 ? Fail(94, std::string()) : relationNo;
+}
+
 int32_t TVlxLocalSession::GetHighestRelationNo()
 {
     for (int32_t n = kMaxRelationNo; n >= 1; --n)
@@ -128,13 +138,9 @@ void TVlxLocalSession::UnregisterRelation(int32_t relationNo)
 int32_t TVlxLocalSession::RegisterNewTable(std::unique_ptr<TVlxTable> table)
 {
     TCriticalSectionGuard guard(sessionLock_);
-    int32_t relationNo = FirstFreeRelationNo();
-    if (relationNo == 0) {
-        CloseUnusedRelations(false);
-        relationNo = FirstFreeRelationNo();
-    }
-    if (relationNo == 0)
-        return Fail(94, std::string());
+    const int32_t relationNo = TakeFreeRelationNo();
+    if (relationNo < 0)
+        return relationNo;
     RegisterRelation(relationNo, std::move(table));
     ResolveLinks(1);
     BindDefaultAccessor(relationNo);
@@ -165,13 +171,9 @@ int32_t TVlxLocalSession::OpenTable(const std::u16string& name, const std::u16st
         return Fail(37, WideToUtf8(name));
     const TVlxRelationSet before = GetOpenRelationSet();
 
-    int32_t relationNo = FirstFreeRelationNo();
-    if (relationNo == 0) {
-        CloseUnusedRelations(false);
-        relationNo = FirstFreeRelationNo();
-    }
-    if (relationNo == 0)
-        return Fail(94, std::string());
+    const int32_t relationNo = TakeFreeRelationNo();
+    if (relationNo < 0)
+        return relationNo;
 
     // Names are unique in a session, whatever their directories.
     const std::string fileName = ExpandTableFileName(name);

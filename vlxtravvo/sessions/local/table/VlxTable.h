@@ -334,6 +334,11 @@ private:
     // Rolls back a dead session's log that the lock file reported, once the
     // table is open and not inside a log of its own.
     void RunPendingRecovery();
+    // Resync with the lock file's index count and modification counter.
+    void ResyncFromLockFile();
+    // Runs a reading of the memo or blob file inside a read lock; the
+    // failure to take the lock, or `absent` when the file is not open.
+    template <typename Read> int32_t ReadLocked(bool memo, Read read);
 
     IVlxTableSession* session_;
     std::string tableFileName_;
@@ -365,6 +370,18 @@ private:
     std::unique_ptr<TVlxMemoFile> memoFile_;
     std::unique_ptr<TVlxBlobFile> blobFile_;
     std::unique_ptr<TVlxDataFile1> dataFile_;
+};
+
+// Holds a table's critical section for a scope.
+class TVlxTableSection {
+public:
+    explicit TVlxTableSection(TVlxTable& table) : table_(table) { table_.Enter(); }
+    ~TVlxTableSection() { table_.Leave(); }
+    TVlxTableSection(const TVlxTableSection&) = delete;
+    TVlxTableSection& operator=(const TVlxTableSection&) = delete;
+
+private:
+    TVlxTable& table_;
 };
 
 namespace VlxTable {

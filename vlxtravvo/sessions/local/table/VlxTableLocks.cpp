@@ -16,17 +16,6 @@
 
 namespace {
 
-class TSectionScope {
-public:
-    explicit TSectionScope(TVlxTable& table) : table_(table) { table_.Enter(); }
-    ~TSectionScope() { table_.Leave(); }
-    TSectionScope(const TSectionScope&) = delete;
-    TSectionScope& operator=(const TSectionScope&) = delete;
-
-private:
-    TVlxTable& table_;
-};
-
 bool EarlyRelease()
 {
     return TVlxTable::EarlyReleaseChance > 0 && Random(TVlxTable::EarlyReleaseChance) == 0;
@@ -108,7 +97,7 @@ int16_t TVlxTable::AcquireRead(bool wait)
     int16_t result = 0;
     bool resync = false;
     {
-        TSectionScope section(*this);
+        TVlxTableSection section(*this);
         if (readCount_ == 0 && writeCount_ == 0 && lockLevel_ == llNone) {
             if (lockFile_) {
                 if (lockFile_->AcquireTableLock(lockLevel_, llRead, !wait)) {
@@ -123,11 +112,8 @@ int16_t TVlxTable::AcquireRead(bool wait)
         }
         if (result == 0) {
             ++readCount_;
-            if (resync) {
-                int32_t low = 0, high = 0;
-                SplitCounter(lockFile_->GetModificationCount(), low, high);
-                Resync(0, lockFile_->GetIndexCount(), low, high);
-            }
+            if (resync)
+                ResyncFromLockFile();
         }
     }
     RunPendingRecovery();
@@ -144,7 +130,7 @@ int16_t TVlxTable::AcquireWrite(bool wait)
     int16_t result = 0;
     bool resync = false;
     {
-        TSectionScope section(*this);
+        TVlxTableSection section(*this);
         if (writeCount_ == 0) {
             if (lockLevel_ < llWrite) {
                 if (lockFile_) {
@@ -164,11 +150,8 @@ int16_t TVlxTable::AcquireWrite(bool wait)
         }
         if (result == 0) {
             ++writeCount_;
-            if (resync) {
-                int32_t low = 0, high = 0;
-                SplitCounter(lockFile_->GetModificationCount(), low, high);
-                Resync(0, lockFile_->GetIndexCount(), low, high);
-            }
+            if (resync)
+                ResyncFromLockFile();
         }
     }
     RunPendingRecovery();
@@ -177,7 +160,7 @@ int16_t TVlxTable::AcquireWrite(bool wait)
 
 void TVlxTable::EndRead()
 {
-    TSectionScope section(*this);
+    TVlxTableSection section(*this);
     if (readCount_ == 1 && writeCount_ == 0 && lockFile_ && GetServices()->GetTransactionState() == 3)
         ++readCount_;
     if (readCount_ > 0)
@@ -191,7 +174,7 @@ void TVlxTable::EndRead()
 
 int32_t TVlxTable::EndWrite()
 {
-    TSectionScope section(*this);
+    TVlxTableSection section(*this);
     if (writeCount_ == 1 && lockFile_) {
         const uint8_t state = GetServices()->GetTransactionState();
         if (state == 1)
@@ -215,7 +198,7 @@ int32_t TVlxTable::EndWrite()
 
 void TVlxTable::SyncLockLevel()
 {
-    TSectionScope section(*this);
+    TVlxTableSection section(*this);
     const uint8_t needed = writeCount_ > 0 ? llWrite : (readCount_ > 0 ? llRead : llNone);
     const uint8_t level = lockLevel_;
     if (needed >= level)
@@ -234,7 +217,7 @@ int32_t TVlxTable::LockTable()
     int32_t result = 0;
     bool resync = false;
     {
-        TSectionScope section(*this);
+        TVlxTableSection section(*this);
         if (tableLockCount_ == 0) {
             if (lockFile_) {
                 if (lockFile_->TryLockExclusive())
@@ -249,11 +232,8 @@ int32_t TVlxTable::LockTable()
         }
         if (result == 0) {
             ++tableLockCount_;
-            if (resync) {
-                int32_t low = 0, high = 0;
-                SplitCounter(lockFile_->GetModificationCount(), low, high);
-                Resync(0, lockFile_->GetIndexCount(), low, high);
-            }
+            if (resync)
+                ResyncFromLockFile();
         }
     }
     RunPendingRecovery();
@@ -262,7 +242,7 @@ int32_t TVlxTable::LockTable()
 
 int32_t TVlxTable::UnlockTable()
 {
-    TSectionScope section(*this);
+    TVlxTableSection section(*this);
     if (tableLockCount_ == 1) {
         Flush();
         if (lockFile_)
@@ -323,18 +303,15 @@ int32_t TVlxTable::LockRecord(int32_t recordNo, IRelationListener* accessor)
         while (true) {
             bool resync = false;
             {
-                TSectionScope section(*this);
+                TVlxTableSection section(*this);
                 if (lockFile_->LockRecordTag(recordNo)) {
                     resync = lockFile_->GetModificationCount() > lockFile_->GetLastModificationCount();
                     result = 0;
                 } else {
                     result = -105;
                 }
-                if (resync) {
-                    int32_t low = 0, high = 0;
-                    SplitCounter(lockFile_->GetModificationCount(), low, high);
-                    Resync(0, lockFile_->GetIndexCount(), low, high);
-                }
+                if (resync)
+                    ResyncFromLockFile();
             }
             if (result == 0 || kxUtils::GetTickCount() - start >= wait)
                 break;
@@ -349,7 +326,7 @@ int32_t TVlxTable::LockRecord(int32_t recordNo, IRelationListener* accessor)
 int32_t TVlxTable::UnlockRecord(int32_t)
 {
     if (recordLockCount_ == 1 && lockFile_) {
-        TSectionScope section(*this);
+        TVlxTableSection section(*this);
         lockFile_->UnlockRecordTag();
     }
     if (recordLockCount_ > 0)
@@ -368,7 +345,7 @@ int32_t TVlxTable::MoveRecordLock(int32_t fromRecordNo, int32_t toRecordNo)
 
 int32_t TVlxTable::Flush()
 {
-    TSectionScope section(*this);
+    TVlxTableSection section(*this);
     if (!dataFile_ || !dataFile_->IsOpen())
         return 0;
     int32_t result = 0;
@@ -414,7 +391,7 @@ int32_t TVlxTable::Flush()
 
 int32_t TVlxTable::DiscardChanges()
 {
-    TSectionScope section(*this);
+    TVlxTableSection section(*this);
     if (!dataFile_ || !dataFile_->IsOpen())
         return 0;
     dataFile_->DiscardChanges();
@@ -452,13 +429,18 @@ int32_t TVlxTable::CheckForChanges()
 {
     if (!lockFile_)
         return 0;
-    TSectionScope section(*this);
+    TVlxTableSection section(*this);
     if (!lockFile_->HasChanged())
         return 0;
+    ResyncFromLockFile();
+    return 1;
+}
+
+void TVlxTable::ResyncFromLockFile()
+{
     int32_t low = 0, high = 0;
     SplitCounter(lockFile_->GetModificationCount(), low, high);
     Resync(0, lockFile_->GetIndexCount(), low, high);
-    return 1;
 }
 
 int32_t TVlxTable::Resync(int32_t, int32_t indexCount, int32_t counterLow, int32_t counterHigh)

@@ -20,17 +20,6 @@
 namespace {
 
 // Enters the table's section for a scope.
-class TSectionScope {
-public:
-    explicit TSectionScope(TVlxTable& table) : table_(table) { table_.Enter(); }
-    ~TSectionScope() { table_.Leave(); }
-    TSectionScope(const TSectionScope&) = delete;
-    TSectionScope& operator=(const TSectionScope&) = delete;
-
-private:
-    TVlxTable& table_;
-};
-
 std::unique_ptr<TVlxClientStorage> NewStorage(TkxFileSystem* fileSystem, uint16_t session,
                                               const std::string& fileName)
 {
@@ -103,7 +92,7 @@ int32_t TVlxTable::Open(int16_t tolerantFlag)
 {
     const bool tolerant = tolerantFlag != 0;
     TVlxServices* services = GetServices();
-    TSectionScope section(*this);
+    TVlxTableSection section(*this);
 
     CloseIndexes();
     CreateFileObjects(services->FileSystemForPath(ExtractFilePath(tableFileName_)));

@@ -73,26 +73,25 @@ uint8_t* TVlxTable::WorkRecord()
     return record != nullptr ? record : AllocateRecordBuffer();
 }
 
-int32_t TVlxTable::GetBlobSize(int32_t, int32_t blobRef)
+template <typename Read> int32_t TVlxTable::ReadLocked(bool memo, Read read)
 {
     const int16_t granted = BeginRead();
     if (granted < 0)
         return granted;
-    int32_t result
-        = blobFile_ && blobFile_->IsOpen() ? blobFile_->GetBlobSize(blobRef) : Fail(111, tableFileName_);
+    const bool open = memo ? memoFile_ && memoFile_->IsOpen() : blobFile_ && blobFile_->IsOpen();
+    const int32_t result = open ? read() : Fail(memo ? 31 : 111, tableFileName_);
     EndRead();
     return result;
 }
 
+int32_t TVlxTable::GetBlobSize(int32_t, int32_t blobRef)
+{
+    return ReadLocked(false, [&] { return blobFile_->GetBlobSize(blobRef); });
+}
+
 int32_t TVlxTable::GetMemoLength(int32_t, int32_t memoRef)
 {
-    const int16_t granted = BeginRead();
-    if (granted < 0)
-        return granted;
-    int32_t result
-        = memoFile_ && memoFile_->IsOpen() ? memoFile_->GetMemoLength(memoRef) : Fail(31, tableFileName_);
-    EndRead();
-    return result;
+    return ReadLocked(true, [&] { return memoFile_->GetMemoLength(memoRef); });
 }
 
 int32_t TVlxTable::ReadMemo(int32_t, int32_t memoRef, std::string& text, int32_t start, int32_t count)
@@ -111,13 +110,7 @@ int32_t TVlxTable::ReadMemo(int32_t, int32_t memoRef, std::string& text, int32_t
 
 int32_t TVlxTable::GetBlobTypeWord(int32_t, int32_t blobRef)
 {
-    const int16_t granted = BeginRead();
-    if (granted < 0)
-        return granted;
-    int32_t result
-        = blobFile_ && blobFile_->IsOpen() ? blobFile_->GetBlobTypeWord(blobRef) : Fail(111, tableFileName_);
-    EndRead();
-    return result;
+    return ReadLocked(false, [&] { return blobFile_->GetBlobTypeWord(blobRef); });
 }
 
 int32_t TVlxTable::ReadBlob(int32_t, int32_t blobRef, std::string& data)
