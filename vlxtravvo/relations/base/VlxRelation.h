@@ -388,9 +388,10 @@ public:
     // Builds the key of a record: the record number, then the fields.
     // Column fields of their column's type are taken from the record (texts
     // cut to the field, with the caret swap when the session asks for it);
-    // a Link key field holds the linked record's number. Expression and
-    // variable fields, and fields of another type than their column, are the
-    // language's to fill and stay zero-filled here.
+    // a Link key field holds the linked record's number; a variable field
+    // the session variable's value and a field of another type than its
+    // column the column's value, converted to the field's type. Expression
+    // fields stay zero-filled here.
     int32_t MakeKey(const uint8_t* record, const uint8_t* description, uint8_t* key, int32_t recordNo);
     // True when key a sorts before key b: field by field (descending fields
     // reversed), then by record number; keysDiffer is cleared when every
@@ -620,6 +621,10 @@ private:
     // Stores an integer into an integer column: 0, or -43 (recorded with the
     // column's name) when the column's type cannot hold it.
     int32_t StoreIntegerField(uint8_t* record, int32_t column, int64_t value, bool isNull);
+    // Stores a value converted to a key field's type; the field stays as it
+    // is when the value cannot be converted.
+    void StoreKeyValue(uint8_t* field, uint8_t type, int32_t width, const TVlxVariant& value,
+                       bool nullIndicator);
     // -1, 0 or 1 for one key field of a type.
     int32_t CompareKeyField(const uint8_t* a, const uint8_t* b, int32_t width, uint8_t type,
                             bool nullIndicator, int32_t stringFlags);

@@ -12,6 +12,7 @@
 #include "VlxCollate.h"
 #include "VlxFields.h"
 #include "VlxGuid.h"
+#include "VlxLanguageTypes.h"
 #include "VlxRelationList.h"
 #include "VlxRelationServices.h"
 #include "VlxStrRoutines.h"
@@ -360,6 +361,17 @@ int32_t TVlxRelation::LinkedRecordNo(int32_t column, const uint8_t* record)
     return linked->GetRecordCount() + 1;
 }
 
+void TVlxRelation::StoreKeyValue(uint8_t* field, uint8_t type, int32_t width, const TVlxVariant& value,
+                                 bool nullIndicator)
+{
+    TVlxVariant converted;
+    std::u16string errorText;
+    if (VlxRelationServices::ConvertValue(services_, converted, value, Vlx02::ColumnTypeToEasyType(type),
+                                          errorText)
+        == 0)
+        SetFieldValueByType(field, type, 0, converted, GetLevel(), nullIndicator, width);
+}
+
 int32_t TVlxRelation::MakeKey(const uint8_t* record, const uint8_t* description, uint8_t* key,
                               int32_t recordNo)
 {
@@ -382,11 +394,23 @@ int32_t TVlxRelation::MakeKey(const uint8_t* record, const uint8_t* description,
         std::memset(field, 0, static_cast<size_t>(width));
         const TVlxColumnDef* definition
             = IsVariableEntry(entry) ? nullptr : GetColumnDef(ColumnOfEntry(entry));
-        if (type == kLinkKeyType && definition != nullptr) {
+        if (IsVariableEntry(entry)) {
+            // A session variable's value, converted to the field's type.
+            TVlxVariant value;
+            if (VlxRelationServices::VariableValue(services_, entry & ~kVariableBit, value) == 0)
+                StoreKeyValue(field, type, width, value, false);
+        } else if (type == kLinkKeyType && definition != nullptr) {
             const int32_t linkedNo = LinkedRecordNo(ColumnOfEntry(entry), record);
             if (linkedNo >= 0 && width >= 4)
                 kxLE::PutI32(field, linkedNo);
-        } else if (definition != nullptr && definition->GetType() == type) {
+        } else if (definition != nullptr && definition->GetType() != type) {
+            // A field of another type than its column: the column's value
+            // converted to the field's type.
+            TVlxVariant value;
+            ReadFieldAsVariant(record, definition->GetType(), definition->GetOffset(), value, level,
+                               definition->HasNullIndicator(), definition->GetSize());
+            StoreKeyValue(field, type, width, value, definition->HasNullIndicator());
+        } else if (definition != nullptr) {
             const bool nullIndicator = definition->HasNullIndicator();
             const int32_t size = definition->GetSize();
             const bool stringType = type == ftString || type == ftWideString;
@@ -411,9 +435,6 @@ int32_t TVlxRelation::MakeKey(const uint8_t* record, const uint8_t* description,
                 SetFieldWideString(field, 0, width, !present, text, level, nullIndicator);
             }
         }
-        // Variable entries and fields of another type than their column take
-        // their value through the language's conversion; until then they stay
-        // zero-filled.
         field += width;
     }
     return 0;

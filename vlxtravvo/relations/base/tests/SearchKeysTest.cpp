@@ -7,11 +7,13 @@
 #include "VlxRelationList.h"
 #include "VlxRelationTesting.h"
 #include "VlxServices.h"
+#include "VlxVariables.h"
 #include "VlxTableColumns.h"
 #include "kxByteOrder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -297,6 +299,30 @@ TEST_F(SearchKeys, RecordListsInIndexOrder)
         order.push_back(list.Get(i));
     EXPECT_EQ(order, std::vector<int32_t>({2, 4, 3, 5, 1}));
     EXPECT_EQ(people->ReadSections(), 0);
+}
+
+TEST_F(SearchKeys, VariableFieldsAndFieldsOfAnotherType)
+{
+    auto people = MakePeople();
+    const int32_t limit = services.Variables().CreateSingle("Limit", false, 1);
+    ASSERT_GT(limit, 0);
+    TVlxVariant value;
+    VlxVariant::SetInteger(value, false, 4711);
+    ASSERT_EQ(services.Variables().SetValue(limit, value), 0);
+
+    TVlxKeyDescription description {};
+    VlxIndexFile::SetKeyField(description.data(), 1, static_cast<uint16_t>(0x4000 | limit), 4, ftLongInt);
+    VlxIndexFile::SetKeyField(description.data(), 2, cAmount, 8, ftFloat);   // a LongInt column as a real
+    VlxIndexFile::SetKeyField(description.data(), 3, cAmount, 21, ftString); // and as a text
+    std::vector<uint8_t> record = people->NewRecord();
+    people->SetInt32(record, cAmount, -25);
+    std::vector<uint8_t> key(4 + 4 + 8 + 21, 0xCC);
+    ASSERT_EQ(people->MakeKey(record.data(), description.data(), key.data(), 3), 0);
+    EXPECT_EQ(kxLE::GetI32(key.data() + 4), 4711);
+    double real = 0;
+    std::memcpy(&real, key.data() + 8, 8);
+    EXPECT_EQ(real, -25.0);
+    EXPECT_EQ(StringAt(key, 16, 21), "-25");
 }
 
 // ---------------------------------------------------------------- linked tables
