@@ -123,6 +123,9 @@ protected:
     // Find and replace over the listed items (MainFrameReplace.cpp).
     void OnFindReplace(wxCommandEvent& event) override;
 
+    // Imports an old home-inventory database (MainFrameImport.cpp).
+    void OnImportQhi(wxCommandEvent& event) override;
+
     ItemDialog* m_itemDialog = nullptr;
     PrintDialog* m_printDialog = nullptr;
     ExportDialog* m_exportDialog = nullptr;
