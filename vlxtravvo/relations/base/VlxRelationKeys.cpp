@@ -40,6 +40,20 @@ bool IsExpressionEntry(uint16_t column)
     return column == ExpressionColumn;
 }
 
+// Field n holds the whole expression of an expression key. The same code in
+// a later field marks a field of its own width that the language fills (the
+// mask of a relation table's word index): zero in keys built here, compared
+// by its type, ascending.
+bool IsExpressionField(const uint8_t* description, int32_t n)
+{
+    return n == 1 && IsExpressionEntry(KeyFieldColumn(description, n));
+}
+
+bool IsSpecialField(uint16_t column, int32_t n)
+{
+    return n > 1 && IsExpressionEntry(column);
+}
+
 bool IsVariableEntry(uint16_t column)
 {
     return (column & kDescendingBit) == 0 && (column & kVariableBit) != 0;
@@ -137,7 +151,7 @@ bool TVlxRelation::IsValidKeyDesc(const uint8_t* description, int32_t keySize)
             const int32_t length = KeyFieldLength(description, n);
             const uint8_t type = KeyFieldType(description, n);
             total += length;
-            if (IsVariableEntry(column))
+            if (IsVariableEntry(column) || IsSpecialField(column, n))
                 continue;
             if (type == kLinkKeyType)
                 continue;
@@ -274,7 +288,8 @@ bool TVlxRelation::CompareKeys(const uint8_t* keyA, const uint8_t* keyB, bool& k
     const int32_t count = KeyFieldCount(description);
     for (int32_t n = 1; n <= count; ++n) {
         const uint16_t entry = KeyFieldColumn(description, n);
-        const int32_t width = IsExpressionEntry(entry) ? 256 : KeyFieldLength(description, n);
+        const bool expression = IsExpressionField(description, n);
+        const int32_t width = expression ? 256 : KeyFieldLength(description, n);
         const uint8_t type = KeyFieldType(description, n);
         bool nullIndicator = false;
         if (!IsExpressionEntry(entry) && !IsVariableEntry(entry) && type != kLinkKeyType)
@@ -296,7 +311,7 @@ bool TVlxRelation::CompareKeys(const uint8_t* keyA, const uint8_t* keyB, bool& k
             return result < 0;
         a += width;
         b += width;
-        if (IsExpressionEntry(entry))
+        if (expression)
             break;
     }
     keysDiffer = false;
@@ -311,7 +326,7 @@ bool TVlxRelation::SameKeyFields(const uint8_t* keyA, const uint8_t* keyB, const
     const int32_t count = KeyFieldCount(description);
     for (int32_t n = 1; n <= count; ++n) {
         const uint16_t entry = KeyFieldColumn(description, n);
-        if (IsExpressionEntry(entry))
+        if (IsExpressionField(description, n))
             return std::memcmp(a, b, 255) == 0;
         const int32_t width = KeyFieldLength(description, n);
         const uint8_t type = KeyFieldType(description, n);
@@ -383,7 +398,7 @@ int32_t TVlxRelation::MakeKey(const uint8_t* record, const uint8_t* description,
     for (int32_t n = 1; n <= count; ++n) {
         const uint16_t entry = KeyFieldColumn(description, n);
         const uint8_t type = KeyFieldType(description, n);
-        if (IsExpressionEntry(entry)) {
+        if (IsExpressionField(description, n)) {
             // The value of an expression key is the language's to compute;
             // without it the field stays zero-filled, as for an expression
             // that does not compile.

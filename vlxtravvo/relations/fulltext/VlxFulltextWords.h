@@ -1,0 +1,33 @@
+// How the keyword full-text index sees a text: words are the maximal runs of
+// characters that are not word separators. The same 34 separators hold for
+// 8-bit (Windows-1252) and wide (UTF-16) texts; letters, digits, "_", the
+// wildcards "*" and "?" and every other character belong to words.
+//
+// Uses nothing but the standard library.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace VlxFulltextWords {
+
+// Blank, tab, line feed, carriage return, the degree sign (176), ^ ! " the
+// section sign (167) $ % & / \ ( ) [ ] { } = the acute accent (180) ` + - ~
+// ' # , . ; : @ |
+bool IsSeparator(char16_t c);
+inline bool IsSeparator8(char c)
+{
+    return IsSeparator(static_cast<uint8_t>(c));
+}
+
+// The word starting at or after position (0-based) in the text, and the
+// position after it; false when only separators are left.
+bool NextWord(const std::string& text, size_t& position, std::string& word);
+bool NextWord(const std::u16string& text, size_t& position, std::u16string& word);
+
+// Every word of the text in order.
+void ForEachWord(const std::string& text, const std::function<void(const std::string&)>& take);
+void ForEachWord(const std::u16string& text, const std::function<void(const std::u16string&)>& take);
+
+} // namespace VlxFulltextWords
