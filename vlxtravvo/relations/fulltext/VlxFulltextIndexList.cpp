@@ -115,6 +115,8 @@ void TVlxFulltextIndexList::Remove(int32_t number)
         index->Close();
         indexes_[static_cast<size_t>(number - 1)].reset();
     }
+    while (!indexes_.empty() && !indexes_.back())
+        indexes_.pop_back();
 }
 
 std::vector<std::string> TVlxFulltextIndexList::IndexFileNames() const

@@ -74,7 +74,8 @@ public:
     // A new, unopened index object of that name in the first empty entry or
     // appended; its number.
     int32_t Add(const std::string& name);
-    // The entry becomes empty (the index is closed first).
+    // The entry becomes empty (the index is closed first); empty entries at
+    // the end leave the list.
     void Remove(int32_t number);
     // "<name>.ift" of every index, for the table's list of index names.
     std::vector<std::string> IndexFileNames() const;
