@@ -42,6 +42,7 @@ class TStringList;
 class TVlxBitArray;
 class TVlxIndexFile;
 class TVlxRelation;
+class TVlxRelationSections;
 
 namespace VlxFullTextScanner {
 enum : int16_t {
@@ -136,6 +137,14 @@ public:
 private:
     struct TColumnItem;
     class TSplitter;
+
+    // ---- a call's setting
+    void Setup(TVlxRelation& table, TVlxRelation& wordTable, TVlxRelation& relationTable, int16_t mode,
+               const TStringList* stopWords, const std::string& extraChars,
+               const VlxFullTextScanner::TLinkPathFollower& followLinkPath);
+    // Write sections of the word and relation tables, a read section of the
+    // scanned table; false when one is refused.
+    bool TakeLocks(TVlxRelationSections& locks);
 
     // ---- texts of records
     int32_t ParseColumnList(const std::string& list, std::vector<TColumnItem>& items);

@@ -6,6 +6,7 @@
 #include "VlxFields.h"
 #include "VlxPattern.h"
 #include "VlxRelation.h"
+#include "VlxRelationSections.h"
 #include "kxByteOrder.h"
 
 #include <climits>
@@ -14,32 +15,6 @@ namespace {
 
 // A stored word equals a searched one without case, the sharp s read as one "s".
 constexpr int32_t kWordFlags = collateNoSharpS;
-
-// Reads and writes inside one read or write section of the relation.
-class TSection {
-public:
-    TSection(TVlxRelation& relation, bool write) : relation_(relation), write_(write)
-    {
-        result_ = write ? relation.BeginWrite() : relation.BeginRead();
-    }
-    ~TSection()
-    {
-        if (result_ < 0)
-            return;
-        if (write_)
-            relation_.EndWrite();
-        else
-            relation_.EndRead();
-    }
-    TSection(const TSection&) = delete;
-    TSection& operator=(const TSection&) = delete;
-    int16_t Result() const { return result_; }
-
-private:
-    TVlxRelation& relation_;
-    bool write_;
-    int16_t result_;
-};
 
 } // namespace
 
@@ -162,9 +137,9 @@ int CompareWord(const std::u16string& a, const std::u16string& b)
 // Text is the dictionary's kind of word.
 template <typename Text> int32_t TVlxFulltextDictionary::FindWordOf(const Text& word)
 {
-    TSection section(relation_, false);
-    if (section.Result() < 0)
-        return section.Result();
+    TVlxRelationSections section;
+    if (!section.Take(relation_, false))
+        return section.Failure();
     if (!relation_.EnsureIndexOpen(slot_))
         return -95;
     TVlxIndexFile* index = relation_.GetIndex(slot_);
@@ -230,8 +205,8 @@ int32_t TVlxFulltextDictionary::AddWord(const std::u16string& word)
 bool TVlxFulltextDictionary::NextMatch(const std::u16string& prefix, const std::u16string& pattern,
                                        const TMatch* previous, TMatch& match)
 {
-    TSection section(relation_, false);
-    if (section.Result() < 0 || !relation_.EnsureIndexOpen(slot_))
+    TVlxRelationSections section;
+    if (!section.Take(relation_, false) || !relation_.EnsureIndexOpen(slot_))
         return false;
     TVlxIndexFile* index = relation_.GetIndex(slot_);
     const std::u16string cutPattern = Cut(pattern);

@@ -1,11 +1,7 @@
 #include "VlxFulltextFieldText.h"
 
 #include "SysUnicode.h"
-#include "VlxDate.h"
-#include "VlxFields.h"
-#include "VlxNumText.h"
 #include "VlxRelation.h"
-#include "kxByteOrder.h"
 
 namespace VlxFulltextFieldText {
 
@@ -16,75 +12,17 @@ bool IsLargeValueType(int32_t type)
 
 std::string GetText(TVlxRelation& relation, const uint8_t* record, int32_t column)
 {
-    const TVlxColumnDef* definition = relation.GetColumnDef(column);
-    if (definition == nullptr || IsLargeValueType(definition->GetType()))
-        return std::string();
-    const int32_t offset = definition->GetOffset();
-    const int32_t size = definition->GetSize();
-    const int level = relation.GetLevel();
-    const bool option = definition->HasNullIndicator();
-    switch (definition->GetType()) {
-    case ftChar:
-    case ftString: {
-        std::string text;
-        GetFieldString(record, offset, size, text, level, option);
-        return text;
-    }
-    case ftWideString:
-        return WideToAnsi(GetWideText(relation, record, column));
-    case ftInt16: {
-        int16_t value = 0;
-        return GetFieldSmallInt(record, offset, size, value, level, option) ? std::to_string(value)
-                                                                            : std::string();
-    }
-    case ftByte: {
-        uint8_t value = 0;
-        return GetFieldByte(record, offset, size, value, level, option) ? std::to_string(value)
-                                                                        : std::string();
-    }
-    case ftBoolean: {
-        uint8_t value = 0;
-        if (!GetFieldByte(record, offset, size, value, level, option))
-            return std::string();
-        return value != 0 ? "True" : "False";
-    }
-    case ftLongInt:
-    case ftRecordId:
-    case ftLink: {
-        int32_t value = 0;
-        return GetFieldInteger(record, offset, size, value, level, option) ? std::to_string(value)
-                                                                           : std::string();
-    }
-    case ftDate: {
-        int32_t value = 0;
-        return GetFieldInteger(record, offset, size, value, level, option) ? VlxDate::DateToStr(value)
-                                                                           : std::string();
-    }
-    case ftInt64: {
-        int64_t value = 0;
-        return GetFieldInt64(record, offset, size, value, level, option) ? std::to_string(value)
-                                                                         : std::string();
-    }
-    case ftFloat: {
-        double value = 0;
-        return GetFieldFloat(record, offset, size, value, level, option) ? FloatToShortStr(value)
-                                                                         : std::string();
-    }
-    default:
-        return std::string();
-    }
+    std::string text;
+    if (!IsLargeValueType(relation.GetColumnType(column)))
+        relation.GetFieldAsText(record, column, text);
+    return text;
 }
 
 std::u16string GetWideText(TVlxRelation& relation, const uint8_t* record, int32_t column)
 {
-    const TVlxColumnDef* definition = relation.GetColumnDef(column);
-    if (definition == nullptr)
-        return std::u16string();
-    if (definition->GetType() != ftWideString)
-        return AnsiToWide(GetText(relation, record, column));
     std::u16string text;
-    GetFieldWideString(record, definition->GetOffset(), definition->GetSize(), text, relation.GetLevel(),
-                       definition->HasNullIndicator());
+    if (!IsLargeValueType(relation.GetColumnType(column)))
+        relation.GetFieldAsWideText(record, column, text);
     return text;
 }
 
@@ -93,23 +31,19 @@ int32_t ReadLargeValue(TVlxRelation& relation, const uint8_t* record, int32_t co
 {
     bytes.clear();
     wide.clear();
-    const TVlxColumnDef* definition = relation.GetColumnDef(column);
-    if (definition == nullptr || !IsLargeValueType(definition->GetType()))
-        return 0;
-    const int32_t ref = kxLE::GetI32(record + definition->GetOffset());
-    if (ref == 0)
-        return 0;
-    switch (definition->GetType()) {
+    switch (relation.GetColumnType(column)) {
     case ftMemo: {
-        const int32_t length = relation.GetMemoLength(column, ref);
-        if (length < 0)
+        const int32_t length = relation.GetMemoFieldLength(record, column);
+        if (length <= 0)
             return length;
-        return relation.ReadMemo(column, ref, bytes, 1, length);
+        return relation.ReadMemoField(record, column, 1, length, bytes);
     }
     case ftBlob:
-        return relation.ReadBlob(column, ref, bytes);
+        return relation.ReadBlobField(record, column, bytes);
+    case ftWideMemo:
+        return relation.ReadWideMemoField(record, column, wide);
     default:
-        return relation.ReadWideMemo(column, ref, wide);
+        return 0;
     }
 }
 

@@ -1,10 +1,9 @@
-// The texts of a record's columns as full-text indexes read them: the text
-// of String, Char and WideString columns, the whole value of Memo, Blob and
-// WideMemo columns, and a plain text form of every other column (numbers in
-// decimal, dates as the engine writes them, Boolean as True or False).
+// The texts of a record's columns as full-text indexes read them: the
+// relation's text of every column (numbers, dates and the like in their
+// text forms), and the whole value of Memo, Blob and WideMemo columns, which
+// have no text of their own.
 //
-// Uses the relation base (columns, memo and blob reads) and the storage's
-// field layout and text forms.
+// Uses the relation base's field texts and memo and blob reads.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +17,9 @@ namespace VlxFulltextFieldText {
 bool IsLargeValueType(int32_t type);
 
 // The 8-bit text of a column other than Memo, Blob and WideMemo (empty for
-// those, for NULL and outside 1..count); WideString columns converted.
+// those, for NULL and outside 1..count).
 std::string GetText(TVlxRelation& relation, const uint8_t* record, int32_t column);
-// The wide text of a WideString column; other columns converted.
+// The wide text of a column other than Memo, Blob and WideMemo.
 std::u16string GetWideText(TVlxRelation& relation, const uint8_t* record, int32_t column);
 
 // The whole value of a Memo or Blob column (bytes) or of a WideMemo column;

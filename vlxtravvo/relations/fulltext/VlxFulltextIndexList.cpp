@@ -8,6 +8,7 @@
 #include "VlxFulltextResult.h"
 #include "VlxPageMan.h"
 #include "VlxRelationList.h"
+#include "VlxRelationSections.h"
 #include "VlxRelationServices.h"
 #include "kxFileSystem.h"
 #include "kxUtils.h"
@@ -18,32 +19,6 @@ namespace {
 
 // Word characters besides letters of the search below level 4.
 constexpr const char* kRelationSearchChars = "_0123456789";
-
-// Holds a section of the table until the end of a scope.
-class TTableSection {
-public:
-    TTableSection(TVlxRelation& table, bool write) : table_(table), write_(write)
-    {
-        result_ = write ? table.BeginWrite() : table.BeginRead();
-    }
-    ~TTableSection()
-    {
-        if (result_ >= 0) {
-            if (write_)
-                table_.EndWrite();
-            else
-                table_.EndRead();
-        }
-    }
-    TTableSection(const TTableSection&) = delete;
-    TTableSection& operator=(const TTableSection&) = delete;
-    int16_t Result() const { return result_; }
-
-private:
-    TVlxRelation& table_;
-    bool write_;
-    int16_t result_;
-};
 
 } // namespace
 
@@ -252,9 +227,9 @@ int32_t TVlxFulltextIndexList::AddNew(const std::string& name, const std::string
         table_.ReportError(88, dictionaryName);
         return -88;
     }
-    TTableSection section(table_, true);
-    if (section.Result() < 0)
-        return section.Result();
+    TVlxRelationSections section;
+    if (!section.Take(table_, true))
+        return section.Failure();
     const int32_t number = Add(name);
     TVlxFulltextIndex* index = Get(number);
     index->ColumnNames = columnNames;
@@ -309,9 +284,9 @@ int32_t TVlxFulltextIndexList::Rebuild(int32_t number, const TVlxRelation::TProg
         return -6;
     }
     TVlxFulltextIndex* index = Get(number);
-    TTableSection section(table_, true);
-    if (section.Result() < 0)
-        return section.Result();
+    TVlxRelationSections section;
+    if (!section.Take(table_, true))
+        return section.Failure();
     try {
         if (const int32_t emptied = index->EmptyDictionary(); emptied < 0)
             return emptied;
@@ -360,9 +335,9 @@ int32_t TVlxFulltextIndexList::Rebuild(int32_t number, const TVlxRelation::TProg
 
 int32_t TVlxFulltextIndexList::RebuildAll()
 {
-    TTableSection section(table_, false);
-    if (section.Result() < 0)
-        return section.Result();
+    TVlxRelationSections section;
+    if (!section.Take(table_, false))
+        return section.Failure();
     for (int32_t number = 1; number <= GetCount(); ++number)
         if (Get(number) != nullptr)
             Rebuild(number, nullptr);
@@ -530,18 +505,23 @@ int32_t TVlxFulltextIndexList::RemoveWords(const uint8_t* record, const TVlxBlob
     return ChangeWords(record, blobData, recordNo, false);
 }
 
-int32_t TVlxFulltextIndexList::FlushBuffers()
+int32_t TVlxFulltextIndexList::ForEachOpen(const std::function<void(TVlxFulltextIndex&)>& apply)
 {
     for (auto& index : indexes_) {
         if (!index || !index->IsOpen())
             continue;
         try {
-            index->FlushKeywordBuffer();
+            apply(*index);
         } catch (const EVlxEngine& error) {
             return Report(error);
         }
     }
     return 0;
+}
+
+int32_t TVlxFulltextIndexList::FlushBuffers()
+{
+    return ForEachOpen([](TVlxFulltextIndex& index) { index.FlushKeywordBuffer(); });
 }
 
 void TVlxFulltextIndexList::ClearBuffers()
@@ -595,16 +575,7 @@ int32_t TVlxFulltextIndexList::RecordMoved(const uint8_t* record, int32_t fromRe
 
 int32_t TVlxFulltextIndexList::Flush()
 {
-    for (auto& index : indexes_) {
-        if (!index || !index->IsOpen())
-            continue;
-        try {
-            index->Flush();
-        } catch (const EVlxEngine& error) {
-            return Report(error);
-        }
-    }
-    return 0;
+    return ForEachOpen([](TVlxFulltextIndex& index) { index.Flush(); });
 }
 
 void TVlxFulltextIndexList::DiscardChanges()

@@ -162,6 +162,9 @@ private:
     TVlxClientStorage* NewStorage();
     bool IndexNameInUse(const std::string& name);
     int32_t Report(const EVlxEngine& error);
+    // Applies the operation to every open index; an engine error stops it
+    // and is reported.
+    int32_t ForEachOpen(const std::function<void(TVlxFulltextIndex&)>& apply);
     int32_t ChangeWords(const uint8_t* record, const TVlxBlobDataList& blobData, int32_t recordNo, bool add);
     int32_t SearchRelationColumn(const std::u16string& name, const std::u16string& text, int16_t kind,
                                  TVlxFulltextResult* result);

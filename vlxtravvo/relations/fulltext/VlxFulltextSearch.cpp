@@ -3,6 +3,28 @@
 #include "VlxFulltextResult.h"
 #include "VlxFulltextWords.h"
 
+namespace {
+
+// The first term's hits combined with every further term's (each executed
+// into a result of the same capacity); no hits without terms.
+template <typename Terms>
+void ExecuteCombined(Terms& terms, TVlxFulltextResult& result,
+                     void (TVlxFulltextResult::*combine)(const TVlxFulltextResult&))
+{
+    if (terms.empty()) {
+        result.ClearAll();
+        return;
+    }
+    terms[0]->Execute(result);
+    for (size_t i = 1; i < terms.size(); ++i) {
+        TVlxFulltextResult more(result.GetTableName(), result.GetCount(), result.GetSearchText());
+        terms[i]->Execute(more);
+        (result.*combine)(more);
+    }
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- atoms
 
 TVlxFullTextAtom::TVlxFullTextAtom(const std::u16string& pattern, bool negated)
@@ -127,16 +149,7 @@ bool TVlxFullTextOrList::Next()
 
 void TVlxFullTextOrList::Execute(TVlxFulltextResult& result)
 {
-    if (atoms_.empty()) {
-        result.ClearAll();
-        return;
-    }
-    atoms_[0]->Execute(result);
-    for (size_t i = 1; i < atoms_.size(); ++i) {
-        TVlxFulltextResult more(result.GetTableName(), result.GetCount(), result.GetSearchText());
-        atoms_[i]->Execute(more);
-        result.OrResult(more);
-    }
+    ExecuteCombined(atoms_, result, &TVlxFulltextResult::OrResult);
 }
 
 // ---------------------------------------------------------------- conditions
@@ -155,16 +168,7 @@ void TVlxFullTextSearchCondition::Detach()
 
 void TVlxFullTextSearchCondition::Execute(TVlxFulltextResult& result)
 {
-    if (terms_.empty()) {
-        result.ClearAll();
-        return;
-    }
-    terms_[0]->Execute(result);
-    for (size_t i = 1; i < terms_.size(); ++i) {
-        TVlxFulltextResult more(result.GetTableName(), result.GetCount(), result.GetSearchText());
-        terms_[i]->Execute(more);
-        result.AndResult(more);
-    }
+    ExecuteCombined(terms_, result, &TVlxFulltextResult::AndResult);
 }
 
 // ---------------------------------------------------------------- parsing

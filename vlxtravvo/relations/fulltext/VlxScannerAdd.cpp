@@ -5,6 +5,7 @@
 #include "SysExceptions.h"
 #include "VlxCollate.h"
 #include "VlxRelation.h"
+#include "VlxRelationSections.h"
 #include "VlxWordTables.h"
 #include "kxByteOrder.h"
 
@@ -124,40 +125,13 @@ int32_t TFullTextScanner::AddRecord(const TAddParams& params)
     if (params.Table == nullptr || params.WordTable == nullptr || params.RelationTable == nullptr
         || params.Record == nullptr)
         return kNothingIndexed;
-    table_ = params.Table;
-    wordTable_ = params.WordTable;
-    relationTable_ = params.RelationTable;
-    mode_ = params.Mode;
-    stopWords_ = params.StopWords;
-    extraChars_ = params.ExtraChars.substr(0, 255);
-    followLinkPath_ = params.FollowLinkPath;
+    Setup(*params.Table, *params.WordTable, *params.RelationTable, params.Mode, params.StopWords,
+          params.ExtraChars, params.FollowLinkPath);
     if (!wordTable_->HasRecordIdColumn())
         return kNoRecordIdColumn;
-
-    // The locks as for a build: the tables are written, the record read.
-    struct TLocks {
-        TVlxRelation* relations[3] = {nullptr, nullptr, nullptr};
-        bool write[3] = {true, true, false};
-        ~TLocks()
-        {
-            for (int i = 2; i >= 0; --i)
-                if (relations[i] != nullptr) {
-                    if (write[i])
-                        relations[i]->EndWrite();
-                    else
-                        relations[i]->EndRead();
-                }
-        }
-    } locks;
-    if (wordTable_->BeginWrite() < 0)
+    TVlxRelationSections locks;
+    if (!TakeLocks(locks))
         return kNothingIndexed;
-    locks.relations[0] = wordTable_;
-    if (relationTable_->BeginWrite() < 0)
-        return kNothingIndexed;
-    locks.relations[1] = relationTable_;
-    if (table_->BeginRead() < 0)
-        return kNothingIndexed;
-    locks.relations[2] = table_;
 
     hasCountColumn_ = HasCountColumn(*wordTable_);
     wordIndexSlot_ = WordIndexSlot(*wordTable_);

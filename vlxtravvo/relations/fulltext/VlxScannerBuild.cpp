@@ -8,6 +8,7 @@
 #include "VlxFields.h"
 #include "VlxFulltextFieldText.h"
 #include "VlxRelation.h"
+#include "VlxRelationSections.h"
 #include "VlxWordTables.h"
 #include "kxByteOrder.h"
 
@@ -16,41 +17,25 @@
 
 using namespace VlxWordTables;
 
-namespace {
+// ---------------------------------------------------------------- a call's setting
 
-// Holds read and write sections of the three relations for one call.
-class TScannerLocks {
-public:
-    bool Take(TVlxRelation& table, TVlxRelation& wordTable, TVlxRelation& relationTable)
-    {
-        if (wordTable.BeginWrite() < 0)
-            return false;
-        wordTable_ = &wordTable;
-        if (relationTable.BeginWrite() < 0)
-            return false;
-        relationTable_ = &relationTable;
-        if (table.BeginRead() < 0)
-            return false;
-        table_ = &table;
-        return true;
-    }
-    ~TScannerLocks()
-    {
-        if (table_)
-            table_->EndRead();
-        if (relationTable_)
-            relationTable_->EndWrite();
-        if (wordTable_)
-            wordTable_->EndWrite();
-    }
+void TFullTextScanner::Setup(TVlxRelation& table, TVlxRelation& wordTable, TVlxRelation& relationTable,
+                             int16_t mode, const TStringList* stopWords, const std::string& extraChars,
+                             const VlxFullTextScanner::TLinkPathFollower& followLinkPath)
+{
+    table_ = &table;
+    wordTable_ = &wordTable;
+    relationTable_ = &relationTable;
+    mode_ = mode;
+    stopWords_ = stopWords;
+    extraChars_ = extraChars.substr(0, 255);
+    followLinkPath_ = followLinkPath;
+}
 
-private:
-    TVlxRelation* table_ = nullptr;
-    TVlxRelation* wordTable_ = nullptr;
-    TVlxRelation* relationTable_ = nullptr;
-};
-
-} // namespace
+bool TFullTextScanner::TakeLocks(TVlxRelationSections& locks)
+{
+    return locks.Take(*wordTable_, true) && locks.Take(*relationTable_, true) && locks.Take(*table_, false);
+}
 
 // ---------------------------------------------------------------- the word tree
 
@@ -297,16 +282,11 @@ int32_t TFullTextScanner::BuildIndex(const TBuildParams& params)
     using namespace VlxFullTextScanner;
     if (params.Table == nullptr || params.WordTable == nullptr || params.RelationTable == nullptr)
         return kNothingIndexed;
-    table_ = params.Table;
-    wordTable_ = params.WordTable;
-    relationTable_ = params.RelationTable;
-    mode_ = params.Mode;
-    stopWords_ = params.StopWords;
-    extraChars_ = params.ExtraChars.substr(0, 255);
-    followLinkPath_ = params.FollowLinkPath;
+    Setup(*params.Table, *params.WordTable, *params.RelationTable, params.Mode, params.StopWords,
+          params.ExtraChars, params.FollowLinkPath);
 
-    TScannerLocks locks;
-    if (!locks.Take(*table_, *wordTable_, *relationTable_))
+    TVlxRelationSections locks;
+    if (!TakeLocks(locks))
         return kNothingIndexed;
 
     maxFrequency_ = params.MaxFrequency < 1 ? INT32_MAX : params.MaxFrequency;
