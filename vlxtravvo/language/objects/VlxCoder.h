@@ -1,22 +1,48 @@
 // TVlxCoder: the base of the language's compiler.  What lives here is the
 // compiler's view of the object model (class ids, members, global members,
 // aggregate classes, built-in signatures), which the interpreter shares;
-// the compiler itself derives from this class.
+// the token scanner of the recursive-descent front end with its state; and
+// the writers that append the records of the byte code (VlxCodeFormat.h).
+// The compiler itself derives from this class.
 //
 // Member codes: (class id - 1000) * 110 + (member number - 1); a class has
 // at most 110 members.
+//
+// Scanner results are 0 or a negated engine message number (-41, -45), with
+// the offending text in ErrorText.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "SysObject.h"
 #include "VlxMemberAttributes.h"
 
+struct TVlxVariant;
+
 constexpr int32_t kMembersPerClass = 110;
+
+// One bit per table number 0..255 (the runtime's relation set).
+using TVlxTableSet = std::array<uint8_t, 32>;
+
+// Token kinds of the scanner; a punctuation token's kind is its character,
+// an operator's kind its operator byte.
+enum : uint8_t {
+    tkEnd = 0,
+    tkWord = 2,   // identifier or keyword
+    tkName = 3,   // "$" and an identifier, or any text in braces
+    tkNumber = 4, // the number's text as written
+    tkString = 65,
+    tkAt = 72,
+};
 
 class TVlxCoder : public TObject {
 public:
+    // Accepts a name written after "@" (the host's check), or not.
+    using TNameCheck = std::function<bool(const std::string& name)>;
+
     static int32_t MemberCode(int32_t classId, int32_t member)
     {
         return (classId - 1000) * kMembersPerClass + member - 1;
@@ -48,4 +74,67 @@ public:
     // (kind flag clear) with a result type of 1 to 6; else 0.
     static int32_t FindAggregateClass(const std::string& name);
     static bool GetBuiltinAttributes(uint8_t group, uint8_t number, TMemberAttributes& attributes);
+
+    // ---- scanner
+
+    // Sets the source and the position, clears the output code and the
+    // table set, sets the current table and reads the first token.
+    int32_t StartScan(const std::u16string& source, int32_t position, int16_t currentTable);
+    // Reads the next token into TokenKind, TokenText and TokenStart.
+    int32_t ScanToken();
+    // The string literal whose opening quote stands at the position: the
+    // same quote closes it, two of them stand for one.  The position ends
+    // after the closing quote.  -41 without one (the rest of the source from
+    // the opening quote becomes the error text).
+    int32_t ScanQuoted(const std::u16string& source, int32_t& position, std::u16string& text);
+    // Checks that the bracket group opening at the position ("(", "[" or
+    // "{") is closed; quotes are skipped whole and "^" skips the character
+    // after it.  0 with the position after the closing bracket, or 41 with
+    // the expected closing character as error text.
+    int32_t MatchBrackets(const std::u16string& text, int32_t& position);
+    int32_t MatchBrackets(const std::string& text, int32_t& position);
+
+    // ---- writers (each appends to a code string)
+
+    static void EmitByte(std::string& code, uint8_t value);
+    // A tag, then a 16-bit value.
+    static void EmitWord(std::string& code, uint8_t tag, uint16_t value);
+    static void EmitRawWord(std::string& code, uint16_t value);
+    static void EmitRawInt32(std::string& code, int32_t value);
+    static void EmitInt64(std::string& code, int64_t value); // tag 66
+    static void EmitReal(std::string& code, double value);   // tag 64
+    static void EmitTableSet(std::string& code, const TVlxTableSet& set);
+    // The 16-bit count and the units, no tag; false (nothing written) for a
+    // text longer than 65535 units.
+    static bool EmitText(std::string& code, const std::u16string& text);
+    // Up to 255 tag 68 and one byte, from 256 on tag 67 and the value taken
+    // as an unsigned 16-bit number.
+    static void EmitInteger(std::string& code, int64_t value);
+    // A value as its literal (integers outside 0..65535 as tag 66); false
+    // for a text too long for its count and for types without a literal.
+    static bool EmitLiteral(std::string& code, const TVlxVariant& value);
+    // A number token (a time stamp with "_", a date with two ".", a time
+    // with ":", else an integer or a real) as its literal: 0, -41 for three
+    // or more ".", -158 for a date or time that does not parse, -46 for a
+    // text that is no number.
+    static int32_t EmitNumber(std::string& code, const std::u16string& text);
+
+    // ---- scanner state
+
+    std::u16string Source;
+    int32_t Position = 1; // 1-based
+    uint8_t TokenKind = tkEnd;
+    std::u16string TokenText;
+    int32_t TokenStart = 1;
+    std::u16string ErrorText; // the "%s" of the error being reported
+    std::string Code;         // the output code
+    TVlxTableSet TableSet {}; // the tables the code reads
+    int16_t CurrentTable = 0; // whose columns are found without a table prefix
+    TVlxTableSet LinkTableSet {};
+    int16_t ProcedureScope = 0;          // 0 outside procedures
+    uint8_t CollectDefinitionTables = 1; // definition variables add their tables
+    TNameCheck NameCheck;                // names after "@"; none rejects them
+
+private:
+    int32_t ScanWord();
 };

@@ -1,8 +1,18 @@
 // TVlxSolver: the base of the language's interpreter.  What lives here is
 // the interpreter's state that the rest of the engine sets (typing, range
-// optimisation, error trap, run flag) and its list of language objects:
-// handles are list index + 1, and every session's interpreter holds one
-// instance of each global class.  The interpreter derives from this class.
+// optimisation, error trap, run flag), its list of language objects
+// (handles are list index + 1, and every session's interpreter holds one
+// instance of each global class), and the value arithmetic: the operators
+// "+", "-", "*", "/", "div" and "mod", conversion between language types
+// and the convertibility rule.  The interpreter derives from this class.
+//
+// Arithmetic answers 0 or a negated engine message number and never
+// raises: -44 type mismatch (ErrorText "<type>-><type>" where the
+// operation names one), -43 overflow, range or an invalid floating-point
+// result, -178 division by zero, -137/-140/-158 for a text that is no date,
+// time or time stamp (ErrorText the text).  A null operand makes the result
+// null.  Units: an integer or real combined with a time counts minutes,
+// with a date or time stamp days.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +24,7 @@
 
 class TEasyObject;
 class TUserStackBuilder;
+struct TVlxVariant;
 
 class TVlxSolver : public TObject {
 public:
@@ -53,6 +64,27 @@ public:
     // Member 0 of the object, executed: its description.
     std::string ObjectDescription(int32_t handle);
 
+    // ---- arithmetic
+
+    // The left value is replaced by the result.
+    int16_t Add(TVlxVariant& left, const TVlxVariant& right);
+    int16_t Subtract(TVlxVariant& left, const TVlxVariant& right);
+    // Type errors of these four leave ErrorText to the caller.
+    int16_t Multiply(const TVlxVariant& left, const TVlxVariant& right, TVlxVariant& result);
+    int16_t Divide(const TVlxVariant& left, const TVlxVariant& right, TVlxVariant& result);
+    int16_t IntDivide(const TVlxVariant& left, const TVlxVariant& right, TVlxVariant& result);
+    int16_t Modulo(const TVlxVariant& left, const TVlxVariant& right, TVlxVariant& result);
+    // Converts the source to a language type into the destination (which may
+    // be the source).  A null source leaves the destination as it is with
+    // keepNull, else gives the target's zero value; on a failure the
+    // destination becomes null.
+    int16_t Convert(TVlxVariant& destination, const TVlxVariant& source, bool keepNull, int32_t target);
+    // Whether a value of the source type may be converted to the target
+    // type; strict typing allows only the conversions that lose nothing.
+    virtual bool CanConvert(int32_t target, int32_t source, bool strict);
+    // CanConvert in either direction, strictly.
+    virtual bool AreCompatible(int32_t a, int32_t b);
+
     uint8_t SetStrictTypes(uint8_t strict);
     void SetRangeOptimization(uint8_t on) { RangeOptimization = on; }
 
@@ -67,6 +99,8 @@ public:
     uint8_t ConditionFlag = 0;
 
 private:
+    int16_t IntegerDivision(const TVlxVariant& left, const TVlxVariant& right, TVlxVariant& result,
+                            bool modulo);
     int16_t Invoke(int32_t handle, int32_t member, bool executing, bool method, TUserStackBuilder& stack);
 
     std::vector<std::unique_ptr<TEasyObject>> objects_;
