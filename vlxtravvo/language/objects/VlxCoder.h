@@ -3,7 +3,10 @@
 // aggregate classes, built-in signatures), which the interpreter shares;
 // the token scanner of the recursive-descent front end with its state; and
 // the writers that append the records of the byte code (VlxCodeFormat.h).
-// The compiler itself derives from this class.
+// The compiler itself (TVlxCoreCoder) derives from this class and fills its
+// sixteen virtual operations, the slots through which the rest of the engine
+// compiles text: relations build key descriptions and calculations through
+// them without knowing the compiler.
 //
 // Member codes: (class id - 1000) * 110 + (member number - 1); a class has
 // at most 110 members.
@@ -16,11 +19,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "SysObject.h"
+#include "VlxIndexFile.h"
 #include "VlxMemberAttributes.h"
-
-struct TVlxVariant;
+#include "VlxVariant.h"
 
 constexpr int32_t kMembersPerClass = 110;
 
@@ -38,10 +42,107 @@ enum : uint8_t {
     tkAt = 72,
 };
 
+// A definition "name = expression" as ParseVariableDefinition reads it.
+struct TSourceVarRec {
+    std::string Name;
+    std::string Code;     // the expression's code
+    int32_t Position = 0; // where parsing stopped; on a compile error, inside the definition
+    int16_t Type = 0;     // language type of the value
+    int16_t ExistingVariable = 0;
+    TVlxTableSet TableSet {};
+    int16_t Error = 0;           // compile or parse error, 0 when none
+    int16_t EvaluationError = 0; // error of the first evaluation
+    TVlxVariant Value;           // the value of the first evaluation
+};
+
+// Key-part column flags.
+enum : uint16_t {
+    kpDescending = 0x8000,
+    kpVariable = 0x4000, // the part holds a variable number
+};
+
+// One part of a parsed key description.
+struct TVlxKeyPart {
+    int16_t Table = 0;
+    uint16_t Column = 0; // with kpDescending / kpVariable; 0xFFFF for an expression key
+    int16_t Length = 0;  // bytes of the key part
+    uint8_t ColumnType = 0;
+};
+
+// A parsed key description: up to 256 parts, or one expression part with the
+// expression's text.
+struct TVlxKeyParts {
+    std::vector<TVlxKeyPart> Parts;
+    std::string Expression; // expression keys only, at most 255 characters
+    bool IsExpression() const { return !Parts.empty() && Parts[0].Column == 0xFFFF; }
+};
+
 class TVlxCoder : public TObject {
 public:
     // Accepts a name written after "@" (the host's check), or not.
     using TNameCheck = std::function<bool(const std::string& name)>;
+
+    // ---- the virtual operations, in slot order.  Results are 0 or a
+    // negated engine message number unless said otherwise; every failure is
+    // recorded in the session's error state.
+
+    // Records a compile error with its text and its position in the source.
+    /*  0 */ virtual void ReportCompileError(int32_t code, const std::u16string& text, int32_t position,
+                                             const std::u16string& source)
+        = 0;
+    // The number of a declared outside function; -1 when none.
+    /*  1 */ virtual int32_t FindExternalFunction(const std::string& name) = 0;
+    // The recursive-descent front end, from the scanner's current token into Code.
+    /*  2 */ virtual int16_t CompileCondition() = 0;
+    /*  3 */ virtual int16_t CompileSimpleExpression() = 0;
+    /*  4 */ virtual int16_t CompileVariable() = 0;
+    // Both texts compile in the session with the same result and code.
+    /*  5 */ virtual bool SameCode(int32_t resultClassId, const std::u16string& a, const std::u16string& b)
+        = 0;
+    // The transcoder: compiles the text from the position (1-based; where
+    // compilation stopped comes back).  linkTableSet is in and out.
+    /*  6 */ virtual int16_t Compile(int32_t resultClassId, int16_t currentTable, int32_t& position,
+                                     const std::u16string& source, TVlxTableSet& tableSet, std::string& code,
+                                     TVlxTableSet& linkTableSet)
+        = 0;
+    // Creates (or finds) the variable of a definition and assigns its value:
+    // the variable's number; error gets the first failure.
+    /*  7 */ virtual int32_t DefineVariable(int16_t currentTable, const std::u16string& definition,
+                                            int16_t& error, TVlxTableSet& tableSet)
+        = 0;
+    /*  8 */ virtual void ParseVariableDefinition(int16_t currentTable, const std::u16string& definition,
+                                                  TSourceVarRec& record)
+        = 0;
+    // Compile of the whole text, starting with the session's link table set.
+    /*  9 */ virtual int16_t CompileInSession(int32_t resultClassId, int16_t currentTable,
+                                              const std::u16string& source, TVlxTableSet& tableSet,
+                                              std::string& code)
+        = 0;
+    /* 10 */ virtual int16_t ParseKeyDescription(const std::u16string& description, int16_t table,
+                                                 TVlxKeyParts& parts, const TVlxTableSet& linkTableSet)
+        = 0;
+    // The key field list of a description in the key-description form of
+    // the index files (256 entries; 10 for the short form).
+    /* 11 */ virtual int16_t CompileKeyFields(const std::u16string& description, int16_t table,
+                                              TVlxKeyDescription& fields)
+        = 0;
+    /* 12 */ virtual int16_t CompileKeyFields10(const std::u16string& description, int16_t table,
+                                                TVlxKeyDescription& fields)
+        = 0;
+    // Readable text of code from the start position (at most 255
+    // characters); textPosition gets the text's length at the moment the
+    // walk reached codePosition.
+    /* 13 */ virtual void CodeToText(int32_t resultClassId, const std::string& code, std::u16string& text,
+                                     int32_t& textPosition, int32_t codePosition, int32_t startPosition)
+        = 0;
+    // Records a run-time error with the text made from the code and the
+    // text position of the code position.
+    /* 14 */ virtual void ReportRuntimeError(int32_t code, const std::u16string& text, bool force,
+                                             int32_t codePosition, int32_t startPosition,
+                                             const std::string& codeString, int32_t classId)
+        = 0;
+    // Class id of the current operand type.
+    /* 15 */ virtual int32_t GetResultClassId() = 0;
 
     static int32_t MemberCode(int32_t classId, int32_t member)
     {

@@ -29,6 +29,7 @@ class TVlxVariables;
 class TExternalCalls;
 class TVlxCoder;
 class TVlxSolver;
+class IVlxSessionHost;
 
 // Error states.
 enum : uint8_t {
@@ -65,6 +66,12 @@ public:
     TVlxSolver* Solver() const { return solver_.get(); }
     void SetCoder(std::unique_ptr<TVlxCoder> coder);
     void SetSolver(std::unique_ptr<TVlxSolver> solver);
+
+    // What the compiler and the interpreter reach of their session: its
+    // open relations, accessors and evaluation context (not owned; the local
+    // session sets itself, nullptr means no tables).
+    IVlxSessionHost* Host() const { return host_; }
+    void SetHost(IVlxSessionHost* host) { host_ = host; }
 
     // File systems.  The database and directory file systems are the page
     // manager's (the session acquires and releases them); the operating
@@ -182,6 +189,7 @@ private:
     std::unique_ptr<TExternalCalls> calls_;
     std::unique_ptr<TVlxCoder> coder_;
     std::unique_ptr<TVlxSolver> solver_;
+    IVlxSessionHost* host_ = nullptr;
 
     bool singleFile_ = false;
     TkxFileSystem* databaseFileSystem_ = nullptr;

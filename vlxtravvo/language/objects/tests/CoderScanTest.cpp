@@ -13,6 +13,40 @@
 
 namespace {
 
+// The scanner and the writers of the compiler's base, without a compiler.
+class TScanner : public TVlxCoder {
+public:
+    void ReportCompileError(int32_t, const std::u16string&, int32_t, const std::u16string&) override {}
+    int32_t FindExternalFunction(const std::string&) override { return -1; }
+    int16_t CompileCondition() override { return 0; }
+    int16_t CompileSimpleExpression() override { return 0; }
+    int16_t CompileVariable() override { return 0; }
+    bool SameCode(int32_t, const std::u16string&, const std::u16string&) override { return false; }
+    int16_t Compile(int32_t, int16_t, int32_t&, const std::u16string&, TVlxTableSet&, std::string&,
+                    TVlxTableSet&) override
+    {
+        return 0;
+    }
+    int32_t DefineVariable(int16_t, const std::u16string&, int16_t&, TVlxTableSet&) override { return 0; }
+    void ParseVariableDefinition(int16_t, const std::u16string&, TSourceVarRec&) override {}
+    int16_t CompileInSession(int32_t, int16_t, const std::u16string&, TVlxTableSet&, std::string&) override
+    {
+        return 0;
+    }
+    int16_t ParseKeyDescription(const std::u16string&, int16_t, TVlxKeyParts&, const TVlxTableSet&) override
+    {
+        return 0;
+    }
+    int16_t CompileKeyFields(const std::u16string&, int16_t, TVlxKeyDescription&) override { return 0; }
+    int16_t CompileKeyFields10(const std::u16string&, int16_t, TVlxKeyDescription&) override { return 0; }
+    void CodeToText(int32_t, const std::string&, std::u16string&, int32_t&, int32_t, int32_t) override {}
+    void ReportRuntimeError(int32_t, const std::u16string&, bool, int32_t, int32_t, const std::string&,
+                            int32_t) override
+    {
+    }
+    int32_t GetResultClassId() override { return 0; }
+};
+
 struct Token {
     int Kind;
     std::u16string Text;
@@ -31,7 +65,7 @@ std::ostream& operator<<(std::ostream& out, const Token& token)
 // the failing result as a negative kind.
 std::vector<Token> Scan(const std::u16string& text)
 {
-    TVlxCoder coder;
+    TScanner coder;
     std::vector<Token> tokens;
     int32_t result = coder.StartScan(text, 1, 0);
     for (int i = 0; i < 50; ++i) {
@@ -125,7 +159,7 @@ TEST(CoderScan, BracketCheck)
         {u"([a)", 41, 4, u"]"},         {u"('abc)", 41, 7, u"'"},
     };
     for (const Case& c : cases) {
-        TVlxCoder coder;
+        TScanner coder;
         int32_t position = 1;
         EXPECT_EQ(coder.MatchBrackets(std::u16string(c.Text), position), c.Result) << "case " << &c - cases;
         EXPECT_EQ(position, c.Position) << "case " << &c - cases;
@@ -133,7 +167,7 @@ TEST(CoderScan, BracketCheck)
             EXPECT_EQ(coder.ErrorText, c.Expected) << "case " << &c - cases;
         }
     }
-    TVlxCoder coder;
+    TScanner coder;
     int32_t position = 3;
     EXPECT_EQ(coder.MatchBrackets(std::string("x ([)]"), position), 41);
     EXPECT_EQ(coder.ErrorText, u"]");

@@ -1,0 +1,124 @@
+// What the compiler and the interpreter use of their session: the session's
+// open relations by local number (1..254), a record accessor per relation,
+// the default evaluation context, the link table set and the root of the
+// link model.  The local session implements IVlxSessionHost and its record
+// accessors implement IVlxAccessor; the language sees nothing else of the
+// session, so the tests run it over in-memory relations.
+//
+// The services object holds the host (TVlxServices::Host); without one the
+// session has no tables.  Relations are reached through the relation base
+// (TVlxRelation) only.
+//
+// Results follow the engine's rule: 0 or positive on success, a negated
+// message number on failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "VlxRelationSets.h"
+
+class TVlxDbContext;
+class TVlxRelation;
+struct TVlxVariant;
+
+// Access paths of an accessor.
+enum : uint8_t {
+    apPhysical = 0,
+    apMarked = 1,
+    apIndex = 2,
+};
+
+// Edit states of an accessor.
+enum : uint8_t {
+    esNone = 0,
+    esEditing = 1,
+    esInserting = 2,
+};
+
+// A record accessor: a position in one relation with its record buffer.
+class IVlxAccessor {
+public:
+    virtual ~IVlxAccessor() = default;
+
+    virtual TVlxRelation* GetRelation() = 0;
+    virtual uint16_t GetRelationNo() = 0;
+    // -1 while unpositioned, 0 only while inserting.
+    virtual int32_t GetRecordNo() = 0;
+    // apPhysical, apMarked or apIndex.
+    virtual uint8_t GetAccessPath() = 0;
+    // Negative when the accessor reads in no index order.
+    virtual int16_t GetIndexSlot() = 0;
+    virtual uint8_t GetEditState() = 0;
+
+    // Index 254 reads the marked records, 255 physical order, 0..253 that
+    // index.
+    virtual void SetAccessPath(uint8_t mode, int32_t slot) = 0;
+    // Limits the view to the keys between the bounds of an index (nullptr
+    // leaves a bound open); ClearRange lifts both.
+    virtual void SetRange(int32_t slot, const uint8_t* lower, const uint8_t* upper) = 0;
+    virtual void ClearRange() = 0;
+    virtual bool HasRange() = 0;
+    // The lower (0) or upper (1) key work buffer of the current index;
+    // nullptr when the accessor reads in no index order.
+    virtual uint8_t* GetIndexKeyBuffer(int32_t which) = 0;
+    // Makes a physical record number current: 0, or -19 when out of range.
+    virtual int32_t SetRecordNo(int32_t recordNo) = 0;
+    virtual void SetUnpositioned() = 0;
+    // The current record lies in the relation and in the current view.
+    virtual bool IsOnRecord() = 0;
+    // Save and restore (last in, first out) the position, access path and
+    // key buffers.
+    virtual void PushState() = 0;
+    virtual void PopState() = 0;
+
+    // The current record buffer (the edit buffer while editing), loaded when
+    // needed; GetRecordSize bytes of the relation.
+    virtual uint8_t* GetRecordBuffer() = 0;
+    virtual void CopyRecordTo(uint8_t* buffer) = 0;
+    virtual void SetRecordBuffer(const uint8_t* buffer) = 0;
+
+    // A column's value (memo and wide memo as text, blob as bytes); outside
+    // mode 3 a value held by the current index key may be used.
+    virtual int32_t GetFieldValue(uint8_t mode, int32_t column, TVlxVariant& value) = 0;
+    // Stores a value: 0, -50 when the value cannot be stored, or another
+    // negative engine result.
+    virtual int32_t SetVariant(int32_t column, const TVlxVariant& value) = 0;
+
+    // Edit state changes: 0 or a negative engine result.
+    virtual int32_t Edit() = 0;
+    virtual int32_t Post() = 0;
+    virtual void Cancel() = 0;
+};
+
+class IVlxSessionHost {
+public:
+    virtual ~IVlxSessionHost() = default;
+
+    // The local number of the open relation of that name (also tried with
+    // the default table extension); 0 when none is open.
+    virtual int32_t FindRelation(const std::string& name) = 0;
+    // nullptr when the number is out of range or the slot is empty.
+    virtual TVlxRelation* GetRelation(int32_t relationNo) = 0;
+    virtual int32_t GetHighestRelationNumber() = 0;
+    // The session's default accessor of the relation; nullptr when none.
+    virtual IVlxAccessor* GetAccessor(int32_t relationNo) = 0;
+    // The context used when an evaluation has none.
+    virtual TVlxDbContext& GetDefaultContext() = 0;
+    // The starting table set of the compiler's CompileInSession.
+    virtual TVlxRelationSet GetLinkTableSet() = 0;
+    // The relation the link model is built for; the compiler saves it before
+    // a compilation and restores it afterwards.
+    virtual int16_t GetLinkRoot() = 0;
+    virtual void SetLinkRoot(int16_t relationNo) = 0;
+    // Run-time errors of assignments stay away from the language's error
+    // variable while this answers true.
+    virtual bool KeepsAssignmentErrors() = 0;
+};
+
+namespace VlxLanguageHost {
+
+// The relation of a number when it is open, else nullptr.
+TVlxRelation* OpenRelation(IVlxSessionHost* host, int32_t relationNo);
+
+} // namespace VlxLanguageHost

@@ -1,0 +1,221 @@
+// TVlxCoreSolver: the interpreter of the engine language.  One belongs to
+// each session's services object.  It walks the byte code of
+// VlxCodeFormat.h again by recursive descent every time it runs it
+// (expression, term, factor), dispatches built-ins, members, variables and
+// columns, follows link paths, updates and resets aggregates, evaluates
+// conditions, and reports errors through the session's error state with a
+// position in the text made from the code.
+//
+// The interpreter never raises.  Its error state is 0, a positive engine
+// message number (the evaluation stops), -1 (the value is not available in
+// this mode; not an error) or another negative warning.  Evaluate saves and
+// restores the code, position, mode, error state, level and current object
+// on every path, so calls nest.
+//
+// Modes: 3 runs; 0, 1 and 2 try.  In mode 3 values are computed in full
+// (columns and variables are read, conversions made); code acts on the
+// world (assignments, output, files) only while the run flag is set as
+// well (IsExecuting).  Trial modes compute every side-effect-free part and
+// mark the rest as not available.
+//
+// Tables are reached through the evaluation context and the session host
+// (VlxLanguageHost.h); the compiler through the virtual operations of
+// TVlxCoder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "VlxSolver.h"
+#include "VlxVariant.h"
+
+class IVlxAccessor;
+class IVlxSessionHost;
+class TVlxDbContext;
+class TVlxRelation;
+class TVlxServices;
+class TUserStackBuilder;
+
+class TVlxCoreSolver : public TVlxSolver {
+public:
+    // The output statement's text in run mode: 0 or an error code.
+    using TOutputHook = std::function<int16_t(const std::string& text, TVlxDbContext* context)>;
+
+    explicit TVlxCoreSolver(TVlxServices& services);
+    ~TVlxCoreSolver() override;
+
+    // ---- the virtual operations
+    uint8_t GetRangeRating() override { return rangeRating_; }
+    uint16_t GetRelationLevel(int32_t relationNo) override;
+    void SetErrorVariable(int32_t code, const std::string& text) override;
+    void SetErrorVariableText(int32_t code, const std::string& text) override;
+    int16_t CompareVariants(const TVlxVariant& a, const TVlxVariant& b, uint8_t flags) override;
+    int16_t UpdateAggregates(const TVlxTableSet& changed) override;
+    void ResetAggregates(int16_t level, const TVlxTableSet& tables, bool subtotalsOnly) override;
+    int16_t EvaluateExpression(int32_t relationNo, const std::string& code, TVlxVariant& result) override;
+    int16_t EvaluateOnRecord(int32_t relationNo, const uint8_t* record, TVlxVariant& result,
+                             const std::string& code, int32_t evaluationRelationNo) override;
+    uint16_t Evaluate(int16_t currentObject, const std::string& code, uint16_t& level, TVlxVariant& result,
+                      uint8_t mode, int32_t& position) override;
+    int16_t ExecuteCode(int32_t relationNo, const std::string& code) override;
+    int16_t EvaluateNested(const std::string& code, uint8_t mode, uint16_t& level,
+                           TVlxVariant& result) override;
+    void AssignVariable(int32_t variable, const TVlxVariant& value, int16_t& error) override;
+    int16_t AssignVariableFromVariable(int32_t target, int32_t source) override;
+    int32_t ReadIntegerOperand(const std::string& code, int32_t& position, int16_t& error) override;
+    void ResetRangeRating() override { rangeRating_ = 0; }
+    bool EvaluateCondition(int32_t relationNo, std::string& code, uint16_t& level, int16_t& error,
+                           uint8_t mode) override;
+    int16_t TestCondition(int32_t relationNo, std::string& code, uint8_t mode) override;
+    int16_t TestConditionOnRecord(int32_t relationNo, const uint8_t* record, uint8_t mode, std::string& code,
+                                  int32_t testRelationNo) override;
+    int32_t ReadColonOperand(int32_t& position, const std::string& code) override;
+    int32_t FollowLinkPath(const TVlxLinkPath& path, int32_t steps, uint8_t* key, int16_t& column,
+                           int16_t& relation) override;
+    void AssignColumns(std::string& code, bool keyChanges, int16_t& error, bool checkOnly) override;
+
+    // Evaluate and EvaluateCondition with a context installed for the run.
+    uint16_t EvaluateInContext(TVlxDbContext* context, int16_t currentObject, const std::string& code,
+                               uint16_t& level, TVlxVariant& result, uint8_t mode, int32_t& position);
+    bool ExecuteInContext(TVlxDbContext* context, int32_t relationNo, std::string& code, uint16_t& level,
+                          int16_t& error, uint8_t mode);
+
+    // ---- services of the built-ins
+
+    // The running evaluation's context, else the session's default one
+    // (nullptr without a session host).
+    TVlxDbContext* Context() const;
+    IVlxSessionHost* Host() const;
+    // The accessor bound to the number in the context, else the session's
+    // default accessor of that relation.
+    IVlxAccessor* GetAccessor(int32_t relationNo) const;
+    // 1..254 and bound in the current context.
+    bool IsValidRelation(int32_t relationNo) const;
+    TVlxRelation* GetRelation(int32_t relationNo) const;
+    bool IsExecuting() const { return RunFlag != 0 && mode_ == emRun; }
+    // The warning -1 when the mode is not 3 and no error is set.
+    void SetNotNow();
+    int16_t ErrorState() const { return error_; }
+    uint8_t Mode() const { return mode_; }
+    // Records an error unless one is set already.
+    void SetError(int32_t code, const std::u16string& text = std::u16string());
+    void SetError(int32_t code, const std::string& text);
+    TVlxServices& Services() { return services_; }
+    // The zero value of a column type's language type.
+    static void ColumnZeroValue(int32_t columnType, TVlxVariant& value);
+
+    // Values the built-ins answer when a text names no value (9999 and the
+    // like, by type).
+    static void DefaultValue(int32_t type, TVlxVariant& value);
+
+    TOutputHook OutputHook;
+
+protected:
+    // ---- code readers (VlxSolverReaders.cpp); past the end they set 41
+    bool AtEnd() const { return position_ > static_cast<int32_t>(code_.size()); }
+    uint8_t PeekByte() const;
+    bool Peek(uint8_t byte) const { return !AtEnd() && PeekByte() == byte; }
+    bool Accept(uint8_t byte);
+    uint8_t ReadByte();
+    uint16_t ReadWord();
+    int32_t ReadInt32();
+    int64_t ReadInt64();
+    double ReadReal();
+    std::u16string ReadText();
+    std::string ReadShortText();
+    void Expect(uint8_t byte);
+    void ExpectArgument(uint8_t byte);
+    void ExpectCloseParen();
+    // An integer literal (68, 67 or 66); 55 for another byte, 41 at the end.
+    int64_t ReadIntegerLiteral();
+    // One operator byte of the four when it comes next (while the error
+    // state is 0 or -1); else 0.
+    uint8_t MatchOperator(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
+    bool Ok() const { return error_ <= 0; }
+
+    // Typed argument readers: when the separator (44 or 40) follows, one
+    // expression is evaluated and converted; a missing separator uses the
+    // default for an optional argument and sets 177 for a required one.
+    int64_t ReadIntegerArgument(uint8_t separator, int64_t fallback, bool optional);
+    double ReadRealArgument(uint8_t separator, double fallback, bool optional);
+    std::u16string ReadStringArgument(uint8_t separator, const std::u16string& fallback, bool optional);
+    char16_t ReadCharArgument(uint8_t separator, char16_t fallback, bool optional);
+    void ReadAnyArgument(uint8_t separator, TVlxVariant& value, int32_t fallbackType, bool optional);
+    int32_t ReadTableArgument(uint8_t separator);
+    // One expression with the condition flag clear; true when no error.
+    bool EvaluateExpressionOnly(TVlxVariant& value);
+    // One expression converted to the type (254 takes any), else 44.
+    void EvaluateTyped(int32_t type, TVlxVariant& value);
+    // When a column reference (185) of an open table comes next: its type,
+    // table and column (skipped with skip); else -1.
+    int32_t PathColumnType(bool skip, int32_t& table, int32_t& column);
+
+    // ---- the walk (VlxSolverExpression.cpp)
+    void Expression(TVlxVariant& value);
+    void Term(TVlxVariant& value);
+    void Factor(TVlxVariant& value);
+    void Primary(uint8_t byte, TVlxVariant& value);
+    void Substring(TVlxVariant& value);
+    void RaiseLevel(int32_t relationNo);
+
+    // ---- variables (VlxSolverVariables.cpp)
+    void Variable(TVlxVariant& value);
+    void ArrayElement(TVlxVariant& value);
+    void ReadVariable(int32_t index, TVlxVariant& value);
+    bool ReadArrayIndexes(int32_t dimensions, int32_t* indexes);
+
+    // ---- columns and link paths (VlxSolverColumns.cpp)
+    void ReadColumn(TVlxVariant& value);
+    void LinkPath(TVlxVariant& value);
+    int32_t FindRecordById(TVlxRelation& relation, int64_t id);
+    int32_t AssignThroughLinkPath(int32_t relationNo, int32_t column, const TVlxVariant& value);
+
+    // ---- statements and aggregates (VlxSolverStatements.cpp)
+    void NLoop(TVlxVariant& value);
+    void Choice(TVlxVariant& value);
+    void Output(uint8_t tag, TVlxVariant& value);
+    void SkipRecordLoop(uint8_t tag, TVlxVariant& value);
+    void ModuleCall(TVlxVariant& value);
+    void ProcedureCall(TVlxVariant& value);
+
+    // ---- members and calls through the argument stack (VlxSolverCalls.cpp)
+    void CallThroughStack(uint8_t kind, uint16_t code, TVlxVariant& value);
+    void OleMember(TVlxVariant& value);
+
+    // ---- built-ins (VlxSolverBuiltins.cpp)
+    void CallBuiltin(uint8_t group, uint8_t number, TVlxVariant& value);
+
+    // ---- conditions (VlxSolverConditions.cpp)
+    struct TCondResult {
+        uint8_t Truth = 2; // 0 true, 1 false, 2 unknown
+        uint8_t FalseLevel = 0;
+        uint8_t TrueLevel = 0;
+    };
+    TCondResult ConditionOr(int32_t depth);
+    TCondResult ConditionAnd(int32_t depth);
+    TCondResult ConditionNot(int32_t depth);
+    TCondResult Comparison(int32_t depth);
+
+    TVlxServices& services_;
+    TVlxDbContext* context_ = nullptr;
+    int16_t error_ = 0;
+    uint8_t mode_ = emTrial;
+    uint16_t level_ = 0;
+    int16_t currentObject_ = 0;
+    std::string code_;
+    int32_t position_ = 1;
+    int32_t startPosition_ = 1;
+    uint8_t rangeRating_ = 0;
+    uint8_t statisticFilter_ = 0;
+    int32_t nesting_ = 0;
+    // The condition cursor: its own code and position, so that expressions
+    // evaluated inside a comparison leave it alone.
+    std::string condCode_;
+    int32_t condPosition_ = 1;
+    uint8_t condMode_ = emTrial;
+    uint16_t condBaseLevel_ = 0;
+    bool rangeColumnKnown_ = false;
+    int32_t rangeColumn_ = 0;
+    int32_t aggregateGuard_ = 0;
+};

@@ -1,0 +1,573 @@
+// Conditions: three-valued logic over OR, AND and NOT and the comparison
+// operators, with short-circuit markers (252 and the operand's length) that
+// the evaluator inserts into the condition's code the first time it
+// evaluates an operand without one, and the level pair that tells a query
+// plan which table to advance.
+//
+// Range mode (mode 0) evaluates without effects and without short cuts; it
+// serves the choice of an index for a condition.
+#include "VlxCoreSolver.h"
+
+#include <algorithm>
+
+#include "SysUnicode.h"
+#include "VlxCodeFormat.h"
+#include "VlxDbContext.h"
+#include "VlxLanguageHost.h"
+#include "VlxLanguageTypes.h"
+#include "VlxLatin1.h"
+#include "VlxPattern.h"
+#include "VlxRelation.h"
+#include "VlxServices.h"
+#include "VlxStrRoutines.h"
+#include "VlxTableColumns.h"
+
+using namespace VlxCode;
+
+namespace {
+
+enum : uint8_t {
+    kTrue = 0,
+    kFalse = 1,
+    kUnknown = 2,
+};
+
+// The truth tables: first the half for modes 2 and 3, then the half for
+// range mode, each by left operand, then right operand.
+constexpr uint8_t kNotTable[6] = {kFalse, kTrue, kUnknown, kFalse, kFalse, kUnknown};
+constexpr uint8_t kAndTable[18] = {
+    kTrue,  kFalse, kUnknown, kFalse, kFalse, kFalse, kUnknown, kFalse, kUnknown, // modes 2, 3
+    kFalse, kFalse, kFalse,   kFalse, kFalse, kFalse, kFalse,   kFalse, kUnknown, // mode 0
+};
+constexpr uint8_t kOrTable[18] = {
+    kTrue,  kTrue,  kTrue,    kTrue,  kFalse, kUnknown, kTrue,    kUnknown, kUnknown, // modes 2, 3
+    kFalse, kFalse, kUnknown, kFalse, kFalse, kUnknown, kUnknown, kUnknown, kUnknown, // mode 0
+};
+
+constexpr int32_t kMaxConditionDepth = 200;
+
+std::u16string SoundexCode(const std::u16string& text)
+{
+    auto digit = [](char16_t c) -> char16_t {
+        switch (c) {
+        case u'B':
+        case u'F':
+        case u'P':
+        case u'V':
+            return u'1';
+        case u'C':
+        case u'G':
+        case u'J':
+        case u'K':
+        case u'Q':
+        case u'S':
+        case u'X':
+        case u'Z':
+            return u'2';
+        case u'D':
+        case u'T':
+            return u'3';
+        case u'L':
+            return u'4';
+        case u'M':
+        case u'N':
+            return u'5';
+        case u'R':
+            return u'6';
+        default:
+            return 0;
+        }
+    };
+    std::u16string code;
+    char16_t last = 0;
+    for (char16_t raw : text) {
+        const char16_t c = UpCaseLatin1Wide(raw);
+        if (c < u'A' || c > u'Z')
+            continue;
+        const char16_t d = digit(c);
+        if (code.empty()) {
+            code += c;
+            last = d;
+            continue;
+        }
+        if (d != 0 && d != last)
+            code += d;
+        if (c != u'H' && c != u'W')
+            last = d;
+        if (code.size() == 4)
+            break;
+    }
+    if (!code.empty())
+        code.resize(4, u'0');
+    return code;
+}
+
+} // namespace
+
+bool TVlxCoreSolver::EvaluateCondition(int32_t relationNo, std::string& code, uint16_t& level, int16_t& error,
+                                       uint8_t mode)
+{
+    (void)relationNo;
+    error = 0;
+    const uint16_t base = GetRelationLevel(0);
+    if (code.empty()) {
+        level = base;
+        return true;
+    }
+    if (mode != emTrial && mode != emPass && mode != emRun) {
+        level = base;
+        return false;
+    }
+    // The condition cursor and the evaluation state of a surrounding run.
+    std::string savedCode = std::move(condCode_);
+    const int32_t savedPosition = condPosition_;
+    const uint8_t savedCondMode = condMode_;
+    const uint16_t savedBase = condBaseLevel_;
+    const int16_t savedError = error_;
+    std::u16string savedText = std::move(ErrorText);
+    const uint8_t savedFlag = ConditionFlag;
+
+    condCode_ = code;
+    condPosition_ = 1;
+    condMode_ = mode;
+    condBaseLevel_ = base;
+    error_ = 0;
+    ErrorText.clear();
+    ConditionFlag = 1;
+    TCondResult result;
+    try {
+        result = ConditionOr(0);
+    } catch (const std::bad_alloc&) {
+        SetError(99);
+    } catch (const std::exception& failure) {
+        SetError(52, std::string(failure.what()));
+    }
+    bool passes = false;
+    switch (mode) {
+    case emTrial:
+        passes = result.Truth == kUnknown;
+        break;
+    case emPass:
+        passes = result.Truth != kFalse;
+        break;
+    default:
+        passes = result.Truth == kTrue;
+        break;
+    }
+    level = result.FalseLevel;
+    if (error_ <= 0 && condPosition_ <= static_cast<int32_t>(condCode_.size()))
+        SetError(56, u"or");
+    if (error_ > 0) {
+        level = 0;
+        passes = false;
+        error = error_;
+        if (TVlxCoder* coder = services_.Coder())
+            coder->ReportRuntimeError(error_, ErrorText, false, condPosition_, 1, condCode_, 0);
+    }
+    code = condCode_;
+
+    condCode_ = std::move(savedCode);
+    condPosition_ = savedPosition;
+    condMode_ = savedCondMode;
+    condBaseLevel_ = savedBase;
+    error_ = savedError;
+    ErrorText = std::move(savedText);
+    ConditionFlag = savedFlag;
+    return passes;
+}
+
+int16_t TVlxCoreSolver::TestCondition(int32_t relationNo, std::string& code, uint8_t mode)
+{
+    const uint8_t saved = AssignmentGuard;
+    AssignmentGuard = 1;
+    uint16_t level = 0;
+    int16_t error = 0;
+    EvaluateCondition(relationNo, code, level, error, mode);
+    AssignmentGuard = saved;
+    return static_cast<int16_t>(-error);
+}
+
+int16_t TVlxCoreSolver::TestConditionOnRecord(int32_t relationNo, const uint8_t* record, uint8_t mode,
+                                              std::string& code, int32_t testRelationNo)
+{
+    IVlxAccessor* accessor = GetAccessor(relationNo);
+    TVlxRelation* relation = GetRelation(relationNo);
+    if (accessor == nullptr || relation == nullptr)
+        return -58;
+    std::vector<uint8_t> saved(static_cast<size_t>(std::max(relation->GetRecordSize(), 1)));
+    accessor->CopyRecordTo(saved.data());
+    accessor->SetRecordBuffer(record);
+    const int16_t answer = TestCondition(testRelationNo, code, mode);
+    accessor->SetRecordBuffer(saved.data());
+    return answer;
+}
+
+namespace {
+
+uint8_t Table(const uint8_t* table, uint8_t mode, uint8_t left, uint8_t right)
+{
+    return table[(mode == emTrial ? 9 : 0) + left * 3 + right];
+}
+
+} // namespace
+
+TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionOr(int32_t depth)
+{
+    TCondResult result = ConditionAnd(depth);
+    const bool rangeMode = condMode_ == emTrial;
+    while (Ok() && condPosition_ <= static_cast<int32_t>(condCode_.size())
+           && static_cast<uint8_t>(condCode_[condPosition_ - 1]) == opOr) {
+        const int32_t operatorAt = condPosition_;
+        ++condPosition_;
+        if (rangeMode && depth == 0 && RangeOptimization) {
+            // One key range cannot serve an OR.
+            const TVlxDbContext* context = Context();
+            if (IVlxAccessor* accessor = context ? context->GetCurrentAccessor() : nullptr)
+                accessor->ClearRange();
+            RangeOptimization = 0;
+        }
+        const bool marked = condPosition_ + 2 <= static_cast<int32_t>(condCode_.size())
+            && static_cast<uint8_t>(condCode_[condPosition_ - 1]) == bcSkip;
+        if (marked) {
+            const int32_t length = Word(condCode_, condPosition_ + 1);
+            condPosition_ += 3;
+            if (!rangeMode && result.Truth == kTrue) {
+                condPosition_ += length;
+                continue;
+            }
+        }
+        const int32_t start = condPosition_;
+        const TCondResult right = ConditionAnd(depth);
+        if (!Ok())
+            return right;
+        result.Truth = Table(kOrTable, condMode_, result.Truth, right.Truth);
+        result.FalseLevel = std::max(result.FalseLevel, right.FalseLevel);
+        result.TrueLevel = std::min(result.TrueLevel, right.TrueLevel);
+        const int32_t length = condPosition_ - start;
+        if (!marked && length <= kMaxWordLength) {
+            const char marker[3] = {static_cast<char>(bcSkip), static_cast<char>(length & 0xFF),
+                                    static_cast<char>(length >> 8)};
+            condCode_.insert(static_cast<size_t>(operatorAt), marker, 3);
+            condPosition_ += 3;
+        }
+    }
+    return result;
+}
+
+TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionAnd(int32_t depth)
+{
+    TCondResult result = ConditionNot(depth);
+    const bool rangeMode = condMode_ == emTrial;
+    while (Ok() && condPosition_ <= static_cast<int32_t>(condCode_.size())
+           && static_cast<uint8_t>(condCode_[condPosition_ - 1]) == opAnd) {
+        const int32_t operatorAt = condPosition_;
+        ++condPosition_;
+        const bool marked = condPosition_ + 2 <= static_cast<int32_t>(condCode_.size())
+            && static_cast<uint8_t>(condCode_[condPosition_ - 1]) == bcSkip;
+        if (marked) {
+            const int32_t length = Word(condCode_, condPosition_ + 1);
+            condPosition_ += 3;
+            if (!rangeMode && result.Truth == kFalse) {
+                condPosition_ += length;
+                continue;
+            }
+        }
+        const int32_t start = condPosition_;
+        const TCondResult right = ConditionNot(depth);
+        if (!Ok())
+            return right;
+        result.Truth = Table(kAndTable, condMode_, result.Truth, right.Truth);
+        result.FalseLevel = std::min(result.FalseLevel, right.FalseLevel);
+        result.TrueLevel = std::max(result.TrueLevel, right.TrueLevel);
+        const int32_t length = condPosition_ - start;
+        if (!marked && length <= kMaxWordLength) {
+            const char marker[3] = {static_cast<char>(bcSkip), static_cast<char>(length & 0xFF),
+                                    static_cast<char>(length >> 8)};
+            condCode_.insert(static_cast<size_t>(operatorAt), marker, 3);
+            condPosition_ += 3;
+        }
+    }
+    return result;
+}
+
+TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionNot(int32_t depth)
+{
+    if (depth > kMaxConditionDepth) {
+        SetError(60);
+        return {};
+    }
+    if (condPosition_ > static_cast<int32_t>(condCode_.size())) {
+        SetError(48);
+        return {};
+    }
+    const uint8_t byte = static_cast<uint8_t>(condCode_[condPosition_ - 1]);
+    if (byte == opNot) {
+        ++condPosition_;
+        TCondResult inner = ConditionNot(depth + 1);
+        inner.Truth = kNotTable[(condMode_ == emTrial ? 3 : 0) + inner.Truth];
+        std::swap(inner.FalseLevel, inner.TrueLevel);
+        return inner;
+    }
+    if (byte == 40) {
+        ++condPosition_;
+        TCondResult inner = ConditionOr(depth + 1);
+        if (!Ok())
+            return inner;
+        if (condPosition_ > static_cast<int32_t>(condCode_.size()) || condCode_[condPosition_ - 1] != ')') {
+            SetError(56, u")");
+            return inner;
+        }
+        ++condPosition_;
+        return inner;
+    }
+    return Comparison(depth);
+}
+
+TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
+{
+    const uint16_t base = condBaseLevel_;
+    uint16_t operandLevel = 0;
+    int16_t state = 0;
+    // One expression of the condition from the cursor.
+    auto operand = [&](TVlxVariant& value) {
+        uint16_t level = 0;
+        int32_t position = condPosition_;
+        const uint8_t flag = ConditionFlag;
+        ConditionFlag = 0;
+        const int16_t answer
+            = static_cast<int16_t>(Evaluate(0, condCode_, level, value, condMode_, position));
+        ConditionFlag = flag;
+        condPosition_ = position;
+        operandLevel = std::max(operandLevel, level);
+        if (answer > 0 || (answer < 0 && state == 0))
+            state = answer;
+        return answer <= 0;
+    };
+    (void)depth;
+    TVlxVariant left;
+    uint8_t truth = kUnknown;
+    operand(left);
+    const int32_t size = static_cast<int32_t>(condCode_.size());
+    if (state <= 0) {
+        const uint8_t op = condPosition_ <= size ? static_cast<uint8_t>(condCode_[condPosition_ - 1]) : 0;
+        const bool caret = services_.CaretSwap != 0;
+        auto swapCaret = [&](TVlxVariant& value) {
+            if (caret && value.Tag == vtString)
+                SwapCaretPartsWide(value.Text);
+        };
+        if (op < opRange || op > 139) {
+            // A bare value: null is false, anything else true unless it is
+            // its type's zero value.
+            if (VlxVariant::IsNull(left)) {
+                truth = kFalse;
+            } else {
+                TVlxVariant zero;
+                VlxVariant::SetDefault(zero, left.Tag);
+                const int16_t order = CompareVariants(left, zero, services_.CompareFlags);
+                if (order < 0) {
+                    SetError(-order, ErrorText);
+                    state = error_;
+                } else {
+                    truth = order == 2 ? kFalse : kTrue;
+                }
+            }
+        } else if (op == opIn) {
+            ++condPosition_;
+            swapCaret(left);
+            const uint8_t kind
+                = condPosition_ <= size ? static_cast<uint8_t>(condCode_[condPosition_ - 1]) : 0;
+            if (kind == bcAlles) {
+                ++condPosition_;
+                if (left.Tag != vtString) {
+                    SetError(44, Vlx02::EasyTypeToName(left.Tag) + "->" + Vlx02::EasyTypeToName(ltString));
+                    state = error_;
+                } else {
+                    truth = kFalse;
+                    const TVlxDbContext* context = Context();
+                    const int32_t current = context ? context->GetCurrentRelation() : 0;
+                    IVlxAccessor* accessor = GetAccessor(current);
+                    TVlxRelation* relation = GetRelation(current);
+                    if (accessor == nullptr || relation == nullptr) {
+                        SetError(58, "#" + std::to_string(current));
+                        state = error_;
+                    }
+                    for (int32_t column = 1; state <= 0 && relation && column <= relation->GetColumnCount();
+                         ++column) {
+                        const int32_t type = relation->GetColumnType(column);
+                        if (type != ftString && type != ftWideString)
+                            continue;
+                        TVlxVariant text;
+                        const int32_t read = accessor->GetFieldValue(condMode_, column, text);
+                        if (read == -1) {
+                            state = -1;
+                            break;
+                        }
+                        if (read < 0) {
+                            SetError(-read);
+                            state = error_;
+                            break;
+                        }
+                        if (text.Tag == vtString
+                            && MatchPattern(text.Text, left.Text, false, 0, u'*', u'?')) {
+                            truth = kTrue;
+                            break;
+                        }
+                    }
+                    level_ = std::max<uint16_t>(level_, 1);
+                }
+            } else if (kind == bcList) {
+                ++condPosition_;
+                if (condPosition_ + 3 > size) {
+                    SetError(41);
+                    state = error_;
+                } else {
+                    const int32_t length = Int32(condCode_, condPosition_);
+                    condPosition_ += 4;
+                    const int32_t end = condPosition_ + length;
+                    if (length < 0 || end > size + 1) {
+                        SetError(41);
+                        state = error_;
+                    } else {
+                        const std::string list = condCode_.substr(static_cast<size_t>(condPosition_ - 1),
+                                                                  static_cast<size_t>(length));
+                        int32_t at = 1;
+                        truth = kFalse;
+                        while (at <= length && state <= 0) {
+                            TVlxVariant element;
+                            uint16_t level = 0;
+                            const int16_t answer
+                                = static_cast<int16_t>(Evaluate(0, list, level, element, condMode_, at));
+                            operandLevel = std::max(operandLevel, level);
+                            if (answer != 0) {
+                                state = answer;
+                                break;
+                            }
+                            const int16_t order = CompareVariants(left, element, services_.CompareFlags);
+                            if (order < 0) {
+                                SetError(-order, ErrorText);
+                                state = error_;
+                                break;
+                            }
+                            if (order == 2 && condMode_ != emTrial) {
+                                truth = kTrue;
+                                break;
+                            }
+                            if (at <= length) {
+                                if (static_cast<uint8_t>(list[at - 1]) != opAnd) {
+                                    SetError(56, u",");
+                                    state = error_;
+                                    break;
+                                }
+                                ++at;
+                            }
+                        }
+                        condPosition_ = end;
+                    }
+                }
+            } else {
+                SetError(56, u"[");
+                state = error_;
+            }
+        } else {
+            ++condPosition_;
+            TVlxVariant right;
+            if (operand(right)) {
+                swapCaret(left);
+                swapCaret(right);
+                const uint8_t flags = services_.CompareFlags;
+                if (op == opRange) {
+                    if (condPosition_ > size
+                        || static_cast<uint8_t>(condCode_[condPosition_ - 1]) != opLessEqual) {
+                        SetError(48);
+                        state = error_;
+                    } else {
+                        ++condPosition_;
+                        TVlxVariant upper;
+                        if (operand(upper)) {
+                            swapCaret(upper);
+                            const int16_t low = CompareVariants(left, right, flags);
+                            const int16_t high = CompareVariants(left, upper, flags);
+                            if (low < 0 || high < 0) {
+                                SetError(-(low < 0 ? low : high), ErrorText);
+                                state = error_;
+                            } else {
+                                truth = (low == 2 || low == 3) && (high == 1 || high == 2) ? kTrue : kFalse;
+                            }
+                        }
+                    }
+                } else if (op == opHas || op == opLike || op == opSimilar) {
+                    if (left.Tag != vtString || right.Tag != vtString) {
+                        truth = kFalse;
+                    } else if (op == opHas) {
+                        truth = left.Text.find(right.Text) != std::u16string::npos ? kTrue : kFalse;
+                    } else if (op == opLike) {
+                        truth = MatchPattern(left.Text, right.Text, false, 0, u'*', u'?') ? kTrue : kFalse;
+                    } else {
+                        const std::u16string a = SoundexCode(left.Text);
+                        truth = !a.empty() && a == SoundexCode(right.Text) ? kTrue : kFalse;
+                    }
+                } else if (op >= opLess && op <= opGreater) {
+                    const int16_t order = CompareVariants(left, right, flags);
+                    if (order < 0) {
+                        SetError(-order, ErrorText);
+                        state = error_;
+                    } else if (order == 0) {
+                        truth = kFalse;
+                    } else {
+                        bool holds = false;
+                        switch (op) {
+                        case opLess:
+                            holds = order == 1;
+                            break;
+                        case opLessEqual:
+                            holds = order <= 2;
+                            break;
+                        case opEqual:
+                            holds = order == 2;
+                            break;
+                        case opNotEqual:
+                            holds = order != 2;
+                            break;
+                        case opGreaterEqual:
+                            holds = order >= 2;
+                            break;
+                        default:
+                            holds = order == 3;
+                            break;
+                        }
+                        truth = holds ? kTrue : kFalse;
+                    }
+                } else {
+                    SetError(45, std::u16string(1, static_cast<char16_t>(op)));
+                    state = error_;
+                }
+            }
+        }
+    }
+    TCondResult result;
+    if (state > 0 || error_ > 0) {
+        if (error_ <= 0)
+            SetError(state, ErrorText);
+        result.Truth = kUnknown;
+        result.FalseLevel = static_cast<uint8_t>(std::min<uint16_t>(operandLevel, 255));
+        result.TrueLevel = static_cast<uint8_t>(std::min<uint16_t>(base, 255));
+        return result;
+    }
+    if (state < 0) {
+        // A warning: the value is not known now.
+        truth = kUnknown;
+        if (error_ < 0)
+            error_ = 0;
+    }
+    const uint8_t operandByte = static_cast<uint8_t>(std::min<uint16_t>(operandLevel, 255));
+    const uint8_t baseByte = static_cast<uint8_t>(std::min<uint16_t>(base, 255));
+    result.Truth = truth;
+    if (truth == kTrue) {
+        result.FalseLevel = baseByte;
+        result.TrueLevel = operandByte;
+    } else {
+        result.FalseLevel = operandByte;
+        result.TrueLevel = baseByte;
+    }
+    return result;
+}
