@@ -218,4 +218,7 @@ protected:
     bool rangeColumnKnown_ = false;
     int32_t rangeColumn_ = 0;
     int32_t aggregateGuard_ = 0;
+    // Set while aggregates read their arguments: null columns stay null, so
+    // that they are not counted.
+    bool keepNulls_ = false;
 };

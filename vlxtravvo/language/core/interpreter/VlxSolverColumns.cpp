@@ -87,7 +87,7 @@ void TVlxCoreSolver::ReadColumn(TVlxVariant& value)
         SetError(-read);
         return;
     }
-    if (!StrictTypes && VlxVariant::IsNull(value))
+    if (!StrictTypes && !keepNulls_ && VlxVariant::IsNull(value))
         ColumnZeroValue(columnType, value);
 }
 
@@ -148,7 +148,7 @@ void TVlxCoreSolver::LinkPath(TVlxVariant& value)
             = finalAccessor != nullptr ? finalAccessor->GetFieldValue(emRun, column, value) : -58;
         if (read < 0 && read != -1)
             SetError(-read);
-        else if (!StrictTypes && VlxVariant::IsNull(value))
+        else if (!StrictTypes && !keepNulls_ && VlxVariant::IsNull(value))
             ColumnZeroValue(columnType, value);
     }
     if (finalAccessor != nullptr)

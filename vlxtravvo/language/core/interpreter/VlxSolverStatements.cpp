@@ -259,7 +259,9 @@ int16_t TVlxCoreSolver::UpdateAggregates(const TVlxTableSet& changed)
         TVlxVariant value;
         uint16_t level = 0;
         int32_t position = 1;
+        keepNulls_ = true;
         const int16_t state = static_cast<int16_t>(Evaluate(0, argument, level, value, emRun, position));
+        keepNulls_ = false;
         if (state > 0) {
             answer = static_cast<int16_t>(-state);
             break;

@@ -1,0 +1,209 @@
+// Expressions over the columns and link paths of relations, assignments to
+// columns, aggregates fed record by record, and the column lists that
+// tables run for calculated columns.
+#include <gtest/gtest.h>
+
+#include "LanguageTestHost.h"
+#include "SysUnicode.h"
+#include "VlxCodeFormat.h"
+#include "VlxCoreCoder.h"
+#include "VlxCoreSolver.h"
+#include "VlxFields.h"
+#include "VlxLanguageTypes.h"
+#include "VlxTableColumns.h"
+#include "VlxVariables.h"
+
+namespace {
+
+class Tables : public ::testing::Test, public TLanguageFixture {
+protected:
+    void SetUp() override
+    {
+        people_ = AddTable("People",
+                           [] {
+                               std::vector<std::unique_ptr<TVlxColumnDef>> columns;
+                               columns.push_back(RecordIdColumn("Id"));
+                               columns.push_back(StringColumn("Name", 40));
+                               columns.push_back(IntColumn("Age"));
+                               columns.push_back(Int16Column("Small"));
+                               return columns;
+                           }(),
+                           4, {{"sys_Id", VlxKeyDescription({{1, 4, ftRecordId}}), true}});
+        orders_ = AddTable("Orders", [] {
+            std::vector<std::unique_ptr<TVlxColumnDef>> columns;
+            columns.push_back(RecordIdColumn("No"));
+            columns.push_back(LinkColumn("Buyer", "People"));
+            columns.push_back(FloatColumn("Price"));
+            return columns;
+        }());
+        static_cast<TVlxAdlColumnDef*>(Table(orders_).GetColumnDef(2))->FirstRelationNo
+            = static_cast<int16_t>(people_);
+        AddPerson(7, "Smith", 41);
+        AddPerson(9, "Jones", 30);
+        AddOrder(1, 9, 12.5);
+        AddOrder(2, 7, 2.0);
+        AddOrder(3, 99, 1.0); // a buyer that does not exist
+    }
+
+    void AddPerson(int32_t id, const std::string& name, int32_t age)
+    {
+        TVlxMemoryRelation& table = Table(people_);
+        std::vector<uint8_t> record = table.NewRecord();
+        table.SetInt32(record, 1, id);
+        table.SetString(record, 2, name);
+        table.SetInt32(record, 3, age);
+        table.Append(record);
+    }
+
+    void AddOrder(int32_t no, int32_t buyer, double price)
+    {
+        TVlxMemoryRelation& table = Table(orders_);
+        std::vector<uint8_t> record = table.NewRecord();
+        table.SetInt32(record, 1, no);
+        const TVlxColumnDef* link = table.GetColumnDef(2);
+        SetFieldLink(record.data(), link->GetOffset(), link->GetSize(), false, buyer, 4, false);
+        const TVlxColumnDef* column = table.GetColumnDef(3);
+        SetFieldFloat(record.data(), column->GetOffset(), column->GetSize(), false, price, 4,
+                      column->HasNullIndicator());
+        table.Append(record);
+    }
+
+    std::string Run(const std::u16string& text, int16_t table, uint8_t mode = emRun)
+    {
+        std::string code;
+        Services.ClearError();
+        const int16_t compiled = Compile(text, code, table);
+        if (compiled < 0)
+            return "error " + std::to_string(-compiled) + " " + Message();
+        TVlxVariant value;
+        uint16_t level = 0;
+        int32_t position = 1;
+        const int16_t state = static_cast<int16_t>(Solver().Evaluate(0, code, level, value, mode, position));
+        if (state > 0)
+            return "error " + std::to_string(state) + " " + Message();
+        if (value.Tag == vtNull)
+            return "NULL";
+        TVlxVariant text16;
+        Solver().Convert(text16, value, false, ltString);
+        return WideToUtf8(text16.Text) + (state < 0 ? " (not now)" : "");
+    }
+
+    int32_t people_ = 0;
+    int32_t orders_ = 0;
+};
+
+TEST_F(Tables, ColumnsOfTheCurrentRecord)
+{
+    ASSERT_EQ(Host.Accessor(people_).SetRecordNo(1), 0);
+    EXPECT_EQ(Run(u"Name + '!'", static_cast<int16_t>(people_)), "Smith!");
+    EXPECT_EQ(Run(u"Age * 2", static_cast<int16_t>(people_)), "82");
+    EXPECT_EQ(Run(u"People.Age + Orders.Price", 0), "41");
+    // A column is not read while trying: its type's zero value and the warning.
+    EXPECT_EQ(Run(u"Age * 2", static_cast<int16_t>(people_), emTrial), "0 (not now)");
+    // A null column reads as its zero value unless typing is strict.
+    EXPECT_EQ(Run(u"Small", static_cast<int16_t>(people_)), "0");
+    Solver().StrictTypes = 1;
+    EXPECT_EQ(Run(u"Small", static_cast<int16_t>(people_)), "NULL");
+    Solver().StrictTypes = 0;
+}
+
+TEST_F(Tables, LinkPathsFollowTheRecordIds)
+{
+    ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(1), 0);
+    ASSERT_EQ(Host.Accessor(people_).SetRecordNo(1), 0);
+    EXPECT_EQ(Run(u"Buyer.Name", static_cast<int16_t>(orders_)), "Jones");
+    EXPECT_EQ(Run(u"Buyer.Age + Price", static_cast<int16_t>(orders_)), "42.5");
+    EXPECT_EQ(Host.Accessor(people_).GetRecordNo(), 1) << "the linked accessor is where it stood";
+    ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(2), 0);
+    EXPECT_EQ(Run(u"Buyer.Name", static_cast<int16_t>(orders_)), "Smith");
+    // A missing record is no error: the zero value, or null when strict.
+    ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(3), 0);
+    EXPECT_EQ(Run(u"Buyer.Name", static_cast<int16_t>(orders_)), "");
+    Solver().StrictTypes = 1;
+    EXPECT_EQ(Run(u"Buyer.Name", static_cast<int16_t>(orders_)), "NULL");
+    Solver().StrictTypes = 0;
+    EXPECT_EQ(Run(u"Buyer.Name", static_cast<int16_t>(orders_), emTrial), " (not now)");
+}
+
+TEST_F(Tables, FollowLinkPathHandsOutTheLastStep)
+{
+    ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(3), 0);
+    const TVlxLinkPath path {{static_cast<uint8_t>(orders_), 2}, {static_cast<uint8_t>(people_), 2}};
+    int16_t column = 0;
+    int16_t relation = 0;
+    uint8_t key[4] = {};
+    EXPECT_EQ(Solver().FollowLinkPath(path, 1, key, column, relation), -19);
+    EXPECT_EQ(relation, people_);
+    EXPECT_EQ(column, 2);
+    Host.Accessor(people_).PopState();
+    ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(1), 0);
+    EXPECT_EQ(Solver().FollowLinkPath(path, 1, key, column, relation), 0);
+    EXPECT_EQ(Host.Accessor(people_).GetRecordNo(), 2);
+    Host.Accessor(people_).PopState();
+}
+
+TEST_F(Tables, AssignmentsToColumns)
+{
+    Solver().RunFlag = 1;
+    ASSERT_EQ(Host.Accessor(people_).SetRecordNo(2), 0);
+    EXPECT_EQ(Run(u"Age := Age + 1", static_cast<int16_t>(people_)), "31");
+    EXPECT_EQ(Run(u"Age", static_cast<int16_t>(people_)), "31");
+    EXPECT_EQ(Run(u"Age := 'x'", static_cast<int16_t>(people_)), "error 44 Type mismatch: String -> LongInt");
+    // A value that does not fit its column is an error, never a cut value.
+    EXPECT_EQ(Run(u"Small := 70000", static_cast<int16_t>(people_)),
+              "error 43 The value is outside the allowed range");
+    // Through a link path the linked record is changed and written.
+    ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(1), 0);
+    EXPECT_EQ(Run(u"Buyer.Age := 50", static_cast<int16_t>(orders_)), "50");
+    EXPECT_EQ(Table(people_).GetInt32(Table(people_).RawRecord(2).data(), 3), 50);
+}
+
+TEST_F(Tables, AssignColumnsRunsAListOfColumnAssignments)
+{
+    ASSERT_EQ(Host.Accessor(people_).SetRecordNo(1), 0);
+    std::string code;
+    ASSERT_EQ(Compile(u"People(Age = 3, Name := 'X')", code), 0);
+    int16_t error = 0;
+    Solver().AssignColumns(code, false, error, true);
+    EXPECT_EQ(error, 0) << Message();
+    Solver().AssignColumns(code, false, error, false);
+    EXPECT_EQ(error, 0) << Message();
+    EXPECT_EQ(Run(u"Name", static_cast<int16_t>(people_)), "X");
+    EXPECT_EQ(Run(u"Age", static_cast<int16_t>(people_)), "3");
+    ASSERT_EQ(Compile(u"People(Age 3)", code), 0);
+    Solver().AssignColumns(code, false, error, false);
+    EXPECT_EQ(error, 54);
+}
+
+TEST_F(Tables, AggregatesAreFedRecordByRecord)
+{
+    std::string code;
+    ASSERT_EQ(
+        Compile(u"Sum(Price) + Count(Price) * 100 + Max(Price) * 1000", code, static_cast<int16_t>(orders_)),
+        0);
+    const TVlxTableSet changed = VlxServices::RelSetOf(orders_);
+    Solver().ResetAggregates(0, changed, false);
+    for (int32_t record = 1; record <= 3; ++record) {
+        ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(record), 0);
+        ASSERT_EQ(Solver().UpdateAggregates(changed), 0);
+    }
+    TVlxVariant value;
+    uint16_t level = 0;
+    int32_t position = 1;
+    ASSERT_EQ(Solver().Evaluate(0, code, level, value, emRun, position), 0);
+    EXPECT_DOUBLE_EQ(VlxVariant::AsFloat(value), 15.5 + 300 + 12500);
+    // Count of a column that is null in every record stays 0.
+    std::string count;
+    ASSERT_EQ(Compile(u"Count(Small)", count, static_cast<int16_t>(people_)), 0);
+    const TVlxTableSet people = VlxServices::RelSetOf(people_);
+    Solver().ResetAggregates(0, people, false);
+    for (int32_t record = 1; record <= 2; ++record) {
+        ASSERT_EQ(Host.Accessor(people_).SetRecordNo(record), 0);
+        ASSERT_EQ(Solver().UpdateAggregates(people), 0);
+    }
+    position = 1;
+    ASSERT_EQ(Solver().Evaluate(0, count, level, value, emRun, position), 0);
+    EXPECT_EQ(value.Int, 0);
+}
+
+} // namespace
