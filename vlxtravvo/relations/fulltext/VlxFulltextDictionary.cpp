@@ -4,6 +4,7 @@
 #include "SysUnicode.h"
 #include "VlxCollate.h"
 #include "VlxFields.h"
+#include "VlxFulltextWords.h"
 #include "VlxPattern.h"
 #include "VlxRelation.h"
 #include "VlxRelationSections.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-// A stored word equals a searched one without case, the sharp s read as one "s".
+// A stored word equals a searched one without case, the sharp s not read
+// as "ss", and as a search tells words apart.
 constexpr int32_t kWordFlags = collateNoSharpS;
 
 } // namespace
@@ -118,22 +120,6 @@ bool TVlxFulltextDictionary::ReadWord(int32_t recordNo, std::string& ansi, std::
 
 // ---------------------------------------------------------------- finding and adding words
 
-namespace {
-
-int CompareWord(const std::string& a, const std::string& b)
-{
-    return CollateCompare(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()),
-                          kWordFlags);
-}
-
-int CompareWord(const std::u16string& a, const std::u16string& b)
-{
-    return CollateCompareWide(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                              static_cast<int32_t>(b.size()), kWordFlags);
-}
-
-} // namespace
-
 // Text is the dictionary's kind of word.
 template <typename Text> int32_t TVlxFulltextDictionary::FindWordOf(const Text& word)
 {
@@ -154,9 +140,9 @@ template <typename Text> int32_t TVlxFulltextDictionary::FindWordOf(const Text& 
         if (ReadWord(kxLE::GetI32(key.data()), ansi, wide, wordNo)) {
             int order;
             if constexpr (std::is_same_v<Text, std::string>)
-                order = CompareWord(ansi, cut);
+                order = VlxFulltextWords::CompareWords(ansi, cut, kWordFlags);
             else
-                order = CompareWord(wide, cut);
+                order = VlxFulltextWords::CompareWords(wide, cut, kWordFlags);
             if (order == 0)
                 return wordNo;
         }

@@ -1,5 +1,9 @@
 #include "VlxFulltextWords.h"
 
+#include "SysUnicode.h"
+#include "VlxCollate.h"
+#include "VlxLatin1.h"
+
 namespace {
 
 char16_t Code(char c)
@@ -68,6 +72,32 @@ bool IsSeparator(char16_t c)
     default:
         return false;
     }
+}
+
+int CompareWords(const std::u16string& a, const std::u16string& b, int32_t flags)
+{
+    const int order = CollateCompareWide(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                         static_cast<int32_t>(b.size()), flags);
+    if (order != 0)
+        return order;
+    std::u16string upperA = a;
+    std::u16string upperB = b;
+    UpperCaseLatin1Wide(upperA);
+    UpperCaseLatin1Wide(upperB);
+    return upperA.compare(upperB);
+}
+
+int CompareWords(const std::string& a, const std::string& b, int32_t flags)
+{
+    const int order = CollateCompare(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                     static_cast<int32_t>(b.size()), flags);
+    if (order != 0)
+        return order;
+    std::u16string upperA = AnsiToWide(a);
+    std::u16string upperB = AnsiToWide(b);
+    UpperCaseLatin1Wide(upperA);
+    UpperCaseLatin1Wide(upperB);
+    return upperA.compare(upperB);
 }
 
 bool NextWord(const std::string& text, size_t& position, std::string& word)

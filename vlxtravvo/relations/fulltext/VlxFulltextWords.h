@@ -3,7 +3,13 @@
 // 8-bit (Windows-1252) and wide (UTF-16) texts; letters, digits, "_", the
 // wildcards "*" and "?" and every other character belong to words.
 //
-// Uses nothing but the standard library.
+// And how both kinds of full-text index tell words apart: by the engine's
+// collation, with the words it finds equal but a search tells apart (a
+// sharp s and an "s", "ss" and a sharp s, letters of the Windows-1252 extra
+// range) ordered by their upper-cased Latin-1 forms, so that a search for a
+// word finds every record that holds it.
+//
+// Uses the engine's collation and case mapping.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,11 @@ inline bool IsSeparator8(char c)
 // position after it; false when only separators are left.
 bool NextWord(const std::string& text, size_t& position, std::string& word);
 bool NextWord(const std::u16string& text, size_t& position, std::u16string& word);
+
+// Below 0, 0 or above 0: the collation with the flags, then the words'
+// upper-cased wide forms (8-bit words read as Windows-1252).
+int CompareWords(const std::string& a, const std::string& b, int32_t flags);
+int CompareWords(const std::u16string& a, const std::u16string& b, int32_t flags);
 
 // Every word of the text in order.
 void ForEachWord(const std::string& text, const std::function<void(const std::string&)>& take);

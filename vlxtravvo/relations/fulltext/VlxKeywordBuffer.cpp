@@ -2,13 +2,14 @@
 
 #include "SysUnicode.h"
 #include "VlxCollate.h"
+#include "VlxFulltextWords.h"
 
 #include <algorithm>
 
 namespace {
 
-// Case and accents as the engine compares words; the sharp s counts as one
-// "s". (A trailing "*" is part of the word here: the prefix comparison would
+// Case and accents as the engine compares words, the sharp s not read as
+// "ss"; words a search tells apart stay apart. (A trailing "*" is part of the word here: the prefix comparison would
 // merge a word such as "ab*" with every word that begins with "ab".)
 constexpr int32_t kWordFlags = collateNoSharpS;
 
@@ -16,16 +17,12 @@ constexpr int32_t kWordFlags = collateNoSharpS;
 
 bool TKeywordBuffer::AnsiLess::operator()(const std::string& a, const std::string& b) const
 {
-    return CollateCompare(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()),
-                          kWordFlags)
-        < 0;
+    return VlxFulltextWords::CompareWords(a, b, kWordFlags) < 0;
 }
 
 bool TKeywordBuffer::WideLess::operator()(const std::u16string& a, const std::u16string& b) const
 {
-    return CollateCompareWide(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                              static_cast<int32_t>(b.size()), kWordFlags)
-        < 0;
+    return VlxFulltextWords::CompareWords(a, b, kWordFlags) < 0;
 }
 
 TKeywordBuffer::TKeywordBuffer(bool wide) : wide_(wide)

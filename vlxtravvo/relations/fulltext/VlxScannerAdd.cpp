@@ -3,7 +3,7 @@
 #include "VlxScannerInternal.h"
 
 #include "SysExceptions.h"
-#include "VlxCollate.h"
+#include "VlxFulltextWords.h"
 #include "VlxRelation.h"
 #include "VlxRelationSections.h"
 #include "VlxWordTables.h"
@@ -56,7 +56,8 @@ TFullTextScanner::TFoundWord TFullTextScanner::FindOrAddWord(const std::string& 
         int32_t result = index->FindNearest(key.data());
         while (result == 0 && wordTable_->SameKeyFields(key.data(), search.data(), field.data())) {
             std::string stored;
-            if (ReadWordEntry(key, stored, found.Id) && CollateCompareShortStr(stored, word) == 0) {
+            if (ReadWordEntry(key, stored, found.Id)
+                && VlxFulltextWords::CompareWords(stored, word, 0) == 0) {
                 found.RecordNo = kxLE::GetI32(key.data());
                 return found;
             }

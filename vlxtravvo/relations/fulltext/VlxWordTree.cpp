@@ -1,6 +1,6 @@
 #include "VlxWordTree.h"
 
-#include "VlxCollate.h"
+#include "VlxFulltextWords.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ int32_t TWordTree::Find(const std::string& word) const
     int32_t node = root_;
     while (node >= 0) {
         const TWordEntry& entry = entries_[static_cast<size_t>(node)];
-        const int order = CollateCompareShortStr(word, entry.Word);
+        const int order = VlxFulltextWords::CompareWords(word, entry.Word, 0);
         if (order == 0)
             return node;
         node = order < 0 ? entry.Left : entry.Right;
@@ -37,7 +37,7 @@ int32_t TWordTree::InsertBelow(int32_t node, const std::string& word, bool& grew
         grew = true;
         return found;
     }
-    const int order = CollateCompareShortStr(word, entries_[static_cast<size_t>(node)].Word);
+    const int order = VlxFulltextWords::CompareWords(word, entries_[static_cast<size_t>(node)].Word, 0);
     if (order == 0) {
         found = node;
         grew = false;

@@ -1,13 +1,14 @@
 // The word tree of the word-table scanner: every word found while a table is
 // scanned, once, in an AVL tree ordered by the engine's comparison of names
-// (without case). Each word keeps its id in the word table, the number of
+// (without case; words a search tells apart stay apart, see
+// VlxFulltextWords). Each word keeps its id in the word table, the number of
 // records seen with it and the postings of the records not yet written.
 //
 // Entries live in one array and refer to their children by index, so the
 // tree never reallocates nodes one by one and can be walked without
 // recursion.
 //
-// Uses the engine's collation.
+// Uses the word comparison of VlxFulltextWords.
 #pragma once
 
 #include <cstdint>

@@ -171,6 +171,25 @@ TEST_F(KeywordIndex, ChangesCancelledBeforeAMergeLeaveNothing)
     EXPECT_EQ(Entries(), (TWordEntries {{1, "LA", 32767}}));
 }
 
+TEST_F(KeywordIndex, WordsASearchTellsApartStayApart)
+{
+    // The collation reads a sharp s as one "s" here, the search does not: a
+    // search for a word must find every record holding it.
+    Add(1,
+        "Stra\xDF"
+        "e");
+    Add(2, "Strase");
+    Add(3,
+        "Strasse STRA\xDF"
+        "E");
+    index->FlushKeywordBuffer();
+    EXPECT_EQ(dictionary->GetRecordCount(), 3);
+    EXPECT_EQ(Search(u"stra\u00DFe"), std::vector<int32_t>({1, 3}));
+    EXPECT_EQ(Search(u"strase"), std::vector<int32_t>({2}));
+    EXPECT_EQ(Search(u"strasse"), std::vector<int32_t>({3}));
+    EXPECT_EQ(Search(u"stra*"), std::vector<int32_t>({1, 2, 3}));
+}
+
 TEST_F(KeywordIndex, UnknownWordsAreLeftOutWhenNotAdded)
 {
     Add(1, "alt");

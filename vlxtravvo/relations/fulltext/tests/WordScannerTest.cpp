@@ -458,6 +458,21 @@ TEST_F(WordTables, SearchGrammar)
     EXPECT_EQ(Search("a!b", 0, nullptr, "&|!"), std::vector<int32_t>({2}));
 }
 
+TEST_F(WordTables, WordsASearchTellsApartStayApart)
+{
+    // The names' collation reads a sharp s as "ss"; the search does not.
+    AddDoc("Stra\xDF"
+           "e");
+    AddDoc("Strasse");
+    RunBuild(Build());
+    EXPECT_EQ(words->GetRecordCount(), 2);
+    EXPECT_EQ(Search("stra\xDF"
+                     "e"),
+              std::vector<int32_t>({1}));
+    EXPECT_EQ(Search("STRASSE"), std::vector<int32_t>({2}));
+    EXPECT_EQ(Search("stra*"), std::vector<int32_t>({1, 2}));
+}
+
 TEST_F(WordTables, SearchRefusesUnusableTables)
 {
     AddDoc("a");
