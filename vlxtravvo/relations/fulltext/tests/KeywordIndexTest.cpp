@@ -190,6 +190,18 @@ TEST_F(KeywordIndex, WordsASearchTellsApartStayApart)
     EXPECT_EQ(Search(u"stra*"), std::vector<int32_t>({1, 2, 3}));
 }
 
+TEST_F(KeywordIndex, WordsStayPendingWhileTheDictionaryCannotBeWritten)
+{
+    Add(4, "wartet");
+    dictionary->AccessResult = -105;
+    index->FlushKeywordBuffer();
+    EXPECT_EQ(index->GetKeywordBuffer().WordCount(), 1);
+    EXPECT_TRUE(Entries().empty());
+    dictionary->AccessResult = 0;
+    index->FlushKeywordBuffer();
+    EXPECT_EQ(Entries(), (TWordEntries {{4, "WARTET", 1}}));
+}
+
 TEST_F(KeywordIndex, UnknownWordsAreLeftOutWhenNotAdded)
 {
     Add(1, "alt");

@@ -382,6 +382,93 @@ TEST_F(WordTables, KeysOnlyWithMasks)
     EXPECT_EQ(Search("rot+gelb", 4), std::vector<int32_t>());
 }
 
+TEST_F(WordTables, WordTablesIndexedByWordAloneAreReadByRecord)
+{
+    auto plain = MakeWordTable("Plain.dat", false);
+    ASSERT_EQ(plain->OpenRelation(8), 0);
+    plain->SetRelationNo(kWords);
+    VlxRelationList::GetRelationList().SetRelation(TRelationList::MakeHandle(kSession, kWords), plain.get());
+    words.swap(plain);
+    AddDoc("eins zwei");
+    ASSERT_EQ(RunBuild(Build()), 2);
+    AddDoc("zwei drei");
+    // Existing words are read from the records, the new one follows them.
+    ASSERT_EQ(RunBuild(Build(VlxFullTextScanner::kModeExtend)), 4);
+    EXPECT_EQ(WordTable().at("drei").second, 3);
+    EXPECT_EQ(WordTable().at("zwei").first, 3); // counts go on from the loaded ones
+    EXPECT_EQ(Search("zwei"), std::vector<int32_t>({1, 2}));
+    EXPECT_EQ(Search("eins"), std::vector<int32_t>({1}));
+    EXPECT_EQ(Search("zwei,-eins"), std::vector<int32_t>({2}));
+    // Keys only: the word table keeps its records, the relation table gets keys.
+    ASSERT_EQ(RunBuild(Build(VlxFullTextScanner::kModeKeysOnly)), 4);
+    EXPECT_EQ(words->GetRecordCount(), 3);
+    EXPECT_EQ(links->GetRecordCount(), 0);
+    EXPECT_EQ(Search("drei"), std::vector<int32_t>({2}));
+    words.swap(plain);
+}
+
+TEST_F(WordTables, KeysGoOnlyIntoAnOpenWordIndex)
+{
+    TVlxMemoryRelation bare(&services, &folder.FileSystem(), "Bare.rel", 3);
+    bare.AddColumn(std::make_unique<TVlxAdlColumnDef>("Doc", "Docs", 0, ftLink));
+    bare.AddColumn(std::make_unique<TVlxAdlColumnDef>("Word", "Words", 0, ftLink));
+    ASSERT_EQ(bare.OpenRelation(8), 0);
+    AddDoc("rot");
+    TFullTextScanner::TBuildParams params = Build(VlxFullTextScanner::kModeKeysOnly);
+    params.RelationTable = &bare;
+    try {
+        RunBuild(params);
+        FAIL() << "no exception";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), "Indexfehler");
+    }
+    // The sections taken were ended on the way out.
+    EXPECT_EQ(bare.WriteSections(), 0);
+    EXPECT_EQ(docs->ReadSections(), 0);
+}
+
+TEST_F(WordTables, ColumnsReachedThroughALinkPath)
+{
+    // Notes (Text String(40)) reached from each document by a link path the
+    // language follows.
+    TVlxMemoryRelation notes(&services, &folder.FileSystem(), "Notes.dat", 3);
+    notes.AddColumn(std::make_unique<TVlxStringColumnDef>("Text", 40, 0, ftString));
+    Register(notes, 4);
+    AddDoc("eins");
+    AddDoc("zwei");
+    std::string items = {char(185), char(kDocs), 2, 0, ',', char(254), 1};
+    items += std::string(6, '\x07'); // the path: 3 * 1 + 3 bytes
+    items += {char(4), 1, 0};
+    TFullTextScanner::TBuildParams params = Build();
+    params.ColumnList = char(items.size()) + items;
+    EXPECT_EQ(RunBuild(params), -58); // no language to follow the path
+    std::vector<std::string> paths;
+    params.FollowLinkPath
+        = [&](TVlxRelation& table, const uint8_t* record, const std::string& path, TVlxRelation& target) {
+              paths.push_back(path);
+              const std::string title = docs->GetString(record, 2);
+              if (title == "zwei")
+                  return false; // no linked record
+              target.AllocateRecordBuffer();
+              std::vector<uint8_t> note = notes.NewRecord();
+              notes.SetString(note, 1, "Notiz zu " + title);
+              std::copy(note.begin(), note.end() - 1, target.GetRecordBuffer());
+              return &table == docs.get();
+          };
+    EXPECT_EQ(RunBuild(params), 4); // eins, Notiz, zu; zwei
+    EXPECT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0], std::string(1, '\x01') + std::string(6, '\x07'));
+    EXPECT_EQ(Search("notiz"), std::vector<int32_t>({1}));
+    VlxRelationList::GetRelationList().Clear(TRelationList::MakeHandle(kSession, 4));
+
+    // A list with a byte out of place is refused.
+    for (const std::string& broken : {std::string("\x03\xB9\x01\x02"), std::string("\x05\xB9\x01\x02\x00;"),
+                                      std::string("\x09\x01"), std::string()}) {
+        params.ColumnList = broken;
+        EXPECT_EQ(RunBuild(params), -14);
+    }
+}
+
 TEST_F(WordTables, AddRecordCountsRecordsNotOccurrences)
 {
     AddDoc("eins zwei");
