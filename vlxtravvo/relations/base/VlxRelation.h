@@ -389,9 +389,10 @@ public:
     // Column fields of their column's type are taken from the record (texts
     // cut to the field, with the caret swap when the session asks for it);
     // a Link key field holds the linked record's number; a variable field
-    // the session variable's value and a field of another type than its
-    // column the column's value, converted to the field's type. Expression
-    // fields stay zero-filled here.
+    // the session variable's value, a field of another type than its
+    // column the column's value, and an expression field the value of the
+    // expression on the record, converted to the field's type (zero-filled
+    // when the expression does not compile).
     int32_t MakeKey(const uint8_t* record, const uint8_t* description, uint8_t* key, int32_t recordNo);
     // True when key a sorts before key b: field by field (descending fields
     // reversed), then by record number; keysDiffer is cleared when every
@@ -415,6 +416,12 @@ public:
     // Creates the index under the first temporary name (1..99) not in use.
     int32_t CreateTempIndex(const uint8_t* description, bool unique);
 
+    // Creates the index of a definition text ("Name, -Qty", "(expression)")
+    // compiled by the session's compiler: the slot, -61 for more key fields
+    // than the level allows, -11 for a key longer than it allows, the
+    // compiler's failure, or CreateIndex's.
+    int32_t CreateIndexFromText(const std::string& indexName, const std::string& definition,
+                                const TProgress& progress, int32_t expectedCount, bool unique);
     // The 10-entry form of FormatKeyFields.
     std::string FormatKeyDesc(const uint8_t* description, bool plain, int32_t lengthsMode, bool byNumber)
     {
@@ -426,6 +433,10 @@ public:
 
     // ---- finding indexes
 
+    // The first open index whose leading fields are the fields of the
+    // definition text (same columns and directions); -1 when none, or the
+    // compiler's failure.
+    int32_t FindIndexByDefinition(const std::string& definition);
     // The first open index whose fields begin with the description's (exact:
     // and end with them; otherwise the searched last field may be a prefix of
     // the index's last field). With create, a temporary index is made when
@@ -489,6 +500,9 @@ public:
 
     // ---- ordering record lists
 
+    // Sorts a list of record numbers by an order text ("Name, -Amount"):
+    // 0, the compiler's failure or a failed read.
+    int32_t SortBookmarks(const std::string& order, TVlxBookmarkList& list);
     // Inserts a record number into a list sorted by the index of a slot,
     // before the first record whose key does not sort before it.
     int32_t InsertRecordNoSorted(int32_t recordNo, TVlxBookmarkList& list, int32_t slot);
@@ -651,4 +665,9 @@ private:
     std::array<int8_t, 3> systemSlots_ {0, 0, 0};
     int16_t highestIndexSlot_ = -1;
     uint16_t relationNo_ = 0;
+    // The last key expression compiled, and its code (empty when it did
+    // not compile).
+    std::string keyExpression_;
+    std::string keyExpressionCode_;
+    bool keyExpressionCompiled_ = false;
 };

@@ -151,6 +151,26 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
     return reopened;
 }
 
+int32_t TVlxRelation::CreateIndexFromText(const std::string& indexName, const std::string& definition,
+                                          const TProgress& progress, int32_t expectedCount, bool unique)
+{
+    TVlxKeyDescription description {};
+    const int32_t compiled = VlxRelationServices::CompileKeyFields(services_, *this, definition, description);
+    if (compiled < 0)
+        return compiled;
+    const int16_t level = GetLevel();
+    if (!VlxIndexFile::IsExpressionKey(description.data())
+        && VlxIndexFile::KeyFieldCount(description.data()) > VlxRelation::MaxKeyFields(level)) {
+        ReportError(61, definition);
+        return -61;
+    }
+    if (VlxIndexFile::KeySize(description.data()) > VlxRelation::MaxKeySize(level)) {
+        ReportError(11, definition);
+        return -11;
+    }
+    return CreateIndex(indexName, description.data(), progress, expectedCount, unique);
+}
+
 int32_t TVlxRelation::CreateIndex(const std::string& indexName, const uint8_t* description,
                                   const TProgress& progress, int32_t expectedCount, bool unique)
 {

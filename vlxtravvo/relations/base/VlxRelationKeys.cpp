@@ -399,10 +399,22 @@ int32_t TVlxRelation::MakeKey(const uint8_t* record, const uint8_t* description,
         const uint16_t entry = KeyFieldColumn(description, n);
         const uint8_t type = KeyFieldType(description, n);
         if (IsExpressionField(description, n)) {
-            // The value of an expression key is the language's to compute;
-            // without it the field stays zero-filled, as for an expression
-            // that does not compile.
             std::memset(field, 0, 256);
+            std::string text(reinterpret_cast<const char*>(description + 11), description[10]);
+            if (level >= 5 && !text.empty() && text[0] == '@')
+                text.erase(0, 1); // engine language, not SQL
+            if (!keyExpressionCompiled_ || text != keyExpression_) {
+                keyExpression_ = text;
+                keyExpressionCompiled_ = true;
+                if (VlxRelationServices::CompileExpression(services_, *this, text, keyExpressionCode_) < 0)
+                    keyExpressionCode_.clear();
+            }
+            TVlxVariant value;
+            if (!keyExpressionCode_.empty()
+                && VlxRelationServices::EvaluateOnRecord(services_, *this, record, keyExpressionCode_, value)
+                    == 0)
+                StoreKeyValue(field, type, std::min<int32_t>(KeyFieldLength(description, 1), 256), value,
+                              false);
             break;
         }
         const int32_t width = KeyFieldLength(description, n);

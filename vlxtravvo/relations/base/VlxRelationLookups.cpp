@@ -8,6 +8,7 @@
 #include "VlxBookmarkList.h"
 #include "VlxRelationServices.h"
 #include "VlxRelationSets.h"
+#include "VlxSorter.h"
 #include "VlxTableColumns.h"
 #include "kxByteOrder.h"
 #include "kxUtils.h"
@@ -201,6 +202,32 @@ std::string TVlxRelation::GetIndexDefText(int32_t slot, bool plain, int32_t leng
     return FormatKeyFields(index->KeyDescription().data(), plain, lengthsMode, byNumber);
 }
 
+int32_t TVlxRelation::FindIndexByDefinition(const std::string& definition)
+{
+    TVlxKeyDescription description {};
+    const int32_t compiled
+        = VlxRelationServices::CompileKeyFields(GetServices(), *this, definition, description);
+    if (compiled < 0)
+        return compiled;
+    const int32_t count = KeyFieldCount(description.data());
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
+        TVlxIndexFile* index = GetIndex(slot);
+        if (index == nullptr || !EnsureIndexOpen(slot))
+            continue;
+        const uint8_t* own = index->KeyDescription().data();
+        bool same = count > 0;
+        for (int32_t n = 1; n <= count && same; ++n)
+            same = KeyFieldColumn(own, n) == KeyFieldColumn(description.data(), n);
+        if (same && IsExpressionKey(description.data()))
+            same = IsExpressionKey(own)
+                && VlxRelationServices::SameExpression(
+                       GetServices(), *this, ExpressionText(description.data()), ExpressionText(own));
+        if (same)
+            return slot;
+    }
+    return -1;
+}
+
 int32_t TVlxRelation::FindIndexForKeyDesc(const uint8_t* description, bool exact, bool create)
 {
     for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
@@ -245,6 +272,49 @@ int32_t TVlxRelation::FindIndexForKey(const TVlxHeaderKeyDescription& descriptio
     TVlxKeyDescription full {};
     VlxServices::ExpandKeyFields10(description, full);
     return FindIndexForKeyDesc(full.data(), exact, create);
+}
+
+int32_t TVlxRelation::SortBookmarks(const std::string& order, TVlxBookmarkList& list)
+{
+    TVlxKeyDescription description {};
+    int32_t result = VlxRelationServices::CompileKeyFields(GetServices(), *this, order, description);
+    if (result < 0)
+        return result;
+    TVlxSorter* sorter = VlxRelationServices::Sorter(GetServices());
+    const int16_t granted = BeginRead();
+    if (granted < 0)
+        return granted;
+    const int32_t keySize = KeyEntrySize(description.data());
+    std::vector<uint8_t> record(static_cast<size_t>(std::max(GetRecordSize(), 0)) + 1, 0);
+    std::vector<uint8_t> key(static_cast<size_t>(keySize), 0);
+    sorter->PushState();
+    for (int32_t i = 0; i < list.GetTop() && result == 0; ++i) {
+        const int32_t recordNo = list.Get(i);
+        if (recordNo < 1)
+            continue;
+        result = ReadRecord(recordNo, record.data());
+        if (result == 0) {
+            MakeKey(record.data(), description.data(), key.data(), recordNo);
+            sorter->Add(key.data(), static_cast<uint16_t>(keySize));
+        }
+    }
+    if (result == 0) {
+        const uint8_t* keys = description.data();
+        sorter->Sort(
+            [this, keys](void*, const void* a, const void* b, uint8_t&, void*) {
+                bool differ = true;
+                return CompareKeys(static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b), differ,
+                                   keys);
+            },
+            nullptr);
+        list.Clear();
+        while (sorter->GetNext(key.data()) != 0)
+            list.Add(kxLE::GetI32(key.data()));
+    }
+    sorter->Clear();
+    sorter->PopState();
+    EndRead();
+    return result;
 }
 
 int32_t TVlxRelation::InsertRecordNoSorted(int32_t recordNo, TVlxBookmarkList& list, int32_t slot)

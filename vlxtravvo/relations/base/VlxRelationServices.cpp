@@ -3,7 +3,11 @@
 #include "VlxCollate.h"
 #include "VlxServices.h"
 #include "VlxSorter.h"
+#include "SysUnicode.h"
+#include "VlxCoder.h"
 #include "VlxLanguageTypes.h"
+#include "VlxRelation.h"
+#include "VlxSolver.h"
 #include "VlxNumText.h"
 #include "VlxStack.h"
 #include "VlxVariables.h"
@@ -92,12 +96,16 @@ TVlxSorter* Sorter(TVlxServices* services)
     return services ? &services->Sorter() : &OwnSorter();
 }
 
-int32_t ConvertValue(TVlxServices*, TVlxVariant& destination, const TVlxVariant& source, int32_t type,
-                     std::u16string& errorText)
+int32_t ConvertValue(TVlxServices* services, TVlxVariant& destination, const TVlxVariant& source,
+                     int32_t type, std::u16string& errorText)
 {
-    // The numbers and texts that columns take; the interpreter's conversion
-    // takes over here once it exists.
     errorText.clear();
+    if (TVlxSolver* solver = services ? services->Solver() : nullptr) {
+        solver->ErrorText.clear();
+        const int16_t result = solver->Convert(destination, source, true, type);
+        errorText = solver->ErrorText;
+        return result;
+    }
     if (VlxVariant::IsNull(source) || source.Tag == type) {
         VlxVariant::Assign(destination, source);
         return 0;
@@ -107,7 +115,8 @@ int32_t ConvertValue(TVlxServices*, TVlxVariant& destination, const TVlxVariant&
         VlxVariant::SetFloat(destination, false, vtFloat, static_cast<double>(value.Int));
         return 0;
     }
-    if (type == ltInteger && value.Tag == vtFloat && std::isfinite(value.Float)) {
+    if (type == ltInteger && value.Tag == vtFloat && std::isfinite(value.Float)
+        && std::fabs(value.Float) < 9.2e18) {
         VlxVariant::SetInteger(destination, false, static_cast<int64_t>(std::nearbyint(value.Float)));
         return 0;
     }
@@ -126,18 +135,64 @@ int32_t ConvertValue(TVlxServices*, TVlxVariant& destination, const TVlxVariant&
     if (type == ltString && (value.Tag == vtInteger || value.Tag == vtFloat)) {
         const std::string text
             = value.Tag == vtInteger ? std::to_string(value.Int) : kxUtils::FloatToStr15(value.Float);
-        VlxVariant::SetString(destination, std::u16string(text.begin(), text.end()), false);
+        VlxVariant::SetString(destination, AnsiToWide(text), false);
         return 0;
     }
     VlxVariant::SetNull(destination);
-    const std::string text = Vlx02::EasyTypeToName(value.Tag) + "->" + Vlx02::EasyTypeToName(type);
-    errorText.assign(text.begin(), text.end());
+    errorText = AnsiToWide(Vlx02::EasyTypeToName(value.Tag) + "->" + Vlx02::EasyTypeToName(type));
     return -44;
 }
 
-bool SameExpression(TVlxServices*, TVlxRelation&, const std::string& a, const std::string& b)
+bool AreCompatible(TVlxServices* services, int32_t languageType, uint16_t variantType, bool& known)
 {
+    TVlxSolver* solver = services ? services->Solver() : nullptr;
+    known = solver != nullptr;
+    return solver != nullptr && solver->AreCompatible(languageType, variantType);
+}
+
+bool SameExpression(TVlxServices* services, TVlxRelation&, const std::string& a, const std::string& b)
+{
+    if (TVlxCoder* coder = services ? services->Coder() : nullptr)
+        return coder->SameCode(0, AnsiToWide(a), AnsiToWide(b));
     return a == b;
+}
+
+int32_t CompileKeyFields(TVlxServices* services, TVlxRelation& relation, const std::string& text,
+                         TVlxKeyDescription& description)
+{
+    description.fill(0);
+    TVlxCoder* coder = services ? services->Coder() : nullptr;
+    if (coder == nullptr) {
+        SetError(services, 98, text);
+        return -98;
+    }
+    const int16_t result = coder->CompileKeyFields(
+        AnsiToWide(text), static_cast<int16_t>(relation.GetRelationNo()), description);
+    return result < 0 ? result : 0;
+}
+
+int32_t CompileExpression(TVlxServices* services, TVlxRelation& relation, const std::string& text,
+                          std::string& code)
+{
+    code.clear();
+    TVlxCoder* coder = services ? services->Coder() : nullptr;
+    if (coder == nullptr)
+        return -98;
+    TVlxTableSet tables {};
+    const int16_t result = coder->CompileInSession(0, static_cast<int16_t>(relation.GetRelationNo()),
+                                                   AnsiToWide(text), tables, code);
+    return result < 0 ? result : 0;
+}
+
+int32_t EvaluateOnRecord(TVlxServices* services, TVlxRelation& relation, const uint8_t* record,
+                         const std::string& code, TVlxVariant& value)
+{
+    TVlxSolver* solver = services ? services->Solver() : nullptr;
+    if (solver == nullptr)
+        return -98;
+    const int32_t relationNo = relation.GetRelationNo();
+    const int16_t state = solver->EvaluateOnRecord(relationNo, record, value, code, relationNo);
+    return state > 0 ? -state : state;
 }
 
 int32_t VariableValue(TVlxServices* services, int32_t number, TVlxVariant& value)

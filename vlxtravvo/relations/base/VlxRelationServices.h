@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "VlxIndexFile.h"
+
 class TkxFileSystem;
 class TVlxServices;
 class TVlxSorter;
@@ -33,14 +35,31 @@ int32_t CompareWide(TVlxServices* services, const char16_t* a, int32_t lengthA, 
 TkxFileSystem* OSFileSystem(TVlxServices* services);
 // nullptr without a services object.
 TVlxSorter* Sorter(TVlxServices* services);
-// Converts a value to a language type the way the session's interpreter
-// does: 0, or its negated error with the error's text.
+// Converts a value to a language type by the session's interpreter: 0, or
+// its negated error with the error's text. Without an interpreter only
+// numbers and texts are converted into each other.
 int32_t ConvertValue(TVlxServices* services, TVlxVariant& destination, const TVlxVariant& source,
                      int32_t type, std::u16string& errorText);
+// Whether the interpreter would store a value of the variant type into a
+// variable of the language type (strict conversions either way); known is
+// false without an interpreter.
+bool AreCompatible(TVlxServices* services, int32_t languageType, uint16_t variantType, bool& known);
 // Whether two key expressions of a relation are the same: the same code
 // when the session's compiler makes them, else the same text.
 bool SameExpression(TVlxServices* services, TVlxRelation& relation, const std::string& a,
                     const std::string& b);
+// A key definition text ("Name, -Qty:10", "(expression):8") compiled for
+// the relation into a key description: 0, or the compiler's failure; -98
+// (recorded) without a compiler.
+int32_t CompileKeyFields(TVlxServices* services, TVlxRelation& relation, const std::string& text,
+                         TVlxKeyDescription& description);
+// An expression compiled for the relation: 0 with its code, or negative.
+int32_t CompileExpression(TVlxServices* services, TVlxRelation& relation, const std::string& text,
+                          std::string& code);
+// Code evaluated with a record buffer of the relation as its current
+// record: 0 with the value, or negative.
+int32_t EvaluateOnRecord(TVlxServices* services, TVlxRelation& relation, const uint8_t* record,
+                         const std::string& code, TVlxVariant& value);
 // The value of a session variable: 0, or negative when there is none.
 int32_t VariableValue(TVlxServices* services, int32_t number, TVlxVariant& value);
 

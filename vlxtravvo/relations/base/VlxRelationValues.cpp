@@ -322,6 +322,11 @@ bool TVlxRelation::CanAssignType(int32_t columnType, uint16_t variantType)
         return false;
     if (variantType == vtNull || variantType == languageType)
         return true;
+    bool known = false;
+    const bool compatible
+        = VlxRelationServices::AreCompatible(GetServices(), languageType, variantType, known);
+    if (known)
+        return compatible;
     // The conversions the interpreter accepts without loss: a number into a
     // real, a date or time into a time stamp, a time stamp into a date.
     switch (languageType) {
