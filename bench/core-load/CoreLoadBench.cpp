@@ -325,16 +325,18 @@ void Measure(DBC::Database database, int rounds, const std::string& only)
             before = PeakKilobytes();
         long count = -1;
         double listSeconds = 0;
-        load.Run(database, only, [&] {
+        {
+            // Only the load is timed: the list and the model's destruction
+            // come after it.
             Location root(0, wxS("My Locations"), 0, nullptr);
-            LoadLocations(database, &root);
-            if (round == 1) {
+            load.Run(database, only, [&] { LoadLocations(database, &root); });
+            if (round == 1 && load.Ran()) {
                 afterFirstLoad = PeakKilobytes();
                 const auto listing = Clock::now();
                 count = root.GetItemCount();
                 listSeconds = Seconds(listing);
             }
-        });
+        }
         std::printf("%-6d", round);
         for (const Phase* phase : {&raw, &queries, &load})
             PrintTimes(*phase, phase->Ran() ? phase->elapsed.back() : 0,
