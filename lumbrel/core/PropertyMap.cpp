@@ -105,7 +105,8 @@ void PropertyMap::Assign(std::vector<Loaded>& entries)
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i + 1 < entries.size() && entries[i].name == entries[i + 1].name)
             continue; // a later value of the same name counts
-        sorted.push_back(Entry {&entries[i].name.Text(), std::move(entries[i].value)});
+        sorted.emplace_back(&entries[i].name.Text(), wxString());
+        sorted.back().value.swap(entries[i].value);
     }
     m_entries.swap(sorted);
 }

@@ -35,7 +35,21 @@ private:
 };
 
 class PropertyMap {
+    // wxString has no move operations (moving one copies its text), so an
+    // entry moves by swapping its value: inserting or erasing a name and
+    // growing the vector copy no texts.
     struct Entry {
+        Entry(const wxString* name, const wxString& value) : name(name), value(value) {}
+        Entry(const Entry&) = default;
+        Entry(Entry&& other) noexcept : name(other.name) { value.swap(other.value); }
+        Entry& operator=(const Entry&) = default;
+        Entry& operator=(Entry&& other) noexcept
+        {
+            name = other.name;
+            value.swap(other.value);
+            return *this;
+        }
+
         const wxString* name;
         wxString value;
     };
@@ -112,8 +126,20 @@ public:
     size_type erase(const wxString& name);
     iterator erase(const_iterator position);
 
-    // One name and value for Assign.
+    // One name and value for Assign; moves by swapping its value, like an
+    // entry.
     struct Loaded {
+        Loaded(PropertyName name, const wxString& value) : name(name), value(value) {}
+        Loaded(const Loaded&) = default;
+        Loaded(Loaded&& other) noexcept : name(other.name) { value.swap(other.value); }
+        Loaded& operator=(const Loaded&) = default;
+        Loaded& operator=(Loaded&& other) noexcept
+        {
+            name = other.name;
+            value.swap(other.value);
+            return *this;
+        }
+
         PropertyName name;
         wxString value;
     };

@@ -132,3 +132,32 @@ TEST(PropertyMap, AssignSortsTakesTheLastOfANameAndFitsItsRoom)
     same[wxS("p1")] = wxS("other");
     EXPECT_FALSE(map == same);
 }
+
+// wxString has no move operations, so a map that moved its texts by copying
+// would allocate and copy every value again whenever its vector grows or an
+// item is loaded: the values keep their buffers instead.
+TEST(PropertyMap, TextsChangePlacesWithoutCopies)
+{
+    for (const int count : {5, 40}) { // the insertion sort and the stable sort
+        SCOPED_TRACE(count);
+        std::vector<PropertyMap::Loaded> loaded;
+        std::map<wxString, const wchar_t*> buffers;
+        for (int i = 0; i < count; ++i) {
+            const wxString name = wxString::Format(wxS("n%02d"), (i * 7) % count);
+            loaded.push_back(
+                {PropertyName(name), wxString::Format(wxS("a value long enough for the heap %d"), i)});
+            buffers[name] = loaded.back().value.wc_str();
+        }
+        PropertyMap map;
+        map.Assign(loaded);
+        for (int i = 0; i < 20; ++i) // grows the vector, moving every entry
+            map[wxString::Format(wxS("a%02d"), i)] = wxS("new");
+        map.erase(wxS("a05"));
+        ASSERT_EQ(map.size(), static_cast<size_t>(count + 19));
+        for (const auto& [name, buffer] : buffers) {
+            auto it = map.find(name);
+            ASSERT_NE(it, map.end());
+            EXPECT_EQ(it->second.wc_str(), buffer) << name;
+        }
+    }
+}
