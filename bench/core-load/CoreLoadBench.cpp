@@ -10,7 +10,8 @@
 // earlier --keep left in FOLDER, so runs can be repeated without generating.
 //
 // Each round (default 3) times, one after the other:
-//   raw fetch      the item, property and note rows in one query each,
+//   raw fetch      the item, property and note rows in one query each, in
+//                  one read-only transaction like the load's,
 //                  every column read into a reused buffer;
 //   load queries   the per-location and per-item queries of the load, with
 //                  every column read the same way, but no model built;
@@ -67,11 +68,17 @@ DBC::Statement NewStatement(DBC::Database database, DBC::Transaction transaction
     return DBC::StatementFactory(database, transaction);
 }
 
-DBC::Transaction Started(DBC::Database database)
+DBC::Transaction Started(DBC::Database database, DBC::AccessMode access = DBC::AccessReadWrite)
 {
-    DBC::Transaction transaction = DBC::TransactionFactory(database);
+    DBC::Transaction transaction = DBC::TransactionFactory(database, access);
     transaction->Start();
     return transaction;
+}
+
+// The read-only snapshot the load reads in.
+DBC::Transaction StartedReading(DBC::Database database)
+{
+    return Started(database, DBC::AccessReadOnly);
 }
 
 void Exec(DBC::Database database, const std::string& sql)
@@ -85,7 +92,7 @@ void Exec(DBC::Database database, const std::string& sql)
 
 int Count(DBC::Database database, const std::string& table)
 {
-    DBC::Transaction transaction = Started(database);
+    DBC::Transaction transaction = StartedReading(database);
     DBC::Statement st = NewStatement(database, transaction);
     st->Prepare("select count(*) from " + table);
     st->Execute();
@@ -142,7 +149,7 @@ struct RowSink {
 // The item, property and note rows of the whole inventory, one query each.
 void RawFetch(DBC::Database database)
 {
-    DBC::Transaction transaction = Started(database);
+    DBC::Transaction transaction = StartedReading(database);
     DBC::Statement st = NewStatement(database, transaction);
     RowSink sink;
 
@@ -175,7 +182,7 @@ void RawFetch(DBC::Database database)
 // building nothing.
 void LoadQueriesBelow(DBC::Database database, int32_t locationId, RowSink& sink)
 {
-    DBC::Transaction transaction = Started(database);
+    DBC::Transaction transaction = StartedReading(database);
     DBC::Statement st = NewStatement(database, transaction);
     st->Prepare("select id, type_id, name, location_description         "
                 "from location where parent_id = ? order by name desc");

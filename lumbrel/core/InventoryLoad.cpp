@@ -16,16 +16,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
+// A snapshot that only reads: a transaction that may write makes the engine
+// write its header page to the disk at once when it starts, and the load
+// starts one for every location.
 DBC::Transaction StartTransaction(DBC::Database database)
 {
-    DBC::Transaction transaction = DBC::TransactionFactory(database);
+    DBC::Transaction transaction = DBC::TransactionFactory(database, DBC::AccessReadOnly);
     transaction->Start();
     return transaction;
 }
@@ -40,6 +42,10 @@ public:
         statement->Get(column, m_bytes);
         return ToWxString(m_bytes.data(), m_bytes.size());
     }
+
+    // The same into the string, whose text is replaced without a copy
+    // (wxString has no move assignment).
+    void Text(DBC::Statement& statement, int column, wxString& into) { Text(statement, column).swap(into); }
 
     // The shared property name of the column's text.
     PropertyName Name(DBC::Statement& statement, int column)
@@ -93,10 +99,10 @@ void LoadProperties(DBC::Statement& properties, RowReader& reader, const Names& 
 {
     reader.properties.clear();
     while (properties->Fetch()) {
-        PropertyName name = reader.Name(properties, 1);
-        wxString value = reader.Text(properties, 2);
-        MendLoadedValue(names, name, value);
-        reader.properties.push_back({name, std::move(value)});
+        PropertyMap::Loaded& property
+            = reader.properties.emplace_back(reader.Name(properties, 1), wxString());
+        reader.Text(properties, 2, property.value);
+        MendLoadedValue(names, property.name, property.value);
     }
     item->GetProperties().Assign(reader.properties);
 }
@@ -111,12 +117,18 @@ void LoadNotes(DBC::Statement& notes, RowReader& reader, Item* item)
             notes->Get(1, date);
             note.date = reader.Day(date);
         }
-        note.description = reader.Text(notes, 2);
-        note.cost = reader.Text(notes, 3);
+        reader.Text(notes, 2, note.description);
+        reader.Text(notes, 3, note.cost);
     }
+    // Kept in a vector of their own size; the texts change places.
     ItemNoteArray& kept = item->GetNotes();
     kept.reserve(kept.size() + reader.notes.size());
-    std::move(reader.notes.begin(), reader.notes.end(), std::back_inserter(kept));
+    for (ItemNote& note : reader.notes) {
+        ItemNote& added = kept.emplace_back();
+        added.date = note.date;
+        added.description.swap(note.description);
+        added.cost.swap(note.cost);
+    }
 }
 
 void LoadItems(DBC::Database database, DBC::Transaction transaction, DBC::Statement& statement,
