@@ -74,7 +74,9 @@ TEST_F(CompoundTwoProcesses, TheReaderSeesTheWritersChangeOnceTheWriterIsIdle)
     }
     EXPECT_EQ(seen, "second");
     EXPECT_EQ(client.Read("new.dat"), "third");
-    EXPECT_EQ(client->ChangeCounter(), before + 1);
+    // One count per time the peer held the container for writing: one, or
+    // more when a slow machine let its idle release fall between the writes.
+    EXPECT_GT(client->ChangeCounter(), before);
 
     // And the other way round: the peer sees what this process writes.
     client.Write("t.dat", "fourth");
