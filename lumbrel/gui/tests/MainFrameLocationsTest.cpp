@@ -105,6 +105,13 @@ TEST_F(MainFrameLocationsTest, RemoveAsksThenTakesTheWholeBranchFromMemoryAndThe
     StartBrowsing();
     ShowMainFrame(*wxTheApp, m_frame);
     YieldFor();
+    // A shown frame's first focus comes at the window system's pace, and on
+    // a busy display it may land elsewhere first: give it to the tree.
+    for (int round = 0; round < 500 && !Tree()->IsFocused(); ++round) {
+        Tree()->SetFocus();
+        YieldFor(1);
+    }
+    ASSERT_TRUE(Tree()->IsFocused());
     Tree()->SelectLocation(Named(wxS("House")));
     const std::string houseId = std::to_string(Named(wxS("House"))->GetId());
 
