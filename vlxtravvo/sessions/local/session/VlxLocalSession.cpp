@@ -63,7 +63,8 @@ int16_t TVlxLocalSession::Connect(uint16_t sessionNo)
 void TVlxLocalSession::Disconnect()
 {
     CloseDatabase();
-    context_.Clear();
+    for (auto& accessor : accessors_)
+        accessor.reset();
     linkModel_.Clear();
     services_.reset();
 }
@@ -231,8 +232,7 @@ int16_t TVlxLocalSession::OpenDatabase()
         return 0;
     }
     // The file systems go; nothing opened on them may stay behind.
-    CloseRelations(VlxServices::RelSetComplement(TVlxRelationSet {}));
-    hasCatalogue_ = false;
+    CloseAllRelations();
     ReleaseDatabase();
     return static_cast<int16_t>(result);
 }
@@ -258,14 +258,24 @@ int16_t TVlxLocalSession::CloseDatabase()
     }
     if (services_ == nullptr)
         return 0;
-    CloseRelations(VlxServices::RelSetComplement(TVlxRelationSet {}));
-    hasCatalogue_ = false;
+    CloseAllRelations();
     if (cacheRaised_) {
         VlxPageMan::GetPageManager().DecreaseCacheLimit(CacheShareKB);
         cacheRaised_ = false;
     }
     ReleaseDatabase();
     return 0;
+}
+
+void TVlxLocalSession::CloseAllRelations()
+{
+    CloseRelations(VlxServices::RelSetComplement(TVlxRelationSet {}));
+    // A relation that another user (a cursor) still holds stays registered
+    // for it, but its files close before the file systems go.
+    for (int32_t n = 1; n <= kMaxRelationNo; ++n)
+        if (TVlxRelation* relation = relations_[static_cast<size_t>(n)].get(); relation && relation->IsOpen())
+            relation->Close();
+    hasCatalogue_ = false;
 }
 
 void TVlxLocalSession::ReleaseDatabase()

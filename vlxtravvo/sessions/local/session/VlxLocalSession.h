@@ -6,9 +6,10 @@
 // error state), up to 254 open relations addressed by relation number (each
 // also registered in the process-wide relation list under its handle
 // (session number - 1) * 256 + number, with a default accessor
-// "Session_Default" in the evaluation context), the link model, a critical
-// section (the session lock) and an unlock thread that lowers idle table
-// locks every 5 ms.
+// "Session_Default"), the link model, a critical section (the session lock)
+// and an unlock thread that lowers idle table locks every 5 ms. The engine
+// language's evaluation context binds the default accessors once the
+// language's interpreter serves the session.
 //
 // Files by job: VlxLocalSession.cpp (life, opening and closing the
 // database, names), VlxLocalSessionRelations.cpp (opening, registering,
@@ -22,7 +23,8 @@
 // visits the open tables under the session lock.
 #pragma once
 
-#include "VlxDbContext.h"
+#include "VlxAccessor.h"
+#include "VlxAdlModel.h"
 #include "VlxFieldSpec.h"
 #include "VlxRelationSets.h"
 #include "VlxSession.h"
@@ -171,8 +173,8 @@ public:
     TVlxRelationSet GetLinkedRelations(int32_t relationNo) const;
     void InstallIntegrityHandlers(TVlxRelation& relation);
     void PrepareChecks(TVlxRelation& relation);
-    TVlxAccessor* GetAccessor(int32_t relationNo) const { return context_.GetAccessor(relationNo); }
-    TVlxDbContext& GetContext() { return context_; }
+    // The default accessor of a relation; nullptr for a free number.
+    TVlxAccessor* GetAccessor(int32_t relationNo) const;
     TVlxAdlModel& GetLinkModel() { return linkModel_; }
 
     // ---- the catalogue (VlxLocalSessionCatalogue.cpp)
@@ -220,6 +222,9 @@ public:
 private:
     // Releases the file systems and the language objects of the database.
     void ReleaseDatabase();
+    // Closes every relation, those still in use by others included (they
+    // stay registered, closed, for their users).
+    void CloseAllRelations();
     // The page manager's file system of that name, made by `make` when none
     // is registered; nullptr when `make` gives none.
     template <typename Make> TkxFileSystem* AcquireFileSystem(const std::string& name, Make make);
@@ -243,7 +248,7 @@ private:
     std::array<bool, 256> hasLinks_ {};
     std::array<TVlxRelationSet, 256> linkedSets_ {};
     TVlxRelationSet openSet_ {};
-    TVlxDbContext context_;
+    std::array<std::unique_ptr<TVlxAccessor>, 256> accessors_;
     TVlxAdlModel linkModel_;
     TCriticalSection sessionLock_;
     std::unique_ptr<TVlxUnlockThread> unlockThread_;

@@ -29,6 +29,13 @@ TVlxRelation* TVlxLocalSession::GetRelation(int32_t relationNo)
     return relations_[static_cast<size_t>(relationNo)].get();
 }
 
+TVlxAccessor* TVlxLocalSession::GetAccessor(int32_t relationNo) const
+{
+    if (relationNo <= 0 || relationNo > kMaxRelationNo)
+        return nullptr;
+    return accessors_[static_cast<size_t>(relationNo)].get();
+}
+
 TVlxTable* TVlxLocalSession::GetTable(int32_t relationNo)
 {
     return dynamic_cast<TVlxTable*>(GetRelation(relationNo));
@@ -127,7 +134,7 @@ void TVlxLocalSession::UnregisterRelation(int32_t relationNo)
         return;
     TCriticalSectionGuard guard(sessionLock_);
     VlxRelationList::GetRelationList().Clear(GetRelationHandle(relationNo));
-    context_.RemoveRelation(relationNo);
+    accessors_[static_cast<size_t>(relationNo)].reset();
     VlxServices::RelSetExclude(openSet_, relationNo);
     relations_[static_cast<size_t>(relationNo)].reset();
     hasLinks_[static_cast<size_t>(relationNo)] = false;
@@ -156,7 +163,7 @@ void TVlxLocalSession::BindDefaultAccessor(int32_t relationNo)
     TVlxAccessor* raw = accessor.get();
     {
         TCriticalSectionGuard guard(sessionLock_);
-        context_.Bind(relationNo, std::move(accessor));
+        accessors_[static_cast<size_t>(relationNo)] = std::move(accessor);
     }
     if (relation->IsOpen())
         raw->First();

@@ -136,6 +136,24 @@ TEST_F(Relations, ARelationInUseIsNotClosed)
     EXPECT_EQ(session->CloseRelation(n, true, true), 0);
 }
 
+TEST_F(Relations, CloseDatabaseClosesTheFilesOfARelationStillInUse)
+{
+    const int32_t n = OpenItems();
+    ASSERT_GT(n, 0);
+    TVlxRelation* items = session->GetRelation(n);
+    TVlxRecordingListener cursor;
+    items->AddListener(&cursor);
+    EXPECT_TRUE(Exists(folder + "/Items.net"));
+    EXPECT_EQ(session->CloseDatabase(), 0);
+    EXPECT_EQ(session->GetRelation(n), items) << "kept for its user";
+    EXPECT_FALSE(items->IsOpen());
+    EXPECT_FALSE(Exists(folder + "/Items.net"));
+    items->RemoveListener(&cursor);
+    // Opening the database again closes what was left.
+    ASSERT_EQ(session->OpenDatabase(), 0);
+    EXPECT_EQ(session->GetRelation(n), nullptr);
+}
+
 TEST_F(Relations, BeginReadRelationsEndsWhatItTookWhenOneFails)
 {
     std::vector<int32_t> endReads;
