@@ -108,6 +108,17 @@ public:
     // Values the built-ins answer when a text names no value (9999 and the
     // like, by type).
     static void DefaultValue(int32_t type, TVlxVariant& value);
+    // The 4-character Soundex code of a text; empty without letters.
+    static std::u16string Soundex(const std::u16string& text);
+    // The loop over the records of the context's current table that record
+    // scans use when their argument reads no other table: 217 loop, 218
+    // exists, 219 count, 222 sum.  0 or a negative engine code.
+    int16_t LoopCurrentRelation(uint8_t kind, std::string& code, TVlxVariant& value);
+    // 0 for an array of integers, reals or bits; else 51 or 44 (with the
+    // error text).
+    int32_t CheckNumberArray(int32_t variable);
+    // The text read as a literal and converted to real.
+    void FnRealVal(const std::u16string& text, TVlxVariant& value);
 
     TOutputHook OutputHook;
 
@@ -183,8 +194,28 @@ protected:
     void CallThroughStack(uint8_t kind, uint16_t code, TVlxVariant& value);
     void OleMember(TVlxVariant& value);
 
-    // ---- built-ins (VlxSolverBuiltins.cpp)
+    // ---- built-ins (VlxSolverBuiltins.cpp, VlxSolverTextFunctions.cpp,
+    // VlxSolverRecordCommands.cpp)
     void CallBuiltin(uint8_t group, uint8_t number, TVlxVariant& value);
+    void UnknownBuiltin(uint8_t group, uint8_t number);
+    void CallDateFunction(uint8_t number, TVlxVariant& value);
+    void CallTextFunction(uint8_t number, TVlxVariant& value);
+    void CallNumberFunction(uint8_t number, TVlxVariant& value);
+    void CallRecordCommand(uint8_t number, TVlxVariant& value);
+    void CallStringPairFunction(uint8_t number, TVlxVariant& value);
+    void CallMiscFunction(uint8_t number, TVlxVariant& value);
+    void CallPrintAttribute(uint8_t number, TVlxVariant& value);
+    void CallStr(TVlxVariant& value);
+    void CallBitOperation(uint8_t number, TVlxVariant& value);
+    // A time stamp argument (dates, times, numbers converted); a date before
+    // the year 1 is error 137 unless small values are allowed.
+    bool ReadTimeStampArgument(uint8_t separator, TVlxTimeStamp& stamp, bool& isNull, bool optional,
+                               bool allowSmall);
+    // A required argument converted to a type.
+    void EvaluateArgument(uint8_t separator, int32_t type, TVlxVariant& value);
+    static std::string NewGuidText(bool executing);
+    static std::string CurrentFolder();
+    static std::string ProgramArgument(int64_t index);
 
     // ---- conditions (VlxSolverConditions.cpp)
     struct TCondResult {

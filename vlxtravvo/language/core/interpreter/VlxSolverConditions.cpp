@@ -46,7 +46,9 @@ constexpr uint8_t kOrTable[18] = {
 
 constexpr int32_t kMaxConditionDepth = 200;
 
-std::u16string SoundexCode(const std::u16string& text)
+} // namespace
+
+std::u16string TVlxCoreSolver::Soundex(const std::u16string& text)
 {
     auto digit = [](char16_t c) -> char16_t {
         switch (c) {
@@ -101,8 +103,6 @@ std::u16string SoundexCode(const std::u16string& text)
         code.resize(4, u'0');
     return code;
 }
-
-} // namespace
 
 bool TVlxCoreSolver::EvaluateCondition(int32_t relationNo, std::string& code, uint16_t& level, int16_t& error,
                                        uint8_t mode)
@@ -348,7 +348,32 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
     uint8_t truth = kUnknown;
     operand(left);
     const int32_t size = static_cast<int32_t>(condCode_.size());
-    if (state <= 0) {
+    if (state < 0) {
+        // The value is not known now; the operator and its right side are
+        // stepped over by evaluating them.
+        const uint8_t op = condPosition_ <= size ? static_cast<uint8_t>(condCode_[condPosition_ - 1]) : 0;
+        if (op >= opRange && op <= opSimilar) {
+            ++condPosition_;
+            TVlxVariant ignored;
+            operand(ignored);
+            if (op == opRange && state <= 0 && condPosition_ <= size
+                && static_cast<uint8_t>(condCode_[condPosition_ - 1]) == opLessEqual) {
+                ++condPosition_;
+                operand(ignored);
+            }
+        } else if (op == opIn) {
+            ++condPosition_;
+            const uint8_t kind
+                = condPosition_ <= size ? static_cast<uint8_t>(condCode_[condPosition_ - 1]) : 0;
+            if (kind == bcAlles) {
+                ++condPosition_;
+            } else if (kind == bcList && condPosition_ + 4 <= size) {
+                const int32_t length = Int32(condCode_, condPosition_ + 1);
+                if (length >= 0 && condPosition_ + 4 + length <= size + 1)
+                    condPosition_ += 5 + length;
+            }
+        }
+    } else if (state == 0) {
         const uint8_t op = condPosition_ <= size ? static_cast<uint8_t>(condCode_[condPosition_ - 1]) : 0;
         const bool caret = services_.CaretSwap != 0;
         auto swapCaret = [&](TVlxVariant& value) {
@@ -471,7 +496,8 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
         } else {
             ++condPosition_;
             TVlxVariant right;
-            if (operand(right)) {
+            operand(right);
+            if (state == 0) {
                 swapCaret(left);
                 swapCaret(right);
                 const uint8_t flags = services_.CompareFlags;
@@ -483,7 +509,8 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
                     } else {
                         ++condPosition_;
                         TVlxVariant upper;
-                        if (operand(upper)) {
+                        operand(upper);
+                        if (state == 0) {
                             swapCaret(upper);
                             const int16_t low = CompareVariants(left, right, flags);
                             const int16_t high = CompareVariants(left, upper, flags);
@@ -503,8 +530,8 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
                     } else if (op == opLike) {
                         truth = MatchPattern(left.Text, right.Text, false, 0, u'*', u'?') ? kTrue : kFalse;
                     } else {
-                        const std::u16string a = SoundexCode(left.Text);
-                        truth = !a.empty() && a == SoundexCode(right.Text) ? kTrue : kFalse;
+                        const std::u16string a = Soundex(left.Text);
+                        truth = !a.empty() && a == Soundex(right.Text) ? kTrue : kFalse;
                     }
                 } else if (op >= opLess && op <= opGreater) {
                     const int16_t order = CompareVariants(left, right, flags);

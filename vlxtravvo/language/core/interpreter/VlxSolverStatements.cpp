@@ -7,6 +7,7 @@
 
 #include "SysUnicode.h"
 #include "VlxCodeFormat.h"
+#include "VlxDbContext.h"
 #include "VlxLanguageTypes.h"
 #include "VlxServices.h"
 #include "VlxVariables.h"
@@ -137,11 +138,43 @@ void TVlxCoreSolver::Output(uint8_t tag, TVlxVariant& value)
     }
 }
 
-void TVlxCoreSolver::SkipRecordLoop(uint8_t, TVlxVariant&)
+void TVlxCoreSolver::SkipRecordLoop(uint8_t tag, TVlxVariant& value)
 {
-    // Record scans run over the query plans of the linked relations, which
-    // the interpreter does not reach yet.
-    SetError(187);
+    TVlxTableSet tables {};
+    for (auto& byte : tables)
+        byte = ReadByte();
+    if (!Ok())
+        return;
+    const int32_t length = tables[VlxCode::kLoopLengthByte];
+    tables[VlxCode::kLoopLengthByte] = 0;
+    if (static_cast<int64_t>(position_) - 1 + length > static_cast<int64_t>(code_.size())) {
+        position_ = static_cast<int32_t>(code_.size()) + 1;
+        SetError(41);
+        return;
+    }
+    std::string argument = code_.substr(static_cast<size_t>(position_ - 1), static_cast<size_t>(length));
+    position_ += length;
+    Accept(VlxCode::bcLoopSuffix);
+    // Record scans read records.
+    if (!IsExecuting() && mode_ != emRun) {
+        VlxVariant::SetInteger(value, false, 0);
+        SetNotNow();
+        return;
+    }
+    // A scan whose argument reads the current table alone runs over that
+    // table; scans over linked tables run over the query plans, which the
+    // interpreter does not reach yet.
+    const TVlxDbContext* context = Context();
+    const int32_t current = context ? context->GetCurrentRelation() : 0;
+    TVlxTableSet others = tables;
+    VlxServices::RelSetExclude(others, current);
+    if (tag == VlxCode::bcSel || !VlxServices::RelSetIsEmpty(others) || current == 0) {
+        SetError(187);
+        return;
+    }
+    const int16_t result = LoopCurrentRelation(tag, argument, value);
+    if (result < 0)
+        SetError(-result, services_.ErrorText());
 }
 
 namespace {

@@ -214,16 +214,65 @@ int32_t TTestAccessor::Edit()
     return 0;
 }
 
+int32_t TTestAccessor::NewRecord()
+{
+    if ((relation_.GetOpenMode() & 2) == 0)
+        return -34;
+    std::fill(buffer_.begin(), buffer_.end(), 0);
+    editState_ = esInserting;
+    recordNo_ = 0;
+    return 0;
+}
+
 int32_t TTestAccessor::Post()
 {
+    if (editState_ == esInserting) {
+        editState_ = esNone;
+        return WriteNewRecord();
+    }
     if (editState_ != esEditing)
         return -181;
-    std::vector<uint8_t> old(buffer_.size());
-    relation_.ReadRecord(recordNo_, old.data());
-    TVlxBlobDataList pending;
-    const int16_t result = relation_.ModifyRecord(buffer_.data(), old.data(), recordNo_, pending);
     editState_ = esNone;
+    return WriteRecord(recordNo_);
+}
+
+int32_t TTestAccessor::WriteNewRecord()
+{
+    TVlxBlobDataList pending;
+    const int32_t result = relation_.InsertRecord(buffer_.data(), pending);
+    if (result < 0)
+        return result;
+    recordNo_ = relation_.GetRecordCount();
+    return 0;
+}
+
+int32_t TTestAccessor::WriteRecord(int32_t recordNo)
+{
+    if (recordNo == 0 || recordNo > relation_.GetRecordCount())
+        return WriteNewRecord();
+    std::vector<uint8_t> old(buffer_.size());
+    relation_.ReadRecord(recordNo, old.data());
+    TVlxBlobDataList pending;
+    const int16_t result = relation_.ModifyRecord(buffer_.data(), old.data(), recordNo, pending);
+    if (result == 0)
+        recordNo_ = recordNo;
     return result;
+}
+
+int32_t TTestAccessor::Delete()
+{
+    if (!IsOnRecord())
+        return -19;
+    const int32_t result = relation_.DeleteRecord(buffer_.data(), recordNo_);
+    if (result < 0)
+        return result;
+    if (recordNo_ > relation_.GetRecordCount())
+        recordNo_ = relation_.GetRecordCount();
+    if (recordNo_ >= 1)
+        relation_.ReadRecord(recordNo_, buffer_.data());
+    else
+        recordNo_ = -1;
+    return 0;
 }
 
 void TTestAccessor::Cancel()

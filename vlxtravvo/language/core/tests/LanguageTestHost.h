@@ -45,9 +45,20 @@ public:
     void SetRecordBuffer(const uint8_t* buffer) override;
     int32_t GetFieldValue(uint8_t mode, int32_t column, TVlxVariant& value) override;
     int32_t SetVariant(int32_t column, const TVlxVariant& value) override;
+    int32_t First() override { return SetRecordNo(1); }
+    int32_t Next() override { return SetRecordNo(recordNo_ + 1); }
+    int32_t Prior() override { return recordNo_ > 1 ? SetRecordNo(recordNo_ - 1) : -19; }
+    int32_t Last() override { return SetRecordNo(relation_.GetRecordCount()); }
+    int32_t GetRecordCount() override { return relation_.GetRecordCount(); }
+    void ChooseIndexForCondition(std::string&) override {}
+    void ClearRecord(bool) override { std::fill(buffer_.begin(), buffer_.end(), 0); }
+    int32_t NewRecord() override;
     int32_t Edit() override;
     int32_t Post() override;
     void Cancel() override;
+    int32_t WriteNewRecord() override;
+    int32_t WriteRecord(int32_t recordNo) override;
+    int32_t Delete() override;
 
     // Reads of the record buffer; counted so that tests see them.
     int32_t Reads = 0;

@@ -1,0 +1,256 @@
+// The value built-ins of dates, texts, numbers and bits, the one-text
+// built-ins with files and folders in a temporary folder, and the record
+// commands and the current-table loop over an in-memory relation.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "LanguageTestHost.h"
+#include "SysUnicode.h"
+#include "VlxCoreCoder.h"
+#include "VlxCoreSolver.h"
+#include "VlxDate.h"
+#include "VlxEasyFile.h"
+#include "VlxLanguageTypes.h"
+#include "VlxResWords.h"
+#include "VlxSolverFiles.h"
+#include "VlxTableColumns.h"
+#include "VlxVariables.h"
+#include "WinError.h"
+
+namespace {
+
+class Builtins : public ::testing::Test, public TLanguageFixture {
+protected:
+    std::string Run(const std::u16string& text, uint8_t mode = emRun, int16_t table = 0)
+    {
+        std::string code;
+        Services.ClearError();
+        const int16_t compiled = Compile(text, code, table);
+        if (compiled < 0)
+            return "error " + std::to_string(-compiled) + " " + Message();
+        TVlxVariant value;
+        uint16_t level = 0;
+        int32_t position = 1;
+        const int16_t state = static_cast<int16_t>(Solver().Evaluate(0, code, level, value, mode, position));
+        if (state > 0)
+            return "error " + std::to_string(state) + " " + Message();
+        if (value.Tag == vtNull)
+            return "NULL";
+        if (value.Tag == vtEmpty)
+            return "(empty)";
+        TVlxVariant text16;
+        Solver().Convert(text16, value, false, ltString);
+        return WideToUtf8(text16.Text);
+    }
+
+    std::string RunText(const std::string& text, uint8_t mode = emRun) { return Run(Utf8ToWide(text), mode); }
+
+    std::string Path(const std::string& name) { return Folder / name; }
+};
+
+TEST_F(Builtins, ValueFunctions)
+{
+    Solver().RunFlag = 1;
+    struct Case {
+        const char16_t* Text;
+        const char* Result;
+    } cases[] = {
+        {u"Day(31.12.2008)", "31"},
+        {u"Month(31.12.2008)", "12"},
+        {u"Year(31.12.2008_10:00)", "2008"},
+        {u"TimeStr(12:34:56, 1)", "12:34"},
+        {u"TimeStr(12:34:56, 9)", "12:34:56.000"},
+        {u"TimeStr(12:34:56, 0)", "12:34:56"},
+        {u"TimeStr(12:34:56)", "12:34"},
+        {u"DateStr(31.12.2008)", "2008-12-31"},
+        {u"DayOfWeek(1.1.2009)", "Thursday"},
+        {u"Week(1.1.2009)", "1"},
+        {u"DateTimeStr(31.12.2008_12:30, 2)", "2008-12-31 12:30"},
+        {u"DateTimeVal('2008-12-31 12:30')", "2008-12-31 12:30:00"},
+        {u"DateTimeVal('x')", "error 137 \"x\" is not a valid date"},
+        {u"Hour(12:34:56)", "12"},
+        {u"Minute(12:34:56)", "34"},
+        {u"Second(12:34:56)", "56"},
+        {u"CombineDateTime(31.12.2008, 12:30)", "2008-12-31 12:30:00"},
+        {u"WeekDayNo(5.1.2009)", "1"},
+        {u"MakeDate(2009, 13, 1)", "error 137 \"2009-13-1\" is not a valid date"},
+        {u"MakeDate(2009, 2, 28)", "2009-02-28"},
+        {u"MakeDateTime(2009, 2, 28, 1, 2, 3)", "2009-02-28 1:02:03"},
+        {u"IntervalBound(31.12.2008_12:34, 0)", "error 49 Parameter \"Interval\" has an invalid value"},
+        {u"Upper('straße')", "STRAßE"},
+        {u"Lower('ABC')", "abc"},
+        {u"Length('abc')", "3"},
+        {u"Asc('A')", "65"},
+        {u"Asc('')", "0"},
+        {u"Soundex('Robert')", "R163"},
+        {u"Swap('a^b')", "b^a"},
+        {u"RealVal('2.5') * 2", "5"},
+        {u"Abs(-2.5)", "2.5"},
+        {u"Frac(2.25)", "0.25"},
+        {u"Int(-2.7)", "-2"},
+        {u"Int(99999999999999999999.0)", "error 43 The value is outside the allowed range"},
+        {u"Sqrt(16)", "4"},
+        {u"Sqrt(-1)", "error 43 The value is outside the allowed range"},
+        {u"Log(0)", "error 43 The value is outside the allowed range"},
+        {u"Exp(100000)", "error 43 The value is outside the allowed range"},
+        {u"Chr(65)", "A"},
+        {u"Length(Chr(65535))", "1"},
+        {u"Asc(Chr(65535))", "0"},
+        {u"Asc(Chr(-1))", "65534"},
+        {u"DigitStr(42)", "four*two"},
+        {u"Ceil(2.1)", "3"},
+        {u"Floor(-2.1)", "-3"},
+        {u"Ceil(10000000000.5)", "error 43 The value is outside the allowed range"},
+        {u"Pos('cd', 'abcdef')", "3"},
+        {u"Pos('x', 'abcdef')", "0"},
+        {u"Scan('aa', 'aaaa')", "3"},
+        {u"SubPath('abcdef', 'cd')", "cdef"},
+        {u"SubPath('abcdef', 'x')", "abcdef"},
+        {u"LTrim('  a  ')", "a  "},
+        {u"RTrim('xxaxx', 'x')", "xxa"},
+        {u"TestBit(5, 2)", "1"},
+        {u"TestBit(5, 33)", "0"},
+        {u"Round(2.5, 0)", "2"},
+        {u"Round(3.5, 0)", "4"},
+        {u"Round(2.675, 2)", "2.68"},
+        {u"Round(99999999999999999999.0, 0)", "error 43 The value is outside the allowed range"},
+        {u"Wert(2 + 3)", "5"},
+        {u"NTimes('ab', 3)", "ababab"},
+        {u"NTimes('ab', 0)", ""},
+        {u"NTimes('ab', 100000000)", "error 99 Not enough memory"},
+        {u"Exchange('a-b-c', '-', '+')", "a+b+c"},
+        {u"Str(3.14159, 1, 2)", "3,14"},
+        {u"Str(1234567, 10, 0, '.')", " 1.234.567"},
+        {u"Str(5, 3, 0, '', '0')", "005"},
+        {u"Str(NULL)", ""},
+        {u"Str('x')", "error 44 Type mismatch: String->Real"},
+        {u"LeftStr('abcdef', 2)", "ab"},
+        {u"RightStr('abcdef', 2)", "ef"},
+        {u"RightStr('abc', 9)", "abc"},
+        {u"BitAnd(12, 10)", "8"},
+        {u"BitAndNot(12, 10)", "4"},
+        {u"BitOr(12, 10)", "14"},
+        {u"BitXor(12, 10)", "6"},
+        {u"BitNot(0)", "-1"},
+        {u"BitShl(1, 3)", "8"},
+        {u"BitShl(1, 64)", "0"},
+        {u"BitShr(-1, 63)", "1"},
+        {u"HexStr(255, 4)", "00FF"},
+        {u"HexStr(-1)", "FFFFFFFF"},
+        {u"FillStr('ab', '-+', 5)", "ab-+-"},
+        {u"FillStr('abcdef', '-', 3)", "abc"},
+        {u"FillStr('ab')", "ab"},
+        {u"ToHtml('a<b')", "a&lt;b"},
+        {u"IsUndef(NULL)", "1"},
+        {u"IsUndef(1)", "0"},
+        {u"Assigned(Error)", "1"},
+        {u"Assigned(1)", "error 44 Type mismatch: Integer->Object"},
+        {u"Asc(Bold(1))", "6"},
+        {u"Asc(Italic(0))", "12"},
+        {u"TestLn('   ')", ""},
+        {u"Length(TestLn(' a '))", "3"},
+        {u"Val('2*3')", "6"},
+        {u"ValStr('')", ""},
+        {u"SetPara('x')", "0"},
+        {u"TestKeys('')", ""},
+        {u"OemToAnsi(AnsiToOem('ä'))", "ä"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.Text), c.Result) << WideToUtf8(c.Text);
+}
+
+TEST_F(Builtins, WhatActsOnTheWorldWaitsForExecution)
+{
+    struct Case {
+        const char16_t* Text;
+        const char* Result;
+    } cases[] = {
+        {u"Val('2*3')", "0"},         {u"SetPara('x')", "0"},
+        {u"MakeTime(25)", "0:00:00"}, {u"NewGuid", "{00000000-0000-0000-0000-000000000000}"},
+        {u"GetEnv('HOME')", ""},      {u"Sqrt(-1)", "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.Text), c.Result) << WideToUtf8(c.Text);
+    EXPECT_EQ(Run(u"MakeDate(2009, 13, 1)"), VlxDate::DateToStr(VlxDate::Today()))
+        << "today when not executing";
+    Solver().RunFlag = 1;
+    // {8-4-4-4-12} upper-case hex digits, version 4.
+    const std::string guid = Run(u"NewGuid");
+    ASSERT_EQ(guid.size(), 38u);
+    for (size_t i = 0; i < guid.size(); ++i) {
+        if (i == 0)
+            EXPECT_EQ(guid[i], '{');
+        else if (i == 37)
+            EXPECT_EQ(guid[i], '}');
+        else if (i == 9 || i == 14 || i == 19 || i == 24)
+            EXPECT_EQ(guid[i], '-');
+        else
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(guid[i]))
+                        || (guid[i] >= 'A' && guid[i] <= 'F'))
+                << guid;
+    }
+    EXPECT_EQ(guid[15], '4');
+    EXPECT_NE(Run(u"NewGuid"), Run(u"NewGuid"));
+}
+
+TEST_F(Builtins, FilesAndFolders)
+{
+    const std::string folder = Path("made");
+    const std::string mkdir = "MakeDir('" + folder + "')";
+    EXPECT_EQ(RunText(mkdir), "0") << "nothing happens without the run flag";
+    EXPECT_FALSE(Folder.Exists("made"));
+    Solver().RunFlag = 1;
+    EXPECT_EQ(RunText(mkdir), "0");
+    EXPECT_EQ(RunText(mkdir), "1");
+    EXPECT_EQ(RunText("IsFile('" + folder + "')"), "0") << "a folder is no file";
+    Folder.Write("made/file.txt", "hello");
+    EXPECT_EQ(RunText("IsFile('" + folder + "/file.txt')"), "1");
+    EXPECT_EQ(RunText("GetSize('" + folder + "/file.txt')"), "5");
+    EXPECT_EQ(RunText("GetSize('" + folder + "/none')"), "-1");
+    Solver().RunFlag = 0;
+    EXPECT_EQ(RunText("GetSize('" + folder + "/none')", emTrial), "-1") << "in every mode";
+    EXPECT_EQ(RunText("DelFile('" + folder + "/file.txt')", emTrial), "0");
+    EXPECT_TRUE(Folder.Exists("made/file.txt")) << "no file is deleted while trying";
+    Solver().RunFlag = 1;
+    EXPECT_EQ(RunText("RemDir('" + folder + "')"), "1") << "not empty";
+    EXPECT_EQ(RunText("RemDir('" + Path("none") + "')"), "2");
+    // A file that a language file handle holds open is not deleted.
+    const int32_t handle = VlxEasyFile::Open(folder + "/file.txt", 0, 1);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(RunText("DelFile('" + folder + "/file.txt')"), "32");
+    VlxEasyFile::Close(handle);
+    EXPECT_EQ(RunText("DelFile('" + folder + "/file.txt')"), "0");
+    EXPECT_FALSE(Folder.Exists("made/file.txt"));
+    EXPECT_EQ(RunText("DelFile('" + folder + "/file.txt')"), "2");
+    EXPECT_EQ(RunText("RemDir('" + folder + "')"), "0");
+    // The answers of the folder functions for each failure.
+    EXPECT_EQ(VlxSolverFiles::MakeDirAnswer(ERROR_ACCESS_DENIED), 3);
+    EXPECT_EQ(VlxSolverFiles::ChDirAnswer(ERROR_ACCESS_DENIED), 2);
+    EXPECT_EQ(VlxSolverFiles::RemDirAnswer(ERROR_ACCESS_DENIED), 3);
+    EXPECT_EQ(VlxSolverFiles::RemDirAnswer(ERROR_GEN_FAILURE), 4);
+}
+
+TEST_F(Builtins, EveryBuiltinCodeIsServedWhileTrying)
+{
+    // A call of every function of the value groups in trial mode: no code
+    // is missing from the dispatch.  (Group 207 holds table and file
+    // functions as well; its value functions are called above.)
+    for (int32_t index = 1; index <= kResWordCount; ++index) {
+        const TVlxResWord& word = VlxParse::ResWord(index);
+        if (word.Group != 200 && word.Group != 201 && word.Group != 202 && word.Group != 206
+            && word.Group != 209)
+            continue;
+        std::string code;
+        code += static_cast<char>(word.Group);
+        code += static_cast<char>(word.Number);
+        TVlxVariant value;
+        uint16_t level = 0;
+        int32_t position = 1;
+        Solver().Evaluate(0, code + "(", level, value, emTrial, position);
+        EXPECT_NE(Services.ErrorNumber(), -45) << word.Name;
+        Services.ClearError();
+    }
+}
+
+} // namespace
