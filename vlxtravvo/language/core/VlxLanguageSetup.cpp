@@ -7,6 +7,7 @@
 #include "VlxCoreSolver.h"
 #include "VlxLanguageStartup.h"
 #include "VlxServices.h"
+#include "VlxTemplates.h"
 #include "VlxVariables.h"
 
 namespace VlxLanguageSetup {
@@ -14,6 +15,7 @@ namespace VlxLanguageSetup {
 void Install(TVlxServices& services)
 {
     VlxLanguage::Initialize();
+    VlxTemplates::RegisterFactories();
     services.SetCoder(std::make_unique<TVlxCoreCoder>(services));
     auto solver = std::make_unique<TVlxCoreSolver>(services);
     TVlxCoreSolver* interpreter = solver.get();
