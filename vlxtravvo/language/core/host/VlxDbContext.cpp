@@ -19,6 +19,68 @@ TVlxRelation* OpenRelation(IVlxSessionHost* host, int32_t relationNo)
 
 } // namespace VlxLanguageHost
 
+namespace {
+
+constexpr int32_t kNotSupported = -187;
+
+} // namespace
+
+int32_t IVlxAccessor::First()
+{
+    return SetRecordNo(1);
+}
+
+int32_t IVlxAccessor::Next()
+{
+    return SetRecordNo(GetRecordNo() + 1);
+}
+
+int32_t IVlxAccessor::Prior()
+{
+    return GetRecordNo() > 1 ? SetRecordNo(GetRecordNo() - 1) : -19;
+}
+
+int32_t IVlxAccessor::Last()
+{
+    return SetRecordNo(GetRecordCount());
+}
+
+int32_t IVlxAccessor::GetRecordCount()
+{
+    TVlxRelation* relation = GetRelation();
+    return relation != nullptr ? relation->GetRecordCount() : 0;
+}
+
+void IVlxAccessor::ChooseIndexForCondition(std::string&) {}
+
+void IVlxAccessor::ClearRecord(bool)
+{
+    TVlxRelation* relation = GetRelation();
+    uint8_t* record = GetRecordBuffer();
+    if (relation != nullptr && record != nullptr)
+        std::fill(record, record + std::max(relation->GetRecordSize(), 0), uint8_t(0));
+}
+
+int32_t IVlxAccessor::NewRecord()
+{
+    return kNotSupported;
+}
+
+int32_t IVlxAccessor::WriteNewRecord()
+{
+    return kNotSupported;
+}
+
+int32_t IVlxAccessor::WriteRecord(int32_t)
+{
+    return kNotSupported;
+}
+
+int32_t IVlxAccessor::Delete()
+{
+    return kNotSupported;
+}
+
 void TVlxDbContext::Bind(int32_t relationNo, IVlxAccessor* accessor)
 {
     if (relationNo < 1 || relationNo > 254)

@@ -85,33 +85,38 @@ public:
     // negative engine result.
     virtual int32_t SetVariant(int32_t column, const TVlxVariant& value) = 0;
 
+    // The operations below have defaults for accessors that only read in
+    // physical order; the session's accessor serves them all.
+
     // Moves in the current view: 0, -19 at the end (and for an empty
-    // relation), another negative engine result on an error.
-    virtual int32_t First() = 0;
-    virtual int32_t Next() = 0;
-    virtual int32_t Prior() = 0;
-    virtual int32_t Last() = 0;
-    // Records in the current view.
-    virtual int32_t GetRecordCount() = 0;
+    // relation), another negative engine result on an error.  By default
+    // physical order through SetRecordNo.
+    virtual int32_t First();
+    virtual int32_t Next();
+    virtual int32_t Prior();
+    virtual int32_t Last();
+    // Records in the current view; by default the relation's record count.
+    virtual int32_t GetRecordCount();
     // Chooses the access path a condition is read best by: the index whose
     // range the condition narrows most (the interpreter rates it in range
-    // mode), or the former path when none helps.
-    virtual void ChooseIndexForCondition(std::string& code) = 0;
+    // mode), or the former path when none helps.  By default nothing.
+    virtual void ChooseIndexForCondition(std::string& code);
 
     // Clears the record buffer, with the relation's default values when
-    // asked.
-    virtual void ClearRecord(bool defaults) = 0;
-    // Edit state changes and writes: 0 or a negative engine result.
-    virtual int32_t NewRecord() = 0;
+    // asked; by default zero-filled.
+    virtual void ClearRecord(bool defaults);
+    // Edit state changes and writes: 0 or a negative engine result.  By
+    // default refused with -187 ("This feature is not supported").
+    virtual int32_t NewRecord();
     virtual int32_t Edit() = 0;
     virtual int32_t Post() = 0;
     virtual void Cancel() = 0;
     // Appends the record buffer and makes it current.
-    virtual int32_t WriteNewRecord() = 0;
+    virtual int32_t WriteNewRecord();
     // Writes the buffer over that record (0 appends).
-    virtual int32_t WriteRecord(int32_t recordNo) = 0;
+    virtual int32_t WriteRecord(int32_t recordNo);
     // Deletes the current record and moves to the next (else the previous).
-    virtual int32_t Delete() = 0;
+    virtual int32_t Delete();
 };
 
 class IVlxSessionHost {
