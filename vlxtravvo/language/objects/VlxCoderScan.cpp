@@ -215,6 +215,10 @@ int32_t TVlxCoder::ScanToken()
         return ScanQuoted(Source, Position, TokenText);
     case u'$':
         ++Position;
+        // "${name}": a name in braces after the marker, as candidate keys
+        // write their columns.
+        if (Position <= size && Source[static_cast<size_t>(Position - 1)] == u'{')
+            return ScanToken();
         TokenKind = tkName;
         TokenText = VlxParse::ReadIdentWide(Source, 0, Position);
         return 0;

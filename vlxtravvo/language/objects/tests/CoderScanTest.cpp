@@ -122,6 +122,9 @@ TEST(CoderScan, TokensOfTheLanguage)
     EXPECT_EQ(Kinds(u"< <= > >= = :"), (K {128, 129, 133, 132, 130, 58, 0}));
     EXPECT_EQ(Scan(u"$Name {Two words} @x"),
               (T {{tkName, u"Name"}, {tkName, u"Two words"}, {tkAt, u""}, {tkWord, u"x"}, {tkEnd, u""}}));
+    // "${name}": the marker before a name in braces, as candidate keys write columns.
+    EXPECT_EQ(Scan(u"${Two words},$x"),
+              (T {{tkName, u"Two words"}, {VlxCode::opAnd, u""}, {tkName, u"x"}, {tkEnd, u""}}));
     // Identifiers take "-", digits and "_"; a number runs over ":", "." and "_".
     EXPECT_EQ(Scan(u"VLX-Path 31.12.2008_12:30 1.5."),
               (T {{tkWord, u"VLX-Path"},

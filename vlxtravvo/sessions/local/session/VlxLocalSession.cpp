@@ -51,6 +51,7 @@ bool TVlxLocalSession::IsConnected()
 int16_t TVlxLocalSession::Connect(uint16_t sessionNo)
 {
     services_ = std::make_unique<TVlxServices>(sessionNo);
+    services_->SetHost(this);
     int32_t id = 0;
     while (id == 0)
         id = Random(2147483647);
@@ -63,6 +64,7 @@ int16_t TVlxLocalSession::Connect(uint16_t sessionNo)
 void TVlxLocalSession::Disconnect()
 {
     CloseDatabase();
+    context_.Clear();
     for (auto& accessor : accessors_)
         accessor.reset();
     linkModel_.Clear();

@@ -6,10 +6,10 @@
 // error state), up to 254 open relations addressed by relation number (each
 // also registered in the process-wide relation list under its handle
 // (session number - 1) * 256 + number, with a default accessor
-// "Session_Default"), the link model, a critical section (the session lock)
-// and an unlock thread that lowers idle table locks every 5 ms. The engine
-// language's evaluation context binds the default accessors once the
-// language's interpreter serves the session.
+// "Session_Default" bound in the session's evaluation context), the link
+// model, a critical section (the session lock) and an unlock thread that
+// lowers idle table locks every 5 ms. It is the engine language's host
+// (IVlxSessionHost) and its tables' session (IVlxTableSession).
 //
 // Files by job: VlxLocalSession.cpp (life, opening and closing the
 // database, names), VlxLocalSessionRelations.cpp (opening, registering,
@@ -25,7 +25,9 @@
 
 #include "VlxAccessor.h"
 #include "VlxAdlModel.h"
+#include "VlxDbContext.h"
 #include "VlxFieldSpec.h"
+#include "VlxLanguageHost.h"
 #include "VlxRelationSets.h"
 #include "VlxSession.h"
 #include "VlxTableSession.h"
@@ -45,7 +47,7 @@ class TVlxServices;
 class TVlxTable;
 class TVlxUnlockThread;
 
-class TVlxLocalSession : public TVlxSession, public IVlxTableSession {
+class TVlxLocalSession : public TVlxSession, public IVlxTableSession, public IVlxSessionHost {
 public:
     static constexpr int32_t kMaxRelationNo = 254;
     static constexpr int32_t kDefaultCacheShareKB = 40960;
@@ -137,6 +139,10 @@ public:
     int32_t OpenUserTable(const std::u16string& name, bool tolerant, int16_t mode,
                           const std::u16string& password);
     int32_t OpenRelationTables(int32_t relationNo);
+    // The open relation once more under another name (a forwarding
+    // relation): its number, -94 at once when no number is free (nothing is
+    // closed to make room), or the failure of its open.
+    int32_t OpenVirtualRelation(const std::string& name, TVlxRelation* relation);
     // Registers a new table under the first free number (closing unused
     // relations when none is free): its number, or -94.
     int32_t RegisterNewTable(std::unique_ptr<TVlxTable> table);
@@ -153,6 +159,7 @@ public:
     void CloseRelations(const TVlxRelationSet& set);
     int32_t FindRelation(const std::string& name) override;
     TVlxRelation* GetRelation(int32_t relationNo) override;
+    int32_t GetHighestRelationNumber() override { return GetHighestRelationNo(); }
     bool IsRelationOpen(int32_t relationNo);
     bool IsRelationActive(int32_t relationNo);
     int32_t FirstFreeRelationNo();
@@ -174,7 +181,13 @@ public:
     void InstallIntegrityHandlers(TVlxRelation& relation);
     void PrepareChecks(TVlxRelation& relation);
     // The default accessor of a relation; nullptr for a free number.
-    TVlxAccessor* GetAccessor(int32_t relationNo) const;
+    TVlxAccessor* GetAccessor(int32_t relationNo) override;
+    TVlxDbContext& GetDefaultContext() override { return context_; }
+    // Every open relation.
+    TVlxRelationSet GetLinkTableSet() override { return openSet_; }
+    int16_t GetLinkRoot() override { return linkRoot_; }
+    void SetLinkRoot(int16_t relationNo) override { linkRoot_ = relationNo; }
+    bool KeepsAssignmentErrors() override { return false; }
     TVlxAdlModel& GetLinkModel() { return linkModel_; }
 
     // ---- the catalogue (VlxLocalSessionCatalogue.cpp)
@@ -209,8 +222,8 @@ public:
 
     // ---- locks and transactions (VlxLocalSessionLocks.cpp)
 
-    int32_t BeginReadRelations(const TVlxRelationSet& set);
-    int32_t EndReadRelations(const TVlxRelationSet& set);
+    int32_t BeginReadRelations(const TVlxRelationSet& set) override;
+    int32_t EndReadRelations(const TVlxRelationSet& set) override;
     int32_t StartTransaction();
     int32_t EndTransaction(bool commit);
     void Lock() { sessionLock_.Enter(); }
@@ -249,6 +262,8 @@ private:
     std::array<TVlxRelationSet, 256> linkedSets_ {};
     TVlxRelationSet openSet_ {};
     std::array<std::unique_ptr<TVlxAccessor>, 256> accessors_;
+    TVlxDbContext context_ {this};
+    int16_t linkRoot_ = 0;
     TVlxAdlModel linkModel_;
     TCriticalSection sessionLock_;
     std::unique_ptr<TVlxUnlockThread> unlockThread_;

@@ -9,7 +9,6 @@
 #include "SysUnicode.h"
 #include "VlxCollate.h"
 #include "VlxDataFile.h"
-#include "VlxFields.h"
 #include "VlxServices.h"
 #include "VlxTable.h"
 #include "WinPaths.h"
@@ -19,59 +18,12 @@
 
 namespace {
 
-// The text of a text column of a record; empty for other columns.
+// The text of a column of a record.
 std::string ColumnText(TVlxRelation& relation, const uint8_t* record, int32_t column)
 {
-    const TVlxColumnDef* definition = relation.GetColumnDef(column);
-    if (definition == nullptr)
-        return std::string();
-    const bool option = definition->HasNullIndicator();
-    const int level = relation.GetLevel();
-    switch (definition->GetType()) {
-    case ftChar: {
-        char c = 0;
-        return GetFieldChar(record, definition->GetOffset(), definition->GetSize(), c, level, option)
-            ? std::string(1, c)
-            : std::string();
-    }
-    case ftString: {
-        std::string text;
-        GetFieldString(record, definition->GetOffset(), definition->GetSize(), text, level, option);
-        return text;
-    }
-    case ftWideString: {
-        std::u16string text;
-        GetFieldWideString(record, definition->GetOffset(), definition->GetSize(), text, level, option);
-        return WideToAnsi(text);
-    }
-    default:
-        return std::string();
-    }
-}
-
-void SetColumnText(TVlxRelation& relation, uint8_t* record, int32_t column, const std::string& text)
-{
-    const TVlxColumnDef* definition = relation.GetColumnDef(column);
-    if (definition == nullptr)
-        return;
-    const bool option = definition->HasNullIndicator();
-    const int level = relation.GetLevel();
-    switch (definition->GetType()) {
-    case ftChar:
-        SetFieldChar(record, definition->GetOffset(), definition->GetSize(), text.empty(),
-                     text.empty() ? '\0' : text[0], level, option);
-        break;
-    case ftString:
-        SetFieldString(record, definition->GetOffset(), definition->GetSize(), text.empty(), text, level,
-                       option);
-        break;
-    case ftWideString:
-        SetFieldWideString(record, definition->GetOffset(), definition->GetSize(), text.empty(),
-                           AnsiToWide(text), level, option);
-        break;
-    default:
-        break;
-    }
+    std::string text;
+    relation.GetFieldAsText(record, column, text);
+    return text;
 }
 
 // Appends one row of three texts.
@@ -82,9 +34,12 @@ int32_t AddRow(TVlxRelation& relation, const std::string& first, const std::stri
     int32_t result = relation.InitRecord(record.data());
     if (result < 0 && result != -64)
         return result;
-    SetColumnText(relation, record.data(), 1, first);
-    SetColumnText(relation, record.data(), 2, second);
-    SetColumnText(relation, record.data(), 3, third);
+    for (const auto& [column, text] :
+         {std::pair<int32_t, const std::string*> {1, &first}, {2, &second}, {3, &third}}) {
+        result = relation.SetFieldText(record.data(), column, false, *text);
+        if (result < 0)
+            return result;
+    }
     TVlxBlobDataList none;
     result = relation.InsertRecord(record.data(), none);
     return result < 0 ? result : 0;

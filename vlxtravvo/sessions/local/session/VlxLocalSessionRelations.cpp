@@ -9,6 +9,7 @@
 #include "VlxRelationList.h"
 #include "VlxServices.h"
 #include "VlxTable.h"
+#include "VlxVirtualRelation.h"
 #include "WinPaths.h"
 
 namespace {
@@ -29,7 +30,7 @@ TVlxRelation* TVlxLocalSession::GetRelation(int32_t relationNo)
     return relations_[static_cast<size_t>(relationNo)].get();
 }
 
-TVlxAccessor* TVlxLocalSession::GetAccessor(int32_t relationNo) const
+TVlxAccessor* TVlxLocalSession::GetAccessor(int32_t relationNo)
 {
     if (relationNo <= 0 || relationNo > kMaxRelationNo)
         return nullptr;
@@ -134,6 +135,7 @@ void TVlxLocalSession::UnregisterRelation(int32_t relationNo)
         return;
     TCriticalSectionGuard guard(sessionLock_);
     VlxRelationList::GetRelationList().Clear(GetRelationHandle(relationNo));
+    context_.Unbind(relationNo);
     accessors_[static_cast<size_t>(relationNo)].reset();
     VlxServices::RelSetExclude(openSet_, relationNo);
     relations_[static_cast<size_t>(relationNo)].reset();
@@ -163,6 +165,7 @@ void TVlxLocalSession::BindDefaultAccessor(int32_t relationNo)
     TVlxAccessor* raw = accessor.get();
     {
         TCriticalSectionGuard guard(sessionLock_);
+        context_.Bind(relationNo, raw);
         accessors_[static_cast<size_t>(relationNo)] = std::move(accessor);
     }
     if (relation->IsOpen())
@@ -297,6 +300,24 @@ int32_t TVlxLocalSession::OpenRelationTables(int32_t relationNo)
     return 0;
 }
 
+int32_t TVlxLocalSession::OpenVirtualRelation(const std::string& name, TVlxRelation* relation)
+{
+    if (relation == nullptr)
+        return Fail(88, name);
+    const int32_t relationNo = FirstFreeRelationNo();
+    if (relationNo == 0)
+        return Fail(94, std::string());
+    auto forwarding = std::make_unique<TVlxVirtualRelation>(services_.get(), relation, name);
+    InstallIntegrityHandlers(*forwarding);
+    const int32_t result = forwarding->OpenRelation(0);
+    if (result != 0)
+        return result;
+    RegisterRelation(relationNo, std::move(forwarding));
+    BindDefaultAccessor(relationNo);
+    ResolveLinks(1);
+    return relationNo;
+}
+
 // ---------------------------------------------------------------- closing
 
 int32_t TVlxLocalSession::CanCloseRelation(int32_t relationNo)
@@ -310,6 +331,9 @@ int32_t TVlxLocalSession::CanCloseRelation(int32_t relationNo)
         TVlxRelation* other = GetRelation(n);
         if (other == nullptr || n == relationNo)
             continue;
+        if (auto* forwarding = dynamic_cast<TVlxVirtualRelation*>(other);
+            forwarding && forwarding->IsOpen() && forwarding->GetWrapped() == relation)
+            return -175;
         for (int32_t column = 1; column <= other->GetColumnCount(); ++column) {
             if (other->GetColumnType(column) != ftRelation)
                 continue;

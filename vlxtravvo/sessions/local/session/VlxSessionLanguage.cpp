@@ -1,6 +1,7 @@
 #include "VlxSessionLanguage.h"
 
 #include "VlxCoder.h"
+#include "VlxLanguageSetup.h"
 #include "VlxServices.h"
 #include "VlxSolver.h"
 #include "VlxVariables.h"
@@ -10,11 +11,7 @@ namespace VlxSessionLanguage {
 void CreateLanguageObjects(TVlxServices& services)
 {
     services.Variables().Reset();
-    services.Variables().CreateSystemVariables();
-    // The tenth system variable, "Error", holds an object of the language
-    // class "Exception" that the interpreter makes.
-    if (TVlxSolver* solver = services.Solver())
-        services.Variables().AddErrorVariable(*solver);
+    VlxLanguageSetup::Install(services);
 }
 
 void ReleaseLanguageObjects(TVlxServices& services)

@@ -2,11 +2,8 @@
 // database, in one place: the language objects of the session's services
 // object when the database opens, and their release when it closes.
 //
-// The variable store gets its predefined variables here. The compiler and
-// the interpreter join the services object here once the language provides
-// them; until then key texts are compiled by VlxKeyCompiler and calculated
-// columns and check constraints by the factories that the languages register
-// with TVlxCalculation and TVlxCondition.
+// The compiler and the interpreter join the services object, and the
+// variable store gets its predefined variables and "Error".
 #pragma once
 
 class TVlxServices;

@@ -1,7 +1,11 @@
 #include "VlxKeyCompiler.h"
 
+#include "SysUnicode.h"
+#include "VlxCoder.h"
 #include "VlxColumnDefs.h"
+#include "VlxLanguageHost.h"
 #include "VlxRelation.h"
+#include "VlxServices.h"
 #include "VlxTableColumns.h"
 #include "kxUtils.h"
 
@@ -71,6 +75,20 @@ int32_t Compile(TVlxRelation& relation, const std::string& text, uint8_t* descri
     return 0;
 }
 
+// The session's compiler when the relation is the session's open relation of
+// its number (the compiler reads only open relations); nullptr otherwise.
+TVlxCoder* CoderOf(TVlxRelation& relation)
+{
+    TVlxServices* services = relation.GetServices();
+    if (services == nullptr || services->Coder() == nullptr || services->Host() == nullptr
+        || !relation.IsOpen())
+        return nullptr;
+    const int32_t relationNo = relation.GetRelationNo();
+    if (relationNo <= 0 || services->Host()->GetRelation(relationNo) != &relation)
+        return nullptr;
+    return services->Coder();
+}
+
 } // namespace
 
 namespace VlxKeyCompiler {
@@ -78,6 +96,9 @@ namespace VlxKeyCompiler {
 int32_t CompileKeyFields(TVlxRelation& relation, const std::string& text, TVlxKeyDescription& description)
 {
     description.fill(0);
+    if (TVlxCoder* coder = CoderOf(relation))
+        return coder->CompileKeyFields(AnsiToWide(text), static_cast<int16_t>(relation.GetRelationNo()),
+                                       description);
     const int32_t result
         = Compile(relation, text, description.data(), VlxRelation::MaxKeyFields(relation.GetLevel()));
     if (result < 0)
@@ -89,7 +110,12 @@ int32_t CompileKeyFields10(TVlxRelation& relation, const std::string& text,
                            TVlxHeaderKeyDescription& description)
 {
     TVlxKeyDescription full {};
-    const int32_t result = Compile(relation, text, full.data(), VlxIndexFile::ShortDescriptionEntries);
+    int32_t result = 0;
+    if (TVlxCoder* coder = CoderOf(relation))
+        result = coder->CompileKeyFields10(AnsiToWide(text), static_cast<int16_t>(relation.GetRelationNo()),
+                                           full);
+    else
+        result = Compile(relation, text, full.data(), VlxIndexFile::ShortDescriptionEntries);
     description.fill(0);
     if (result == 0)
         std::memcpy(description.data(), full.data(), description.size());

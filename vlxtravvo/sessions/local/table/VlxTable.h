@@ -208,9 +208,6 @@ public:
 
     // ---- records (VlxTableRecords.cpp)
 
-    // The 4-byte memo or blob reference of a column in a record.
-    int32_t GetBlobRef(const uint8_t* record, int32_t column) const;
-    void SetBlobRef(uint8_t* record, int32_t column, int32_t reference) const;
     int32_t WritePendingBlobs(uint8_t* record, TVlxBlobDataList& pending);
     // Sizes values to the column count; fills the memo, blob and wide-memo
     // values of the record that are candidates (the pending columns of a

@@ -9,11 +9,14 @@
 #include "VlxTable.h"
 
 #include "SysUnicode.h"
+#include "VlxLanguageTypes.h"
 #include "VlxBlockFile.h"
+#include "VlxCalculation.h"
 #include "VlxDataFile.h"
 #include "VlxFields.h"
 #include "VlxLockFile.h"
 #include "VlxServices.h"
+#include "VlxTableSession.h"
 #include "kxByteOrder.h"
 
 #include <cstring>
@@ -53,19 +56,6 @@ int32_t KeyRecordNo(const uint8_t* key)
 } // namespace
 
 // ---------------------------------------------------------------- references and values
-
-int32_t TVlxTable::GetBlobRef(const uint8_t* record, int32_t column) const
-{
-    const int32_t offset = GetColumnOffset(column);
-    return offset < 0 ? 0 : kxLE::GetI32(record + offset);
-}
-
-void TVlxTable::SetBlobRef(uint8_t* record, int32_t column, int32_t reference) const
-{
-    const int32_t offset = GetColumnOffset(column);
-    if (offset >= 0)
-        kxLE::PutI32(record + offset, reference);
-}
 
 uint8_t* TVlxTable::WorkRecord()
 {
@@ -648,18 +638,81 @@ int32_t TVlxTable::EmptyTable()
     return result;
 }
 
-int32_t TVlxTable::CalculateColumns(uint8_t*, int32_t kindsMask)
+int32_t TVlxTable::CalculateColumns(uint8_t* record, int32_t kindsMask)
 {
     if (!HasCalculatedKinds(kindsMask))
         return 0;
-    // Calculated columns need the engine language's evaluation of a record.
-    return Fail(187, GetRelationName());
+    TVlxServices* services = GetServices();
+    std::vector<uint8_t> work(record, record + GetRecordSize());
+    const int16_t relationNo = static_cast<int16_t>(GetRelationNo());
+    auto inMask = [&](int32_t column) {
+        return (GetColumnDef(column)->GetCalculationKind() & kindsMask) != 0
+            && GetColumnDef(column)->GetCalculation() != nullptr;
+    };
+    // The relations the calculations read, and this one, under read locks.
+    TVlxRelationSet reading = VlxServices::RelSetOf(relationNo);
+    bool locked = false;
+    int32_t result = 0;
+    try {
+        for (int32_t column = 1; column <= GetColumnCount(); ++column) {
+            if (!inMask(column))
+                continue;
+            TVlxCalculation* calculation = GetColumnDef(column)->GetCalculation();
+            calculation->Unprepare();
+            calculation->PrepareForRelation(relationNo);
+            VlxServices::RelSetAdd(reading, calculation->RelationSet);
+        }
+        if (session_ != nullptr) {
+            const int32_t granted = session_->BeginReadRelations(reading);
+            if (granted < 0)
+                RaiseEngineError(-granted, AnsiToWide(GetRelationName()));
+            locked = true;
+        }
+        // A column may depend on one calculated after it: rounds until
+        // nothing changes, at most one a column.
+        for (int32_t round = 0; round < GetColumnCount(); ++round) {
+            bool changed = false;
+            for (int32_t column = 1; column <= GetColumnCount(); ++column) {
+                if (!inMask(column))
+                    continue;
+                const TVlxColumnDef* definition = GetColumnDef(column);
+                TVlxVariant value;
+                definition->GetCalculation()->CalculateRecord(relationNo, record, value);
+                if (VlxVariant::IsNull(value) && !definition->AcceptsNull())
+                    RaiseEngineError(47, AnsiToWide(definition->GetName()));
+                if (!CanAssignType(definition->GetType(), value.Tag))
+                    RaiseEngineError(44,
+                                     AnsiToWide(Vlx02::EasyTypeToName(value.Tag) + "->"
+                                                + VlxColumnDefs::TypeName(definition->GetType())));
+                const int32_t stored = SetFieldValue(record, column, value);
+                if (stored < 0)
+                    RaiseEngineError(-stored, AnsiToWide(services->ErrorText()));
+                std::string now, before;
+                GetFieldAsText(record, column, now);
+                GetFieldAsText(work.data(), column, before);
+                changed = changed || now != before;
+            }
+            if (!changed)
+                break;
+            std::copy(record, record + GetRecordSize(), work.begin());
+        }
+    } catch (const EVlxEngine& e) {
+        result = VlxTable::RecordEngineError(services, e);
+    }
+    if (locked)
+        session_->EndReadRelations(reading);
+    return result;
 }
 
-int32_t TVlxTable::GetRecordIndication(int32_t, std::u16string& text)
+int32_t TVlxTable::GetRecordIndication(int32_t recordId, std::u16string& text)
 {
     text.clear();
-    if (GetRecordNoIndexSlot() < 0)
+    const int32_t recordNo = GetRecordNoIndexSlot() >= 0 ? RecordNoOfId(recordId) : 0;
+    if (recordNo <= 0)
         return -98;
-    return Fail(187, GetRelationName());
+    uint8_t* record = WorkRecord();
+    const int16_t result = ReadRecord(recordNo, record);
+    if (result == 0)
+        GetKeyText(record, GetRecordIdIndexSlot(), text);
+    return result;
 }

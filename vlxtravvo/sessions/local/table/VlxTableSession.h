@@ -5,6 +5,8 @@
 // layer above it.
 #pragma once
 
+#include "VlxRelationSets.h"
+
 #include <cstdint>
 #include <string>
 
@@ -24,4 +26,8 @@ public:
     virtual int32_t OpenTable(const std::u16string& name, const std::u16string& password, bool internal,
                               bool tolerant, bool withRelationTables, int16_t mode)
         = 0;
+    // Read locks of every relation of a set, ended again in reverse order
+    // when one fails: 0 or the failure; and their ends.
+    virtual int32_t BeginReadRelations(const TVlxRelationSet& set) = 0;
+    virtual int32_t EndReadRelations(const TVlxRelationSet& set) = 0;
 };

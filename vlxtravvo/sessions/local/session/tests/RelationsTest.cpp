@@ -154,6 +154,21 @@ TEST_F(Relations, CloseDatabaseClosesTheFilesOfARelationStillInUse)
     EXPECT_EQ(session->GetRelation(n), nullptr);
 }
 
+TEST_F(Relations, AForwardingRelationUnderAnotherName)
+{
+    const int32_t n = OpenItems();
+    ASSERT_GT(n, 0);
+    TVlxRelation* items = session->GetRelation(n);
+    ASSERT_EQ(AppendTexts(*items, {"Apple"}), 1);
+    const int32_t alias = session->OpenVirtualRelation("Alias", items);
+    ASSERT_GT(alias, n) << Message(session);
+    EXPECT_EQ(session->FindRelation("Alias"), alias);
+    EXPECT_EQ(FirstColumn(*session->GetRelation(alias)), std::vector<std::string> {"Apple"});
+    EXPECT_EQ(session->CloseRelation(n, true, true), -175) << "still wrapped";
+    EXPECT_EQ(session->CloseRelation(alias, true, true), 0);
+    EXPECT_EQ(session->CloseRelation(n, true, true), 0);
+}
+
 TEST_F(Relations, BeginReadRelationsEndsWhatItTookWhenOneFails)
 {
     std::vector<int32_t> endReads;
