@@ -29,14 +29,6 @@ public:
     TVlxAccessor(const TVlxAccessor&) = delete;
     TVlxAccessor& operator=(const TVlxAccessor&) = delete;
 
-    // Move to the first or next record in physical order and read it:
-    // 0, -19 when there is none (the accessor is then unpositioned), or the
-    // relation's failure to read it.
-    int32_t First();
-    int32_t Next();
-    // Starts a new record (the relation's defaults and AutoInc value).
-    int32_t NewRecord();
-
     // ---- the language's accessor
 
     TVlxRelation* GetRelation() override { return relation_; }
@@ -63,6 +55,13 @@ public:
     int32_t GetFieldValue(uint8_t mode, int32_t column, TVlxVariant& value) override;
     // Memo, blob and wide-memo values wait in the pending values until Post.
     int32_t SetVariant(int32_t column, const TVlxVariant& value) override;
+    // Move to the first or next record in physical order and read it:
+    // 0, -19 when there is none (the accessor is then unpositioned), or the
+    // relation's failure to read it.
+    int32_t First() override;
+    int32_t Next() override;
+    // Starts a new record (the relation's defaults and AutoInc value).
+    int32_t NewRecord() override;
     int32_t Edit() override;
     // Writes the edited or new record with its pending values.
     int32_t Post() override;
