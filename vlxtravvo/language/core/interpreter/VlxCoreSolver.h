@@ -227,6 +227,9 @@ protected:
     TCondResult ConditionAnd(int32_t depth);
     TCondResult ConditionNot(int32_t depth);
     TCondResult Comparison(int32_t depth);
+    // Narrows the current relation's accessor to the keys a comparison of
+    // an index column allows (VlxSolverRanges.cpp).
+    void NarrowRange(uint8_t op, int32_t column, const TVlxVariant& right, const TVlxVariant& upper);
 
     TVlxServices& services_;
     TVlxDbContext* context_ = nullptr;
@@ -238,6 +241,8 @@ protected:
     int32_t position_ = 1;
     int32_t startPosition_ = 1;
     uint8_t rangeRating_ = 0;
+    // The value of an equal first key column, for narrowing the second.
+    TVlxVariant rangeFirstValue_;
     uint8_t statisticFilter_ = 0;
     int32_t nesting_ = 0;
     // The condition cursor: its own code and position, so that expressions

@@ -157,14 +157,13 @@ void TVlxCoreSolver::LinkPath(TVlxVariant& value)
 
 int32_t TVlxCoreSolver::FindRecordById(TVlxRelation& relation, int64_t id)
 {
-    const int32_t slot = relation.GetRecordIdIndexSlot();
-    TVlxIndexFile* index = slot >= 0 ? relation.GetIndex(slot) : nullptr;
-    if (index != nullptr && relation.EnsureIndexOpen(slot) && index->KeyBufferSize() >= 8) {
-        std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
-        kxLE::PutI32(key.data() + 4, static_cast<int32_t>(id));
-        if (index->FindNearest(key.data()) == 0 && kxLE::GetI32(key.data() + 4) == id)
-            return kxLE::GetI32(key.data());
-        return -19;
+    // The record-number index maps record ids to record numbers.
+    const int32_t slot = relation.GetRecordNoIndexSlot();
+    if (slot >= 0 && relation.GetIndex(slot) != nullptr) {
+        if (id < 1 || id > INT32_MAX)
+            return -19;
+        const int32_t recordNo = relation.RecordNoOfId(static_cast<int32_t>(id));
+        return recordNo > 0 ? recordNo : -19;
     }
     // Without a record-id index: the records one by one.
     const int32_t idColumn = relation.GetRecordIdColumn();

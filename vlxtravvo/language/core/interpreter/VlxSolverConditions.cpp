@@ -329,6 +329,7 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
     uint16_t operandLevel = 0;
     int16_t state = 0;
     // One expression of the condition from the cursor.
+    uint16_t lastLevel = 0;
     auto operand = [&](TVlxVariant& value) {
         uint16_t level = 0;
         int32_t position = condPosition_;
@@ -339,11 +340,28 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
         ConditionFlag = flag;
         condPosition_ = position;
         operandLevel = std::max(operandLevel, level);
+        lastLevel = level;
         if (answer > 0 || (answer < 0 && state == 0))
             state = answer;
         return answer <= 0;
     };
-    (void)depth;
+    // Range mode: the column of the current relation that a comparison at
+    // the top level compares, when it stands alone on the left.
+    int32_t rangeColumn = 0;
+    if (condMode_ == emTrial && RangeOptimization && depth == 0
+        && condPosition_ + 4 <= static_cast<int32_t>(condCode_.size())
+        && static_cast<uint8_t>(condCode_[condPosition_ - 1]) == bcColumn) {
+        const TVlxDbContext* context = Context();
+        const uint8_t table = static_cast<uint8_t>(condCode_[condPosition_]);
+        const uint8_t next = static_cast<uint8_t>(condCode_[condPosition_ + 3]);
+        if (context != nullptr && table == context->GetCurrentRelation() && next >= opRange
+            && next <= opSimilar)
+            rangeColumn = static_cast<int16_t>(Word(condCode_, condPosition_ + 2));
+    }
+    uint8_t rangeOp = 0;
+    bool rightReadColumn = false;
+    TVlxVariant rangeRight;
+    TVlxVariant rangeUpper;
     TVlxVariant left;
     uint8_t truth = kUnknown;
     operand(left);
@@ -354,12 +372,14 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
         const uint8_t op = condPosition_ <= size ? static_cast<uint8_t>(condCode_[condPosition_ - 1]) : 0;
         if (op >= opRange && op <= opSimilar) {
             ++condPosition_;
-            TVlxVariant ignored;
-            operand(ignored);
+            operand(rangeRight);
+            rightReadColumn = rightReadColumn || lastLevel > 0;
+            rangeOp = op;
             if (op == opRange && state <= 0 && condPosition_ <= size
                 && static_cast<uint8_t>(condCode_[condPosition_ - 1]) == opLessEqual) {
                 ++condPosition_;
-                operand(ignored);
+                operand(rangeUpper);
+                rightReadColumn = rightReadColumn || lastLevel > 0;
             }
         } else if (op == opIn) {
             ++condPosition_;
@@ -497,6 +517,9 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
             ++condPosition_;
             TVlxVariant right;
             operand(right);
+            rightReadColumn = rightReadColumn || lastLevel > 0;
+            rangeOp = op;
+            rangeRight = right;
             if (state == 0) {
                 swapCaret(left);
                 swapCaret(right);
@@ -510,6 +533,8 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
                         ++condPosition_;
                         TVlxVariant upper;
                         operand(upper);
+                        rightReadColumn = rightReadColumn || lastLevel > 0;
+                        rangeUpper = upper;
                         if (state == 0) {
                             swapCaret(upper);
                             const int16_t low = CompareVariants(left, right, flags);
@@ -586,6 +611,8 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
         if (error_ < 0)
             error_ = 0;
     }
+    if (rangeColumn != 0 && state <= 0 && error_ <= 0 && !rightReadColumn && rangeOp != 0)
+        NarrowRange(rangeOp, rangeColumn, rangeRight, rangeUpper);
     const uint8_t operandByte = static_cast<uint8_t>(std::min<uint16_t>(operandLevel, 255));
     const uint8_t baseByte = static_cast<uint8_t>(std::min<uint16_t>(base, 255));
     result.Truth = truth;

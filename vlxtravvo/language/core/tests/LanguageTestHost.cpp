@@ -34,6 +34,34 @@ int32_t TTestAccessor::SetRecordNo(int32_t recordNo)
     return 0;
 }
 
+void TTestAccessor::SetAccessPath(uint8_t mode, int32_t slot)
+{
+    if (mode == apIndex && slot >= 0 && slot <= 253) {
+        path_ = apIndex;
+        slot_ = static_cast<int16_t>(slot);
+    } else {
+        path_ = slot == 254 || mode == apMarked ? apMarked : apPhysical;
+        slot_ = -1;
+    }
+    ClearRange();
+}
+
+void TTestAccessor::SetRange(int32_t slot, const uint8_t* lower, const uint8_t* upper)
+{
+    TVlxIndexFile* index = relation_.GetIndex(slot);
+    const size_t size = index != nullptr ? static_cast<size_t>(index->KeyBufferSize()) : 0;
+    RangeLower.assign(lower != nullptr ? lower : nullptr, lower != nullptr ? lower + size : nullptr);
+    RangeUpper.assign(upper != nullptr ? upper : nullptr, upper != nullptr ? upper + size : nullptr);
+    ranged_ = true;
+}
+
+void TTestAccessor::ClearRange()
+{
+    RangeLower.clear();
+    RangeUpper.clear();
+    ranged_ = false;
+}
+
 void TTestAccessor::PopState()
 {
     if (saved_.empty())

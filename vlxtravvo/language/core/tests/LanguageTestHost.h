@@ -27,13 +27,15 @@ public:
     TVlxRelation* GetRelation() override { return &relation_; }
     uint16_t GetRelationNo() override { return relationNo_; }
     int32_t GetRecordNo() override { return recordNo_; }
-    uint8_t GetAccessPath() override { return apPhysical; }
-    int16_t GetIndexSlot() override { return -1; }
+    uint8_t GetAccessPath() override { return path_; }
+    int16_t GetIndexSlot() override { return slot_; }
     uint8_t GetEditState() override { return editState_; }
-    void SetAccessPath(uint8_t, int32_t) override {}
-    void SetRange(int32_t, const uint8_t*, const uint8_t*) override {}
-    void ClearRange() override {}
-    bool HasRange() override { return false; }
+    // Index order is remembered (the records are read in physical order all
+    // the same); ranges are kept for the tests to look at.
+    void SetAccessPath(uint8_t mode, int32_t slot) override;
+    void SetRange(int32_t slot, const uint8_t* lower, const uint8_t* upper) override;
+    void ClearRange() override;
+    bool HasRange() override { return ranged_; }
     uint8_t* GetIndexKeyBuffer(int32_t) override { return nullptr; }
     int32_t SetRecordNo(int32_t recordNo) override;
     void SetUnpositioned() override { recordNo_ = -1; }
@@ -62,12 +64,18 @@ public:
 
     // Reads of the record buffer; counted so that tests see them.
     int32_t Reads = 0;
+    // The keys of the last range (empty for an open bound).
+    std::vector<uint8_t> RangeLower;
+    std::vector<uint8_t> RangeUpper;
 
 private:
     TVlxRelation& relation_;
     uint16_t relationNo_;
     int32_t recordNo_ = -1;
     uint8_t editState_ = esNone;
+    uint8_t path_ = apPhysical;
+    int16_t slot_ = -1;
+    bool ranged_ = false;
     std::vector<uint8_t> buffer_;
     std::vector<int32_t> saved_;
 };

@@ -28,7 +28,7 @@ protected:
                                columns.push_back(Int16Column("Small"));
                                return columns;
                            }(),
-                           4, {{"sys_Id", VlxKeyDescription({{1, 4, ftRecordId}}), true}});
+                           4, {{"sys_Inr", VlxKeyDescription({{1, 4, ftRecordId}}), true}});
         orders_ = AddTable("Orders", [] {
             std::vector<std::unique_ptr<TVlxColumnDef>> columns;
             columns.push_back(RecordIdColumn("No"));
