@@ -14,7 +14,9 @@ TVlxRelation* OpenRelation(IVlxSessionHost* host, int32_t relationNo)
     if (host == nullptr || relationNo < 1 || relationNo > 254)
         return nullptr;
     TVlxRelation* relation = host->GetRelation(relationNo);
-    return relation != nullptr && relation->IsOpen() ? relation : nullptr;
+    // A table being created has its columns before its files: its check
+    // constraints and calculated columns are compiled then.
+    return relation != nullptr && (relation->IsOpen() || relation->GetColumnCount() > 0) ? relation : nullptr;
 }
 
 } // namespace VlxLanguageHost

@@ -146,7 +146,8 @@ public:
 
 namespace VlxLanguageHost {
 
-// The relation of a number when it is open, else nullptr.
+// The relation of a number when it is open or has its columns (a table
+// being created), else nullptr.
 TVlxRelation* OpenRelation(IVlxSessionHost* host, int32_t relationNo);
 
 } // namespace VlxLanguageHost

@@ -187,7 +187,11 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
             // Preparing parses the whole text: words after a complete
             // condition are refused here, before anything is written.
             condition->PrepareForRelation(static_cast<int16_t>(relationNo));
-            dataFile->AddConstraint(check->Name(), condition->GetText());
+            // From level 5 on a stored text is SQL unless it starts with "@".
+            std::u16string text = condition->GetText();
+            if (level >= 5 && !condition->IsSql())
+                text.insert(text.begin(), u'@');
+            dataFile->AddConstraint(check->Name(), text);
         } catch (const EVlxEngine& e) {
             result = VlxTable::RecordEngineError(services_.get(), e);
         }

@@ -75,13 +75,12 @@ int32_t Compile(TVlxRelation& relation, const std::string& text, uint8_t* descri
     return 0;
 }
 
-// The session's compiler when the relation is the session's open relation of
-// its number (the compiler reads only open relations); nullptr otherwise.
+// The session's compiler when the relation is the session's relation of its
+// number; nullptr otherwise.
 TVlxCoder* CoderOf(TVlxRelation& relation)
 {
     TVlxServices* services = relation.GetServices();
-    if (services == nullptr || services->Coder() == nullptr || services->Host() == nullptr
-        || !relation.IsOpen())
+    if (services == nullptr || services->Coder() == nullptr || services->Host() == nullptr)
         return nullptr;
     const int32_t relationNo = relation.GetRelationNo();
     if (relationNo <= 0 || services->Host()->GetRelation(relationNo) != &relation)

@@ -2,10 +2,9 @@
 // and the local session turn the key of a candidate key, a foreign key or a
 // record-id indication into the fields of an index key.
 //
-// An open relation of a session with the engine language is compiled by the
+// A relation of a session with the engine language is compiled by the
 // session's compiler (columns with directions and lengths, variables,
-// expressions). Otherwise (a table being created has its columns but no
-// files yet) a key text is a list of columns joined by ",":
+// expressions). Without one, a key text is a list of columns joined by ",":
 // each item a column name, optionally written "$name" or "${name}", with a
 // leading "-" for a descending field; every field takes its column's type
 // and stored size, and anything else is refused as a syntax error.

@@ -143,3 +143,38 @@ TEST_F(Language, CalculatedColumnsSettleInRounds)
     EXPECT_EQ(c, "22") << "final in the second round";
     EXPECT_EQ(calc->CalculateColumns(record.data(), 2), 0) << "no column of that kind";
 }
+
+TEST_F(Language, CheckConstraintsInTheEngineLanguage)
+{
+    TVlxServices* services = session->GetServices();
+    TVlxNamedDefs junk;
+    junk.Add(new TVlxCheckDef("Positive", TVlxCondition::CreateCondition(services, u"@Qty > 0 junk", 5)));
+    EXPECT_LT(
+        session->CreateTable(u"Items", u"", true, nullptr, &junk, nullptr, ItemColumns(), 100, 5, u"", 0), 0);
+    EXPECT_EQ(Message(session), "Unknown identifier \"junk\"") << "the compiler's error";
+    EXPECT_FALSE(Exists(folder + "/Items.dat"));
+    EXPECT_EQ(session->GetHighestRelationNo(), 0);
+
+    TVlxNamedDefs good;
+    good.Add(new TVlxCheckDef("Positive", TVlxCondition::CreateCondition(services, u"@Qty > 0", 5)));
+    ASSERT_EQ(
+        session->CreateTable(u"Items", u"", true, nullptr, &good, nullptr, ItemColumns(), 100, 5, u"", 0), 0)
+        << Message(session);
+    const int32_t n = session->OpenTable(u"Items", u"", false, false, true, 15);
+    ASSERT_GT(n, 0) << Message(session);
+    TVlxRelation* items = session->GetRelation(n);
+    ASSERT_EQ(items->GetCheckCount(), 1);
+    ASSERT_NE(items->GetCheck(0)->GetCondition(), nullptr);
+    EXPECT_FALSE(items->GetCheck(0)->GetCondition()->IsSql());
+
+    std::vector<uint8_t> record(static_cast<size_t>(items->GetRecordSize()));
+    ASSERT_EQ(items->InitRecord(record.data()), 0);
+    items->SetFieldText(record.data(), 2, false, "5");
+    TVlxBlobDataList none;
+    EXPECT_EQ(items->InsertRecord(record.data(), none), 1) << Message(session);
+    ASSERT_EQ(items->InitRecord(record.data()), 0);
+    items->SetFieldText(record.data(), 2, false, "-1");
+    EXPECT_EQ(items->InsertRecord(record.data(), none), -167);
+    EXPECT_EQ(Message(session), "The record violates a constraint: \"Qty > 0\"");
+    EXPECT_EQ(items->GetRecordCount(), 1);
+}
