@@ -341,3 +341,47 @@ TEST_F(CreateTable, RecordsAndIndexesLiveAcrossReopens)
     EXPECT_EQ(FirstColumn(*items), (std::vector<std::string> {"Fig", "Apple"}));
     EXPECT_EQ(AppendTexts(*items, {"Pear"}), 3) << "its key left the unique index";
 }
+
+TEST_F(CreateTable, LikeAnotherRelation)
+{
+    ASSERT_EQ(Create(u"Items",
+                     {Column("Name", ftString, 20), Column("Qty", ftLongInt), Column("Id", ftRecordId, 1),
+                      Column("Note", ftMemo), Column("Up", ftLink, 0, "Items")}),
+              0)
+        << Message(session);
+    TVlxTable* items = Open(u"Items");
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(session->CreateTableLike(items->GetRelationNo(), u"Copy", 0, 500), 0) << Message(session);
+    EXPECT_TRUE(Exists(folder + "/Copy.dat"));
+    EXPECT_TRUE(Exists(folder + "/Copy.mmo"));
+    TVlxTable* copy = Open(u"Copy");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetColumnCount(), 5);
+    for (int32_t column = 1; column <= 5; ++column) {
+        EXPECT_EQ(copy->GetColumnName(column), items->GetColumnName(column));
+        EXPECT_EQ(copy->GetColumnType(column), items->GetColumnType(column));
+        EXPECT_EQ(copy->GetColumnSize(column), items->GetColumnSize(column));
+    }
+    EXPECT_EQ(copy->GetLevel(), items->GetLevel());
+    EXPECT_EQ(copy->GetCapacity(), items->GetCapacity());
+    EXPECT_EQ(copy->GetNextAutoInc(), 500) << "the record id starts where asked";
+
+    // A relation that is no table gives no language driver and a capacity
+    // of 1000000.
+    const int32_t alias = session->OpenVirtualRelation("Alias", items);
+    ASSERT_GT(alias, 0);
+    ASSERT_EQ(session->CreateTableLike(alias, u"Other", 0, 1), 0) << Message(session);
+    TVlxTable* other = Open(u"Other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetCapacity(), 1000000);
+    EXPECT_EQ(other->GetColumnCount(), 5);
+
+    // A Relation column's table is named after the column: a copy in the
+    // same folder finds it there already; the copy itself stays.
+    ASSERT_EQ(Create(u"Tagged", {Column("Id", ftRecordId, 1), Column("Tags", ftRelation)}), 0);
+    TVlxTable* tagged = Open(u"Tagged");
+    ASSERT_NE(tagged, nullptr);
+    EXPECT_EQ(session->CreateTableLike(tagged->GetRelationNo(), u"Retagged", 0, 1), -72);
+    EXPECT_NE(Message(session).find("Tags.rel\" already exists"), std::string::npos) << Message(session);
+    EXPECT_TRUE(Exists(folder + "/Retagged.dat"));
+}
