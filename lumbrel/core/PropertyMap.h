@@ -34,25 +34,27 @@ private:
     const wxString* m_text;
 };
 
-class PropertyMap {
-    // wxString has no move operations (moving one copies its text), so an
-    // entry moves by swapping its value: inserting or erasing a name and
-    // growing the vector copy no texts.
-    struct Entry {
-        Entry(const wxString* name, const wxString& value) : name(name), value(value) {}
-        Entry(const Entry&) = default;
-        Entry(Entry&& other) noexcept : name(other.name) { value.swap(other.value); }
-        Entry& operator=(const Entry&) = default;
-        Entry& operator=(Entry&& other) noexcept
-        {
-            name = other.name;
-            value.swap(other.value);
-            return *this;
-        }
+// A name with its value. wxString has no move operations (moving one copies
+// its text), so this moves by swapping the value: sorting, inserting or
+// erasing names and growing a vector of them copy no texts.
+template <class Name> struct NamedValue {
+    NamedValue(Name name, const wxString& value) : name(name), value(value) {}
+    NamedValue(const NamedValue&) = default;
+    NamedValue(NamedValue&& other) noexcept : name(other.name) { value.swap(other.value); }
+    NamedValue& operator=(const NamedValue&) = default;
+    NamedValue& operator=(NamedValue&& other) noexcept
+    {
+        name = other.name;
+        value.swap(other.value);
+        return *this;
+    }
 
-        const wxString* name;
-        wxString value;
-    };
+    Name name;
+    wxString value;
+};
+
+class PropertyMap {
+    using Entry = NamedValue<const wxString*>;
     using Entries = std::vector<Entry>;
 
 public:
@@ -126,23 +128,8 @@ public:
     size_type erase(const wxString& name);
     iterator erase(const_iterator position);
 
-    // One name and value for Assign; moves by swapping its value, like an
-    // entry.
-    struct Loaded {
-        Loaded(PropertyName name, const wxString& value) : name(name), value(value) {}
-        Loaded(const Loaded&) = default;
-        Loaded(Loaded&& other) noexcept : name(other.name) { value.swap(other.value); }
-        Loaded& operator=(const Loaded&) = default;
-        Loaded& operator=(Loaded&& other) noexcept
-        {
-            name = other.name;
-            value.swap(other.value);
-            return *this;
-        }
-
-        PropertyName name;
-        wxString value;
-    };
+    // One name and value for Assign.
+    using Loaded = NamedValue<PropertyName>;
     // Replaces every entry by the given ones, which may come in any order;
     // for a name given more than once the last value counts. The values are
     // moved out of the list, and the map takes no more room than it needs.
