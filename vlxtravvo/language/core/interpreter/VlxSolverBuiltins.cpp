@@ -20,6 +20,7 @@
 #include "VlxCharTables.h"
 #include "VlxColumnDefs.h"
 #include "VlxDate.h"
+#include "VlxGuid.h"
 #include "VlxHtml.h"
 #include "VlxLanguageHost.h"
 #include "VlxLanguageTypes.h"
@@ -951,8 +952,9 @@ void TVlxCoreSolver::CallBitOperation(uint8_t number, TVlxVariant& value)
 
 std::string TVlxCoreSolver::NewGuidText(bool executing)
 {
-    uint8_t bytes[16] = {};
+    TGUID guid {};
     if (executing) {
+        uint8_t bytes[16] = {};
         size_t got = 0;
         while (got < sizeof bytes) {
             const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
@@ -960,18 +962,14 @@ std::string TVlxCoreSolver::NewGuidText(bool executing)
                 break;
             got += static_cast<size_t>(n);
         }
-        bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
-        bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
+        guid.D1 = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+        guid.D2 = static_cast<uint16_t>(bytes[4] << 8 | bytes[5]);
+        // Version 4, the variant of RFC 4122.
+        guid.D3 = static_cast<uint16_t>(((bytes[6] & 0x0F) | 0x40) << 8 | bytes[7]);
+        std::copy(bytes + 8, bytes + 16, guid.D4);
+        guid.D4[0] = static_cast<uint8_t>((guid.D4[0] & 0x3F) | 0x80);
     }
-    std::string text = "{";
-    static const char digits[] = "0123456789ABCDEF";
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text + "}";
+    return GuidToText(guid);
 }
 
 // ---------------------------------------------------------------- group 209

@@ -412,6 +412,29 @@ std::string TLanguageFixture::Message()
     return Services.GetErrorMessage();
 }
 
+std::string TLanguageFixture::Result(const std::u16string& text, uint8_t mode, int16_t currentTable)
+{
+    std::string code;
+    Services.ClearError();
+    const int16_t compiled = Compile(text, code, currentTable);
+    if (compiled < 0)
+        return "error " + std::to_string(-compiled) + " " + Message();
+    TVlxVariant value;
+    uint16_t level = 0;
+    int32_t position = 1;
+    const int16_t state = static_cast<int16_t>(Solver().Evaluate(0, code, level, value, mode, position));
+    if (state > 0)
+        return "error " + std::to_string(state) + " " + Message();
+    const std::string note = state < 0 ? " (not now)" : "";
+    if (value.Tag == vtNull)
+        return "NULL" + note;
+    if (value.Tag == vtEmpty)
+        return "(empty)" + note;
+    TVlxVariant text16;
+    Solver().Convert(text16, value, false, ltString);
+    return WideToUtf8(text16.Text) + note;
+}
+
 // ---------------------------------------------------------------- columns
 
 std::unique_ptr<TVlxColumnDef> IntColumn(const std::string& name)

@@ -131,6 +131,10 @@ public:
     int16_t Evaluate(const std::u16string& text, TVlxVariant& value, uint8_t mode = 3);
     // The engine message of the session's error state.
     std::string Message();
+    // Compiles and evaluates a text: its value as text ("NULL", "(empty)";
+    // " (not now)" after a value that is not available in the mode), or
+    // "error <n> <message>".
+    std::string Result(const std::u16string& text, uint8_t mode = 3, int16_t currentTable = 0);
 
 private:
     std::vector<std::unique_ptr<TVlxMemoryRelation>> tables_;

@@ -22,29 +22,10 @@ namespace {
 
 class Builtins : public ::testing::Test, public TLanguageFixture {
 protected:
-    std::string Run(const std::u16string& text, uint8_t mode = emRun, int16_t table = 0)
+    std::string RunText(const std::string& text, uint8_t mode = emRun)
     {
-        std::string code;
-        Services.ClearError();
-        const int16_t compiled = Compile(text, code, table);
-        if (compiled < 0)
-            return "error " + std::to_string(-compiled) + " " + Message();
-        TVlxVariant value;
-        uint16_t level = 0;
-        int32_t position = 1;
-        const int16_t state = static_cast<int16_t>(Solver().Evaluate(0, code, level, value, mode, position));
-        if (state > 0)
-            return "error " + std::to_string(state) + " " + Message();
-        if (value.Tag == vtNull)
-            return "NULL";
-        if (value.Tag == vtEmpty)
-            return "(empty)";
-        TVlxVariant text16;
-        Solver().Convert(text16, value, false, ltString);
-        return WideToUtf8(text16.Text);
+        return Result(Utf8ToWide(text), mode);
     }
-
-    std::string RunText(const std::string& text, uint8_t mode = emRun) { return Run(Utf8ToWide(text), mode); }
 
     std::string Path(const std::string& name) { return Folder / name; }
 };
@@ -157,7 +138,7 @@ TEST_F(Builtins, ValueFunctions)
         {u"OemToAnsi(AnsiToOem('ä'))", "ä"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Run(c.Text), c.Result) << WideToUtf8(c.Text);
+        EXPECT_EQ(Result(c.Text), c.Result) << WideToUtf8(c.Text);
 }
 
 TEST_F(Builtins, WhatActsOnTheWorldWaitsForExecution)
@@ -171,12 +152,12 @@ TEST_F(Builtins, WhatActsOnTheWorldWaitsForExecution)
         {u"GetEnv('HOME')", ""},      {u"Sqrt(-1)", "0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Run(c.Text), c.Result) << WideToUtf8(c.Text);
-    EXPECT_EQ(Run(u"MakeDate(2009, 13, 1)"), VlxDate::DateToStr(VlxDate::Today()))
+        EXPECT_EQ(Result(c.Text), c.Result) << WideToUtf8(c.Text);
+    EXPECT_EQ(Result(u"MakeDate(2009, 13, 1)"), VlxDate::DateToStr(VlxDate::Today()))
         << "today when not executing";
     Solver().RunFlag = 1;
     // {8-4-4-4-12} upper-case hex digits, version 4.
-    const std::string guid = Run(u"NewGuid");
+    const std::string guid = Result(u"NewGuid");
     ASSERT_EQ(guid.size(), 38u);
     for (size_t i = 0; i < guid.size(); ++i) {
         if (i == 0)
@@ -191,7 +172,7 @@ TEST_F(Builtins, WhatActsOnTheWorldWaitsForExecution)
                 << guid;
     }
     EXPECT_EQ(guid[15], '4');
-    EXPECT_NE(Run(u"NewGuid"), Run(u"NewGuid"));
+    EXPECT_NE(Result(u"NewGuid"), Result(u"NewGuid"));
 }
 
 TEST_F(Builtins, FilesAndFolders)

@@ -18,23 +18,6 @@ namespace {
 
 class Interpreter : public ::testing::Test, public TLanguageFixture {
 protected:
-    // "<value>" of the text's result as a string, or "error <n> <message>".
-    std::string Run(const std::u16string& text, uint8_t mode = emRun)
-    {
-        TVlxVariant value;
-        Services.ClearError();
-        const int16_t state = Evaluate(text, value, mode);
-        if (state > 0)
-            return "error " + std::to_string(state) + " " + Message();
-        if (value.Tag == vtNull)
-            return "NULL";
-        if (value.Tag == vtEmpty)
-            return "(empty)";
-        TVlxVariant text16;
-        Solver().Convert(text16, value, false, ltString);
-        return WideToUtf8(text16.Text) + (state < 0 ? " (not now)" : "");
-    }
-
     std::string TypeOf(const std::u16string& text)
     {
         TVlxVariant value;
@@ -98,16 +81,16 @@ TEST_F(Interpreter, ValuesOfExpressions)
         {u"1 +", "error 41 Expression not complete"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Run(c.Text), c.Result) << WideToUtf8(c.Text);
+        EXPECT_EQ(Result(c.Text), c.Result) << WideToUtf8(c.Text);
 }
 
 TEST_F(Interpreter, StrictTypingRefusesWhatLooseTypingConverts)
 {
     Solver().StrictTypes = 1;
-    EXPECT_EQ(Run(u"7.5 div 2"), "error 44 Type mismatch: Integer -> Real");
-    EXPECT_EQ(Run(u"7 div 2.0"), "error 44 Type mismatch: Real -> Integer");
+    EXPECT_EQ(Result(u"7.5 div 2"), "error 44 Type mismatch: Integer -> Real");
+    EXPECT_EQ(Result(u"7 div 2.0"), "error 44 Type mismatch: Real -> Integer");
     Solver().StrictTypes = 0;
-    EXPECT_EQ(Run(u"7 div 2.0"), "3");
+    EXPECT_EQ(Result(u"7 div 2.0"), "3");
 }
 
 TEST_F(Interpreter, TrialModeComputesWhatHasNoSideEffects)
@@ -139,28 +122,28 @@ TEST_F(Interpreter, AssignmentsWithLooseAndStrictTyping)
 {
     Solver().RunFlag = 1;
     const int32_t x = Variable("x", ltInteger);
-    EXPECT_EQ(Run(u"x := 'abc'"), "abc");
+    EXPECT_EQ(Result(u"x := 'abc'"), "abc");
     EXPECT_EQ(Services.Variables().GetType(x), ltString) << "loose typing: the variable became a text";
     const int32_t y = Variable("y", ltInteger);
     Solver().StrictTypes = 1;
-    EXPECT_EQ(Run(u"y := 'abc'"), "error 44 Type mismatch: String->Integer");
+    EXPECT_EQ(Result(u"y := 'abc'"), "error 44 Type mismatch: String->Integer");
     EXPECT_EQ(Services.Variables().GetType(y), ltInteger);
-    EXPECT_EQ(Run(u"y := 2.5"), "error 44 Type mismatch: Real->Integer");
+    EXPECT_EQ(Result(u"y := 2.5"), "error 44 Type mismatch: Real->Integer");
     // With the error trap the error goes to "Fehler" and the "Error" object,
     // and evaluation goes on.
     Solver().ErrorTrap = 1;
-    EXPECT_EQ(Run(u"y := 'abc'"), "abc");
+    EXPECT_EQ(Result(u"y := 'abc'"), "abc");
     TVlxVariant fehler;
     Services.Variables().GetValue(Services.Variables().FindVariable("Fehler"), fehler);
     EXPECT_EQ(fehler.Int, 44);
-    EXPECT_EQ(Run(u"Error.Message"), "Type mismatch: String->Integer");
-    EXPECT_EQ(Run(u"Error.Number"), "44");
+    EXPECT_EQ(Result(u"Error.Message"), "Type mismatch: String->Integer");
+    EXPECT_EQ(Result(u"Error.Number"), "44");
     Solver().StrictTypes = 0;
     Solver().ErrorTrap = 0;
     // A constant cannot be assigned; a definition variable takes nothing.
-    EXPECT_EQ(Run(u"$Fehler := 1"), "error 125 Cannot assign to constant");
-    EXPECT_EQ(Run(u"$today := 1"), "1");
-    EXPECT_EQ(Run(u"$today"), VlxDate::DateToStr(VlxDate::Today()));
+    EXPECT_EQ(Result(u"$Fehler := 1"), "error 125 Cannot assign to constant");
+    EXPECT_EQ(Result(u"$today := 1"), "1");
+    EXPECT_EQ(Result(u"$today"), VlxDate::DateToStr(VlxDate::Today()));
 }
 
 TEST_F(Interpreter, ArrayElements)
@@ -171,12 +154,12 @@ TEST_F(Interpreter, ArrayElements)
     ASSERT_EQ(TVlxArrayValue::MakeDescriptor(ltInteger, bounds, 2, descriptor), 0);
     const int32_t a = Services.Variables().CreateArray("a", false, descriptor, ltInteger);
     ASSERT_GT(a, 0);
-    EXPECT_EQ(Run(u"a[1, 2] := 7"), "7");
-    EXPECT_EQ(Run(u"a[1, 2] * 2"), "14");
-    EXPECT_EQ(Run(u"a[1, 2]", emTrial), "9999 (not now)") << "the element type's default";
-    EXPECT_EQ(Run(u"a[3, 0]"), "error 81 The value exceeds the allowed range");
-    EXPECT_EQ(Run(u"a[1]"), "error 177 Not enough arguments given for procedure call");
-    EXPECT_EQ(Run(u"a[1, 2] := 'x'"), "error 44 Type mismatch: String -> Integer");
+    EXPECT_EQ(Result(u"a[1, 2] := 7"), "7");
+    EXPECT_EQ(Result(u"a[1, 2] * 2"), "14");
+    EXPECT_EQ(Result(u"a[1, 2]", emTrial), "9999 (not now)") << "the element type's default";
+    EXPECT_EQ(Result(u"a[3, 0]"), "error 81 The value exceeds the allowed range");
+    EXPECT_EQ(Result(u"a[1]"), "error 177 Not enough arguments given for procedure call");
+    EXPECT_EQ(Result(u"a[1, 2] := 'x'"), "error 44 Type mismatch: String -> Integer");
 }
 
 TEST_F(Interpreter, NLoopAndChoice)
@@ -185,13 +168,13 @@ TEST_F(Interpreter, NLoopAndChoice)
     const int32_t i = Variable("i", ltInteger);
     const int32_t n = Variable("n", ltInteger);
     (void)i;
-    EXPECT_EQ(Run(u"NLoop(i, 3, n := n + 1, n := n + 10)"), "3");
+    EXPECT_EQ(Result(u"NLoop(i, 3, n := n + 1, n := n + 10)"), "3");
     EXPECT_EQ(ValueOf(n).Int, 44) << "four rounds of both expressions";
-    EXPECT_EQ(Run(u"NLoop(i, -1, n := 0)"), "-1");
+    EXPECT_EQ(Result(u"NLoop(i, -1, n := 0)"), "-1");
     EXPECT_EQ(ValueOf(n).Int, 44) << "a negative bound runs nothing";
-    EXPECT_EQ(Run(u"NLoop(1, 3, n)"), "error 89 Variable expected");
+    EXPECT_EQ(Result(u"NLoop(1, 3, n)"), "error 89 Variable expected");
     // Trial mode evaluates the expressions once and assigns nothing.
-    EXPECT_EQ(Run(u"NLoop(i, 3, n := 99)", emTrial), "3 (not now)");
+    EXPECT_EQ(Result(u"NLoop(i, 3, n := 99)", emTrial), "3 (not now)");
     EXPECT_EQ(ValueOf(n).Int, 44);
     // Choice in trial mode takes the widest type of its branches.
     EXPECT_EQ(TypeOf(u"Choice(1, 1, 2.5)"), "Integer");
@@ -207,12 +190,12 @@ TEST_F(Interpreter, NestedEvaluationsLeaveTheOuterStateAlone)
     std::string definition;
     ASSERT_EQ(Compile(u"2 * 21", definition), 0);
     Services.Variables().SetDefinition(d, definition);
-    EXPECT_EQ(Run(u"1 + d + 1"), "44");
-    EXPECT_EQ(Run(u"d div 0 + d"), "error 178 Division by zero");
+    EXPECT_EQ(Result(u"1 + d + 1"), "44");
+    EXPECT_EQ(Result(u"d div 0 + d"), "error 178 Division by zero");
     // An error inside the definition stops the outer evaluation.
     ASSERT_EQ(Compile(u"1 div 0", definition), 0);
     Services.Variables().SetDefinition(d, definition);
-    EXPECT_EQ(Run(u"1 + d"), "error 178 Division by zero");
+    EXPECT_EQ(Result(u"1 + d"), "error 178 Division by zero");
 }
 
 TEST_F(Interpreter, ErrorsAreReportedAtTheirPlaceInTheTextOfTheCode)

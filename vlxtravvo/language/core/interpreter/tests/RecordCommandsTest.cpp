@@ -35,22 +35,7 @@ protected:
 
     std::string Run(const std::u16string& text, uint8_t mode = emRun)
     {
-        std::string code;
-        Services.ClearError();
-        const int16_t compiled = Compile(text, code, static_cast<int16_t>(table_));
-        if (compiled < 0)
-            return "error " + std::to_string(-compiled) + " " + Message();
-        TVlxVariant value;
-        uint16_t level = 0;
-        int32_t position = 1;
-        const int16_t state = static_cast<int16_t>(Solver().Evaluate(0, code, level, value, mode, position));
-        if (state > 0)
-            return "error " + std::to_string(state) + " " + Message();
-        if (value.Tag == vtEmpty)
-            return "(empty)";
-        TVlxVariant text16;
-        Solver().Convert(text16, value, false, ltString);
-        return WideToUtf8(text16.Text);
+        return Result(text, mode, static_cast<int16_t>(table_));
     }
 
     int32_t table_ = 0;
@@ -96,7 +81,7 @@ TEST_F(RecordCommands, ScansOverTheCurrentTable)
     EXPECT_EQ(Run(u"Exists(Qty = 5)"), "1");
     EXPECT_EQ(Run(u"Exists(Qty = 6)"), "0");
     EXPECT_EQ(Run(u"SumRecs(Qty * 2)"), "32");
-    EXPECT_EQ(Run(u"CountRecs(Qty > 4)", emTrial), "0");
+    EXPECT_EQ(Run(u"CountRecs(Qty > 4)", emTrial), "0 (not now)");
     // The accessor stands where it stood.
     ASSERT_EQ(Host.Accessor(table_).SetRecordNo(2), 0);
     Run(u"CountRecs(Qty > 0)");

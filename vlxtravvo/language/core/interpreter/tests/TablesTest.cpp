@@ -68,26 +68,6 @@ protected:
         table.Append(record);
     }
 
-    std::string Run(const std::u16string& text, int16_t table, uint8_t mode = emRun)
-    {
-        std::string code;
-        Services.ClearError();
-        const int16_t compiled = Compile(text, code, table);
-        if (compiled < 0)
-            return "error " + std::to_string(-compiled) + " " + Message();
-        TVlxVariant value;
-        uint16_t level = 0;
-        int32_t position = 1;
-        const int16_t state = static_cast<int16_t>(Solver().Evaluate(0, code, level, value, mode, position));
-        if (state > 0)
-            return "error " + std::to_string(state) + " " + Message();
-        if (value.Tag == vtNull)
-            return "NULL";
-        TVlxVariant text16;
-        Solver().Convert(text16, value, false, ltString);
-        return WideToUtf8(text16.Text) + (state < 0 ? " (not now)" : "");
-    }
-
     int32_t people_ = 0;
     int32_t orders_ = 0;
 };
@@ -95,15 +75,15 @@ protected:
 TEST_F(Tables, ColumnsOfTheCurrentRecord)
 {
     ASSERT_EQ(Host.Accessor(people_).SetRecordNo(1), 0);
-    EXPECT_EQ(Run(u"Name + '!'", static_cast<int16_t>(people_)), "Smith!");
-    EXPECT_EQ(Run(u"Age * 2", static_cast<int16_t>(people_)), "82");
-    EXPECT_EQ(Run(u"People.Age + Orders.Price", 0), "41");
+    EXPECT_EQ(Result(u"Name + '!'", emRun, static_cast<int16_t>(people_)), "Smith!");
+    EXPECT_EQ(Result(u"Age * 2", emRun, static_cast<int16_t>(people_)), "82");
+    EXPECT_EQ(Result(u"People.Age + Orders.Price", emRun, 0), "41");
     // A column is not read while trying: its type's zero value and the warning.
-    EXPECT_EQ(Run(u"Age * 2", static_cast<int16_t>(people_), emTrial), "0 (not now)");
+    EXPECT_EQ(Result(u"Age * 2", emTrial, static_cast<int16_t>(people_)), "0 (not now)");
     // A null column reads as its zero value unless typing is strict.
-    EXPECT_EQ(Run(u"Small", static_cast<int16_t>(people_)), "0");
+    EXPECT_EQ(Result(u"Small", emRun, static_cast<int16_t>(people_)), "0");
     Solver().StrictTypes = 1;
-    EXPECT_EQ(Run(u"Small", static_cast<int16_t>(people_)), "NULL");
+    EXPECT_EQ(Result(u"Small", emRun, static_cast<int16_t>(people_)), "NULL");
     Solver().StrictTypes = 0;
 }
 
@@ -111,18 +91,18 @@ TEST_F(Tables, LinkPathsFollowTheRecordIds)
 {
     ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(1), 0);
     ASSERT_EQ(Host.Accessor(people_).SetRecordNo(1), 0);
-    EXPECT_EQ(Run(u"Buyer.Name", static_cast<int16_t>(orders_)), "Jones");
-    EXPECT_EQ(Run(u"Buyer.Age + Price", static_cast<int16_t>(orders_)), "42.5");
+    EXPECT_EQ(Result(u"Buyer.Name", emRun, static_cast<int16_t>(orders_)), "Jones");
+    EXPECT_EQ(Result(u"Buyer.Age + Price", emRun, static_cast<int16_t>(orders_)), "42.5");
     EXPECT_EQ(Host.Accessor(people_).GetRecordNo(), 1) << "the linked accessor is where it stood";
     ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(2), 0);
-    EXPECT_EQ(Run(u"Buyer.Name", static_cast<int16_t>(orders_)), "Smith");
+    EXPECT_EQ(Result(u"Buyer.Name", emRun, static_cast<int16_t>(orders_)), "Smith");
     // A missing record is no error: the zero value, or null when strict.
     ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(3), 0);
-    EXPECT_EQ(Run(u"Buyer.Name", static_cast<int16_t>(orders_)), "");
+    EXPECT_EQ(Result(u"Buyer.Name", emRun, static_cast<int16_t>(orders_)), "");
     Solver().StrictTypes = 1;
-    EXPECT_EQ(Run(u"Buyer.Name", static_cast<int16_t>(orders_)), "NULL");
+    EXPECT_EQ(Result(u"Buyer.Name", emRun, static_cast<int16_t>(orders_)), "NULL");
     Solver().StrictTypes = 0;
-    EXPECT_EQ(Run(u"Buyer.Name", static_cast<int16_t>(orders_), emTrial), " (not now)");
+    EXPECT_EQ(Result(u"Buyer.Name", emTrial, static_cast<int16_t>(orders_)), " (not now)");
 }
 
 TEST_F(Tables, FollowLinkPathHandsOutTheLastStep)
@@ -146,15 +126,16 @@ TEST_F(Tables, AssignmentsToColumns)
 {
     Solver().RunFlag = 1;
     ASSERT_EQ(Host.Accessor(people_).SetRecordNo(2), 0);
-    EXPECT_EQ(Run(u"Age := Age + 1", static_cast<int16_t>(people_)), "31");
-    EXPECT_EQ(Run(u"Age", static_cast<int16_t>(people_)), "31");
-    EXPECT_EQ(Run(u"Age := 'x'", static_cast<int16_t>(people_)), "error 44 Type mismatch: String -> LongInt");
+    EXPECT_EQ(Result(u"Age := Age + 1", emRun, static_cast<int16_t>(people_)), "31");
+    EXPECT_EQ(Result(u"Age", emRun, static_cast<int16_t>(people_)), "31");
+    EXPECT_EQ(Result(u"Age := 'x'", emRun, static_cast<int16_t>(people_)),
+              "error 44 Type mismatch: String -> LongInt");
     // A value that does not fit its column is an error, never a cut value.
-    EXPECT_EQ(Run(u"Small := 70000", static_cast<int16_t>(people_)),
+    EXPECT_EQ(Result(u"Small := 70000", emRun, static_cast<int16_t>(people_)),
               "error 43 The value is outside the allowed range");
     // Through a link path the linked record is changed and written.
     ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(1), 0);
-    EXPECT_EQ(Run(u"Buyer.Age := 50", static_cast<int16_t>(orders_)), "50");
+    EXPECT_EQ(Result(u"Buyer.Age := 50", emRun, static_cast<int16_t>(orders_)), "50");
     EXPECT_EQ(Table(people_).GetInt32(Table(people_).RawRecord(2).data(), 3), 50);
 }
 
@@ -168,8 +149,8 @@ TEST_F(Tables, AssignColumnsRunsAListOfColumnAssignments)
     EXPECT_EQ(error, 0) << Message();
     Solver().AssignColumns(code, false, error, false);
     EXPECT_EQ(error, 0) << Message();
-    EXPECT_EQ(Run(u"Name", static_cast<int16_t>(people_)), "X");
-    EXPECT_EQ(Run(u"Age", static_cast<int16_t>(people_)), "3");
+    EXPECT_EQ(Result(u"Name", emRun, static_cast<int16_t>(people_)), "X");
+    EXPECT_EQ(Result(u"Age", emRun, static_cast<int16_t>(people_)), "3");
     ASSERT_EQ(Compile(u"People(Age 3)", code), 0);
     Solver().AssignColumns(code, false, error, false);
     EXPECT_EQ(error, 54);
