@@ -186,9 +186,10 @@ int16_t TVlxCoreSolver::AssignVariableFromVariable(int32_t target, int32_t sourc
         return -44;
     const bool sameType = to->Type == from->Type;
     const bool sameKind = (to->Flags & ~1) == (from->Flags & ~1);
+    const std::string mismatch = Vlx02::EasyTypeToName(from->Type) + "->" + Vlx02::EasyTypeToName(to->Type);
     to->Assign(*from);
     if (StrictTypes && (!sameType || !sameKind)) {
-        ErrorText = AnsiToWide(Vlx02::EasyTypeToName(from->Type) + "->" + Vlx02::EasyTypeToName(to->Type));
+        ErrorText = AnsiToWide(mismatch);
         return -44;
     }
     return 0;

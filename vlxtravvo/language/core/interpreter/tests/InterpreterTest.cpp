@@ -212,6 +212,49 @@ TEST_F(Interpreter, ErrorsAreReportedAtTheirPlaceInTheTextOfTheCode)
     EXPECT_EQ(Services.SourcePosition(), 4);
 }
 
+TEST_F(Interpreter, OperandReadersAndTheErrorVariable)
+{
+    const int32_t x = Variable("x", ltReal);
+    TVlxVariant real;
+    VlxVariant::SetFloat(real, false, vtFloat, 2.6);
+    Services.Variables().SetValue(x, real);
+    // ":" and a literal or a variable: the number plus 1; 0 without a colon.
+    std::string code;
+    ASSERT_EQ(Compile(u"1:20", code), 0);
+    int32_t position = 1;
+    EXPECT_EQ(Solver().ReadColonOperand(position, code), 0);
+    code = Bytes("3A 44 14");
+    EXPECT_EQ(Solver().ReadColonOperand(position, code), 21);
+    EXPECT_EQ(position, 4);
+    code = ":" + Bytes("FF") + std::string {char(x), char(x >> 8)};
+    position = 1;
+    EXPECT_EQ(Solver().ReadColonOperand(position, code), 4) << "a real variable rounds";
+    int16_t error = 0;
+    position = 1;
+    code = Bytes("43 2C 01");
+    EXPECT_EQ(Solver().ReadIntegerOperand(code, position, error), 300);
+    EXPECT_EQ(error, 0);
+    code = Bytes("41");
+    position = 1;
+    Solver().ReadIntegerOperand(code, position, error);
+    EXPECT_EQ(error, 41);
+    // The error variable takes the session's last error with 9999.
+    Services.SetError(37, std::string("x.dat"));
+    Solver().SetErrorVariable(9999, "");
+    EXPECT_EQ(Result(u"Error.Message"), "File not found or access denied: \"x.dat\"");
+    EXPECT_EQ(Result(u"$Fehler"), "37");
+    Solver().SetErrorVariable(0, "");
+    EXPECT_EQ(Result(u"Error.Number"), "0");
+    // Copying variables: under strict typing a different type is -44.
+    const int32_t y = Variable("y", ltInteger);
+    EXPECT_EQ(Solver().AssignVariableFromVariable(y, x), 0);
+    const int32_t z = Variable("z", ltInteger);
+    Solver().StrictTypes = 1;
+    EXPECT_EQ(Solver().AssignVariableFromVariable(z, x), -44);
+    EXPECT_EQ(WideToAnsi(Solver().ErrorText), "Real->Integer");
+    Solver().StrictTypes = 0;
+}
+
 TEST_F(Interpreter, RandomCodeNeverCrashesNorRaises)
 {
     std::mt19937 random(1234);
