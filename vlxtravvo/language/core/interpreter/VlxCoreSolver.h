@@ -117,8 +117,84 @@ public:
     // 0 for an array of integers, reals or bits; else 51 or 44 (with the
     // error text).
     int32_t CheckNumberArray(int32_t variable);
-    // The text read as a literal and converted to real.
+    // Clears the error state and its text (callers outside an evaluation
+    // that read the error a value routine leaves).
+    void ResetErrorState();
+
+    // ---- the value routines of the built-ins (VlxSolverValueFunctions.cpp)
+    // Each takes its arguments evaluated and answers the result; an error
+    // goes to the error state.  Null arguments are the caller's to handle.
+    // Routines that act or check only while executing take that as a flag.
+    int64_t FnDay(const TVlxTimeStamp& stamp);
+    int64_t FnMonth(const TVlxTimeStamp& stamp);
+    int64_t FnYear(const TVlxTimeStamp& stamp);
+    std::u16string FnTimeStr(const TVlxTimeStamp& stamp, int64_t precision, bool executing);
+    std::u16string FnDateStr(const TVlxTimeStamp& stamp);
+    std::u16string FnDayOfWeek(const TVlxTimeStamp& stamp);
+    int64_t FnWeek(const TVlxTimeStamp& stamp);
+    std::u16string FnDateTimeStr(const TVlxTimeStamp& stamp, int64_t precision, bool executing);
+    void FnDateTimeVal(const std::u16string& text, bool executing, TVlxVariant& result);
+    int64_t FnHour(const TVlxTimeStamp& stamp);
+    int64_t FnMinute(const TVlxTimeStamp& stamp);
+    int64_t FnSecond(const TVlxTimeStamp& stamp);
+    int64_t FnMillisecond(const TVlxTimeStamp& stamp);
+    // An interval of 0 or less is error 49 "Interval".
+    void FnIntervalBound(const TVlxTimeStamp& stamp, int64_t interval, int64_t bound, double offset,
+                         TVlxVariant& result);
+    static TVlxTimeStamp FnCombineDateTime(int64_t dayNumber, int64_t time);
+    static int64_t FnWeekDayNo(const TVlxTimeStamp& stamp);
+    // Without the make flag: today (MakeDate, MakeDateTime) or 0 (MakeTime).
+    void FnMakeDate(int64_t year, int64_t month, int64_t day, bool make, TVlxVariant& result);
+    void FnMakeTime(int64_t hour, int64_t minute, int64_t second, int64_t millisecond, bool make,
+                    TVlxVariant& result);
+    void FnMakeDateTime(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
+                        int64_t second, int64_t millisecond, bool make, TVlxVariant& result);
+    // Today with the current time of day.
+    static TVlxTimeStamp FnCurrentTimeStamp();
+    static std::u16string FnUpper(const std::u16string& text);
+    static std::u16string FnLower(const std::u16string& text);
+    static int64_t FnLength(const std::u16string& text);
+    static int64_t FnAsc(const std::u16string& text);
+    // The text read as a literal and converted to real; real 0 on a failure,
+    // which is an error only while executing.
     void FnRealVal(const std::u16string& text, TVlxVariant& value);
+    void FnRealVal(const std::u16string& text, bool executing, TVlxVariant& value);
+    int64_t FnInt(double x);
+    static int64_t FnRandom(int64_t high);
+    double FnLog(double x, bool executing);
+    double FnExp(double x);
+    double FnSqrt(double x, bool executing);
+    static std::u16string FnChr(int64_t code);
+    static std::u16string FnDigitStr(double x);
+    double FnCeil(double x);
+    double FnFloor(double x);
+    static int64_t FnPos(const std::u16string& part, const std::u16string& whole);
+    static int64_t FnScan(const std::u16string& part, const std::u16string& whole);
+    static std::u16string FnSubPath(const std::u16string& whole, const std::u16string& part);
+    // Trims the first character of the second text (a blank when empty).
+    static std::u16string FnLTrim(const std::u16string& text, const std::u16string& character);
+    static std::u16string FnRTrim(const std::u16string& text, const std::u16string& character);
+    static int64_t FnTestBit(int64_t number, int64_t bit);
+    void FnRound(double x, int64_t precision, TVlxVariant& result);
+    std::u16string FnNTimes(const std::u16string& text, int64_t count);
+    std::u16string FnExchange(const std::u16string& text, const std::u16string& from,
+                              const std::u16string& to);
+    static std::u16string FnLeftStr(const std::u16string& text, int64_t count);
+    static std::u16string FnRightStr(const std::u16string& text, int64_t count);
+    std::u16string FnFillStr(const std::u16string& text, const std::u16string& fill, int64_t length);
+    static std::u16string FnToHtml(const std::u16string& text, const std::u16string& keep);
+    static int64_t FnBitShl(int64_t number, int64_t count);
+    static int64_t FnBitShr(int64_t number, int64_t count);
+    std::u16string FnHexStr(int64_t number, int64_t digits);
+    // A new GUID in registry form while executing, else the all-zero one.
+    static std::u16string FnNewGuid(bool executing);
+    // A number formatted to width and precision with the given thousands,
+    // fill and decimal characters (0: none); null gives the empty text.
+    void FnStr(const TVlxVariant& argument, int64_t width, int64_t precision, char16_t thousands,
+               char16_t fill, char16_t decimal, TVlxVariant& result);
+    // The name of an enumeration value of a relation's Enum column; false
+    // when the value names none.
+    bool FnEnumStr(const TVlxVariant& argument, int32_t relationNo, int32_t column, TVlxVariant& result);
 
     TOutputHook OutputHook;
 
@@ -213,7 +289,6 @@ protected:
                                bool allowSmall);
     // A required argument converted to a type.
     void EvaluateArgument(uint8_t separator, int32_t type, TVlxVariant& value);
-    static std::string NewGuidText(bool executing);
     static std::string CurrentFolder();
     static std::string ProgramArgument(int64_t index);
 

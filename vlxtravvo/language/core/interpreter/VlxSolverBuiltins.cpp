@@ -1,52 +1,29 @@
 // The built-in functions that compute values: the dispatch by group and
-// number, and the routines of dates and times (200), numbers (202), two
-// texts (206), the value functions of group 207 and the print attributes
-// (209).  Group 201 and the record commands of group 203 are in
-// VlxSolverTextFunctions.cpp and VlxSolverRecordCommands.cpp.
-//
-// Every integer step checks its range before it converts: a value that
-// does not fit is error 43, never a wrapped or undefined one.  Generated
-// texts are capped at 16 MB (error 99).
+// number, and the group routines of dates and times (200), numbers (202),
+// two texts (206), the value functions of group 207 and the print
+// attributes (209).  They read the arguments from the code and leave the
+// computing to the value routines (VlxSolverValueFunctions.cpp).  Group 201
+// and the record commands of group 203 are in VlxSolverTextFunctions.cpp
+// and VlxSolverRecordCommands.cpp.
 #include "VlxCoreSolver.h"
 
 #include <cmath>
-#include <limits>
-#include <random>
 
-#include <sys/random.h>
-
-#include "SysFormat.h"
 #include "SysUnicode.h"
-#include "VlxCharTables.h"
 #include "VlxColumnDefs.h"
 #include "VlxDate.h"
-#include "VlxGuid.h"
-#include "VlxHtml.h"
 #include "VlxLanguageHost.h"
 #include "VlxLanguageTypes.h"
-#include "VlxLatin1.h"
-#include "VlxNumText.h"
-#include "VlxParse.h"
 #include "VlxRelation.h"
 #include "VlxResWords.h"
 #include "VlxServices.h"
-#include "VlxStrRoutines.h"
 #include "VlxTableColumns.h"
 #include "VlxVariables.h"
-#include "kxUtils.h"
 
 namespace {
 
-// Texts that built-ins make may not grow beyond this.
-constexpr size_t kMaxGeneratedText = 16 * 1024 * 1024 / sizeof(char16_t);
-
 // The packed date of 0001-01-01.
 constexpr int32_t kFirstPackedDate = 545;
-
-bool FitsInt64(double x)
-{
-    return std::isfinite(x) && x >= -9223372036854775808.0 && x < 9223372036854775808.0;
-}
 
 void SetText(TVlxVariant& value, const std::u16string& text)
 {
@@ -149,6 +126,8 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
 {
     TVlxTimeStamp stamp;
     bool isNull = false;
+    // One time-stamp argument; false when there is no value to compute
+    // (an error, or null, which is the value then).
     auto oneStamp = [&](bool allowSmall) {
         if (!ReadTimeStampArgument(40, stamp, isNull, false, allowSmall))
             return false;
@@ -159,76 +138,52 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
             VlxVariant::SetNull(value);
         return !isNull;
     };
-    auto precisionOf = [](int64_t precision) {
-        if (precision == 0)
-            return 3;
-        if (precision < 2)
-            return 2;
-        return precision > 4 ? 4 : static_cast<int>(precision);
-    };
-    int32_t year = 0;
-    int32_t month = 0;
-    int32_t day = 0;
+    const bool executing = IsExecuting();
     switch (number) {
     case 1: // Day
+        if (oneStamp(false))
+            SetInt(value, FnDay(stamp));
+        return;
     case 2: // Month
+        if (oneStamp(false))
+            SetInt(value, FnMonth(stamp));
+        return;
     case 3: // Year
-        if (!oneStamp(false))
-            return;
-        VlxDate::DecodeDate(stamp.Date, year, month, day);
-        SetInt(value, number == 1 ? day : number == 2 ? month : year);
+        if (oneStamp(false))
+            SetInt(value, FnYear(stamp));
         return;
     case 4:   // TimeStr
     case 8: { // DateTimeStr
         if (!ReadTimeStampArgument(40, stamp, isNull, false, number == 4))
             return;
-        const int precision = precisionOf(ReadIntegerArgument(44, 2, true));
+        const int64_t precision = ReadIntegerArgument(44, 2, true);
         ExpectCloseParen();
         if (!Ok())
             return;
         SetText(value, u"");
-        if (isNull)
-            return;
-        if (stamp.Time < 0 || stamp.Time > VlxDate::MSecsPerDay) {
-            if (IsExecuting())
-                SetError(49, u"Time");
-            return;
-        }
-        if (number == 8 && (stamp.Date < 0 || stamp.Date > VlxDate::EncodeDate(9999, 12, 31))) {
-            if (IsExecuting())
-                SetError(49, u"Date");
-            return;
-        }
-        const std::string text = number == 4 ? VlxDate::TimeMsToStr(stamp.Time, precision)
-                                             : VlxDate::TimeStampToStr(stamp, precision);
-        SetText(value, AnsiToWide(text));
+        if (!isNull)
+            SetText(value,
+                    number == 4 ? FnTimeStr(stamp, precision, executing)
+                                : FnDateTimeStr(stamp, precision, executing));
         return;
     }
     case 5: // DateStr
         if (oneStamp(false))
-            SetText(value, AnsiToWide(VlxDate::DateToStr(stamp.Date)));
+            SetText(value, FnDateStr(stamp));
         return;
     case 6: // DayOfWeek
         if (oneStamp(false))
-            SetText(value, AnsiToWide(VlxDate::DayName(VlxDate::DateToDayNumber(stamp.Date)).substr(0, 10)));
+            SetText(value, FnDayOfWeek(stamp));
         return;
     case 7: // Week
         if (oneStamp(false))
-            SetInt(value, VlxDate::WeekOfYear(stamp.Date));
+            SetInt(value, FnWeek(stamp));
         return;
     case 9: { // DateTimeVal
         const std::u16string text = ReadStringArgument(40, u"", false);
         ExpectCloseParen();
-        if (!Ok())
-            return;
-        TVlxTimeStamp parsed;
-        if (VlxDate::StrToTimeStamp(text, parsed) != 0) {
-            VlxVariant::SetNull(value);
-            if (IsExecuting())
-                SetError(137, text);
-            return;
-        }
-        VlxVariant::SetTimeStamp(value, parsed);
+        if (Ok())
+            FnDateTimeVal(text, executing, value);
         return;
     }
     case 10: // Hour
@@ -237,15 +192,11 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
     case 13: // Millisecond
         if (!oneStamp(true))
             return;
-        if (stamp.Time < 0 || stamp.Time >= VlxDate::MSecsPerDay) {
-            SetError(49, u"Time");
-            return;
-        }
         SetInt(value,
-               number == 10       ? VlxDate::TimeStampHour(stamp)
-                   : number == 11 ? VlxDate::TimeStampMinute(stamp)
-                   : number == 12 ? VlxDate::TimeStampSecond(stamp)
-                                  : VlxDate::TimeStampMilliSecond(stamp));
+               number == 10       ? FnHour(stamp)
+                   : number == 11 ? FnMinute(stamp)
+                   : number == 12 ? FnSecond(stamp)
+                                  : FnMillisecond(stamp));
         return;
     case 14: { // IntervalBound
         if (!ReadTimeStampArgument(40, stamp, isNull, false, true))
@@ -256,23 +207,11 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
         ExpectCloseParen();
         if (!Ok())
             return;
-        // An interval of 0 has no grid: an error, never a division by zero.
-        if (interval <= 0) {
+        // A null time stamp gives null, unless the interval is wrong.
+        if (isNull && interval > 0)
             VlxVariant::SetNull(value);
-            SetError(49, u"Interval");
-            return;
-        }
-        if (isNull) {
-            VlxVariant::SetNull(value);
-            return;
-        }
-        if (!(offset >= 0 && offset < 3652426.0) || stamp.Time < 0 || stamp.Time >= VlxDate::MSecsPerDay) {
-            SetError(43);
-            return;
-        }
-        VlxVariant::SetTimeStamp(value,
-                                 VlxDate::RoundTimeStamp(stamp, static_cast<int>(bound),
-                                                         VlxDate::FloatToTimeStamp(offset), interval));
+        else
+            FnIntervalBound(stamp, interval, bound, offset, value);
         return;
     }
     case 15: { // CombineDateTime
@@ -287,14 +226,12 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
             VlxVariant::SetNull(value);
             return;
         }
-        VlxVariant::SetTimeStamp(value, VlxDate::EncodeTimeStamp(static_cast<int32_t>(date.Int), time.Int));
+        VlxVariant::SetTimeStamp(value, FnCombineDateTime(date.Int, time.Int));
         return;
     }
     case 16: // WeekDayNo
-        if (oneStamp(false)) {
-            const int64_t dayNumber = VlxDate::DateToDayNumber(stamp.Date);
-            SetInt(value, (dayNumber + 4) % 7 + 1);
-        }
+        if (oneStamp(false))
+            SetInt(value, FnWeekDayNo(stamp));
         return;
     case 17:   // MakeDate
     case 19: { // MakeDateTime
@@ -314,30 +251,10 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
         ExpectCloseParen();
         if (!Ok())
             return;
-        const int32_t today = VlxDate::Today();
-        if (!IsExecuting()) {
-            if (number == 17)
-                VlxVariant::SetDate(value, VlxDate::DateToDayNumber(today));
-            else
-                VlxVariant::SetTimeStamp(value, VlxDate::MakeTimeStamp(today, 0));
-            return;
-        }
-        auto small = [](int64_t n) { return static_cast<int32_t>(std::clamp<int64_t>(n, -99999, 99999)); };
-        const int32_t packed = VlxDate::EncodeDateChecked(small(y), small(m), small(d));
-        if (packed < 0) {
-            SetError(137, Format("%d-%d-%d", {y, m, d}));
-            return;
-        }
-        if (number == 17) {
-            VlxVariant::SetDate(value, VlxDate::DateToDayNumber(packed));
-            return;
-        }
-        const int32_t milliseconds = VlxDate::EncodeTimeChecked(small(h), small(mi), small(s), small(ms));
-        if (milliseconds < 0) {
-            SetError(-140, Format("%d:%d:%d.%d", {h, mi, s, ms}));
-            return;
-        }
-        VlxVariant::SetTimeStamp(value, VlxDate::MakeTimeStamp(packed, milliseconds));
+        if (number == 17)
+            FnMakeDate(y, m, d, executing, value);
+        else
+            FnMakeDateTime(y, m, d, h, mi, s, ms, executing, value);
         return;
     }
     case 18: { // MakeTime
@@ -346,22 +263,8 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
         const int64_t s = ReadIntegerArgument(44, 0, true);
         const int64_t ms = ReadIntegerArgument(44, 0, true);
         ExpectCloseParen();
-        if (!Ok())
-            return;
-        VlxVariant::SetTime(value, 0);
-        if (!IsExecuting())
-            return;
-        auto small = [](int64_t n) { return static_cast<int32_t>(std::clamp<int64_t>(n, -99999, 99999)); };
-        const int32_t milliseconds = VlxDate::EncodeTimeChecked(small(h), small(mi), small(s), small(ms));
-        if (milliseconds < 0) {
-            // A warning: the evaluation goes on with the value as it was.
-            if (error_ == 0) {
-                error_ = -140;
-                ErrorText = AnsiToWide(Format("%d:%d:%d.%d", {h, mi, s, ms}));
-            }
-            return;
-        }
-        VlxVariant::SetTime(value, VlxDate::MilliSecondsToTime(milliseconds));
+        if (Ok())
+            FnMakeTime(h, mi, s, ms, executing, value);
         return;
     }
     default:
@@ -389,8 +292,7 @@ void TVlxCoreSolver::CallNumberFunction(uint8_t number, TVlxVariant& value)
         ExpectCloseParen();
         if (!Ok())
             return;
-        static std::mt19937_64 generator {std::random_device {}()};
-        SetInt(value, range > 0 ? static_cast<int64_t>(generator() % static_cast<uint64_t>(range)) : 0);
+        SetInt(value, FnRandom(range));
         level_ = std::max<uint16_t>(level_, 1);
         SetNotNow();
         return;
@@ -398,12 +300,8 @@ void TVlxCoreSolver::CallNumberFunction(uint8_t number, TVlxVariant& value)
     case 10: { // Chr
         const int64_t code = ReadIntegerArgument(40, 0, false);
         ExpectCloseParen();
-        if (!Ok())
-            return;
-        int64_t rest = code % 65535;
-        if (rest < 0)
-            rest += 65535;
-        SetText(value, std::u16string(1, static_cast<char16_t>(rest)));
+        if (Ok())
+            SetText(value, FnChr(code));
         return;
     }
     case 17: { // GetDir
@@ -445,13 +343,12 @@ void TVlxCoreSolver::CallNumberFunction(uint8_t number, TVlxVariant& value)
     case 2: // Frac
         SetReal(value, x - std::trunc(x));
         return;
-    case 3: // Int
-        if (!FitsInt64(std::trunc(x))) {
-            SetError(43);
-            return;
-        }
-        SetInt(value, static_cast<int64_t>(std::trunc(x)));
+    case 3: { // Int
+        const int64_t whole = FnInt(x);
+        if (Ok())
+            SetInt(value, whole);
         return;
+    }
     case 5: // Sin
         SetReal(value, std::sin(x));
         return;
@@ -459,54 +356,26 @@ void TVlxCoreSolver::CallNumberFunction(uint8_t number, TVlxVariant& value)
         SetReal(value, std::cos(x));
         return;
     case 7: // Log
-        if (!(x > 0) || !std::isfinite(std::log(x))) {
-            SetReal(value, 0);
-            if (executing)
-                SetError(43);
-            return;
-        }
-        SetReal(value, std::log(x));
+        SetReal(value, FnLog(x, executing));
         return;
-    case 8: { // Exp
-        const double result = std::exp(x);
-        if (!std::isfinite(result)) {
-            SetReal(value, 0);
-            SetError(43);
-            return;
-        }
-        SetReal(value, result);
+    case 8: // Exp
+        SetReal(value, FnExp(x));
         return;
-    }
     case 9: // Sqrt
-        if (!(x >= 0)) {
-            SetReal(value, 0);
-            if (executing)
-                SetError(43);
-            return;
-        }
-        SetReal(value, std::sqrt(x));
+        SetReal(value, FnSqrt(x, executing));
         return;
-    case 11: { // DigitStr
-        const double whole = std::trunc(x);
-        const int64_t limited = std::isfinite(whole)
-            ? std::clamp<int64_t>(static_cast<int64_t>(std::clamp(whole, -2147483648.0, 2147483647.0)),
-                                  INT32_MIN, INT32_MAX)
-            : 0;
-        SetText(value, AnsiToWide(DigitsToWords(limited)));
+    case 11: // DigitStr
+        SetText(value, FnDigitStr(x));
         return;
-    }
     case 27: // Arctan
         SetReal(value, std::atan(x));
         return;
     case 28: // Ceil
     case 29: // Floor
     {
-        const double rounded = number == 28 ? std::ceil(x) : std::floor(x);
-        if (!std::isfinite(rounded) || rounded < -2147483648.0 || rounded > 2147483647.0) {
-            SetError(43);
-            return;
-        }
-        SetReal(value, rounded);
+        const double rounded = number == 28 ? FnCeil(x) : FnFloor(x);
+        if (Ok())
+            SetReal(value, rounded);
         return;
     }
     default:
@@ -526,40 +395,21 @@ void TVlxCoreSolver::CallStringPairFunction(uint8_t number, TVlxVariant& value)
     if (!Ok())
         return;
     switch (number) {
-    case 1: { // Pos: part, whole
-        const size_t at = second.find(first);
-        SetInt(value, first.empty() || at == std::u16string::npos ? 0 : static_cast<int64_t>(at) + 1);
+    case 1: // Pos: part, whole
+        SetInt(value, FnPos(first, second));
         return;
-    }
-    case 2: { // Scan: part, whole; overlapping hits count
-        const std::string part = WideToAnsi(first);
-        const std::string whole = WideToAnsi(second);
-        int64_t count = 0;
-        if (!part.empty()) {
-            for (size_t at = whole.find(part); at != std::string::npos; at = whole.find(part, at + 1))
-                ++count;
-        }
-        SetInt(value, count);
+    case 2: // Scan: part, whole
+        SetInt(value, FnScan(first, second));
         return;
-    }
     case 10: // SubPath: whole, part
-        if (!second.empty() && first.find(second) != std::u16string::npos)
-            SetText(value, first.substr(std::min(second.size(), first.size())));
-        else
-            SetText(value, first);
+        SetText(value, FnSubPath(first, second));
         return;
     case 15: // LTrim
-    case 16: // RTrim
-    {
-        std::u16string text = first;
-        const char16_t c = second.empty() ? u' ' : second[0];
-        if (number == 15)
-            TrimLeftCharWide(text, c);
-        else
-            TrimRightCharWide(text, c);
-        SetText(value, text);
+        SetText(value, FnLTrim(first, second));
         return;
-    }
+    case 16: // RTrim
+        SetText(value, FnRTrim(first, second));
+        return;
     default:
         UnknownBuiltin(206, number);
         return;
@@ -579,15 +429,17 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
             ExpectCloseParen();
         return Ok();
     };
+    // A text result that stands only when the routine set no error.
+    auto setTextIfOk = [this, &value](const std::u16string& text) {
+        if (Ok())
+            SetText(value, text);
+    };
     switch (number) {
     case 10: { // TestBit
         const int64_t n = ReadIntegerArgument(40, 0, false);
         const int64_t bit = ReadIntegerArgument(44, 0, false);
-        if (close()) {
-            const uint32_t low = static_cast<uint32_t>(n);
-            const int64_t at = ((bit % 32) + 32) % 32;
-            SetInt(value, (low >> at) & 1u);
-        }
+        if (close())
+            SetInt(value, FnTestBit(n, bit));
         return;
     }
     case 14: // MaxFile
@@ -607,21 +459,8 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
     case 22: { // Round
         const double x = ReadRealArgument(40, 0, false);
         const int64_t precision = ReadIntegerArgument(44, 0, false);
-        if (!close())
-            return;
-        if (precision > 0) {
-            double rounded = x;
-            if (std::isfinite(rounded))
-                RoundToDecimals(rounded, static_cast<int32_t>(std::min<int64_t>(precision, 15)));
-            SetReal(value, rounded);
-            return;
-        }
-        const double whole = std::nearbyint(x);
-        if (!FitsInt64(whole)) {
-            SetError(43);
-            return;
-        }
-        SetInt(value, static_cast<int64_t>(whole));
+        if (close())
+            FnRound(x, precision, value);
         return;
     }
     case 25: // UserNo
@@ -639,42 +478,16 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
     case 27: { // NTimes
         const std::u16string text = ReadStringArgument(40, u"", false);
         const int64_t count = ReadIntegerArgument(44, 0, false);
-        if (!close())
-            return;
-        if (count <= 0 || text.empty()) {
-            SetText(value, u"");
-            return;
-        }
-        if (static_cast<uint64_t>(count) > kMaxGeneratedText / text.size()) {
-            SetError(99);
-            return;
-        }
-        std::u16string result;
-        result.reserve(text.size() * static_cast<size_t>(count));
-        for (int64_t i = 0; i < count; ++i)
-            result += text;
-        SetText(value, result);
+        if (close())
+            setTextIfOk(FnNTimes(text, count));
         return;
     }
     case 28: { // Exchange
-        std::u16string text = ReadStringArgument(40, u"", false);
+        const std::u16string text = ReadStringArgument(40, u"", false);
         const std::u16string from = ReadStringArgument(44, u"", false);
         const std::u16string to = ReadStringArgument(44, u"", false);
-        if (!close())
-            return;
-        if (!from.empty()) {
-            size_t hits = 0;
-            for (size_t at = text.find(from); at != std::u16string::npos;
-                 at = text.find(from, at + from.size()))
-                ++hits;
-            if (to.size() > from.size()
-                && text.size() + hits * (to.size() - from.size()) > kMaxGeneratedText) {
-                SetError(99);
-                return;
-            }
-            WideReplaceAll(text, from, to);
-        }
-        SetText(value, text);
+        if (close())
+            setTextIfOk(FnExchange(text, from, to));
         return;
     }
     case 30:
@@ -693,10 +506,8 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
     {
         const std::u16string text = ReadStringArgument(40, u"", false);
         const int64_t count = ReadIntegerArgument(44, 0, false);
-        if (!close())
-            return;
-        const size_t n = count <= 0 ? 0 : std::min<size_t>(static_cast<size_t>(count), text.size());
-        SetText(value, number == 35 ? text.substr(0, n) : text.substr(text.size() - n));
+        if (close())
+            SetText(value, number == 35 ? FnLeftStr(text, count) : FnRightStr(text, count));
         return;
     }
     case 68: // BitAnd
@@ -709,30 +520,15 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
         const std::u16string text = ReadStringArgument(40, u"", false);
         const std::u16string fill = ReadStringArgument(44, u"", true);
         const int64_t length = ReadIntegerArgument(44, 0, true);
-        if (!close())
-            return;
-        if (fill.empty()) {
-            SetText(value, text);
-            return;
-        }
-        if (length > static_cast<int64_t>(kMaxGeneratedText)) {
-            SetError(99);
-            return;
-        }
-        const size_t size = length <= 0 ? 0 : static_cast<size_t>(length);
-        std::u16string result = text.substr(0, std::min(size, text.size()));
-        for (size_t i = 0; result.size() < size; ++i)
-            result += fill[i % fill.size()];
-        SetText(value, result);
+        if (close())
+            setTextIfOk(FnFillStr(text, fill, length));
         return;
     }
     case 75: { // ToHtml
-        std::u16string text = ReadStringArgument(40, u"", false);
+        const std::u16string text = ReadStringArgument(40, u"", false);
         const std::u16string keep = ReadStringArgument(44, u"", true);
-        if (!close())
-            return;
-        HtmlEncodeWide(text, keep);
-        SetText(value, text);
+        if (close())
+            SetText(value, FnToHtml(text, keep));
         return;
     }
     case 84: { // BitNot
@@ -746,30 +542,15 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
     {
         const int64_t n = ReadIntegerArgument(40, 0, false);
         const int64_t count = ReadIntegerArgument(44, 1, true);
-        if (!close())
-            return;
-        // Counts outside 0..63 shift everything out.
-        if (count < 0 || count > 63) {
-            SetInt(value, 0);
-            return;
-        }
-        const uint64_t bits = static_cast<uint64_t>(n);
-        SetInt(value, static_cast<int64_t>(number == 86 ? bits << count : bits >> count));
+        if (close())
+            SetInt(value, number == 86 ? FnBitShl(n, count) : FnBitShr(n, count));
         return;
     }
     case 88: { // HexStr
         const int64_t n = ReadIntegerArgument(40, 0, false);
         const int64_t digits = ReadIntegerArgument(44, 0, true);
-        if (!close())
-            return;
-        if (digits > static_cast<int64_t>(kMaxGeneratedText)) {
-            SetError(99);
-            return;
-        }
-        std::string text = Format("%X", {static_cast<int64_t>(static_cast<uint32_t>(n))});
-        if (digits > static_cast<int64_t>(text.size()))
-            text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
-        SetText(value, AnsiToWide(text));
+        if (close())
+            setTextIfOk(FnHexStr(n, digits));
         return;
     }
     case 89: { // IsUndef
@@ -781,7 +562,7 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
     }
     case 90: // NewGuid
         if (noArguments())
-            SetText(value, AnsiToWide(NewGuidText(IsExecuting())));
+            SetText(value, FnNewGuid(IsExecuting()));
         return;
     case 91: { // Assigned
         TVlxVariant argument;
@@ -836,40 +617,9 @@ void TVlxCoreSolver::CallStr(TVlxVariant& value)
         return;
     }
     // The name of an enumeration value.
-    if (enumTable != 0 && argument.Tag == vtInteger && Peek(41) == false) {
-        TVlxRelation* relation = GetRelation(enumTable);
-        const auto* definition
-            = relation ? dynamic_cast<const TVlxEnumColumnDef*>(relation->GetColumnDef(enumColumn)) : nullptr;
-        if (definition != nullptr && argument.Int >= 1
-            && argument.Int <= static_cast<int64_t>(definition->GetValues().size())) {
-            SetText(value, AnsiToWide(definition->GetValues()[static_cast<size_t>(argument.Int - 1)]));
-            return;
-        }
-    }
-    double x = 0;
-    if (argument.Tag == vtInteger) {
-        x = static_cast<double>(argument.Int);
-    } else if (argument.Tag == vtFloat) {
-        x = argument.Float;
-    } else {
-        TVlxVariant converted;
-        if (Convert(converted, argument, false, ltInteger) == 0 && converted.Tag == vtInteger)
-            x = static_cast<double>(converted.Int);
-        else if (Convert(converted, argument, false, ltReal) == 0 && converted.Tag == vtFloat)
-            x = converted.Float;
-        else {
-            SetError(44, Vlx02::EasyTypeToName(argument.Tag) + "->" + Vlx02::EasyTypeToName(ltReal));
-            return;
-        }
-    }
-    if (!std::isfinite(x)) {
-        SetError(43);
+    if (enumTable != 0 && FnEnumStr(argument, enumTable, enumColumn, value))
         return;
-    }
-    auto narrow = [](char16_t c) { return static_cast<char>(c < 256 ? c : '?'); };
-    const int32_t w = static_cast<int32_t>(std::clamp<int64_t>(width, 0, 80));
-    const int32_t d = static_cast<int32_t>(std::clamp<int64_t>(decimals, 0, 11));
-    SetText(value, AnsiToWide(FormatNumber(x, w, d, narrow(point), narrow(thousands), narrow(fill))));
+    FnStr(argument, width, decimals, thousands, fill, point, value);
 }
 
 void TVlxCoreSolver::CallBitOperation(uint8_t number, TVlxVariant& value)
@@ -948,28 +698,6 @@ void TVlxCoreSolver::CallBitOperation(uint8_t number, TVlxVariant& value)
         SetInt(value, a ^ b);
         return;
     }
-}
-
-std::string TVlxCoreSolver::NewGuidText(bool executing)
-{
-    TGUID guid {};
-    if (executing) {
-        uint8_t bytes[16] = {};
-        size_t got = 0;
-        while (got < sizeof bytes) {
-            const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        guid.D1 = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-        guid.D2 = static_cast<uint16_t>(bytes[4] << 8 | bytes[5]);
-        // Version 4, the variant of RFC 4122.
-        guid.D3 = static_cast<uint16_t>(((bytes[6] & 0x0F) | 0x40) << 8 | bytes[7]);
-        std::copy(bytes + 8, bytes + 16, guid.D4);
-        guid.D4[0] = static_cast<uint8_t>((guid.D4[0] & 0x3F) | 0x80);
-    }
-    return GuidToText(guid);
 }
 
 // ---------------------------------------------------------------- group 209

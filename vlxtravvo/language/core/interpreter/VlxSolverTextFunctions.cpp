@@ -139,19 +139,16 @@ void TVlxCoreSolver::CallTextFunction(uint8_t number, TVlxVariant& value)
     case 1: // Soundex
         setText(Soundex(AnsiToWide(WideToAnsi(text))));
         return;
-    case 3: { // Upper
-        std::u16string upper = text;
-        UpperCaseLatin1Wide(upper);
-        setText(upper);
+    case 3: // Upper
+        setText(FnUpper(text));
         return;
-    }
     case 4: // DelFile
         setInt(0);
         if (executing)
             setInt(DeleteFileA(FileName(text)) ? 0 : IoResult());
         return;
     case 5: // Length
-        setInt(static_cast<int64_t>(text.size()));
+        setInt(FnLength(text));
         return;
     case 6: { // Swap
         std::u16string swapped = text;
@@ -160,7 +157,7 @@ void TVlxCoreSolver::CallTextFunction(uint8_t number, TVlxVariant& value)
         return;
     }
     case 9: // Asc
-        setInt(text.empty() ? 0 : text[0]);
+        setInt(FnAsc(text));
         return;
     case 11: // GetEnv
         setText(u"");
@@ -289,7 +286,7 @@ void TVlxCoreSolver::CallTextFunction(uint8_t number, TVlxVariant& value)
         return;
     }
     case 46: // Lower
-        setText(LowerCaseLatin1Wide(text));
+        setText(FnLower(text));
         return;
     case 47: // RealVal
         FnRealVal(text, value);
@@ -299,21 +296,5 @@ void TVlxCoreSolver::CallTextFunction(uint8_t number, TVlxVariant& value)
     default:
         // A number that is not in the table sets no value.
         return;
-    }
-}
-
-void TVlxCoreSolver::FnRealVal(const std::u16string& text, TVlxVariant& value)
-{
-    TVlxVariant literal;
-    int32_t result = VlxParse::ParseLiteral(text, literal);
-    if (result == 0) {
-        result = Convert(value, literal, false, ltReal);
-        if (result == 0 && (!CanConvert(ltReal, literal.Tag, StrictTypes != 0)))
-            result = -44;
-    }
-    if (result < 0) {
-        VlxVariant::SetFloat(value, false, vtFloat, 0);
-        if (IsExecuting())
-            SetError(-result, text);
     }
 }

@@ -212,6 +212,87 @@ TEST_F(Builtins, FilesAndFolders)
     EXPECT_EQ(VlxSolverFiles::RemDirAnswer(ERROR_GEN_FAILURE), 4);
 }
 
+TEST_F(Builtins, ValueRoutinesTakeEvaluatedArguments)
+{
+    // The routines that callers outside an evaluation (SQL) call with values
+    // of their own; errors go to the solver's error state.
+    TVlxCoreSolver& solver = Solver();
+    const TVlxTimeStamp stamp = VlxDate::MakeTimeStamp(VlxDate::EncodeDate(2008, 12, 31), 45296789);
+    EXPECT_EQ(solver.FnDay(stamp), 31);
+    EXPECT_EQ(solver.FnMonth(stamp), 12);
+    EXPECT_EQ(solver.FnYear(stamp), 2008);
+    EXPECT_EQ(solver.FnHour(stamp), 12);
+    EXPECT_EQ(solver.FnMillisecond(stamp), 789);
+    EXPECT_EQ(TVlxCoreSolver::FnWeekDayNo(stamp), 3);
+    EXPECT_EQ(WideToUtf8(solver.FnTimeStr(stamp, 0, true)), "12:34:56");
+    EXPECT_EQ(WideToUtf8(solver.FnDateTimeStr(stamp, 1, true)), "2008-12-31 12:34");
+    EXPECT_EQ(WideToUtf8(TVlxCoreSolver::FnLTrim(u"  ab", u" ")), "ab");
+    EXPECT_EQ(WideToUtf8(TVlxCoreSolver::FnRTrim(u"ab  ", u"")), "ab");
+    EXPECT_EQ(TVlxCoreSolver::FnLength(u""), 0);
+    EXPECT_EQ(TVlxCoreSolver::FnPos(u"cd", u"abcdef"), 3);
+    EXPECT_EQ(TVlxCoreSolver::FnScan(u"aa", u"aaaa"), 3);
+    EXPECT_EQ(WideToUtf8(TVlxCoreSolver::FnRightStr(u"abcdef", 2)), "ef");
+    EXPECT_EQ(WideToUtf8(solver.FnHexStr(255, 4)), "00FF");
+    EXPECT_EQ(WideToUtf8(TVlxCoreSolver::FnNewGuid(false)), "{00000000-0000-0000-0000-000000000000}");
+    TVlxVariant value;
+    solver.FnRound(2.5, 0, value);
+    EXPECT_EQ(value.Tag, vtInteger);
+    EXPECT_EQ(value.Int, 2);
+    TVlxVariant five;
+    VlxVariant::SetInteger(five, false, 5);
+    solver.FnStr(five, 3, 0, u'\0', u'0', u',', value);
+    EXPECT_EQ(WideToUtf8(value.Text), "005");
+    EXPECT_EQ(solver.ErrorState(), 0);
+
+    // Errors stay with the solver until the caller takes them.
+    solver.FnMakeDate(2009, 13, 1, true, value);
+    EXPECT_TRUE(VlxVariant::IsNull(value));
+    EXPECT_EQ(solver.ErrorState(), 137);
+    EXPECT_EQ(WideToUtf8(solver.ErrorText), "2009-13-1");
+    solver.ResetErrorState();
+    solver.FnIntervalBound(stamp, 0, 0, 0, value);
+    EXPECT_EQ(solver.ErrorState(), 49);
+    EXPECT_EQ(WideToUtf8(solver.ErrorText), "Interval");
+    solver.ResetErrorState();
+    // Without the make flag MakeDate answers today and checks nothing; the
+    // time texts check only while executing.
+    solver.FnMakeDate(2009, 13, 1, false, value);
+    EXPECT_EQ(value.Tag, vtDate);
+    EXPECT_EQ(value.Int, VlxDate::DateToDayNumber(VlxDate::Today()));
+    const TVlxTimeStamp late = VlxDate::MakeTimeStamp(stamp.Date, VlxDate::MSecsPerDay + 1);
+    EXPECT_EQ(WideToUtf8(solver.FnTimeStr(late, 2, false)), "");
+    EXPECT_EQ(solver.ErrorState(), 0);
+    EXPECT_EQ(WideToUtf8(solver.FnTimeStr(late, 2, true)), "");
+    EXPECT_EQ(solver.ErrorState(), 49);
+    solver.ResetErrorState();
+
+    // The current time stamp lies between two readings of the clock.
+    const int64_t before = VlxDate::CurrentTime();
+    const TVlxTimeStamp now = TVlxCoreSolver::FnCurrentTimeStamp();
+    const int64_t after = VlxDate::CurrentTime();
+    EXPECT_EQ(now.Date, VlxDate::Today());
+    if (after >= before) {
+        EXPECT_GE(int64_t(now.Time) * 10000, before - 10000);
+        EXPECT_LE(int64_t(now.Time) * 10000, after + 10000);
+    }
+}
+
+TEST_F(Builtins, StrOfAnEnumColumnWritesTheItemName)
+{
+    const int32_t t = AddTable("Shapes", [] {
+        std::vector<std::unique_ptr<TVlxColumnDef>> columns;
+        columns.push_back(EnumColumn("Kind", {"round", "square"}));
+        return columns;
+    }());
+    TVlxVariant item;
+    VlxVariant::SetInteger(item, false, 2);
+    TVlxVariant value;
+    EXPECT_TRUE(Solver().FnEnumStr(item, t, 1, value));
+    EXPECT_EQ(WideToUtf8(value.Text), "square");
+    VlxVariant::SetInteger(item, false, 3);
+    EXPECT_FALSE(Solver().FnEnumStr(item, t, 1, value));
+}
+
 TEST_F(Builtins, EveryBuiltinCodeIsServedWhileTrying)
 {
     // A call of every function of the value groups in trial mode: no code
