@@ -188,3 +188,106 @@ TEST_F(Tables, AggregatesAreFedRecordByRecord)
 }
 
 } // namespace
+
+namespace {
+
+// Every aggregate over the values 1, null, 2 (with the shades a, b, c).
+class Aggregates : public ::testing::Test, public TLanguageFixture {
+protected:
+    void SetUp() override
+    {
+        table_ = AddTable("Vals", [] {
+            std::vector<std::unique_ptr<TVlxColumnDef>> columns;
+            columns.push_back(IntColumn("N"));
+            columns.push_back(StringColumn("Shade", 5));
+            return columns;
+        }());
+        const char* shades[] = {"a", "b", "c"};
+        const int32_t values[] = {1, 0, 2};
+        for (int32_t i = 0; i < 3; ++i) {
+            TVlxMemoryRelation& table = Table(table_);
+            std::vector<uint8_t> record = table.NewRecord();
+            if (i != 1)
+                table.SetInt32(record, 1, values[i]); // the second stays null
+            table.SetString(record, 2, shades[i]);
+            table.Append(record);
+        }
+        own_ = VlxServices::RelSetOf(table_);
+    }
+
+    // Feeds every record to the aggregates.
+    void Feed()
+    {
+        for (int32_t record = 1; record <= 3; ++record) {
+            ASSERT_EQ(Host.Accessor(table_).SetRecordNo(record), 0);
+            ASSERT_EQ(Solver().UpdateAggregates(own_), 0) << Message();
+        }
+    }
+
+    std::string ValueOf(const std::string& code)
+    {
+        TVlxVariant value;
+        uint16_t level = 0;
+        int32_t position = 1;
+        if (Solver().Evaluate(0, code, level, value, emRun, position) != 0)
+            return "error " + Message();
+        return VlxVariant::IsNull(value) ? "NULL" : VlxVariant::ToStr(value);
+    }
+
+    int32_t table_ = 0;
+    TVlxTableSet own_ {};
+};
+
+TEST_F(Aggregates, EachAggregateOverValuesWithANull)
+{
+    struct Case {
+        const char16_t* Text;
+        const char* Result;
+    } cases[] = {
+        {u"First(N)", "1"},   {u"Last(N)", "2"},      {u"Pick(N, Shade = 'a')", "1"},
+        {u"Sum(N)", "3"},     {u"Max(N)", "2"},       {u"Min(N)", "1"},
+        {u"Count(N)", "2"},   {u"Avg(N)", "1.5"},     {u"ZSum(N)", "3"},
+        {u"ZCount(N)", "2"},  {u"Count(Shade)", "3"}, {u"MaxN[2](N)", "1"},
+        {u"MinN[2](N)", "2"}, {u"Sum(N * 10)", "30"},
+    };
+    std::vector<std::string> codes;
+    for (const Case& c : cases) {
+        std::string code;
+        ASSERT_EQ(Compile(c.Text, code, static_cast<int16_t>(table_)), 0) << WideToUtf8(c.Text) << Message();
+        codes.push_back(code);
+    }
+    Solver().ResetAggregates(0, own_, false);
+    Feed();
+    for (size_t i = 0; i < codes.size(); ++i)
+        EXPECT_EQ(ValueOf(codes[i]), cases[i].Result) << WideToUtf8(cases[i].Text);
+}
+
+TEST_F(Aggregates, ResetsByTablesByLevelAndSubtotals)
+{
+    std::string sum, levelled, subtotal;
+    ASSERT_EQ(Compile(u"Sum(N)", sum, static_cast<int16_t>(table_)), 0);
+    ASSERT_EQ(Compile(u"Sum[5](N)", levelled, static_cast<int16_t>(table_)), 0);
+    ASSERT_EQ(Compile(u"ZSum(N)", subtotal, static_cast<int16_t>(table_)), 0);
+    Solver().ResetAggregates(0, own_, false);
+    Feed();
+    // Level 5 resets only the aggregate of that level.
+    Solver().ResetAggregates(5, TVlxTableSet {}, false);
+    EXPECT_EQ(ValueOf(levelled), "0");
+    EXPECT_EQ(ValueOf(sum), "3");
+    // Subtotals reset only ZSum and ZCount, over every table.
+    Solver().ResetAggregates(0, TVlxTableSet {}, true);
+    EXPECT_EQ(ValueOf(subtotal), "0");
+    EXPECT_EQ(ValueOf(sum), "3");
+    // A set without the table leaves its aggregates alone; a set with it
+    // resets them all.
+    Solver().ResetAggregates(0, VlxServices::RelSetOf(table_ + 1), false);
+    EXPECT_EQ(ValueOf(sum), "3");
+    Solver().ResetAggregates(0, own_, false);
+    EXPECT_EQ(ValueOf(sum), "0");
+    // Feeding again starts from nothing.
+    Feed();
+    EXPECT_EQ(ValueOf(sum), "3");
+    EXPECT_EQ(ValueOf(levelled), "3");
+}
+
+} // namespace
