@@ -1,0 +1,295 @@
+// Structure of the search-condition nodes: the operator tables, copies,
+// renaming, visits and Simplify.  Rendering is VlxSqlConditionText.cpp,
+// binding and evaluation VlxSqlConditionEval.cpp.
+#include "VlxSqlConditionNodes.h"
+
+namespace {
+
+struct TOperatorNames {
+    const char16_t* Sql;
+    const char16_t* Language;
+};
+
+// Codes without a name here are rendered by the text rules.
+const TOperatorNames kOperatorNames[17] = {
+    {u"", u""},
+    {u"IS NULL", u""},
+    {u"IS NOT NULL", u""},
+    {u"=", u"="},
+    {u"", u""},
+    {u"<>", u"<>"},
+    {u"<", u"<"},
+    {u"<=", u"<="},
+    {u">", u">"},
+    {u">=", u">="},
+    {u"", u""},
+    {u"BETWEEN", u""},
+    {u"LIKE", u"LIKE"},
+    {u"HAS", u"HAS"},
+    {u"CONTAINS", u"CONTAINS"},
+    {u"FULLTEXTRANK", u"FULLTEXTRANK"},
+    {u"", u""},
+};
+
+// A single predicate in a single AND chain of a single OR branch.
+TVlxBooleanFactor* SinglePredicate(const TVlxSearchCondition& condition)
+{
+    if (condition.Next || !condition.FirstTerm || condition.FirstTerm->Next)
+        return nullptr;
+    return condition.FirstTerm->Factor.get();
+}
+
+bool IsIsNullOf(const TVlxBooleanFactor& predicate, const TVlxExpression& operand)
+{
+    return predicate.Operator == scoIsNull && !predicate.Negated && !predicate.Nested && predicate.Left
+        && predicate.Left->IsEqual(operand);
+}
+
+} // namespace
+
+namespace VlxSqlOperators {
+
+std::u16string OperatorSqlName(uint8_t code)
+{
+    return code < 17 ? kOperatorNames[code].Sql : u"";
+}
+
+std::u16string OperatorLanguageName(uint8_t code)
+{
+    return code < 17 ? kOperatorNames[code].Language : u"";
+}
+
+uint8_t NegateOperator(uint8_t code)
+{
+    switch (code) {
+    case scoIsNull:
+        return scoIsNotNull;
+    case scoIsNotNull:
+        return scoIsNull;
+    case scoEqual:
+        return scoNotEqual;
+    case scoNotEqual:
+        return scoEqual;
+    case scoLess:
+        return scoGreaterEqual;
+    case scoLessEqual:
+        return scoGreater;
+    case scoGreater:
+        return scoLessEqual;
+    case scoGreaterEqual:
+        return scoLess;
+    default:
+        return scoNone;
+    }
+}
+
+uint8_t MirrorOperator(uint8_t code)
+{
+    switch (code) {
+    case scoEqual:
+    case scoEqualOrBothNull:
+    case scoNotEqual:
+        return code;
+    case scoLess:
+        return scoGreater;
+    case scoLessEqual:
+        return scoGreaterEqual;
+    case scoGreater:
+        return scoLess;
+    case scoGreaterEqual:
+        return scoLessEqual;
+    default:
+        return scoNone;
+    }
+}
+
+} // namespace VlxSqlOperators
+
+// ---- predicates
+
+TVlxBooleanFactor::TVlxBooleanFactor() = default;
+
+TVlxBooleanFactor::~TVlxBooleanFactor() = default;
+
+void TVlxBooleanFactor::CopyTo(TVlxBooleanFactor& copy) const
+{
+    copy.Solver = Solver;
+    copy.Negated = Negated;
+    copy.Operator = Operator;
+    copy.EscapeChar = EscapeChar;
+    copy.LeftValue = LeftValue;
+    copy.RightValue = RightValue;
+    copy.Left = Left ? Left->Clone() : nullptr;
+    copy.Right = Right ? Right->Clone() : nullptr;
+    copy.Lower = Lower ? Lower->Clone() : nullptr;
+    copy.ValueSet = ValueSet ? ValueSet->Clone() : nullptr;
+    copy.Nested = Nested ? Nested->Clone() : nullptr;
+}
+
+std::unique_ptr<TVlxBooleanFactor> TVlxBooleanFactor::Clone() const
+{
+    auto copy = std::make_unique<TVlxBooleanFactor>();
+    CopyTo(*copy);
+    return copy;
+}
+
+// The items of an IN list keep their qualifiers.
+void TVlxBooleanFactor::RenameTable(const std::string& oldName, const std::string& newName)
+{
+    if (Left)
+        Left->RenameTable(oldName, newName);
+    if (Right)
+        Right->RenameTable(oldName, newName);
+    if (Lower)
+        Lower->RenameTable(oldName, newName);
+    if (Nested)
+        Nested->RenameTable(oldName, newName);
+}
+
+void TVlxBooleanFactor::Accept(TVlxSyntaxNodeVisitor& visitor)
+{
+    visitor.Visit(*this);
+    if (Nested)
+        Nested->Accept(visitor);
+    if (Left)
+        Left->Accept(visitor);
+    if (Lower)
+        Lower->Accept(visitor);
+    if (Right)
+        Right->Accept(visitor);
+    if (ValueSet)
+        ValueSet->Accept(visitor);
+}
+
+void TVlxBooleanFactor::Simplify()
+{
+    if (Nested)
+        Nested->Simplify();
+}
+
+// ---- AND chains
+
+TVlxBooleanTerm::TVlxBooleanTerm() = default;
+
+TVlxBooleanTerm::TVlxBooleanTerm(std::unique_ptr<TVlxBooleanFactor> factor) : Factor(std::move(factor)) {}
+
+TVlxBooleanTerm::~TVlxBooleanTerm() = default;
+
+std::unique_ptr<TVlxBooleanTerm> TVlxBooleanTerm::Clone() const
+{
+    auto copy = std::make_unique<TVlxBooleanTerm>(Factor->Clone());
+    if (Next)
+        copy->Next = Next->Clone();
+    return copy;
+}
+
+void TVlxBooleanTerm::RenameTable(const std::string& oldName, const std::string& newName)
+{
+    for (TVlxBooleanTerm* node = this; node; node = node->Next.get())
+        node->Factor->RenameTable(oldName, newName);
+}
+
+void TVlxBooleanTerm::Accept(TVlxSyntaxNodeVisitor& visitor)
+{
+    visitor.Visit(*this);
+    Factor->Accept(visitor);
+    if (Next)
+        Next->Accept(visitor);
+}
+
+// ---- OR chains
+
+TVlxSearchCondition::TVlxSearchCondition() = default;
+
+TVlxSearchCondition::TVlxSearchCondition(std::unique_ptr<TVlxBooleanTerm> firstTerm)
+    : FirstTerm(std::move(firstTerm))
+{
+}
+
+TVlxSearchCondition::~TVlxSearchCondition() = default;
+
+std::unique_ptr<TVlxSearchCondition> TVlxSearchCondition::Clone() const
+{
+    auto copy = std::make_unique<TVlxSearchCondition>(FirstTerm->Clone());
+    if (Next)
+        copy->Next = Next->Clone();
+    return copy;
+}
+
+void TVlxSearchCondition::RenameTable(const std::string& oldName, const std::string& newName)
+{
+    for (TVlxSearchCondition* node = this; node; node = node->Next.get())
+        node->FirstTerm->RenameTable(oldName, newName);
+}
+
+void TVlxSearchCondition::Accept(TVlxSyntaxNodeVisitor& visitor)
+{
+    visitor.Visit(*this);
+    FirstTerm->Accept(visitor);
+    if (Next)
+        Next->Accept(visitor);
+}
+
+void TVlxSearchCondition::Simplify()
+{
+    if (Next)
+        Next->Simplify();
+    for (TVlxBooleanTerm* term = FirstTerm.get(); term; term = term->Next.get())
+        term->Factor->Simplify();
+    SimplifyTerms();
+    UnwrapSingleNested();
+    FoldNullSafeEquality();
+}
+
+// A bracketed single predicate that is not negated stands for itself.
+void TVlxSearchCondition::SimplifyTerms()
+{
+    for (TVlxBooleanTerm* term = FirstTerm.get(); term; term = term->Next.get()) {
+        TVlxBooleanFactor& factor = *term->Factor;
+        if (factor.Negated || !factor.Nested)
+            continue;
+        TVlxSearchCondition& nested = *factor.Nested;
+        if (!SinglePredicate(nested))
+            continue;
+        std::unique_ptr<TVlxBooleanFactor> inner = std::move(nested.FirstTerm->Factor);
+        term->Factor = std::move(inner);
+    }
+}
+
+// A condition that is nothing but a bracketed condition takes over its
+// chains.
+void TVlxSearchCondition::UnwrapSingleNested()
+{
+    TVlxBooleanFactor* factor = SinglePredicate(*this);
+    if (!factor || factor->Negated || !factor->Nested || factor->Left || factor->Right)
+        return;
+    std::unique_ptr<TVlxSearchCondition> nested = std::move(factor->Nested);
+    std::unique_ptr<TVlxBooleanTerm> oldTerm = std::move(FirstTerm);
+    FirstTerm = std::move(nested->FirstTerm);
+    Next = std::move(nested->Next);
+}
+
+// x = y OR (x IS NULL AND y IS NULL), also with NOT x <> y and the two
+// tests in either order, becomes x (code 4) y.
+void TVlxSearchCondition::FoldNullSafeEquality()
+{
+    if (!FirstTerm || FirstTerm->Next || !Next || Next->Next)
+        return;
+    TVlxBooleanFactor& first = *FirstTerm->Factor;
+    const bool equal
+        = (first.Operator == scoEqual && !first.Negated) || (first.Operator == scoNotEqual && first.Negated);
+    if (!equal || first.Nested || !first.Left || !first.Right)
+        return;
+    const TVlxBooleanTerm* branch = Next->FirstTerm.get();
+    if (!branch || !branch->Next || branch->Next->Next)
+        return;
+    const TVlxBooleanFactor& a = *branch->Factor;
+    const TVlxBooleanFactor& b = *branch->Next->Factor;
+    const bool inOrder = IsIsNullOf(a, *first.Left) && IsIsNullOf(b, *first.Right);
+    const bool swapped = IsIsNullOf(a, *first.Right) && IsIsNullOf(b, *first.Left);
+    if (!inOrder && !swapped)
+        return;
+    first.Operator = scoEqualOrBothNull;
+    first.Negated = 0;
+    Next.reset();
+}

@@ -1,0 +1,47 @@
+#include "VlxSqlErrors.h"
+
+#include "SysFormat.h"
+#include "SysUnicode.h"
+#include "VlxCommon.h"
+#include "VlxMessages.h"
+
+namespace {
+
+constexpr int16_t kUnexpectedTokenCode = 56;
+
+std::string SyntaxMessage(int32_t row, int32_t column, int16_t code, const std::string& argument)
+{
+    const std::string pattern = "SQL syntax error at row %d, column %d: " + AnsiToUtf8(EngineMessage(code));
+    return Format(pattern, {row, column, AnsiToUtf8(argument)});
+}
+
+} // namespace
+
+ESqlParser::ESqlParser(int32_t row, int32_t column, int16_t errorCode, const std::string& argument,
+                       const std::string& lineText)
+    : ESqlParser(TMessageGiven {}, SyntaxMessage(row, column, errorCode, argument), row, column, errorCode,
+                 argument, lineText)
+{
+}
+
+ESqlParser::ESqlParser(TMessageGiven, std::string message, int32_t row, int32_t column, int16_t errorCode,
+                       const std::string& argument, const std::string& lineText)
+    : Exception(std::move(message)), Row(row), Column(column), ErrorCode(errorCode), Argument(argument),
+      LineText(lineText), LineColumn(column)
+{
+}
+
+EVlxSqlUnexpectedToken::EVlxSqlUnexpectedToken(int32_t row, int32_t column, const std::string& expected,
+                                               const std::string& foundText, const std::string& lineText)
+    : ESqlParser(TMessageGiven {},
+                 Format("\"%s\" expected at row %d, column %d.\r\n\"%s\" found",
+                        {AnsiToUtf8(expected), row, column, AnsiToUtf8(foundText)}),
+                 row, column, kUnexpectedTokenCode, expected, lineText),
+      FoundText(foundText)
+{
+}
+
+void SqlRaiseEngineError(int32_t code, const std::string& text)
+{
+    RaiseEngineError(code, AnsiToWide(text));
+}

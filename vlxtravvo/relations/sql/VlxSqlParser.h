@@ -1,0 +1,135 @@
+// TSqlParser: the SQL front end.  The scanner half (VlxSqlScanner.cpp)
+// splits a UTF-16 text into tokens of the vocabulary (VlxSqlVocabulary.h);
+// the grammar half (VlxSqlParserRules.cpp) reads them by recursive descent
+// into the trees of value expressions and search conditions.  Every syntax
+// error is an exception at the current token's row and column (ESqlParser,
+// EVlxSqlUnexpectedToken).
+//
+// Calling order: create, assign Text (and LocalNumberFormat where wanted),
+// then ParseCondition, or Start followed by ParseExpression; then ExpectEnd
+// where the whole text must be consumed.  The trees outlive the parser; a
+// parser that raised is only inspected (row, column), never reused.
+//
+// No statement is parsed: a query occurs only inside a condition.  The
+// branches of the grammar that belong to sub-queries, full-text predicates,
+// CASE and functions are refused with message 117 (see
+// RefuseUnsupported) until their node classes exist.
+#pragma once
+
+#include "VlxSqlConditionNodes.h"
+#include "VlxSqlValueNodes.h"
+#include "VlxSqlVocabulary.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TVlxServices;
+
+class TSqlParser {
+public:
+    TSqlParser() = default;
+
+    // ---- the grammar
+
+    // Stores the session, Position 1, reads the first token.
+    void Start(TVlxServices* session);
+    // Start, then a search condition; what follows is not examined.
+    std::unique_ptr<TVlxSearchCondition> ParseCondition(TVlxServices* session);
+    // An expression from the current token.
+    std::unique_ptr<TVlxExpression> ParseExpression();
+    // The current token must be the end of the statement.
+    void ExpectEnd();
+    // The current token must be of the kind (else Unexpected); reads on.
+    void Expect(TSqlToken kind);
+    // The same test without reading on.
+    void Check(TSqlToken kind);
+    // An identifier, a name or a string, else Unexpected(name).
+    void CheckName();
+
+    // ---- the scanner
+
+    void NextToken();
+    void SaveState();
+    void RestoreState();
+    // 1-based row and column of the current token; its line (8-bit).
+    int32_t TokenRow() const;
+    int32_t TokenColumn() const;
+    std::string TokenLine() const;
+    [[noreturn]] void RaiseSyntaxError(int16_t code, const std::string& argument) const;
+    [[noreturn]] void Unexpected(TSqlToken expected) const;
+
+    // ---- the vocabulary (VlxSqlVocabulary.h)
+    static std::string TokenName(TSqlToken kind) { return VlxSqlVocabulary::TokenName(kind); }
+    static uint8_t FindDataType(const std::string& name) { return VlxSqlVocabulary::FindDataType(name); }
+    static std::string DataTypeName(uint8_t code) { return VlxSqlVocabulary::DataTypeName(code); }
+    static uint8_t SqlTypeToColumnType(uint8_t code) { return VlxSqlVocabulary::SqlTypeToColumnType(code); }
+    static uint8_t FindStdFunction(const std::string& name)
+    {
+        return VlxSqlVocabulary::FindStdFunction(name);
+    }
+    static uint8_t StdFunctionArgCount(uint8_t kind) { return VlxSqlVocabulary::StdFunctionArgCount(kind); }
+
+    // The locale's decimal separator that numbers may hold while
+    // LocalNumberFormat is on: an engine setting, "." unless set, never
+    // read from the process locale.
+    static char16_t LocaleDecimalSeparator();
+    static void SetLocaleDecimalSeparator(char16_t separator);
+
+    // ---- state
+
+    TVlxServices* Session = nullptr; // not owned
+    bool QuestionMarkParameters = false;
+    bool LocalNumberFormat = false;
+    std::u16string Text;
+    int32_t ParameterCount = 0;
+    int32_t Position = 0; // next unread character, 1-based
+    std::u16string TokenText;
+    int32_t TokenStart = 0;
+    TSqlToken Token = sqEndOfStatement;
+
+private:
+    struct TSavedState {
+        int32_t Position = 0;
+        TSqlToken Token = sqEndOfStatement;
+        std::u16string TokenText;
+        int32_t TokenStart = 0;
+    };
+
+    // Scanner helpers.
+    char16_t CharAt(int32_t position) const { return Text[static_cast<size_t>(position - 1)]; }
+    bool InText(int32_t position) const
+    {
+        return position >= 1 && position <= static_cast<int32_t>(Text.size());
+    }
+    void ScanNumber();
+    void ScanQuoted(char16_t opening);
+    void ScanIdentifier();
+    void ScanParameter();
+    void SkipLineComment();
+    void SkipBlockComment();
+
+    // Grammar rules.
+    std::unique_ptr<TVlxSearchCondition> SearchCondition();
+    std::unique_ptr<TVlxBooleanTerm> BooleanTerm();
+    std::unique_ptr<TVlxBooleanFactor> BooleanFactor();
+    std::unique_ptr<TVlxSqlValueSet> ValueList();
+    std::unique_ptr<TVlxExpression> Expression();
+    std::unique_ptr<TVlxTerm> Term();
+    std::unique_ptr<TVlxFactor> Factor();
+    void ColumnFactor(TVlxSimpleFactor& factor);
+    uint8_t LiteralNumberType(std::u16string& text);
+    [[noreturn]] void RefuseUnsupported() const;
+    std::string TokenTextAnsi() const;
+
+    TSavedState saved_;
+};
+
+namespace VlxSqlParse {
+
+// The qualifier of a column written "qualifier.column": the part after the
+// last "\", "/" or ":" (the file name of a path), without a ".dat" that ends
+// it (compared without case).
+std::u16string ReduceQualifier(const std::u16string& qualifier);
+
+} // namespace VlxSqlParse

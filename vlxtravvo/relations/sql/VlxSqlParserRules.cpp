@@ -1,0 +1,399 @@
+// The grammar half of TSqlParser: search conditions and value expressions by
+// recursive descent.  Every rule answers a new node that the caller owns; a
+// node under construction is freed when a rule raises.
+#include "VlxSqlErrors.h"
+#include "VlxSqlParser.h"
+
+#include "SysNumbers.h"
+#include "SysUnicode.h"
+#include "VlxCoder.h"
+#include "VlxDate.h"
+#include "VlxResWords.h"
+
+namespace {
+
+constexpr int16_t kSyntaxError = 25;
+constexpr int16_t kIncompleteExpression = 41;
+constexpr int16_t kInvalidNumber = 46;
+constexpr int16_t kInvalidTimeStamp = 158;
+// The feature is not supported: branches whose nodes this build lacks.
+constexpr int16_t kNotSupported = 117;
+
+// The argument of error 25 for a bad TOP count or ESCAPE character.
+const std::string kControlArgument(1, '\x02');
+
+int32_t CountChar(const std::u16string& text, char16_t c)
+{
+    int32_t count = 0;
+    for (const char16_t ch : text) {
+        if (ch == c)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+namespace VlxSqlParse {
+
+std::u16string ReduceQualifier(const std::u16string& qualifier)
+{
+    const size_t cut = qualifier.find_last_of(u"\\/:");
+    std::u16string name = cut == std::u16string::npos ? qualifier : qualifier.substr(cut + 1);
+    if (name.size() >= 4) {
+        std::u16string tail = name.substr(name.size() - 4);
+        for (auto& c : tail) {
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c + 32);
+        }
+        if (tail == u".dat")
+            name.resize(name.size() - 4);
+    }
+    return name;
+}
+
+} // namespace VlxSqlParse
+
+void TSqlParser::Start(TVlxServices* session)
+{
+    Session = session;
+    Position = 1;
+    NextToken();
+}
+
+std::unique_ptr<TVlxSearchCondition> TSqlParser::ParseCondition(TVlxServices* session)
+{
+    Start(session);
+    return SearchCondition();
+}
+
+std::unique_ptr<TVlxExpression> TSqlParser::ParseExpression()
+{
+    return Expression();
+}
+
+void TSqlParser::ExpectEnd()
+{
+    if (Token != sqEndOfStatement)
+        Unexpected(sqEndOfStatement);
+}
+
+void TSqlParser::Expect(TSqlToken kind)
+{
+    Check(kind);
+    NextToken();
+}
+
+void TSqlParser::Check(TSqlToken kind)
+{
+    if (Token != kind)
+        Unexpected(kind);
+}
+
+void TSqlParser::CheckName()
+{
+    if (Token != sqIdentifier && Token != sqName && Token != sqString)
+        Unexpected(sqName);
+}
+
+// The branches of sub-queries, full-text predicates, CASE and functions.
+void TSqlParser::RefuseUnsupported() const
+{
+    RaiseSyntaxError(kNotSupported, TokenTextAnsi());
+}
+
+// search-condition: boolean-term [OR search-condition]
+std::unique_ptr<TVlxSearchCondition> TSqlParser::SearchCondition()
+{
+    auto condition = std::make_unique<TVlxSearchCondition>(BooleanTerm());
+    if (Token == sqOr) {
+        NextToken();
+        condition->Next = SearchCondition();
+    }
+    return condition;
+}
+
+// boolean-term: boolean-factor [AND boolean-term]
+std::unique_ptr<TVlxBooleanTerm> TSqlParser::BooleanTerm()
+{
+    auto term = std::make_unique<TVlxBooleanTerm>(BooleanFactor());
+    if (Token == sqAnd) {
+        NextToken();
+        term->Next = BooleanTerm();
+    }
+    return term;
+}
+
+std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
+{
+    uint8_t negated = 0;
+    if (Token == sqNot) {
+        negated = 1;
+        NextToken();
+    }
+    auto factor = std::make_unique<TVlxBooleanFactor>();
+    if (Token == sqOpenParen) {
+        NextToken();
+        factor->Nested = SearchCondition();
+        factor->Negated = negated;
+        Expect(sqCloseParen);
+        return factor;
+    }
+    if (Token == sqContains || Token == sqExists)
+        RefuseUnsupported();
+    factor->Left = Expression();
+    if (Token == sqNot) {
+        negated = negated ? 0 : 1;
+        NextToken();
+    }
+    factor->Negated = negated;
+    uint8_t code = scoNone;
+    switch (Token) {
+    case sqBetween:
+        NextToken();
+        factor->Operator = scoBetween;
+        factor->Lower = Expression();
+        Expect(sqAnd);
+        factor->Right = Expression();
+        return factor;
+    case sqEqual:
+        code = scoEqual;
+        break;
+    case sqNotEqual:
+        code = scoNotEqual;
+        break;
+    case sqLess:
+        code = scoLess;
+        break;
+    case sqLessEqual:
+        code = scoLessEqual;
+        break;
+    case sqGreater:
+        code = scoGreater;
+        break;
+    case sqGreaterEqual:
+        code = scoGreaterEqual;
+        break;
+    case sqLike:
+        code = scoLike;
+        break;
+    case sqHas:
+        code = scoHas;
+        break;
+    case sqIn:
+        NextToken();
+        Expect(sqOpenParen);
+        if (Token == sqSelect)
+            RefuseUnsupported();
+        factor->Operator = scoIn;
+        factor->ValueSet = ValueList();
+        Expect(sqCloseParen);
+        return factor;
+    case sqIs:
+        NextToken();
+        factor->Operator = scoIsNull;
+        if (Token == sqNot) {
+            factor->Operator = scoIsNotNull;
+            NextToken();
+        }
+        Expect(sqNull);
+        return factor;
+    default:
+        Unexpected(sqEqual);
+    }
+    NextToken();
+    if (Token == sqAll || Token == sqAny || Token == sqSome)
+        RefuseUnsupported();
+    factor->Operator = code;
+    factor->Right = Expression();
+    if (code == scoLike && Token == sqEscape) {
+        NextToken();
+        Check(sqString);
+        if (TokenText.size() != 1)
+            RaiseSyntaxError(kSyntaxError, kControlArgument);
+        factor->EscapeChar = TokenText[0];
+        NextToken();
+    }
+    return factor;
+}
+
+// value-list: expression {"," expression}
+std::unique_ptr<TVlxSqlValueSet> TSqlParser::ValueList()
+{
+    auto set = std::make_unique<TVlxSqlValueSet>();
+    set->Add(Expression());
+    while (Token == sqComma) {
+        NextToken();
+        set->Add(Expression());
+    }
+    return set;
+}
+
+// expression: term [("+" | "-") expression]; "||" is the plus token.
+std::unique_ptr<TVlxExpression> TSqlParser::Expression()
+{
+    auto expression = std::make_unique<TVlxExpression>(Term());
+    if (Token == sqPlus || Token == sqMinus) {
+        expression->Operator = Token == sqPlus ? 0 : 1;
+        NextToken();
+        expression->Next = Expression();
+    }
+    return expression;
+}
+
+// term: factor [("*" | "/" | DIV | MOD) term]
+std::unique_ptr<TVlxTerm> TSqlParser::Term()
+{
+    auto term = std::make_unique<TVlxTerm>(Factor());
+    uint8_t code;
+    switch (Token) {
+    case sqStar:
+        code = 0;
+        break;
+    case sqSlash:
+        code = 1;
+        break;
+    case sqDiv:
+        code = 2;
+        break;
+    case sqMod:
+        code = 3;
+        break;
+    default:
+        return term;
+    }
+    term->Operator = code;
+    NextToken();
+    term->Next = Term();
+    return term;
+}
+
+std::unique_ptr<TVlxFactor> TSqlParser::Factor()
+{
+    uint8_t sign = 0;
+    if (Token == sqPlus) {
+        sign = 2;
+        NextToken();
+    } else if (Token == sqMinus) {
+        sign = 1;
+        NextToken();
+    }
+    if (Token == sqCase)
+        RefuseUnsupported();
+    auto factor = std::make_unique<TVlxSimpleFactor>();
+    factor->Sign = sign;
+    switch (Token) {
+    case sqOpenParen:
+        NextToken();
+        factor->SetSubExpression(Expression());
+        Expect(sqCloseParen);
+        break;
+    case sqTrue:
+    case sqFalse:
+        factor->SetLiteral(TokenText, ctBoolean);
+        NextToken();
+        break;
+    case sqIdentifier:
+    case sqName:
+        ColumnFactor(*factor);
+        break;
+    case sqNull:
+        factor->SetLiteral(TokenText, ctNullLiteral);
+        NextToken();
+        break;
+    case sqNumber: {
+        std::u16string text = TokenText;
+        factor->SetLiteral(TokenText, LiteralNumberType(text));
+        NextToken();
+        break;
+    }
+    case sqParameter:
+        factor->SetParameter(TokenTextAnsi());
+        NextToken();
+        break;
+    case sqString:
+        factor->SetLiteral(TokenText, ctWideString);
+        NextToken();
+        break;
+    default:
+        Unexpected(sqIdentifier);
+    }
+    return factor;
+}
+
+// An identifier may be a typed literal, a function or a user aggregate
+// before it is a column; a name is always a column.
+void TSqlParser::ColumnFactor(TVlxSimpleFactor& factor)
+{
+    if (Token == sqIdentifier) {
+        const std::string word = TokenTextAnsi();
+        const uint8_t dataType = FindDataType(word);
+        if (dataType == sdtTime || dataType == sdtDate || dataType == sdtTimeStamp) {
+            NextToken();
+            Check(sqString);
+            const uint8_t type = dataType == sdtTime ? ctTime : dataType == sdtDate ? ctDate : ctDateTime;
+            factor.SetLiteral(TokenText, type);
+            NextToken();
+            return;
+        }
+        if (FindStdFunction(word) != 0)
+            RefuseUnsupported();
+        const int32_t resWord = VlxParse::FindResWordIndex(word);
+        if (resWord != 0 && VlxParse::ResWordKind(resWord) == rwFunction)
+            RefuseUnsupported();
+        if (TVlxCoder::FindAggregateClass(word) != 0)
+            RefuseUnsupported();
+    }
+    factor.SetColumnText(TokenText);
+    NextToken();
+    if (Token == sqDot) {
+        NextToken();
+        CheckName();
+        const std::u16string qualifier = VlxSqlParse::ReduceQualifier(factor.Text);
+        factor.SetColumnText(qualifier + u"." + TokenText);
+        NextToken();
+    }
+}
+
+// The type of a number literal: a time stamp (with "_"), a date (two
+// dots), a time (with ":"), a 64-bit integer, else a float.  Dates and
+// times must read.
+uint8_t TSqlParser::LiteralNumberType(std::u16string& text)
+{
+    if (LocalNumberFormat) {
+        const char16_t separator = LocaleDecimalSeparator();
+        for (auto& c : text) {
+            if (c == separator)
+                c = u'.';
+        }
+    }
+    const std::string narrow = WideToAnsi(text);
+    const int32_t dots = CountChar(text, u'.');
+    if (text.find(u'_') != std::u16string::npos) {
+        TVlxTimeStamp stamp;
+        if (VlxDate::ShortStrToTimeStamp(narrow, stamp) != 0 || stamp.Date == 0)
+            RaiseSyntaxError(kInvalidTimeStamp, narrow);
+        return ctDateTime;
+    }
+    if (dots == 2) {
+        int32_t packed;
+        if (VlxDate::StrToDate(narrow, packed) != 0 || packed == 0)
+            RaiseSyntaxError(kInvalidTimeStamp, narrow);
+        return ctDate;
+    }
+    if (text.find(u':') != std::u16string::npos) {
+        int32_t ms;
+        if (VlxDate::StrToMilliSeconds(narrow, ms) != 0)
+            RaiseSyntaxError(kInvalidTimeStamp, narrow);
+        return ctTime;
+    }
+    if (dots > 2)
+        RaiseSyntaxError(kIncompleteExpression, narrow);
+    int64_t integer;
+    if (TryStrToInt64(narrow, integer))
+        return ctInt64;
+    double real;
+    if (TryStrToFloat(narrow, real))
+        return ctFloat;
+    RaiseSyntaxError(kInvalidNumber, narrow);
+}

@@ -1,0 +1,130 @@
+// Evaluation of value expressions against the current records of the
+// context they were bound to.  Chains run from left to right; arithmetic is
+// the solver's; the rating falls to the position of each relation read.
+#include "VlxSqlValueNodes.h"
+
+#include "SysUnicode.h"
+#include "VlxColumnDefs.h"
+#include "VlxLanguageHost.h"
+#include "VlxLanguageTypes.h"
+#include "VlxServices.h"
+#include "VlxSolver.h"
+#include "VlxSqlErrors.h"
+
+namespace {
+
+constexpr int32_t kNoValue = 161;
+
+[[noreturn]] void RaiseSolverError(TVlxSolver& solver, int16_t answer, bool withText)
+{
+    SqlRaiseEngineError(-answer, withText ? WideToAnsi(solver.ErrorText) : std::string());
+}
+
+} // namespace
+
+void TVlxExpression::EvaluateValue(TVlxVariant& result)
+{
+    int16_t rating = kNoRating;
+    Evaluate(result, rating);
+}
+
+void TVlxExpression::Evaluate(TVlxVariant& result, int16_t& rating)
+{
+    FirstTerm->Evaluate(result, rating);
+    TVlxSolver* solver = Session ? Session->Solver() : nullptr;
+    TVlxVariant right;
+    for (const TVlxExpression* node = this; node->Next; node = node->Next.get()) {
+        node->Next->FirstTerm->Evaluate(right, rating);
+        const int16_t answer
+            = node->Operator == 0 ? solver->Add(result, right) : solver->Subtract(result, right);
+        if (answer < 0)
+            RaiseSolverError(*solver, answer, true);
+    }
+    if (VlxVariant::IsEmpty(result))
+        SqlRaiseEngineError(kNoValue, WideToAnsi(GetSqlText()));
+    const int32_t type = VlxSqlNodes::LanguageType(ResultType);
+    if (VlxVariant::IsNull(result) || type <= ltNone || type >= ltObject || result.Tag == type || !solver)
+        return;
+    const uint8_t strict = solver->SetStrictTypes(1);
+    const int16_t answer = solver->Convert(result, result, true, type);
+    solver->SetStrictTypes(strict);
+    if (answer < 0)
+        RaiseSolverError(*solver, answer, true);
+}
+
+void TVlxTerm::Evaluate(TVlxVariant& result, int16_t& rating)
+{
+    Factor->Evaluate(result, rating);
+    for (TVlxTerm* node = this; node->Next; node = node->Next.get()) {
+        node->Next->Factor->Evaluate(node->Value, rating);
+        TVlxVariant left = result;
+        int16_t answer = 0;
+        switch (node->Operator) {
+        case 0:
+            answer = Solver->Multiply(left, node->Value, result);
+            break;
+        case 1:
+            answer = Solver->Divide(left, node->Value, result);
+            break;
+        case 2:
+            answer = Solver->IntDivide(left, node->Value, result);
+            break;
+        default:
+            answer = Solver->Modulo(left, node->Value, result);
+            break;
+        }
+        if (answer < 0)
+            RaiseSolverError(*Solver, answer, false);
+    }
+}
+
+void TVlxSimpleFactor::Evaluate(TVlxVariant& result, int16_t& rating)
+{
+    switch (Kind) {
+    case sfkFunction:
+        Function->Evaluate(result, rating);
+        break;
+    case sfkSubExpression:
+        SubExpression->Evaluate(result, rating);
+        break;
+    case sfkLiteral:
+        result = Value;
+        break;
+    case sfkColumn: {
+        // The accessor offers no current key, so the value comes from the
+        // current record also where the index key holds it (ReadFromKey):
+        // the same value either way.
+        const int32_t answer = Accessor->GetFieldValue(emRun, ColumnNo, result);
+        if (answer < 0)
+            SqlRaiseEngineError(-answer, WideToAnsi(Text));
+        if (RelationPosition < rating)
+            rating = RelationPosition;
+        break;
+    }
+    case sfkParameter:
+    case sfkVariable:
+        result = Variable->Value;
+        if (VlxVariant::IsEmpty(result)) {
+            const TVlxColumnDef* def = Variable->GetColumnDef();
+            SqlRaiseEngineError(kNoValue, ":" + (def ? def->GetName() : Variable->Name));
+        }
+        break;
+    default:
+        VlxVariant::Clear(result);
+        break;
+    }
+    if (Sign == 1)
+        VlxVariant::Negate(result);
+}
+
+bool TVlxFunction::EvaluateArguments(TVlxVariant& result, int16_t& rating)
+{
+    for (const auto& argument : Arguments) {
+        argument->Evaluate(argument->Value, rating);
+        if (VlxVariant::IsNull(argument->Value)) {
+            VlxVariant::SetNull(result);
+            return false;
+        }
+    }
+    return true;
+}

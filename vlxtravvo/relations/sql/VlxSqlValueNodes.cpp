@@ -1,0 +1,561 @@
+// Structure of the value-expression nodes: construction, deep copies,
+// structural equality, renaming of table qualifiers, table names, visits
+// and the queries over chains.  Rendering, binding and evaluation live in
+// VlxSqlValueText.cpp, VlxSqlValueBind.cpp and VlxSqlValueEval.cpp.
+#include "VlxSqlValueNodes.h"
+
+#include "SysUnicode.h"
+#include "TStringList.h"
+#include "VlxCollate.h"
+#include "VlxColumnDefs.h"
+#include "VlxLanguageTypes.h"
+#include "VlxSqlVocabulary.h"
+
+namespace VlxSqlNodes {
+
+std::string TableNamesText(std::vector<std::string> names)
+{
+    TStringList list;
+    list.SetSorted(true);
+    list.Duplicates = dupIgnore;
+    for (const auto& name : names) {
+        if (!name.empty())
+            list.Add(name);
+    }
+    return list.CommaText();
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return CollateCompareStr(a, b) == 0;
+}
+
+bool SameName(const std::u16string& a, const std::u16string& b)
+{
+    return CollateCompareWideStr(a, b) == 0;
+}
+
+} // namespace VlxSqlNodes
+
+// ---- statement variables
+
+TVlxSqlVariable::TVlxSqlVariable(std::string name) : Name(std::move(name)) {}
+
+TVlxSqlVariable::~TVlxSqlVariable() = default;
+
+void TVlxSqlVariable::SetColumnDef(std::unique_ptr<TVlxColumnDef> columnDef)
+{
+    columnDef_ = std::move(columnDef);
+}
+
+namespace VlxSqlVariables {
+
+TVlxSqlVariable* FindVariable(const TVlxSqlVariableList& list, const std::string& name)
+{
+    for (const auto& variable : list) {
+        if (VlxSqlNodes::SameName(variable->Name, name))
+            return variable.get();
+    }
+    return nullptr;
+}
+
+void AddVariable(TVlxSqlVariableList& list, std::unique_ptr<TVlxSqlVariable> variable)
+{
+    list.push_back(std::move(variable));
+}
+
+} // namespace VlxSqlVariables
+
+// ---- expressions
+
+TVlxExpression::TVlxExpression() : ResultType(ctUnknown) {}
+
+TVlxExpression::TVlxExpression(std::unique_ptr<TVlxTerm> firstTerm)
+    : FirstTerm(std::move(firstTerm)), ResultType(ctUnknown)
+{
+}
+
+TVlxExpression::~TVlxExpression() = default;
+
+std::unique_ptr<TVlxExpression> TVlxExpression::Clone() const
+{
+    auto copy = std::make_unique<TVlxExpression>();
+    copy->CreateCopy(*this);
+    return copy;
+}
+
+void TVlxExpression::CreateCopy(const TVlxExpression& source)
+{
+    Session = source.Session;
+    Operator = source.Operator;
+    ResultType = source.ResultType;
+    Value = source.Value;
+    FirstTerm = source.FirstTerm ? source.FirstTerm->Clone() : nullptr;
+    Next = source.Next ? source.Next->Clone() : nullptr;
+}
+
+std::string TVlxExpression::GetTableNames() const
+{
+    std::vector<std::string> names;
+    for (const TVlxExpression* node = this; node; node = node->Next.get()) {
+        if (node->FirstTerm)
+            node->FirstTerm->CollectTableNames(names);
+    }
+    return VlxSqlNodes::TableNamesText(std::move(names));
+}
+
+// A longer chain on the other side is not examined.
+bool TVlxExpression::IsEqual(const TVlxExpression& other) const
+{
+    if (Operator != other.Operator || !FirstTerm || !other.FirstTerm || !FirstTerm->IsEqual(*other.FirstTerm))
+        return false;
+    if (!Next)
+        return true;
+    return other.Next && Next->IsEqual(*other.Next);
+}
+
+void TVlxExpression::RenameTable(const std::string& oldName, const std::string& newName)
+{
+    for (TVlxExpression* node = this; node; node = node->Next.get()) {
+        if (node->FirstTerm)
+            node->FirstTerm->RenameTable(oldName, newName);
+    }
+}
+
+void TVlxExpression::Accept(TVlxSyntaxNodeVisitor& visitor)
+{
+    visitor.Visit(*this);
+    if (FirstTerm)
+        FirstTerm->Accept(visitor);
+    if (Next)
+        Next->Accept(visitor);
+}
+
+void TVlxExpression::ColumnsToVariables()
+{
+    for (TVlxExpression* node = this; node; node = node->Next.get()) {
+        for (TVlxTerm* term = node->FirstTerm.get(); term; term = term->Next.get())
+            term->Factor->ColumnsToVariables();
+    }
+}
+
+void TVlxExpression::ResetAggregates()
+{
+    for (TVlxExpression* node = this; node; node = node->Next.get()) {
+        for (TVlxTerm* term = node->FirstTerm.get(); term; term = term->Next.get())
+            term->Factor->ResetAggregates();
+    }
+}
+
+void TVlxExpression::UpdateAggregates()
+{
+    for (TVlxExpression* node = this; node; node = node->Next.get()) {
+        for (TVlxTerm* term = node->FirstTerm.get(); term; term = term->Next.get())
+            term->Factor->UpdateAggregates();
+    }
+}
+
+TVlxSimpleFactor* TVlxExpression::SingleFactor() const
+{
+    if (Next || !FirstTerm || FirstTerm->Next)
+        return nullptr;
+    return dynamic_cast<TVlxSimpleFactor*>(FirstTerm->Factor.get());
+}
+
+bool TVlxExpression::IsSingleColumn() const
+{
+    if (Next || !FirstTerm || FirstTerm->Next)
+        return false;
+    return FirstTerm->Factor->IsColumn();
+}
+
+bool TVlxExpression::IsSingleLiteral() const
+{
+    if (Next || !FirstTerm || FirstTerm->Next)
+        return false;
+    return FirstTerm->Factor->IsLiteral();
+}
+
+bool TVlxExpression::IsAggregate() const
+{
+    return FirstTerm && FirstTerm->Factor->IsAggregate();
+}
+
+bool TVlxExpression::IsConstant() const
+{
+    for (const TVlxExpression* node = this; node; node = node->Next.get()) {
+        if (node->FirstTerm && !node->FirstTerm->IsConstant())
+            return false;
+    }
+    return true;
+}
+
+void TVlxExpression::SetResultType(int32_t languageType)
+{
+    ResultType = static_cast<uint8_t>(Vlx02::EasyTypeToColumnType(languageType));
+}
+
+// ---- terms
+
+TVlxTerm::TVlxTerm() : ResultType(ctUnknown) {}
+
+TVlxTerm::TVlxTerm(std::unique_ptr<TVlxFactor> factor) : Factor(std::move(factor)), ResultType(ctUnknown) {}
+
+TVlxTerm::~TVlxTerm() = default;
+
+std::unique_ptr<TVlxTerm> TVlxTerm::Clone() const
+{
+    auto copy = std::make_unique<TVlxTerm>();
+    copy->Solver = Solver;
+    copy->Operator = Operator;
+    copy->ResultType = ResultType;
+    copy->Value = Value;
+    copy->Factor = Factor ? Factor->Clone() : nullptr;
+    copy->Next = Next ? Next->Clone() : nullptr;
+    return copy;
+}
+
+void TVlxTerm::CollectTableNames(std::vector<std::string>& names) const
+{
+    for (const TVlxTerm* node = this; node; node = node->Next.get())
+        node->Factor->CollectTableNames(names);
+}
+
+bool TVlxTerm::IsEqual(const TVlxTerm& other) const
+{
+    if (Operator != other.Operator || !Factor->IsEqual(*other.Factor))
+        return false;
+    if (!Next)
+        return true;
+    return other.Next && Next->IsEqual(*other.Next);
+}
+
+void TVlxTerm::RenameTable(const std::string& oldName, const std::string& newName)
+{
+    for (TVlxTerm* node = this; node; node = node->Next.get())
+        node->Factor->RenameTable(oldName, newName);
+}
+
+void TVlxTerm::Accept(TVlxSyntaxNodeVisitor& visitor)
+{
+    visitor.Visit(*this);
+    Factor->Accept(visitor);
+    if (Next)
+        Next->Accept(visitor);
+}
+
+bool TVlxTerm::IsConstant() const
+{
+    for (const TVlxTerm* node = this; node; node = node->Next.get()) {
+        if (!node->Factor->IsConstant())
+            return false;
+    }
+    return true;
+}
+
+// ---- factors
+
+TVlxFactor::TVlxFactor() : ResultType(ctUnknown) {}
+
+TVlxFactor::~TVlxFactor() = default;
+
+void TVlxFactor::CreateCopy(const TVlxFactor& source)
+{
+    Sign = source.Sign;
+    ResultType = source.ResultType;
+    Value = source.Value;
+}
+
+TVlxSimpleFactor::TVlxSimpleFactor() = default;
+
+TVlxSimpleFactor::TVlxSimpleFactor(const std::u16string& text, uint8_t type)
+{
+    SetLiteral(text, type);
+}
+
+TVlxSimpleFactor::~TVlxSimpleFactor() = default;
+
+void TVlxSimpleFactor::SetColumn(const std::string& name)
+{
+    SetColumnText(AnsiToWide(name));
+}
+
+void TVlxSimpleFactor::SetColumnText(const std::u16string& name)
+{
+    Kind = sfkColumn;
+    Text = name;
+}
+
+void TVlxSimpleFactor::SetSubExpression(std::unique_ptr<TVlxExpression> expression)
+{
+    Kind = sfkSubExpression;
+    SubExpression = std::move(expression);
+}
+
+void TVlxSimpleFactor::SetLiteral(const std::u16string& text, uint8_t type)
+{
+    Kind = sfkLiteral;
+    Text = text;
+    ResultType = type;
+}
+
+void TVlxSimpleFactor::SetParameter(const std::string& name)
+{
+    Kind = sfkParameter;
+    ParameterName = name;
+}
+
+void TVlxSimpleFactor::SetFunction(std::unique_ptr<TVlxFunction> function)
+{
+    Kind = sfkFunction;
+    Function = std::move(function);
+}
+
+void TVlxSimpleFactor::SetType(uint8_t type)
+{
+    if (ResultType != type)
+        ResultType = type;
+}
+
+bool TVlxSimpleFactor::IsAggregate() const
+{
+    return Function && Function->IsAggregate();
+}
+
+bool TVlxSimpleFactor::IsConstant() const
+{
+    switch (Kind) {
+    case sfkLiteral:
+    case sfkParameter:
+    case sfkVariable:
+        return true;
+    case sfkFunction:
+        return Function && Function->IsConstant();
+    case sfkSubExpression:
+        return SubExpression && SubExpression->IsConstant();
+    default:
+        return false;
+    }
+}
+
+std::string TVlxSimpleFactor::GetLiteralTextAnsi() const
+{
+    return WideToAnsi(Text);
+}
+
+void TVlxSimpleFactor::CollectTableNames(std::vector<std::string>& names) const
+{
+    if (Kind == sfkSubExpression && SubExpression) {
+        for (const TVlxExpression* node = SubExpression.get(); node; node = node->Next.get()) {
+            if (node->FirstTerm)
+                node->FirstTerm->CollectTableNames(names);
+        }
+    } else if (Kind == sfkFunction && Function) {
+        Function->CollectTableNames(names);
+    } else if (Kind == sfkColumn) {
+        const size_t dot = Text.find(u'.');
+        if (dot != std::u16string::npos)
+            names.push_back(WideToAnsi(Text.substr(0, dot)));
+    }
+}
+
+// Copies every field except RelationPosition; Variable and Accessor are
+// shared.
+void TVlxSimpleFactor::CreateCopy(const TVlxFactor& source)
+{
+    TVlxFactor::CreateCopy(source);
+    const auto* other = dynamic_cast<const TVlxSimpleFactor*>(&source);
+    if (!other)
+        return;
+    VariableList = other->VariableList;
+    Kind = other->Kind;
+    Text = other->Text;
+    ParameterName = other->ParameterName;
+    SubExpression = other->SubExpression ? other->SubExpression->Clone() : nullptr;
+    Function = other->Function ? other->Function->Clone() : nullptr;
+    Variable = other->Variable;
+    Accessor = other->Accessor;
+    ColumnNo = other->ColumnNo;
+    ValueOffset = other->ValueOffset;
+    ColumnSize = other->ColumnSize;
+    HasNullFlag = other->HasNullFlag;
+    ReadFromKey = other->ReadFromKey;
+}
+
+std::unique_ptr<TVlxFactor> TVlxSimpleFactor::Clone() const
+{
+    auto copy = std::make_unique<TVlxSimpleFactor>();
+    copy->CreateCopy(*this);
+    return copy;
+}
+
+void TVlxSimpleFactor::Accept(TVlxSyntaxNodeVisitor& visitor)
+{
+    visitor.Visit(*this);
+    if (SubExpression)
+        SubExpression->Accept(visitor);
+    if (Function)
+        Function->Accept(visitor);
+}
+
+// Literal types are not compared: the literals 1 and '1' are equal.
+bool TVlxSimpleFactor::IsEqual(const TVlxFactor& other) const
+{
+    const auto* factor = dynamic_cast<const TVlxSimpleFactor*>(&other);
+    if (!factor || factor->Sign != Sign || factor->Kind != Kind)
+        return false;
+    if (!VlxSqlNodes::SameName(WideToAnsi(Text), WideToAnsi(factor->Text))
+        || !VlxSqlNodes::SameName(ParameterName, factor->ParameterName))
+        return false;
+    if (SubExpression && (!factor->SubExpression || !SubExpression->IsEqual(*factor->SubExpression)))
+        return false;
+    if (Function && (!factor->Function || !Function->IsEqual(*factor->Function)))
+        return false;
+    return true;
+}
+
+void TVlxSimpleFactor::RenameTable(const std::string& oldName, const std::string& newName)
+{
+    if (Kind == sfkColumn && !oldName.empty()) {
+        const std::u16string prefix = AnsiToWide(oldName) + u".";
+        if (Text.size() > prefix.size() && VlxSqlNodes::SameName(Text.substr(0, prefix.size()), prefix))
+            Text = AnsiToWide(newName) + u"." + Text.substr(prefix.size());
+    }
+    if (Function)
+        Function->RenameTable(oldName, newName);
+    if (SubExpression)
+        SubExpression->RenameTable(oldName, newName);
+}
+
+void TVlxSimpleFactor::ColumnsToVariables()
+{
+    if (Kind == sfkColumn) {
+        Kind = sfkVariable;
+        Variable = nullptr;
+        Accessor = nullptr;
+    }
+    if (SubExpression)
+        SubExpression->ColumnsToVariables();
+    if (Function)
+        Function->ColumnsToVariables();
+}
+
+void TVlxSimpleFactor::ResetAggregates()
+{
+    if (Function)
+        Function->ResetAggregate();
+    if (SubExpression)
+        SubExpression->ResetAggregates();
+}
+
+void TVlxSimpleFactor::UpdateAggregates()
+{
+    if (Function)
+        Function->UpdateAggregate();
+    if (SubExpression)
+        SubExpression->UpdateAggregates();
+}
+
+// ---- functions
+
+TVlxFunction::TVlxFunction() : ResultType(ctUnknown) {}
+
+TVlxFunction::~TVlxFunction() = default;
+
+bool TVlxFunction::IsConstant() const
+{
+    if (!IsDeterministic())
+        return false;
+    for (const auto& argument : Arguments) {
+        if (!argument->IsConstant())
+            return false;
+    }
+    return true;
+}
+
+void TVlxFunction::CreateCopy(const TVlxFunction& source)
+{
+    Solver = source.Solver;
+    ResultType = source.ResultType;
+    Arguments.clear();
+    for (const auto& argument : source.Arguments)
+        Arguments.push_back(argument->Clone());
+}
+
+bool TVlxFunction::IsEqual(const TVlxFunction& other) const
+{
+    if (other.Arguments.size() != Arguments.size())
+        return false;
+    for (size_t i = 0; i < Arguments.size(); ++i) {
+        if (!Arguments[i]->IsEqual(*other.Arguments[i]))
+            return false;
+    }
+    return true;
+}
+
+void TVlxFunction::AddArgument(std::unique_ptr<TVlxExpression> argument)
+{
+    Arguments.push_back(std::move(argument));
+}
+
+TVlxExpression* TVlxFunction::GetArgument(int32_t index) const
+{
+    if (index < 0 || index >= GetArgumentCount())
+        return nullptr;
+    return Arguments[static_cast<size_t>(index)].get();
+}
+
+void TVlxFunction::CollectTableNames(std::vector<std::string>& names) const
+{
+    for (const auto& argument : Arguments) {
+        for (const TVlxExpression* node = argument.get(); node; node = node->Next.get()) {
+            if (node->FirstTerm)
+                node->FirstTerm->CollectTableNames(names);
+        }
+    }
+}
+
+void TVlxFunction::Accept(TVlxSyntaxNodeVisitor& visitor)
+{
+    visitor.Visit(*this);
+    for (const auto& argument : Arguments)
+        argument->Accept(visitor);
+}
+
+void TVlxFunction::ColumnsToVariables()
+{
+    for (const auto& argument : Arguments)
+        argument->ColumnsToVariables();
+}
+
+void TVlxFunction::RenameTable(const std::string& oldName, const std::string& newName)
+{
+    for (const auto& argument : Arguments)
+        argument->RenameTable(oldName, newName);
+}
+
+// ---- value sets
+
+TVlxSqlValueSet::TVlxSqlValueSet() = default;
+
+TVlxSqlValueSet::~TVlxSqlValueSet() = default;
+
+std::unique_ptr<TVlxSqlValueSet> TVlxSqlValueSet::Clone() const
+{
+    auto copy = std::make_unique<TVlxSqlValueSet>();
+    for (const auto& item : Items)
+        copy->Add(item->Clone());
+    return copy;
+}
+
+void TVlxSqlValueSet::Add(std::unique_ptr<TVlxExpression> item)
+{
+    Items.push_back(std::move(item));
+}
+
+void TVlxSqlValueSet::Accept(TVlxSyntaxNodeVisitor& visitor)
+{
+    visitor.Visit(*this);
+    for (const auto& item : Items)
+        item->Accept(visitor);
+}
