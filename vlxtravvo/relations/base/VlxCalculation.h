@@ -93,6 +93,12 @@ public:
     const std::u16string& GetText() const { return text_; }
     int16_t GetPreparedRelationNo() const { return preparedRelationNo_; }
 
+    // Set by the session for the checks of a table it creates: nothing may
+    // follow the condition, and a text that does not read is an engine error
+    // that the creation answers.  The checks of existing files are read as
+    // leniently as they were written.
+    bool WholeText = false;
+
     // As for calculations: factory 0 (engine language) or 1 (SQL).
     static void RegisterFactory(int32_t factoryNo, TFactory factory);
     static std::unique_ptr<TVlxCondition> CreateCondition(TVlxServices* services, const std::u16string& text,

@@ -79,7 +79,16 @@ void TVlxSqlCondition::Prepare(TVlxDbContext& context)
     condition_.reset();
     TSqlParser parser;
     parser.Text = GetText();
-    std::unique_ptr<TVlxSearchCondition> condition = parser.ParseCondition(GetServices());
+    std::unique_ptr<TVlxSearchCondition> condition;
+    try {
+        condition = parser.ParseCondition(GetServices());
+        if (WholeText)
+            parser.ExpectEnd();
+    } catch (const ESqlParser& e) {
+        if (!WholeText)
+            throw;
+        SqlRaiseEngineError(e.ErrorCode, e.Argument);
+    }
     condition->Bind({*GetServices(), context, 0, nullptr});
     condition_ = std::move(condition);
 }

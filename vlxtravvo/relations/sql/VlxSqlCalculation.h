@@ -12,7 +12,7 @@
 // engine language.
 #pragma once
 
-#include "VlxContextCalculation.h"
+#include "VlxTemplates.h"
 
 #include <memory>
 
@@ -47,8 +47,10 @@ public:
     bool IsSql() const override { return true; }
     std::unique_ptr<TVlxCondition> Clone() const override;
     void Unprepare() override;
-    // Parses a search condition (what follows it is not examined) and binds
-    // it; a condition that fails to bind is dropped.
+    // Parses a search condition and binds it; a condition that fails to
+    // bind is dropped.  What follows the condition is not examined, unless
+    // WholeText asks for the whole text (a new table's check), which then
+    // turns syntax errors into engine errors.
     void Prepare(TVlxDbContext& context) override;
     // 0 when the condition is true, else 1; raises 7 when not prepared.
     uint8_t Evaluate(TVlxDbContext& context) override;

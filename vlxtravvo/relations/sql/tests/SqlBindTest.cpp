@@ -343,11 +343,6 @@ TEST_F(SqlBindTest, FilterPathAndDirectPathUnderNot)
     for (uint8_t truth : Truths(*folded))
         selected.push_back(truth == sqlTrue ? 1 : 0);
     EXPECT_EQ(selected, expected);
-    // IsUndef is one of the engine language's value built-ins; until the
-    // interpreter runs those, IS NULL and the null-safe equality do not run
-    // as a filter.
-    if (FilterTruths(u"IsUndef(${qty})", false).empty())
-        GTEST_SKIP() << "the engine language does not run IsUndef yet";
     EXPECT_EQ(FilterTruths(folded->GetLanguageText()), expected) << U8(folded->GetLanguageText());
 }
 

@@ -21,9 +21,9 @@ protected:
         return record;
     }
 
-    std::unique_ptr<TVlxCalculation> Calculation(const std::u16string& text)
+    std::unique_ptr<TVlxCalculation> Calculation(const std::u16string& text, int32_t level = 5)
     {
-        auto calculation = TVlxCalculation::CreateCalculation(&Services, text, 5);
+        auto calculation = TVlxCalculation::CreateCalculation(&Services, text, level);
         EXPECT_NE(calculation, nullptr);
         return calculation;
     }
@@ -85,8 +85,15 @@ TEST_F(SqlCalculationTest, CalculationTextsAreOneWholeExpression)
     EXPECT_EQ(Context().GetCurrentRelation(), 0);
 
     // The factory rule: "@" and levels up to 4 are the engine language's.
-    EXPECT_EQ(TVlxCalculation::CreateCalculation(&Services, u"@qty*2", 5), nullptr);
-    EXPECT_EQ(TVlxCalculation::CreateCalculation(&Services, u"qty*2", 4), nullptr);
+    for (const auto& [text, level] : {std::pair(u"@qty*2", 5), std::pair(u"qty*2", 4)}) {
+        auto language = Calculation(text, level);
+        EXPECT_FALSE(language->IsSql());
+        language->PrepareForRelation(static_cast<int16_t>(Items));
+        std::vector<uint8_t> record = Record(1);
+        TVlxVariant value;
+        language->CalculateRecord(static_cast<int16_t>(Items), record.data(), value);
+        EXPECT_EQ(value.Int, 10);
+    }
 }
 
 TEST_F(SqlCalculationTest, ChecksPassOnlyWhenTrue)

@@ -93,8 +93,9 @@ TEST_F(SqlOracleTest, RenderedFiltersSelectTheSameRows)
 {
     for (const auto& c : kConditions) {
         const std::string text = c.Engine;
-        if (text.find("NOT") != std::string::npos || text.find("NULL") != std::string::npos
-            || text.find("ESCAPE") != std::string::npos)
+        const bool negated
+            = text.find("NOT") != std::string::npos && text.find("IS NOT NULL") == std::string::npos;
+        if (negated || text.find("= NULL") != std::string::npos || text.find("ESCAPE") != std::string::npos)
             continue; // the NULL differences and the refused patterns have their own tests
         auto condition = BindCondition(text);
         std::vector<uint8_t> selected;

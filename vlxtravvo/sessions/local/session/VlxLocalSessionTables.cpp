@@ -186,6 +186,7 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
         try {
             // Preparing parses the whole text: words after a complete
             // condition are refused here, before anything is written.
+            condition->WholeText = true;
             condition->PrepareForRelation(static_cast<int16_t>(relationNo));
             // From level 5 on a stored text is SQL unless it starts with "@".
             std::u16string text = condition->GetText();
