@@ -1,6 +1,7 @@
 #include "DataPacket.h"
 
 #include "HexSequences.h"
+#include "StrictText.h"
 
 #include <wx/intl.h>
 
@@ -145,4 +146,13 @@ bool ReadDataPacket(const wxString& packet, const wxString& tableName, const std
         rows.push_back(std::move(values));
         position = end;
     }
+}
+
+bool ReadDataPacketBytes(const std::string& bytes, const wxString& tableName,
+                         const std::vector<wxString>& wanted, QhiRows& rows, wxString& error)
+{
+    wxString packet;
+    DecodeStrictText(bytes, packet);
+    NormalizeLineEnds(packet);
+    return ReadDataPacket(packet, tableName, wanted, rows, error);
 }

@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+#include <string>
 #include <vector>
 
 using QhiRow = std::vector<wxString>;
@@ -18,6 +19,13 @@ using QhiRows = std::vector<QhiRow>;
 // the first problem, the rows before it kept.
 bool ReadDataPacket(const wxString& packet, const wxString& tableName, const std::vector<wxString>& wanted,
                     QhiRows& rows, wxString& error);
+
+// The same from the packet file's bytes: decoded strictly (a signature, else
+// UTF-8; bytes that are not text give an empty packet, which has no FIELDS
+// end), and the file's own CR LF made LF before any reference is decoded, so
+// that a value's CR LF (written as references) survives.
+bool ReadDataPacketBytes(const std::string& bytes, const wxString& tableName,
+                         const std::vector<wxString>& wanted, QhiRows& rows, wxString& error);
 
 // Decodes &amp; &lt; &gt; &quot; &apos; and character references in one
 // left-to-right pass ("&amp;lt;" gives "&lt;"); anything else stays as it

@@ -54,7 +54,13 @@ wxString ExchangeFolder::CopyIn(const wxString& file) const
             return wxString();
     }
     const wxString copy = wxFileName(folder, name).GetFullPath();
-    std::filesystem::copy_file(std::filesystem::path(file.fn_str().data()),
-                               std::filesystem::path(copy.fn_str().data()), failure);
+    const std::filesystem::path target(copy.fn_str().data());
+    std::filesystem::copy_file(std::filesystem::path(file.fn_str().data()), target, failure);
+    // The copy is the tool's own database: it opens it for writing (lock
+    // files, a pending redo log rolled back), also when the user's file is
+    // read-only.  Nobody else can reach it inside the private folder.
+    if (!failure)
+        std::filesystem::permissions(
+            target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, failure);
     return failure ? wxString() : copy;
 }

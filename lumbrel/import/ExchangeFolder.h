@@ -20,8 +20,9 @@ public:
     wxString DumpTarget() const;
     wxString DumpFile() const;
 
-    // Copies the file into the folder under its own name; the copy's path,
-    // or "" when it cannot be copied.
+    // Copies the file into the folder under its own name, readable and
+    // writable by the owner only; the copy's path, or "" when it cannot be
+    // copied.
     wxString CopyIn(const wxString& file) const;
 
 private:

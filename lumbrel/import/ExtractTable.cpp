@@ -3,7 +3,6 @@
 #include "ChildProgram.h"
 #include "ExchangeFolder.h"
 #include "ImportPrompts.h"
-#include "StrictText.h"
 
 #include <wx/ffile.h>
 #include <wx/filefn.h>
@@ -63,14 +62,8 @@ bool ExtractTable(ImportPrompts& prompts, const ExchangeRun& run, const wxString
         if (!read)
             return Fail(prompts, wxString(_("Cannot read from ")) + dump + _(" for table ") + tableName);
     }
-    // Line ends first, so that a value's own CR LF (written as references)
-    // survives.  Bytes that are not text give an empty packet, which has no
-    // FIELDS end.
-    wxString packet;
-    DecodeStrictText(bytes, packet);
-    NormalizeLineEnds(packet);
     wxString error;
-    if (!ReadDataPacket(packet, tableName, wanted, rows, error))
+    if (!ReadDataPacketBytes(bytes, tableName, wanted, rows, error))
         return Fail(prompts, error);
     return true;
 }

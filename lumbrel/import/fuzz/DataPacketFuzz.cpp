@@ -1,7 +1,6 @@
 // libFuzzer target: any bytes as the exchange tool's data packet, decoded
 // and read for a fixed set of wanted columns.
 #include "DataPacket.h"
-#include "StrictText.h"
 
 #include <wx/init.h>
 
@@ -12,12 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static wxInitializer initializer;
-    wxString packet;
-    DecodeStrictText(std::string(reinterpret_cast<const char*>(data), size), packet);
-    NormalizeLineEnds(packet);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     QhiRows rows;
     wxString error;
-    ReadDataPacket(packet, wxS("T.dat"), {wxS("A"), wxS("State"), wxS("B")}, rows, error);
-    DecodeEntities(packet);
+    ReadDataPacketBytes(bytes, wxS("T.dat"), {wxS("A"), wxS("State"), wxS("B")}, rows, error);
+    DecodeEntities(wxString::FromUTF8(bytes.data(), bytes.size()));
     return 0;
 }

@@ -21,10 +21,7 @@ Read ReadPacket(const std::string& utf8, const std::vector<wxString>& wanted,
                 const wxString& table = wxS("T.dat"))
 {
     Read result;
-    wxString text;
-    DecodeStrictText(utf8, text);
-    NormalizeLineEnds(text);
-    result.ok = ReadDataPacket(text, table, wanted, result.rows, result.error);
+    result.ok = ReadDataPacketBytes(utf8, table, wanted, result.rows, result.error);
     return result;
 }
 

@@ -1,11 +1,17 @@
 // Running the exchange tool for each old table (through a spy tool) on a
-// copy of the old database in a private folder, and reading its packets.
+// copy of the old database in a private folder, reading its packets, and a
+// whole import of an old single-file database that way.
+#include "FakeHost.h"
+#include "ImportDbFixture.h"
+#include "OldTables.h"
 #include "PacketText.h"
 #include "SpyTool.h"
 
 #include "ExchangeFolder.h"
 #include "ExtractTable.h"
+#include "InventoryStore.h"
 #include "Location.h"
+#include "NewIds.h"
 #include "QhiTables.h"
 
 #include <wx/filename.h>
@@ -63,7 +69,14 @@ struct UserFile {
         mtime = info.st_mtim;
     }
 
-    // Same bytes, same modification time, and nothing new beside it.
+    // Read-only, as an old database on a shared or archived disk may be.
+    void MakeReadOnly()
+    {
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        mode = 0444;
+    }
+
+    // Same bytes, same modification time and mode, and nothing new beside it.
     void ExpectUntouched(const std::string& bytes) const
     {
         EXPECT_EQ(ReadTextFile(path), bytes);
@@ -71,6 +84,9 @@ struct UserFile {
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
         EXPECT_EQ(info.st_mtim.tv_sec, mtime.tv_sec);
         EXPECT_EQ(info.st_mtim.tv_nsec, mtime.tv_nsec);
+        if (mode) {
+            EXPECT_EQ(info.st_mode & 0777, mode);
+        }
         size_t entries = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
             ++entries;
@@ -79,6 +95,7 @@ struct UserFile {
 
     std::string path;
     timespec mtime {};
+    unsigned mode = 0;
 };
 
 } // namespace
@@ -89,7 +106,8 @@ TEST(ExtractTable, TheToolRunsOnACopyInAPrivateFolderThatIsRemovedAfterwards)
     PrepareTables(spy);
     dbtesting::TempFolder user;
     const std::string bytes = "\x81\x75\xE4\x39 the old database";
-    const UserFile file(user.File("my home's \"inventory\".qhi"), bytes);
+    UserFile file(user.File("my home's \"inventory\".qhi"), bytes);
+    file.MakeReadOnly();
     const Location target(2, wxS("Target"), 12, nullptr);
 
     ScriptedPrompts prompts;
@@ -127,6 +145,8 @@ TEST(ExtractTable, TheToolRunsOnACopyInAPrivateFolderThatIsRemovedAfterwards)
     EXPECT_EQ(spy.Record("modes"), std::vector<std::string>(9, "700"));
     EXPECT_EQ(spy.Record("earlier"), std::vector<std::string>(9, "absent")) << "each packet is deleted first";
     EXPECT_EQ(spy.Record("databases"), std::vector<std::string>(9, "yes"));
+    EXPECT_EQ(spy.Record("databaseModes"), std::vector<std::string>(9, "600"))
+        << "the tool may write its copy";
     EXPECT_FALSE(fs::exists(folder)) << "the exchange folder is removed";
     file.ExpectUntouched(bytes);
 
@@ -252,4 +272,94 @@ TEST(ExchangeFolder, ACopyNamedLikeThePacketGoesOneFolderDown)
     }
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(fs::exists(user.File("dump.xml"))) << "links inside are not followed";
+}
+
+TEST(ExtractTable, TheWritersPacketsOfTheNineTablesGiveTheirLines)
+{
+    SpyTool spy;
+    PrepareOldTables(spy);
+    dbtesting::TempFolder user;
+    WriteTextFile(user.File("home.qhi"), "\x81\x75\xE4\x39");
+    const Location target(2, wxS("Target"), 12, nullptr);
+    ScriptedPrompts prompts;
+    wxArrayString lines;
+    int nextId = -1;
+    ASSERT_TRUE(ConvertQhiTables(prompts, lines, wxString::FromUTF8(user.File("home.qhi")), spy.ProgramPath(),
+                                 nextId, target));
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(std::vector<wxString>(lines.begin(), lines.end()), OldTableLines(-1, 12));
+    EXPECT_EQ(nextId, -8);
+}
+
+TEST_F(ImportDbTest, AnOldSingleFileDatabaseIsImportedThroughTheToolAndStored)
+{
+    SpyTool spy;
+    PrepareOldTables(spy);
+    dbtesting::TempFolder user;
+    const std::string bytes = std::string("\x81\x75\xE4\x39", 4) + std::string(16380, '\0');
+    UserFile file(user.File("home.qhi"), bytes);
+    file.MakeReadOnly();
+    dbtesting::TempFolder pictures;
+    WriteTextFile(pictures.File("Photos/0x1.jpg"), JpegBytes(64, 32));
+
+    const int first = FirstImportId(GetLowestId(GetDatabaseConnection().database));
+    FakeHost host;
+    prompts.files.push_back(wxString::FromUTF8(file.path));
+    prompts.directories.push_back(wxString::FromUTF8(pictures.Path()));
+    QhiImportCommand command(host.Host(), prompts);
+    wxArrayString toolFolders;
+    toolFolders.Add(spy.ProgramPath().BeforeLast('/'));
+    command.SetToolFolders(toolFolders);
+    command.Run();
+
+    // Only the tables were read (no page reader on a single-file database),
+    // every line ran, and the commit closed the program.
+    const std::vector<wxString> lines = OldTableLines(first, 0);
+    EXPECT_EQ(spy.Calls().size(), 9u);
+    EXPECT_TRUE(prompts.WithCaption(wxS("Error inserting record")).empty());
+    ASSERT_EQ(prompts.WithCaption(wxS("Import complete")).size(), 1u);
+    EXPECT_TRUE(prompts.WithCaption(wxS("Import complete"))[0].text.StartsWith(
+        wxString::Format(wxS("%zu of %zu "), lines.size(), lines.size())));
+    EXPECT_EQ(prompts.WithCaption(wxS("Load external images"))[0].text.Left(12), wxS("There are 2 "));
+    EXPECT_EQ(host.closed, 1);
+    file.ExpectUntouched(bytes);
+    EXPECT_EQ(spy.Record("databaseModes"), std::vector<std::string>(9, "600"));
+    EXPECT_FALSE(fs::exists(spy.Record("folders")[0]));
+
+    const int lamp = first - 2, cafe = first - 3, radio = first - 6;
+    const auto q = [](int id) { return std::to_string(id); };
+    EXPECT_EQ(
+        IsqlValue("select cast(list(name || '@' || parent_id || '@' || type_id, '|') as varchar(200)) from "
+                  "(select * from location where id < 0 order by id desc);"),
+        "Attic \"top\"@0@2|Garage <main>@0@2");
+    EXPECT_EQ(IsqlValue("select cast(list(id || '@' || location_id, '|') as varchar(200)) from "
+                        "(select * from item order by id desc);"),
+              q(lamp) + "@" + q(first) + "|" + q(cafe) + "@" + q(first - 1) + "|" + q(first - 4) + "@"
+                  + q(first - 1) + "|" + q(first - 5) + "@0|" + q(radio) + "@0");
+    EXPECT_EQ(IsqlValue("select cast(list(property_name || '=' || replace(property_value, ascii_char(13) || "
+                        "ascii_char(10), '~'), '|') as varchar(400)) from (select * from item_property where "
+                        "item_id = "
+                        + q(lamp) + " order by property_name, property_value);"),
+              "Category=K\xC3\xBC"
+              "che & Bad|Category=O'Brien|Comment=X100~~bought used~at the fair|"
+              "Insured=Home & Garden|Name=Lamp \" Next=\"x|Policy=P-1|Serial=SN \" />|Value=12.50");
+    EXPECT_EQ(IsqlValue("select cast(list(property_name || '=' || property_value, '|') as varchar(400)) from "
+                        "(select * from item_property where item_id = "
+                        + q(cafe) + " order by property_name);"),
+              "Name=Caf\xC3\xA9 \xC3\xBC|Value=999.00");
+    EXPECT_EQ(IsqlValue("select cast(list(item_id || '@' || coalesce(description, '-') || '@' || "
+                        "coalesce(cost, '-') || '@' || coalesce(datum, '-'), '|') as varchar(400)) from "
+                        "(select * from item_note order by item_id desc);"),
+              q(lamp) + "@O'Brien's@12.50@2005-03-07|" + q(cafe) + "@Shop@-@-");
+    EXPECT_EQ(IsqlValue("select count(*) from category where name in ('O''Brien', 'K\xC3\xBC"
+                        "che & Bad', "
+                        "'Tools');"),
+              "3");
+    for (const int item : {lamp, cafe}) {
+        const auto sizes = PhotoSizes(item);
+        ASSERT_EQ(sizes.size(), 1u) << item;
+        EXPECT_EQ(sizes[0].first, wxSize(64, 32));
+        EXPECT_EQ(sizes[0].second, wxSize(64, 32));
+    }
+    EXPECT_TRUE(PhotoSizes(radio).empty());
 }

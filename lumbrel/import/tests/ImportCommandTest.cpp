@@ -1,6 +1,7 @@
 // The import command as the main window runs it: its questions and choosers,
 // the reading path by extension, the first id, the orchestration of the
 // readers, and whole imports through the stub extractor and the page reader.
+#include "FakeHost.h"
 #include "IdbBuilder.h"
 #include "ImportDbFixture.h"
 
@@ -17,30 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The main window's part, recorded.
-struct FakeHost {
-    Location root {0, wxS(""), 0, nullptr};
-    Location* selected = nullptr;
-    Location* chosen = nullptr;
-    std::vector<std::pair<Location*, wxString>> chooserCalls;
-    int closed = 0;
-
-    FakeHost() { chosen = &root; }
-
-    ImportHost Host()
-    {
-        ImportHost host;
-        host.parent = nullptr;
-        host.selectedLocation = [this] { return selected; };
-        host.chooseLocation = [this](Location* preselected, const wxString& title) {
-            chooserCalls.emplace_back(preselected, title);
-            return chosen;
-        };
-        host.closeProgram = [this] { ++closed; };
-        return host;
-    }
-};
 
 // Records how the readers were called.
 struct ReaderSpy {

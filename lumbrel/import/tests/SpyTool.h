@@ -1,6 +1,6 @@
 // A stand-in for the exchange tool, written at test time: it records its
 // arguments, the mode of its target's folder, whether an earlier packet was
-// there and whether its database exists; leaves a lock file beside the
+// there, whether its database exists and the database's mode; leaves a lock file beside the
 // database as the engine does; copies the packet prepared for its table (if
 // any) to the target; and ends with the exit code prepared for its table
 // (0 by default).
@@ -31,6 +31,7 @@ public:
                   "if [ -e \"$target.xml\" ]; then echo present; else echo absent; fi >> \"$rec/earlier\"\n"
                   "db=\"${3#-d}\"\n"
                   "if [ -f \"$db\" ]; then echo yes; else echo no; fi >> \"$rec/databases\"\n"
+                  "stat -c '%a' \"$db\" 2>/dev/null >> \"$rec/databaseModes\"\n"
                   "touch \"$db!$1.net\"\n"
                   "if [ -f \"$rec/packets/$1\" ]; then cp \"$rec/packets/$1\" \"$target.xml\"; fi\n"
                   "code=0\n"
