@@ -1,0 +1,47 @@
+// TVlxCursor: the object behind a local cursor handle, a view of one open
+// relation of a local session. This is its frame: who it is (slot, name),
+// what it looks at (session, relation number) and the two operations that
+// begin and end its life in a slot. The record accessor with its view,
+// order, filter, marks, editing, buffers and blobs joins it with the full
+// record accessor.
+//
+// Owned by the cursor table (VlxCursorTable.h); uses the local session and
+// its relations.
+#pragma once
+
+#include "SysObject.h"
+
+#include <cstdint>
+#include <string>
+
+class TVlxLocalSession;
+class TVlxRelation;
+
+class TVlxCursor : public TObject {
+public:
+    TVlxCursor(int16_t handle, std::string name, int16_t relationNo, TVlxLocalSession* session);
+    ~TVlxCursor() override;
+    TVlxCursor(const TVlxCursor&) = delete;
+    TVlxCursor& operator=(const TVlxCursor&) = delete;
+
+    // Slot 0: prepares the view; 0 or a negative interface code. May raise.
+    virtual int16_t Open();
+    // Slot 1: ends pending work; the cursor is freed afterwards.
+    virtual int16_t Close();
+
+    int16_t GetHandle() const { return handle_; }
+    const std::string& GetName() const { return name_; }
+    int16_t GetRelationNo() const { return relationNo_; }
+    // The global relation handle of the cursor's relation.
+    int32_t GetRelationHandle() const;
+    TVlxLocalSession* GetSession() const { return session_; }
+    int32_t GetSessionNo() const;
+    // nullptr once the relation is no longer registered.
+    TVlxRelation* GetRelation() const;
+
+private:
+    int16_t handle_;
+    std::string name_;
+    int16_t relationNo_;
+    TVlxLocalSession* session_;
+};

@@ -1,0 +1,147 @@
+// VlxEng: the flat interface of the engine. Plain functions that take and
+// answer small integers, zero-terminated 8-bit or wide texts, caller buffers
+// and the fixed records of VlxEngRecords.h. The dataset components and the
+// batch move reach the engine only through them.
+//
+// Every function names its object by an integer handle (VlxEngHandles.h):
+// a session number, a relation handle ((session - 1) * 256 + relation
+// number), a cursor handle (1..255 a slot of the cursor table, from 256 on
+// session * 256 + the server's cursor) or a statement handle. The handle is
+// classified as local or remote: local handles work on the local session's
+// objects, remote ones are forwarded unchanged to the remote session's
+// operation of the same role (the `Remote` branch of each function), and an
+// invalid handle answers the code of its kind (-105, -17, -101, -104).
+//
+// Results: zero or positive for success (0, a count, a handle, a number or a
+// flag), a negative code of the error table (VlxEngErrors.h) for failure;
+// the engine's own number and message stay in the session's error state,
+// read with GetLastError. Engine exceptions are caught only where a function
+// says so.
+//
+// Files by family: VlxEngUnit.cpp (start and end, constants, statements),
+// VlxEngHandles.cpp (classifying handles), VlxEngSessions.cpp (sessions and
+// databases), VlxEngTables.cpp (tables of a session by name),
+// VlxEngRelations.cpp (open tables: definitions, indexes, links).
+#pragma once
+
+#include "VlxEngErrors.h"
+#include "VlxEngRecords.h"
+#include "VlxFieldSpec.h"
+#include "VlxServices.h"
+
+#include <cstdint>
+
+namespace VlxEng {
+
+constexpr int16_t kEngineVersion = 7017;
+constexpr int16_t kCurrentTableLevel = 5;
+// Open flags of OpenDatabase.
+constexpr int32_t kOpenReadOnly = 1;
+constexpr int32_t kOpenExclusive = 2;
+constexpr int32_t kOpenSecureFlush = 4;
+constexpr int32_t kOpenWithoutLockFile = 8;
+// The open mode of the one open of a table that CreateTable makes: every bit
+// but "no lock file".
+constexpr int16_t kCreateCheckMode = static_cast<int16_t>(64511);
+
+// ---- the unit
+
+// Once at program start: seeds the random generator, empties the cursor
+// slots, fills the error text table, creates the statement list.
+void InitializeUnit();
+// Frees the statement list with any statement left.
+void FinalizeUnit();
+int16_t GetEngineVersion();
+int16_t GetCurrentTableLevel();
+// Local: empties the statement's slot; remote: forwarded. 0 or -104.
+int16_t CloseStatement(int32_t statement);
+
+// ---- sessions and databases (VlxEngSessions.cpp)
+
+// A location with "@" makes a remote session on it, any other a local one.
+// The session handle; -53 when 100 sessions exist; the negative result of
+// the session's Connect (the session then stays registered: the caller
+// deletes it).
+int16_t CreateSession(const char* location);
+// Closes the session's cursors, disconnects it and frees its number.
+int16_t DeleteSession(int32_t session);
+// flags: kOpen... bits. 0; -58 when the location or the credentials are
+// wrong; -53 on any other failure; -105.
+int16_t OpenDatabase(int32_t session, const char* location, const char16_t* text, const char16_t* password,
+                     int32_t cacheKB, int32_t flags);
+// Frees the session's statements and cursors, then closes the database.
+int16_t CloseDatabase(int32_t session);
+// 1 for a single-file database, else 0; -105 without an open database.
+int16_t IsSingleFileDatabase(int32_t session);
+// Whether the catalogue is open, and the database's default encryption.
+int16_t GetDatabaseInfo(int32_t session, int16_t* catalogue, int16_t* encryption);
+// The error number as the session's error state holds it (negated) and its
+// message, cut to maximum.
+int16_t GetLastError(int32_t session, int16_t* errorNo, char* buffer, int32_t maximum);
+// Index page and blob block sizes of the tables the session creates; needs
+// an open database.
+int16_t SetBlockSizes(int32_t session, int32_t indexPageSize, int32_t blobBlockSize);
+// The debug log level 0..4 (other values are clamped); remote sessions: 0.
+int16_t SetLogLevel(int32_t session, int32_t level);
+// Stores id, user name, first name and further text; sets the private
+// directory and creates it (a failure to create it is ignored).
+int16_t SetConnectionInfo(int32_t session, const TVlxConnectionRecord* record);
+// "AUTO", no private directory, "Undefined", no further text, a connection
+// id drawn from the random generator (1..2147483646).
+int16_t GetDefaultConnectionInfo(int32_t session, TVlxConnectionRecord* record);
+// Asked when a table's password is wrong; remote sessions: 0, not kept.
+int16_t SetPasswordCallback(int32_t session, TVlxPasswordCallback callback);
+// Exact column names, the "^" exchange, the record lock wait (ms).
+int16_t SetSessionOptions(int32_t session, int32_t exactColumnNames, int32_t caretSwap, int32_t lockWait);
+
+// ---- tables of a session (VlxEngTables.cpp)
+
+// Closes the relations no one uses; needs an open database.
+int16_t CloseUnusedTables(int32_t session);
+// 1 when the table file exists (".dat" added without an extension), else 0.
+int16_t TableExists(int32_t session, const char* tableName);
+// The relation handle of an open table of that name, 0 when none.
+int16_t FindRelation(int32_t session, const char16_t* tableName);
+// The relation handle; -2 when 255 tables are open, -12 for a wrong
+// password (after the password callback), -1 for another failure, -102
+// when the open raised (engine error 123 recorded).
+int16_t OpenRelation(int32_t session, const char16_t* tableName, const char16_t* password, int16_t mode,
+                     int32_t flag, int32_t datasetFlag);
+// Creates the table and opens and closes it once: 0, -14, -105.
+int16_t CreateTable(int32_t session, const TVlxTableDescriptor* descriptor, const char16_t* password,
+                    int32_t columnCount, const TVlxFieldSpec* columns, int32_t keyCount,
+                    const TVlxKeySpec* keys, int32_t checkCount, const TVlxCheckRecord* checks,
+                    int32_t ruleCount, const TVlxForeignKeyRecord* rules);
+// 0, -12 for wrong credentials, -51 for any other failure, -105.
+int16_t DeleteTable(int32_t session, const char16_t* tableName, const char16_t* password);
+
+// ---- open tables (VlxEngRelations.cpp)
+
+// Closes the table and the relation tables of its Relation columns: 0, -51.
+int16_t CloseRelation(int32_t relation);
+// File name, level, language driver, encryption mode and capacity of an
+// engine table.
+int16_t GetTableInfo(int32_t relation, TVlxTableDescriptor* descriptor);
+// The file name the relation gives a relation table of that name.
+int16_t GetTableFileName(int32_t relation, const char* tableName, char* buffer, int32_t maximum);
+// The record count (0 when the relation cannot count); -101 for an invalid
+// handle.
+int32_t GetHighestRecordNo(int32_t relation);
+int16_t GetCheckCount(int32_t relation);
+// index 0-based: 0, -16 outside the count.
+int16_t GetCheck(int32_t relation, int32_t index, TVlxCheckRecord* record);
+int16_t GetForeignKeyCount(int32_t relation);
+// number 1-based: 0, -10 outside the count.
+int16_t GetForeignKey(int32_t relation, int32_t number, TVlxForeignKeyRecord* record);
+int16_t GetFulltextIndexCount(int32_t relation);
+// The names of the index slots from the first to the last, joined by ",".
+int16_t GetIndexNames(int32_t relation, char* buffer, int32_t maximum);
+// The definition text: 2 for the primary index, 1 for another unique one,
+// else 0; -16 unknown, -32 cannot be opened; -17 with an empty text.
+int16_t GetIndexDefinition(int32_t relation, const char* indexName, char* buffer, int32_t maximum,
+                           int32_t option, int32_t flag);
+// The name of the first Relation column that refers to the other relation
+// (the buffer holds a list of such names, each ended by a zero).
+int16_t GetLinkColumns(int32_t relation, int32_t otherRelationNo, char* buffer, int32_t maximum);
+
+} // namespace VlxEng

@@ -1,0 +1,320 @@
+// Tables through the flat interface: created with every column type, keys,
+// checks and foreign keys, seen by a second session, opened (passwords and
+// the password callback included), read back (descriptor, checks, foreign
+// keys, index names and definitions, link columns), closed and deleted.
+#include "FlatTestSupport.h"
+
+#include "VlxEngHandles.h"
+#include "VlxLocalSession.h"
+#include "VlxRelation.h"
+#include "VlxServices.h"
+#include "VlxTemplates.h"
+
+using namespace flattest;
+
+namespace {
+
+class TableFamily : public FlatTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        FlatTest::SetUpTestSuite();
+        // Check texts with "@" are engine-language conditions.
+        VlxTemplates::RegisterFactories();
+    }
+
+    void SetUp() override
+    {
+        folder = Folder("inv");
+        session = OpenSession("inv");
+    }
+
+    int16_t Open(const char16_t* name, const char16_t* password = u"")
+    {
+        return VlxEng::OpenRelation(session, name, password, 15, 1, 0);
+    }
+
+    std::string folder;
+    int16_t session = 0;
+};
+
+std::vector<TVlxFieldSpec> EveryType()
+{
+    return {
+        Column("C", ftChar),
+        Column("S", ftString, 10),
+        Column("I16", ftInt16),
+        Column("F", ftFloat, 2),
+        Column("B", ftByte),
+        Column("Ok", ftBoolean),
+        Column("D", ftDate),
+        Column("M", ftMemo),
+        Column("E", ftEnum, 0, "Paris,Rome"),
+        Column("Id", ftRecordId, 1),
+        Column("Up", ftLink, 0, "Items"),
+        Column("Bl", ftBlob),
+        Column("Friends", ftRelation),
+        Column("T", ftTime, 3),
+        Column("L", ftLongInt),
+        Column("Dt", ftDateTime),
+        Column("W", ftWideString, 10),
+        Column("Wm", ftWideMemo),
+        Column("I64", ftInt64),
+        Column("G", ftGuid),
+    };
+}
+
+} // namespace
+
+TEST_F(TableFamily, EveryColumnTypeCreatedOpenedAndDescribed)
+{
+    TVlxTableDescriptor descriptor = Descriptor("Items", 5, 5000);
+    const std::vector<TVlxFieldSpec> columns = EveryType();
+    TVlxKeySpec keys[2];
+    keys[0].Kind = 1;
+    VlxEngRecords::SetText(keys[0].Name, "ByName");
+    VlxEngRecords::SetText(keys[0].Definition, "S");
+    VlxEngRecords::SetText(keys[1].Definition, "L,I16");
+    TVlxCheckRecord check;
+    VlxEngRecords::SetText(check.Name, "Positive");
+    VlxEngRecords::SetText(check.Condition, u"@L >= 0");
+    ASSERT_EQ(VlxEng::CreateTable(session, &descriptor, u"", static_cast<int32_t>(columns.size()),
+                                  columns.data(), 2, keys, 1, &check, 0, nullptr),
+              0)
+        << LastError(session);
+    for (const char* file : {"Items.dat", "Items.mmo", "Items.blb", "Friends.rel"})
+        EXPECT_TRUE(Exists(folder + "/" + file)) << file;
+    EXPECT_EQ(VlxEng::TableExists(session, "Items"), 1);
+    EXPECT_EQ(VlxEng::TableExists(session, "Friends.rel"), 1);
+    EXPECT_EQ(VlxEng::TableExists(session, "Nothing"), 0);
+    EXPECT_EQ(VlxEng::FindRelation(session, u"Items"), 0) << "the new table comes back closed";
+
+    // A second session of the same database sees it.
+    const int16_t other = OpenSession("inv");
+    EXPECT_EQ(VlxEng::TableExists(other, "Items"), 1);
+
+    const int16_t relation = Open(u"Items");
+    ASSERT_GT(relation, 0) << LastError(session);
+    EXPECT_EQ(relation / 256 + 1, session);
+    EXPECT_EQ(VlxEng::FindRelation(session, u"Items"), relation);
+    EXPECT_EQ(VlxEng::CheckRelationHandle(relation), VlxEng::kLocal);
+
+    TVlxTableDescriptor info;
+    std::memset(static_cast<void*>(&info), 0x55, sizeof(info));
+    ASSERT_EQ(VlxEng::GetTableInfo(relation, &info), 0);
+    EXPECT_EQ(std::string(info.Name), folder + "/Items.dat");
+    EXPECT_EQ(info.Level, 5);
+    EXPECT_EQ(info.TableType, 1) << "no encryption";
+    EXPECT_EQ(info.Capacity, 5000);
+    EXPECT_EQ(info.Filler, 0);
+
+    ASSERT_EQ(VlxEng::GetCheckCount(relation), 1);
+    TVlxCheckRecord read;
+    read.Reserved = 77;
+    EXPECT_EQ(VlxEng::GetCheck(relation, 0, &read), 0);
+    EXPECT_STREQ(read.Name, "Positive");
+    EXPECT_EQ(VlxEngRecords::Text(read.Condition), u"@L >= 0");
+    EXPECT_EQ(read.Reserved, 77) << "not written";
+    EXPECT_EQ(VlxEng::GetCheck(relation, 1, &read), -16);
+    EXPECT_EQ(VlxEng::GetCheck(relation, -1, &read), -16);
+
+    char names[256] = {};
+    EXPECT_EQ(VlxEng::GetIndexNames(relation, names, 255), 0);
+    EXPECT_EQ(std::string(names).rfind("ByName,sys_Unique1,sys_Inr,", 0), 0u) << names;
+    EXPECT_NE(std::string(names).back(), ',') << "no separator at the end";
+    char cut[8];
+    VlxEng::GetIndexNames(relation, cut, 6);
+    EXPECT_STREQ(cut, "ByName");
+
+    char definition[256] = {};
+    EXPECT_EQ(VlxEng::GetIndexDefinition(relation, "ByName", definition, 255, 1, 0), 2);
+    EXPECT_STREQ(definition, "S");
+    EXPECT_EQ(VlxEng::GetIndexDefinition(relation, "sys_Unique1", definition, 255, 1, 0), 1);
+    EXPECT_STREQ(definition, "L, I16");
+    EXPECT_EQ(VlxEng::GetIndexDefinition(relation, "sys_Inr", definition, 255, 1, 0), 0);
+    EXPECT_EQ(VlxEng::GetIndexDefinition(relation, "Missing", definition, 255, 1, 0), -16);
+    std::strcpy(definition, "old");
+    EXPECT_EQ(VlxEng::GetIndexDefinition(relation + 50, "ByName", definition, 255, 1, 0), -17);
+    EXPECT_STREQ(definition, "") << "an invalid handle empties the text";
+
+    char file[64] = {};
+    EXPECT_EQ(VlxEng::GetTableFileName(relation, "Friends", file, 63), 0);
+    EXPECT_STREQ(file, "Friends.rel");
+    EXPECT_EQ(VlxEng::GetHighestRecordNo(relation), 0);
+    EXPECT_EQ(VlxEng::GetFulltextIndexCount(relation), 0);
+    EXPECT_EQ(VlxEng::GetForeignKeyCount(relation), 0);
+    TVlxForeignKeyRecord key;
+    EXPECT_EQ(VlxEng::GetForeignKey(relation, 0, &key), -10);
+    EXPECT_EQ(VlxEng::GetForeignKey(relation, 1, &key), -10);
+
+    // The Relation column "Friends" relates the table to itself.
+    char link[64] = {};
+    EXPECT_EQ(VlxEng::GetLinkColumns(relation, relation % 256, link, 63), 0);
+    EXPECT_STREQ(link, "Friends");
+    EXPECT_EQ(VlxEng::GetLinkColumns(relation, 99, link, 63), 0);
+    EXPECT_STREQ(link, "");
+
+    EXPECT_EQ(VlxEng::CloseRelation(relation), 0);
+    EXPECT_EQ(VlxEng::FindRelation(session, u"Items"), 0);
+    EXPECT_EQ(VlxEng::FindRelation(session, u"Friends.rel"), 0) << "its relation tables close with it";
+    EXPECT_EQ(VlxEng::CloseRelation(relation), -17);
+}
+
+TEST_F(TableFamily, ForeignKeysReadBack)
+{
+    ASSERT_EQ(CreateItems(session, "Owners"), 0) << LastError(session);
+    const int16_t owners = Open(u"Owners");
+    ASSERT_GT(owners, 0);
+    TVlxTableDescriptor descriptor = Descriptor("Pets");
+    const std::vector<TVlxFieldSpec> columns {Column("Name", ftString, 20), Column("Owner", ftLongInt)};
+    TVlxForeignKeyRecord rule;
+    VlxEngRecords::SetText(rule.Name, "ByOwner");
+    VlxEngRecords::SetText(rule.ParentTable, "Owners");
+    VlxEngRecords::SetText(rule.ParentColumns, "Id");
+    VlxEngRecords::SetText(rule.ChildColumns, "Owner");
+    rule.UpdateAction = 3;
+    rule.DeleteAction = 1;
+    ASSERT_EQ(
+        VlxEng::CreateTable(session, &descriptor, u"", 2, columns.data(), 0, nullptr, 0, nullptr, 1, &rule),
+        0)
+        << LastError(session);
+    const int16_t pets = Open(u"Pets");
+    ASSERT_GT(pets, 0) << LastError(session);
+    ASSERT_EQ(VlxEng::GetForeignKeyCount(pets), 1);
+    TVlxForeignKeyRecord read;
+    ASSERT_EQ(VlxEng::GetForeignKey(pets, 1, &read), 0);
+    EXPECT_STREQ(read.Name, "ByOwner");
+    EXPECT_STREQ(read.ParentTable, "Owners");
+    // As the definition writes its column lists.
+    EXPECT_STREQ(read.ParentColumns, "$Id");
+    EXPECT_STREQ(read.ChildColumns, "$Owner");
+    EXPECT_EQ(read.Reserved, 3) << "the update action, twice";
+    EXPECT_EQ(read.UpdateAction, 3);
+    EXPECT_EQ(read.DeleteAction, 1);
+    EXPECT_EQ(VlxEng::GetForeignKey(pets, 2, &read), -10);
+}
+
+TEST_F(TableFamily, CreationFailures)
+{
+    const TVlxTableDescriptor descriptor = Descriptor("Empty");
+    EXPECT_EQ(VlxEng::CreateTable(session, &descriptor, u"", 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
+              -14);
+    int16_t number = 0;
+    char text[256] = {};
+    VlxEng::GetLastError(session, &number, text, 255);
+    EXPECT_EQ(number, -117);
+    EXPECT_EQ(VlxEng::CreateTable(session, nullptr, u"", 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
+              -14);
+    EXPECT_EQ(VlxEng::CreateTable(session, &descriptor, u"", 3, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
+              -14);
+    EXPECT_EQ(VlxEng::CreateTable(77, &descriptor, u"", 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
+              -105);
+
+    // A check that does not compile is refused; nothing is left.
+    const std::vector<TVlxFieldSpec> columns {Column("Qty", ftLongInt)};
+    TVlxCheckRecord check;
+    VlxEngRecords::SetText(check.Name, "Junk");
+    VlxEngRecords::SetText(check.Condition, u"@Nope > 0");
+    const TVlxTableDescriptor junk = Descriptor("Junk");
+    EXPECT_EQ(VlxEng::CreateTable(session, &junk, u"", 1, columns.data(), 0, nullptr, 1, &check, 0, nullptr),
+              -14);
+    EXPECT_FALSE(Exists(folder + "/Junk.dat"));
+
+    // A foreign key whose parent is not open.
+    TVlxForeignKeyRecord rule;
+    VlxEngRecords::SetText(rule.Name, "Orphan");
+    VlxEngRecords::SetText(rule.ParentTable, "Nowhere");
+    VlxEngRecords::SetText(rule.ParentColumns, "Qty");
+    VlxEngRecords::SetText(rule.ChildColumns, "Qty");
+    const TVlxTableDescriptor child = Descriptor("Child");
+    EXPECT_EQ(VlxEng::CreateTable(session, &child, u"", 1, columns.data(), 0, nullptr, 0, nullptr, 1, &rule),
+              -14);
+    VlxEng::GetLastError(session, &number, text, 255);
+    EXPECT_EQ(number, -88);
+}
+
+TEST_F(TableFamily, OpeningFailuresAndThePasswordCallback)
+{
+    EXPECT_EQ(Open(u"Missing"), -1);
+    TVlxTableDescriptor descriptor = Descriptor("Safe");
+    descriptor.TableType = 5; // Blowfish
+    const std::vector<TVlxFieldSpec> columns {Column("Name", ftString, 20)};
+    ASSERT_EQ(VlxEng::CreateTable(session, &descriptor, u"secret", 1, columns.data(), 0, nullptr, 0, nullptr,
+                                  0, nullptr),
+              0)
+        << LastError(session);
+    EXPECT_EQ(Open(u"Safe", u"wrong"), -12);
+
+    std::vector<std::string> asked;
+    VlxEng::SetPasswordCallback(session, [&](int32_t number, const char* table, void* buffer) {
+        EXPECT_EQ(number, session);
+        asked.push_back(table);
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        EXPECT_EQ(bytes[0], 'X');
+        EXPECT_EQ(bytes[510] | bytes[511], 0);
+        if (asked.size() > 1)
+            return 1;
+        const std::u16string key = u"secret";
+        for (size_t i = 0; i <= key.size(); ++i) {
+            const char16_t c = i < key.size() ? key[i] : 0;
+            bytes[2 * i] = static_cast<uint8_t>(c & 0xFF);
+            bytes[2 * i + 1] = static_cast<uint8_t>(c >> 8);
+        }
+        return 0;
+    });
+    const int16_t relation = Open(u"Safe", u"wrong");
+    EXPECT_GT(relation, 0) << "the callback's password opens it";
+    EXPECT_EQ(asked, (std::vector<std::string> {"Safe"}));
+    ASSERT_EQ(VlxEng::CloseRelation(relation), 0);
+
+    asked.clear();
+    VlxEng::SetPasswordCallback(session, [&](int32_t, const char* table, void*) {
+        asked.push_back(table);
+        return 1;
+    });
+    EXPECT_EQ(Open(u"Safe", u"wrong"), -12);
+    EXPECT_EQ(asked.size(), 1u) << "asked first, then -12";
+    EXPECT_GT(Open(u"Safe", u"secret"), 0);
+}
+
+TEST_F(TableFamily, DeletingTables)
+{
+    ASSERT_EQ(CreateItems(session), 0);
+    const int16_t relation = Open(u"Items");
+    ASSERT_GT(relation, 0);
+    // An open table is closed first.
+    EXPECT_EQ(VlxEng::DeleteTable(session, u"Items", u""), 0) << LastError(session);
+    EXPECT_FALSE(Exists(folder + "/Items.dat"));
+    EXPECT_EQ(VlxEng::CheckRelationHandle(relation), VlxEng::kInvalid);
+    EXPECT_EQ(VlxEng::DeleteTable(session, u"Items", u""), -51);
+    EXPECT_EQ(VlxEng::DeleteTable(88, u"Items", u""), -105);
+
+    TVlxTableDescriptor descriptor = Descriptor("Safe");
+    descriptor.TableType = 5;
+    const std::vector<TVlxFieldSpec> columns {Column("Name", ftString, 20)};
+    ASSERT_EQ(VlxEng::CreateTable(session, &descriptor, u"secret", 1, columns.data(), 0, nullptr, 0, nullptr,
+                                  0, nullptr),
+              0);
+    EXPECT_EQ(VlxEng::DeleteTable(session, u"Safe", u"wrong"), -12);
+    EXPECT_TRUE(Exists(folder + "/Safe.dat"));
+    EXPECT_EQ(VlxEng::DeleteTable(session, u"Safe", u"secret"), 0);
+    EXPECT_FALSE(Exists(folder + "/Safe.dat"));
+}
+
+TEST_F(TableFamily, UnusedTablesCloseAndClosedDatabasesRefuse)
+{
+    ASSERT_EQ(CreateItems(session), 0);
+    const int16_t relation = Open(u"Items");
+    ASSERT_GT(relation, 0);
+    EXPECT_EQ(VlxEng::CloseUnusedTables(session), 0);
+    EXPECT_EQ(VlxEng::FindRelation(session, u"Items"), 0);
+
+    ASSERT_GT(Open(u"Items"), 0);
+    EXPECT_EQ(VlxEng::CloseDatabase(session), 0);
+    EXPECT_EQ(VlxEng::FindRelation(session, u"Items"), 0);
+    EXPECT_EQ(VlxEng::GetCheckCount(relation), -17);
+    EXPECT_EQ(Open(u"Items"), -105);
+    EXPECT_EQ(VlxEng::TableExists(session, "Items"), -105);
+    EXPECT_EQ(VlxEng::CloseUnusedTables(session), -105);
+    EXPECT_EQ(VlxEng::DeleteTable(session, u"Items", u""), -105);
+}
