@@ -7,6 +7,7 @@
 #include "VlxBlockFile.h"
 #include "VlxCollate.h"
 #include "VlxDataFile.h"
+#include "VlxFulltextIndexList.h"
 #include "VlxLockFile.h"
 #include "VlxMessages.h"
 #include "VlxRedoLog.h"
@@ -72,7 +73,7 @@ int32_t RecordEngineError(TVlxServices* services, const EVlxEngine& error)
 } // namespace VlxTable
 
 TVlxTable::TVlxTable(TVlxServices* services, IVlxTableSession* session)
-    : TVlxRelation(services), session_(session)
+    : TVlxRelation(services), session_(session), fulltext_(std::make_unique<TVlxFulltextIndexList>(*this))
 {
     SetRelationNo(0);
     SetSystemIndexSlots(-1, -1, -1);
@@ -286,21 +287,6 @@ int32_t TVlxTable::LastRecordNo()
     return dataFile_ ? dataFile_->LastRecordNo() : -19;
 }
 
-int16_t TVlxTable::FindFulltextIndex(const std::string& name)
-{
-    for (size_t i = 0; i < fulltextNames_.size(); ++i)
-        if (CollateCompareShortStr(fulltextNames_[i], name) == 0)
-            return static_cast<int16_t>(i + 1);
-    return 0;
-}
-
-int32_t TVlxTable::SearchFulltextIndex(const std::u16string& indexName, const std::u16string&, int32_t,
-                                       int16_t, TVlxFulltextResult*)
-{
-    // Full-text indexes are kept by name until their engine serves searches.
-    return Fail(6, indexName.empty() ? std::string("<full-text index>") : WideToAnsi(indexName));
-}
-
 int32_t TVlxTable::CheckTable(int32_t)
 {
     return Fail(187, std::string());
@@ -372,7 +358,7 @@ void TVlxTable::CloseIndexes()
         index.reset();
     }
     SetHighestIndexSlot(-1);
-    fulltextNames_.clear();
+    fulltext_->CloseAll();
 }
 
 // ---------------------------------------------------------------- closing

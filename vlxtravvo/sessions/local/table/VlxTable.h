@@ -15,6 +15,7 @@
 // VlxTableCreate.cpp (creating the files of a new table),
 // VlxTableLocks.cpp (locks, idle release, flushing, change detection),
 // VlxTableRecords.cpp (records, keys, memo and blob values),
+// VlxTableFulltext.cpp (the full-text indexes and their words of records),
 // VlxTableRedo.cpp (the redo log of a transaction).
 //
 // Two threads reach a table: its session's thread, and the session's unlock
@@ -36,12 +37,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IVlxTableSession;
 class TkxFileSystem;
 class TVlxBlobFile;
 class TVlxDataFile1;
+class TVlxFulltextIndexList;
 class TVlxLockFile;
 class TVlxMemoFile;
 class TVlxRedoLog;
@@ -132,7 +135,7 @@ public:
     // records), else FindIndex.
     int32_t FindAccessPath(const std::string& name);
     // The names of the table's full-text indexes (without ".ift").
-    const std::vector<std::string>& GetFulltextNames() const { return fulltextNames_; }
+    std::vector<std::string> GetFulltextNames() const;
     // The file of a full-text index: directory, base name, "!", name, ".ift".
     std::string GetFulltextFileName(const std::string& name);
 
@@ -212,9 +215,10 @@ public:
     // Sizes values to the column count; fills the memo, blob and wide-memo
     // values of the record that are candidates (the pending columns of a
     // modification, every column of a deletion) and needed (in a
-    // transaction, all).
-    void CollectBlobValues(const uint8_t* record, bool inTransaction, TVlxBlobDataList& values,
-                           const TVlxBlobDataList* pending);
+    // transaction all, else those a full-text index covers). 0 or the
+    // failure to read one.
+    int32_t CollectBlobValues(const uint8_t* record, bool inTransaction, TVlxBlobDataList& values,
+                              const TVlxBlobDataList* pending);
     int32_t CheckUniqueKeys(const uint8_t* record, int32_t recordNo);
     int32_t CheckConstraints(uint8_t* record);
     int32_t CheckForeignKeys(const uint8_t* record);
@@ -223,6 +227,24 @@ public:
     // Rebuilds every index from the records.
     int32_t RebuildIndexes();
     void SetNextAutoInc(int32_t value);
+    // The next AutoInc value follows the highest id of the "sys_Inr" index.
+    void UpdateAutoIncFromIndex();
+
+    // ---- full text (VlxTableFulltext.cpp)
+
+    // The table's full-text indexes, filled from its index name list when
+    // it opens.
+    TVlxFulltextIndexList& Fulltext() { return *fulltext_; }
+    bool HasFulltextIndexes() const;
+    // The words of a record's texts and of the memo and blob values given
+    // are buffered for every open full-text index under the record number;
+    // the buffers go into the indexes with FlushFulltextBuffers (after the
+    // data file took the change) or are dropped with ClearFulltextBuffers.
+    void SetFulltextRecordNo(int32_t recordNo);
+    int32_t AddFulltextWords(const uint8_t* record, const TVlxBlobDataList& values, int32_t recordNo);
+    int32_t RemoveFulltextWords(const uint8_t* record, const TVlxBlobDataList& values, int32_t recordNo);
+    int32_t FlushFulltextBuffers();
+    void ClearFulltextBuffers();
 
     // ---- the relation
 
@@ -323,6 +345,19 @@ private:
     int32_t WriteValue(uint8_t* record, int32_t column, const std::string& bytes, bool memo);
     // Frees the memo, blob and wide-memo chains of a record.
     int32_t FreeValues(uint8_t* record);
+    // Frees one chain of a memo (memo) or the blob file.
+    int32_t FreeChain(int32_t reference, bool memo);
+    // Writes the pending values of a record into new chains, keeping the
+    // chains the record referred to; the references replaced, or the
+    // failure after the new chains written so far were freed again.
+    int32_t WriteNewValues(uint8_t* record, const TVlxBlobDataList& pending,
+                           std::vector<std::pair<int32_t, int32_t>>& replaced);
+    // Moves the last record (count) into a deleted record's place with its
+    // keys and full-text words; an index that cannot follow is recorded in
+    // keyResult. 0, or the failure to read or write the record.
+    int32_t MoveLastRecord(int32_t recordNo, int32_t count, int32_t& keyResult);
+    // Frees the new chains and puts the replaced references back.
+    void DropNewValues(uint8_t* record, const std::vector<std::pair<int32_t, int32_t>>& replaced);
     // Deletes the keys of a record from the slots below `slot`.
     void DeleteKeysBelow(const uint8_t* record, int32_t recordNo, int32_t slot);
     // The undo of one redo entry.
@@ -343,7 +378,7 @@ private:
     TVlxNamedDefs checks_;
     TVlxNamedDefs foreignKeys_;
     std::vector<TVlxForeignKeyLink> foreignKeyLinks_;
-    std::vector<std::string> fulltextNames_;
+    std::unique_ptr<TVlxFulltextIndexList> fulltext_;
     std::unique_ptr<TVlxRedoLog> redoLog_;
     bool replaying_ = false;
     int32_t flushCount_ = 0;

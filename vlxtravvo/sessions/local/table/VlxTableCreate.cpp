@@ -97,7 +97,7 @@ void TVlxTable::WriteIndexNames()
         if (kind == VlxRelation::ikUser || kind == VlxRelation::ikTemporary)
             names.Add(index->IndexName);
     }
-    for (const std::string& name : fulltextNames_)
+    for (const std::string& name : GetFulltextNames())
         names.Add(name + VlxRelation::kFulltextExt);
     dataFile_->WriteIndexNames();
 }

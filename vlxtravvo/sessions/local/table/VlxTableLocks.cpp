@@ -9,6 +9,7 @@
 #include "SysUnicode.h"
 #include "VlxBlockFile.h"
 #include "VlxDataFile.h"
+#include "VlxFulltextIndexList.h"
 #include "VlxLockFile.h"
 #include "VlxServices.h"
 #include "kxOSFileSystem.h"
@@ -363,6 +364,8 @@ int32_t TVlxTable::Flush()
                     result = -3;
                 }
             }
+            if (result == 0)
+                result = fulltext_->Flush();
         }
         if (result == 0) {
             if (!(GetOpenMode() & kModeWriteThrough) && flushCount_ < kReopenInterval) {
@@ -376,6 +379,7 @@ int32_t TVlxTable::Flush()
                     blobFile_->ReopenFile();
                 if (memoFile_ && memoFile_->IsOpen())
                     memoFile_->ReopenFile();
+                fulltext_->Reopen();
                 flushCount_ = 0;
             }
             pendingFlushError_ = 0;
@@ -402,6 +406,7 @@ int32_t TVlxTable::DiscardChanges()
     for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
         if (TVlxIndexFile* index = GetIndex(slot); index && index->IsOpen())
             index->DiscardChanges();
+    fulltext_->DiscardChanges();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "VlxCalculation.h"
 #include "VlxCollate.h"
 #include "VlxDataFile.h"
+#include "VlxFulltextIndexList.h"
 #include "VlxKeyCompiler.h"
 #include "VlxLockFile.h"
 #include "VlxServices.h"
@@ -367,7 +368,7 @@ void TVlxTable::OpenListedIndexes()
         if (SameText(ExtractFileExt(name), VlxRelation::kFulltextExt)) {
             const std::string base = ChangeFileExt(name, "");
             if (FindFulltextIndex(base) < 1)
-                fulltextNames_.push_back(base);
+                fulltext_->Add(base);
             continue;
         }
         const uint8_t kind = GetIndexKind(name);

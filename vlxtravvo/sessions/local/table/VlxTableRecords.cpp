@@ -14,6 +14,7 @@
 #include "VlxCalculation.h"
 #include "VlxDataFile.h"
 #include "VlxFields.h"
+#include "VlxFulltextIndexList.h"
 #include "VlxLockFile.h"
 #include "VlxServices.h"
 #include "VlxTableSession.h"
@@ -174,33 +175,10 @@ int32_t TVlxTable::WritePendingBlobs(uint8_t* record, TVlxBlobDataList& pending)
     return 0;
 }
 
-void TVlxTable::CollectBlobValues(const uint8_t* record, bool inTransaction, TVlxBlobDataList& values,
-                                  const TVlxBlobDataList* pending)
+int32_t TVlxTable::CollectBlobValues(const uint8_t* record, bool inTransaction, TVlxBlobDataList& values,
+                                     const TVlxBlobDataList* pending)
 {
-    values.assign(static_cast<size_t>(GetColumnCount()), TVlxBlobData());
-    if (!inTransaction)
-        return; // only full-text indexes would need them otherwise
-    for (int32_t column = 1; column <= GetColumnCount(); ++column) {
-        const int32_t type = GetColumnType(column);
-        if (!IsValueType(type))
-            continue;
-        if (pending != nullptr) {
-            bool named = false;
-            for (const TVlxBlobData& value : *pending)
-                named = named || value.Column == column;
-            if (!named)
-                continue;
-        }
-        TVlxBlobData& value = values[static_cast<size_t>(column - 1)];
-        const int32_t reference = GetBlobRef(record, column);
-        if (type == ftMemo)
-            ReadMemo(column, reference, value.Data, 0, -1);
-        else if (type == ftBlob)
-            ReadBlob(column, reference, value.Data);
-        else
-            ReadWideMemo(column, reference, value.WideData);
-        value.Column = column;
-    }
+    return fulltext_->CollectBlobValues(record, pending, inTransaction, values);
 }
 
 int32_t TVlxTable::FreeValues(uint8_t* record)
@@ -215,6 +193,45 @@ int32_t TVlxTable::FreeValues(uint8_t* record)
             return result;
     }
     return 0;
+}
+
+int32_t TVlxTable::FreeChain(int32_t reference, bool memo)
+{
+    if (reference == 0)
+        return 0;
+    const int32_t result = memo ? memoFile_->WriteString(reference, std::string())
+                                : blobFile_->WriteData(reference, nullptr, 0);
+    return result < 0 ? Fail(-result, GetTableName()) : 0;
+}
+
+int32_t TVlxTable::WriteNewValues(uint8_t* record, const TVlxBlobDataList& pending,
+                                  std::vector<std::pair<int32_t, int32_t>>& replaced)
+{
+    replaced.clear();
+    for (const TVlxBlobData& value : pending) {
+        const int32_t type = value.Column > 0 ? GetColumnType(value.Column) : -1;
+        if (!IsValueType(type))
+            continue;
+        replaced.emplace_back(value.Column, GetBlobRef(record, value.Column));
+        SetBlobRef(record, value.Column, 0);
+        const int32_t result = type == ftWideMemo
+            ? WriteWideMemo(record, value.Column, value.WideData)
+            : WriteValue(record, value.Column, value.Data, type == ftMemo);
+        if (result < 0) {
+            DropNewValues(record, replaced);
+            replaced.clear();
+            return result;
+        }
+    }
+    return 0;
+}
+
+void TVlxTable::DropNewValues(uint8_t* record, const std::vector<std::pair<int32_t, int32_t>>& replaced)
+{
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
+        FreeChain(GetBlobRef(record, it->first), GetColumnType(it->first) == ftMemo);
+        SetBlobRef(record, it->first, it->second);
+    }
 }
 
 // ---------------------------------------------------------------- keys and checks
@@ -379,15 +396,21 @@ int32_t TVlxTable::InsertRecord(uint8_t* record, TVlxBlobDataList& pending)
         if (result >= 0)
             result = CheckForeignKeys(record);
     }
-    bool valuesWritten = false;
-    if (result >= 0) {
-        result = WritePendingBlobs(record, pending);
-        valuesWritten = true;
+    // The words wait in the keyword buffers until the record is in.
+    const bool fulltext = result >= 0 && HasFulltextIndexes();
+    if (fulltext) {
+        SetFulltextRecordNo(recordNo);
+        result = AddFulltextWords(record, pending, recordNo);
     }
-    bool keysAdded = false;
+    // The values go into new chains: whatever the record referred to
+    // before is not this record's to free.
+    std::vector<std::pair<int32_t, int32_t>> replaced;
+    if (result >= 0)
+        result = WriteNewValues(record, pending, replaced);
     if (result >= 0) {
         result = InsertKeys(record, recordNo);
-        keysAdded = result >= 0;
+        if (result < 0)
+            DropNewValues(record, replaced);
     }
     if (result >= 0) {
         result = dataFile_->AppendRecord(record);
@@ -395,16 +418,24 @@ int32_t TVlxTable::InsertRecord(uint8_t* record, TVlxBlobDataList& pending)
             ReportError(-result, tableFileName_);
             // Nothing of a record that did not get in may stay behind.
             DeleteKeysBelow(record, recordNo, GetLastIndexSlot() + 1);
+            DropNewValues(record, replaced);
         }
     }
-    if (result < 0 && valuesWritten)
-        for (const TVlxBlobData& value : pending)
-            if (value.Column > 0 && GetBlobRef(record, value.Column) != 0)
-                WriteValue(record, value.Column, std::string(), GetColumnType(value.Column) == ftMemo);
-    (void)keysAdded;
-    NotifyRecordsAdded();
-    if (result > 0)
+    // The words go into the indexes once the record is in; a failure to
+    // merge them is reported, the record stays (a rebuild repairs the index).
+    if (fulltext && result > 0) {
+        const int32_t words = FlushFulltextBuffers();
+        NotifyRecordsAdded();
         LogChange(0, result, TVlxBlobDataList(), record);
+        if (words < 0)
+            result = words;
+    } else {
+        if (fulltext)
+            ClearFulltextBuffers();
+        NotifyRecordsAdded();
+        if (result > 0)
+            LogChange(0, result, TVlxBlobDataList(), record);
+    }
     EndWrite();
     return result;
 }
@@ -433,22 +464,45 @@ int16_t TVlxTable::ModifyRecord(uint8_t* newRecord, const uint8_t* oldRecord, in
         if (result >= 0 && ModifyHook)
             result = ModifyHook(*this, newRecord, 1, oldRecord);
     }
+    const bool fulltext = result >= 0 && HasFulltextIndexes();
     TVlxBlobDataList oldValues;
-    if (result >= 0 && InTransaction())
-        CollectBlobValues(oldRecord, true, oldValues, &pending);
+    if (result >= 0 && (InTransaction() || fulltext))
+        result = CollectBlobValues(oldRecord, InTransaction(), oldValues, &pending);
+    if (result >= 0 && fulltext) {
+        SetFulltextRecordNo(recordNo);
+        result = RemoveFulltextWords(oldRecord, oldValues, recordNo);
+        if (result >= 0)
+            result = AddFulltextWords(newRecord, pending, recordNo);
+    }
+    // New values go into new chains; the old ones are freed only once the
+    // record refers to the new ones, so that a failure leaves the stored
+    // record and its values as they were.
+    std::vector<std::pair<int32_t, int32_t>> replaced;
     if (result >= 0)
-        result = WritePendingBlobs(newRecord, pending);
+        result = WriteNewValues(newRecord, pending, replaced);
     if (result >= 0) {
         result = dataFile_->WriteRecord(recordNo, newRecord);
         if (result < 0) {
             ReportError(-result, tableFileName_);
-        } else {
-            // The record is written; an index that could not follow is
-            // reported (a rebuild or the table check repairs it).
-            result = UpdateKeys(newRecord, oldRecord, recordNo);
-            NotifyRecordModified(recordNo);
-            LogChange(1, recordNo, oldValues, oldRecord);
+            DropNewValues(newRecord, replaced);
         }
+    }
+    if (result >= 0) {
+        for (const auto& [column, reference] : replaced)
+            if (reference != 0 && reference != GetBlobRef(newRecord, column))
+                FreeChain(reference, GetColumnType(column) == ftMemo);
+        // The record is written; an index that could not follow is
+        // reported (a rebuild or the table check repairs it).
+        result = UpdateKeys(newRecord, oldRecord, recordNo);
+        if (fulltext) {
+            const int32_t words = FlushFulltextBuffers();
+            if (result >= 0)
+                result = words;
+        }
+        NotifyRecordModified(recordNo);
+        LogChange(1, recordNo, oldValues, oldRecord);
+    } else if (fulltext) {
+        ClearFulltextBuffers();
     }
     if (result >= 0 && !replaying_ && ModifyHook)
         result = ModifyHook(*this, newRecord, 0, oldRecord);
@@ -458,7 +512,41 @@ int16_t TVlxTable::ModifyRecord(uint8_t* newRecord, const uint8_t* oldRecord, in
 
 // ---------------------------------------------------------------- deleting
 
-int32_t TVlxTable::DeleteRecord(uint8_t* record, int32_t recordNo)
+int32_t TVlxTable::MoveLastRecord(int32_t recordNo, int32_t count, int32_t& keyResult)
+{
+    std::vector<uint8_t> moved(static_cast<size_t>(GetRecordSize()));
+    int32_t result = dataFile_->ReadRecord(count, moved.data());
+    if (result < 0)
+        return Fail(-result, tableFileName_);
+    // Its keys follow it; an index that cannot follow is reported, and the
+    // move is completed all the same.
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
+        if (!EnsureIndexOpen(slot))
+            continue;
+        TVlxIndexFile* index = GetIndex(slot);
+        uint8_t* key = index->KeyBuffer(0);
+        MakeKey(moved.data(), index->KeyDescription().data(), key, count);
+        if (index->DeleteKey(key) != 0 && keyResult == 0)
+            keyResult = Fail(5, index->IndexName);
+        MakeKey(moved.data(), index->KeyDescription().data(), key, recordNo);
+        if (index->AddKey(key) != 0 && keyResult == 0)
+            keyResult = Fail(4, index->IndexName);
+    }
+    if (HasFulltextIndexes()) {
+        int32_t words = 0;
+        try {
+            words = fulltext_->RecordMoved(moved.data(), count, recordNo);
+        } catch (const EVlxEngine& e) {
+            words = VlxTable::RecordEngineError(GetServices(), e);
+        }
+        if (words < 0 && keyResult == 0)
+            keyResult = words;
+    }
+    result = dataFile_->WriteRecord(recordNo, moved.data());
+    return result < 0 ? Fail(-result, tableFileName_) : 0;
+}
+
+int32_t TVlxTable::DeleteRecord(uint8_t*, int32_t recordNo)
 {
     // The record lock is held until the deletion is done, so that no other
     // session starts editing the record in between.
@@ -474,70 +562,86 @@ int32_t TVlxTable::DeleteRecord(uint8_t* record, int32_t recordNo)
     const int32_t count = GetRecordCount();
     if (recordNo < 1 || recordNo > count)
         result = Fail(19, std::string());
+    // The keys, words and values to remove are those of the record as it
+    // is stored, whatever the caller's copy holds.
+    std::vector<uint8_t> stored(static_cast<size_t>(GetRecordSize()) + 1, 0);
+    if (result >= 0 && (result = dataFile_->ReadRecord(recordNo, stored.data())) < 0)
+        result = Fail(-result, tableFileName_);
     if (result >= 0 && !replaying_ && DeleteHook)
-        result = DeleteHook(*this, nullptr, 1, record);
+        result = DeleteHook(*this, nullptr, 1, stored.data());
 
+    const bool fulltext = result >= 0 && HasFulltextIndexes();
     TVlxBlobDataList oldValues;
-    if (result >= 0 && InTransaction())
-        CollectBlobValues(record, true, oldValues, nullptr);
+    if (result >= 0 && (InTransaction() || fulltext))
+        result = CollectBlobValues(stored.data(), InTransaction(), oldValues, nullptr);
 
+    // Keys; when one cannot be deleted, the ones deleted before it come back
+    // and the record stays.
     for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot() && result >= 0; ++slot) {
         if (!EnsureIndexOpen(slot))
             continue;
         TVlxIndexFile* index = GetIndex(slot);
         uint8_t* key = index->KeyBuffer(0);
-        MakeKey(record, index->KeyDescription().data(), key, recordNo);
-        if (index->DeleteKey(key) != 0)
+        MakeKey(stored.data(), index->KeyDescription().data(), key, recordNo);
+        if (index->DeleteKey(key) != 0) {
             result = Fail(5, index->IndexName);
+            for (int32_t back = GetFirstIndexSlot(); back < slot; ++back) {
+                TVlxIndexFile* done = GetIndex(back);
+                if (done == nullptr || !done->IsOpen())
+                    continue;
+                uint8_t* again = done->KeyBuffer(0);
+                MakeKey(stored.data(), done->KeyDescription().data(), again, recordNo);
+                done->AddKey(again);
+            }
+        }
     }
-    // Logged with its values before they are freed.
-    std::vector<uint8_t> deleted(record, record + GetRecordSize());
-    if (result >= 0)
-        result = FreeValues(record);
+    if (result >= 0 && fulltext) {
+        SetFulltextRecordNo(recordNo);
+        result = RemoveFulltextWords(stored.data(), oldValues, recordNo);
+    }
 
-    // The last record moves into the gap. Its keys follow it; an index that
-    // cannot follow is reported, and the move is completed all the same.
-    int32_t keyResult = 0;
-    if (result >= 0 && recordNo < count) {
-        std::vector<uint8_t> moved(static_cast<size_t>(GetRecordSize()));
-        result = dataFile_->ReadRecord(count, moved.data());
-        if (result < 0)
-            ReportError(-result, tableFileName_);
-        for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot() && result >= 0; ++slot) {
-            if (!EnsureIndexOpen(slot))
-                continue;
-            TVlxIndexFile* index = GetIndex(slot);
-            uint8_t* key = index->KeyBuffer(0);
-            MakeKey(moved.data(), index->KeyDescription().data(), key, count);
-            if (index->DeleteKey(key) != 0 && keyResult == 0)
-                keyResult = Fail(5, index->IndexName);
-            MakeKey(moved.data(), index->KeyDescription().data(), key, recordNo);
-            if (index->AddKey(key) != 0 && keyResult == 0)
-                keyResult = Fail(4, index->IndexName);
-        }
-        if (result >= 0) {
-            result = dataFile_->WriteRecord(recordNo, moved.data());
-            if (result < 0)
-                ReportError(-result, tableFileName_);
-        }
-    }
+    // The last record moves into the gap, then the last place goes.
+    int32_t laterResult = 0;
+    if (result >= 0 && recordNo < count)
+        result = MoveLastRecord(recordNo, count, laterResult);
+    bool deleted = false;
     if (result >= 0) {
         result = dataFile_->DeleteLastRecord();
-        if (result < 0)
+        if (result < 0) {
             ReportError(-result, tableFileName_);
-        else
-            LogChange(2, recordNo, oldValues, deleted.data());
+        } else {
+            deleted = true;
+            if (fulltext) {
+                const int32_t words = FlushFulltextBuffers();
+                if (words < 0 && laterResult == 0)
+                    laterResult = words;
+            }
+            LogChange(2, recordNo, oldValues, stored.data());
+        }
     }
-    if (result >= 0 && !replaying_ && DeleteHook)
-        result = DeleteHook(*this, nullptr, 0, record);
-    if (result >= 0) {
+    if (!deleted && fulltext)
+        ClearFulltextBuffers();
+
+    if (deleted) {
+        // The values go once no record refers to them any more; a chain
+        // that cannot be freed only loses its space.
+        const int32_t freed = FreeValues(stored.data());
+        if (freed < 0 && laterResult == 0)
+            laterResult = freed;
+        if (!replaying_ && DeleteHook) {
+            const int32_t hook = DeleteHook(*this, nullptr, 0, stored.data());
+            if (hook < 0)
+                laterResult = hook;
+        }
+        // Listeners and other sessions learn of the deletion whatever
+        // failed after it.
         NotifyRecordDeleted(recordNo, count);
         if (lockFile_) {
             if (recordNo < count)
                 MoveRecordLock(count, recordNo);
             lockFile_->AppendChange(recordNo, count);
         }
-        result = keyResult;
+        result = laterResult;
     }
     EndWrite();
     UnlockRecord(recordNo);
@@ -609,6 +713,20 @@ void TVlxTable::SetNextAutoInc(int32_t value)
         dataFile_->SetNextAutoInc(value);
         EndWrite();
     }
+}
+
+void TVlxTable::UpdateAutoIncFromIndex()
+{
+    const int32_t slot = GetRecordNoIndexSlot();
+    if (slot < 0 || GetIndex(slot) == nullptr || !EnsureIndexOpen(slot))
+        return;
+    TVlxIndexFile* index = GetIndex(slot);
+    if (index->KeyBufferSize() < 8)
+        return;
+    // A key of that index: the record number, then the id.
+    std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
+    if (index->FindLast(key.data()) == 0)
+        SetNextAutoInc(kxLE::GetI32(key.data() + 4) + 1);
 }
 
 // ---------------------------------------------------------------- whole table
