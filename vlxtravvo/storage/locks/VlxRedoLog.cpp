@@ -136,6 +136,8 @@ void TVlxRedoLog::ReadBytes(void* buffer, int32_t count, int64_t position)
 
 bool TVlxRedoLog::ReadPrevious()
 {
+    // The values read belong to one entry only.
+    values_.clear();
     for (;;) {
         if (position_ < 12)
             return false;

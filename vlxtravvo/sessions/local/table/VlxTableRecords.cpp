@@ -93,7 +93,8 @@ int32_t TVlxTable::ReadMemo(int32_t, int32_t memoRef, std::string& text, int32_t
     const int32_t result = memoFile_->ReadText(memoRef, text, false, -1);
     if (result < 0)
         return result;
-    const size_t from = static_cast<size_t>(std::max(start, 0));
+    // The start is 1-based, as everywhere in the relation's memo reading.
+    const size_t from = static_cast<size_t>(std::max(start, 1) - 1);
     text = from >= text.size() ? std::string()
                                : text.substr(from, count < 0 ? std::string::npos : size_t(count));
     return 0;
@@ -399,8 +400,16 @@ int32_t TVlxTable::InsertRecord(uint8_t* record, TVlxBlobDataList& pending)
     // The words wait in the keyword buffers until the record is in.
     const bool fulltext = result >= 0 && HasFulltextIndexes();
     if (fulltext) {
+        // Values the record refers to already (a record put back by a
+        // rollback) have words as well as the pending ones.
+        TVlxBlobDataList values;
+        result = CollectBlobValues(record, false, values, nullptr);
+        for (const TVlxBlobData& value : pending)
+            if (value.Column > 0 && value.Column <= static_cast<int32_t>(values.size()))
+                values[static_cast<size_t>(value.Column - 1)] = value;
         SetFulltextRecordNo(recordNo);
-        result = AddFulltextWords(record, pending, recordNo);
+        if (result >= 0)
+            result = AddFulltextWords(record, values, recordNo);
     }
     // The values go into new chains: whatever the record referred to
     // before is not this record's to free.

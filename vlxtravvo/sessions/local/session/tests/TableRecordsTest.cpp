@@ -1,0 +1,543 @@
+// Records of an engine table: inserting, changing and deleting with every
+// index and full-text index kept, the unique-key, check and foreign-key
+// refusals that leave every file as it was, the deletion that moves the
+// last record into the gap (keys, words, record locks, change file), memo
+// and blob values, AutoInc values and new records.
+#include "LocalSessionTestSupport.h"
+
+#include "VlxFulltextIndexList.h"
+#include "VlxFulltextResult.h"
+#include "VlxKeyCompiler.h"
+#include "VlxRelationListener.h"
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+using namespace sessiontest;
+
+namespace {
+
+// Notes what a table tells its listeners.
+class Listener : public IRelationListener {
+public:
+    std::string GetName() override { return "test"; }
+    void RecordDeleted(int32_t recordNo, int32_t movedRecordNo) override
+    {
+        Deleted.emplace_back(recordNo, movedRecordNo);
+    }
+    void RecordModified(int32_t recordNo) override { Modified.push_back(recordNo); }
+    void RecordsAdded() override { ++Added; }
+    void TableEmptied() override {}
+    void CanDropIndex(int32_t, bool&) override {}
+    void IndexDropped(int32_t) override {}
+    bool IsRecordInUse(int32_t) override { return false; }
+
+    std::vector<std::pair<int32_t, int32_t>> Deleted;
+    std::vector<int32_t> Modified;
+    int32_t Added = 0;
+};
+
+// Name String(20), Qty LongInt, Id RecordId, Note Memo, Pic Blob,
+// Wide WideMemo; Name unique; Qty >= 0; an index on Qty.
+class TableRecords : public SessionTest {
+protected:
+    static constexpr int32_t kName = 1, kQty = 2, kId = 3, kNote = 4, kPic = 5, kWide = 6;
+
+    void SetUp() override
+    {
+        folder = Folder("inv");
+        session = OpenSession(folder);
+        TVlxNamedDefs keys;
+        keys.Add(new TVlxCandidateKeyDef("", "Name", false));
+        TVlxNamedDefs checks;
+        checks.Add(new TVlxCheckDef("NotNegative",
+                                    TVlxCondition::CreateCondition(session->GetServices(), u"@Qty >= 0", 5)));
+        const std::vector<TVlxFieldSpec> columns {Column("Name", ftString, 20), Column("Qty", ftLongInt),
+                                                  Column("Id", ftRecordId, 1),  Column("Note", ftMemo),
+                                                  Column("Pic", ftBlob),        Column("Wide", ftWideMemo)};
+        ASSERT_EQ(
+            session->CreateTable(u"Items", u"", true, &keys, &checks, nullptr, columns, 1000, 5, u"", 0), 0)
+            << Message(session);
+        items = Open(session);
+        ASSERT_NE(items, nullptr);
+        TVlxKeyDescription byQty {};
+        ASSERT_EQ(VlxKeyCompiler::CompileKeyFields(*items, "Qty", byQty), 0);
+        ASSERT_GE(items->CreateIndex("byQty", byQty.data(), nullptr, 100, false), 0) << Message(session);
+    }
+
+    void TearDown() override
+    {
+        if (items != nullptr)
+            items->RemoveListener(&listener);
+    }
+
+    static TVlxTable* Open(TVlxLocalSession* in, int16_t mode = 15)
+    {
+        const int32_t n = in->OpenTable(u"Items", u"", false, false, true, mode);
+        EXPECT_GT(n, 0) << Message(in);
+        return n > 0 ? dynamic_cast<TVlxTable*>(in->GetRelation(n)) : nullptr;
+    }
+
+    std::vector<uint8_t> NewRecord(TVlxTable& table)
+    {
+        std::vector<uint8_t> record(static_cast<size_t>(table.GetRecordSize()) + 1, 0);
+        EXPECT_EQ(table.InitRecord(record.data()), 0) << Message(session);
+        return record;
+    }
+
+    // A record named "n<i>" with quantity i % 4, a note, a picture and a
+    // wide note naming it; its number or the failure.
+    int32_t Insert(TVlxTable& table, const std::string& name, int32_t qty, const std::string& note)
+    {
+        std::vector<uint8_t> record = NewRecord(table);
+        SetText(table, record.data(), kName, name);
+        table.SetFieldText(record.data(), kQty, false, std::to_string(qty));
+        TVlxBlobDataList pending {{kNote, note, u""},
+                                  {kPic, std::string("\x01\x02pic of ") + name, u""},
+                                  {kWide, "", AnsiToWide("wide " + name)}};
+        return table.InsertRecord(record.data(), pending);
+    }
+
+    void InsertTen()
+    {
+        for (int i = 1; i <= 10; ++i)
+            ASSERT_EQ(Insert(*items, "n" + std::to_string(i), i % 4, "note" + std::to_string(i) + " common"),
+                      i)
+                << Message(session);
+    }
+
+    std::vector<uint8_t> Read(TVlxTable& table, int32_t recordNo)
+    {
+        std::vector<uint8_t> record(static_cast<size_t>(table.GetRecordSize()) + 1, 0);
+        EXPECT_EQ(table.ReadRecord(recordNo, record.data()), 0) << Message(session);
+        return record;
+    }
+
+    std::string Note(TVlxTable& table, const std::vector<uint8_t>& record)
+    {
+        std::string text;
+        EXPECT_EQ(table.ReadMemo(kNote, table.GetBlobRef(record.data(), kNote), text, 0, -1), 0);
+        return text;
+    }
+
+    // Every file of the folder but the lock file, by name.
+    std::map<std::string, std::string> Files()
+    {
+        EXPECT_EQ(items->Flush(), 0);
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() != ".net")
+                files[entry.path().filename()] = ReadFile(entry.path());
+        return files;
+    }
+
+    // Whether every openable index holds exactly the keys of the records.
+    ::testing::AssertionResult IndexesMatchRecords(TVlxTable& table)
+    {
+        for (int32_t slot = table.GetFirstIndexSlot(); slot <= table.GetLastIndexSlot(); ++slot) {
+            if (!table.EnsureIndexOpen(slot))
+                continue;
+            TVlxIndexFile* index = table.GetIndex(slot);
+            const size_t size = static_cast<size_t>(index->KeyBufferSize());
+            std::multiset<std::string> expected, found;
+            for (int32_t n = 1; n <= table.GetRecordCount(); ++n) {
+                std::vector<uint8_t> record = Read(table, n);
+                std::string key(size, '\0');
+                table.MakeKey(record.data(), index->KeyDescription().data(),
+                              reinterpret_cast<uint8_t*>(key.data()), n);
+                expected.insert(key);
+            }
+            std::string key(size, '\0');
+            auto* bytes = reinterpret_cast<uint8_t*>(key.data());
+            for (int32_t at = index->FindFirst(bytes); at == 0; at = index->FindNext(bytes))
+                found.insert(key);
+            if (expected != found)
+                return ::testing::AssertionFailure() << index->IndexName << " holds " << found.size()
+                                                     << " keys, the records make " << expected.size();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::vector<int32_t> Search(TVlxTable& table, const std::u16string& text)
+    {
+        TVlxFulltextResult result("Items", table.GetRecordCount(), text);
+        EXPECT_GE(table.SearchFulltextIndex(u"words", text, 0, 1, &result), 0) << Message(session);
+        std::vector<int32_t> hits;
+        for (int32_t n = 1; n <= result.GetCount(); ++n)
+            if (result.Contains(n))
+                hits.push_back(n);
+        return hits;
+    }
+
+    // A full-text index "words" over Name and Note with the dictionary
+    // table "Words".
+    void AddFulltextIndex()
+    {
+        TVlxNamedDefs wordKey;
+        wordKey.Add(new TVlxCandidateKeyDef("", "Word", false));
+        ASSERT_EQ(session->CreateTable(u"Words", u"", true, &wordKey, nullptr, nullptr,
+                                       {Column("Word", ftString, 40), Column("Id", ftRecordId, 1)}, 1000, 5,
+                                       u"", 0),
+                  0)
+            << Message(session);
+        ASSERT_GT(session->OpenTable(u"Words", u"", false, false, true, 15), 0) << Message(session);
+        ASSERT_EQ(items->Fulltext().Create("words", "Name,Note", nullptr, "Words"), 0) << Message(session);
+        items->IndexesChanged();
+    }
+
+    std::string folder;
+    TVlxLocalSession* session = nullptr;
+    TVlxTable* items = nullptr;
+    Listener listener;
+};
+
+} // namespace
+
+TEST_F(TableRecords, RefusalsCarryTheirMessagesAndChangeNoFile)
+{
+    InsertTen();
+    items->AddListener(&listener);
+
+    // Inserting a name that record 7 has.
+    EXPECT_EQ(Insert(*items, "n7", 1, "a new note"), -30);
+    EXPECT_EQ(Message(session), "Records must be unique with respect to \"Name\"");
+    // A quantity the check refuses.
+    EXPECT_EQ(Insert(*items, "n11", -1, "a new note"), -167);
+    EXPECT_EQ(Message(session), "The record violates a constraint: \"Qty >= 0\"");
+    // The parent-row check of a foreign key.
+    int32_t parentChecks = 0;
+    items->ParentRowCheck = [&](TVlxRelation& relation, const TVlxForeignKeyDef&, const uint8_t*) -> int16_t {
+        ++parentChecks;
+        relation.ReportError(179, "Parent");
+        return -179;
+    };
+    EXPECT_EQ(items->GetForeignKeyCount(), 0) << "no foreign key: the check is not called";
+    EXPECT_EQ(Insert(*items, "n11", 1, "x"), 11);
+    ASSERT_EQ(items->DeleteRecord(Read(*items, 11).data(), 11), 0);
+    EXPECT_EQ(parentChecks, 0);
+    items->ParentRowCheck = nullptr;
+    const std::map<std::string, std::string> settled = Files();
+    ASSERT_TRUE(settled.count("Items.mmo") && settled.count("Items.blb") && settled.count("Items!byQty.ind"));
+
+    // Changing record 3 to record 7's name, or to a negative quantity.
+    std::vector<uint8_t> old = Read(*items, 3);
+    std::vector<uint8_t> changed = old;
+    SetText(*items, changed.data(), kName, "n7");
+    TVlxBlobDataList newNote {{kNote, "changed", u""}};
+    EXPECT_EQ(items->ModifyRecord(changed.data(), old.data(), 3, newNote), -30);
+    changed = old;
+    items->SetFieldText(changed.data(), kQty, false, "-5");
+    EXPECT_EQ(items->ModifyRecord(changed.data(), old.data(), 3, newNote), -167);
+    // The modify hook refusing before the change.
+    items->ModifyHook = [](TVlxRelation& relation, const uint8_t*, int32_t phase, const uint8_t*) -> int16_t {
+        if (phase != 1)
+            return 0;
+        relation.ReportError(180, "Items");
+        return -180;
+    };
+    changed = old;
+    items->SetFieldText(changed.data(), kQty, false, "9");
+    EXPECT_EQ(items->ModifyRecord(changed.data(), old.data(), 3, newNote), -180);
+    items->ModifyHook = nullptr;
+    // The delete hook refusing.
+    items->DeleteHook = [](TVlxRelation& relation, const uint8_t*, int32_t phase, const uint8_t*) -> int16_t {
+        if (phase != 1)
+            return 0;
+        relation.ReportError(181, "Items");
+        return -181;
+    };
+    EXPECT_EQ(items->DeleteRecord(old.data(), 3), -181);
+    items->DeleteHook = nullptr;
+    EXPECT_EQ(items->DeleteRecord(old.data(), 12), -19);
+    EXPECT_EQ(Message(session), "Record not found");
+
+    EXPECT_EQ(items->GetRecordCount(), 10);
+    EXPECT_TRUE(listener.Modified.empty());
+    EXPECT_TRUE(listener.Deleted.size() == 1) << "only the deletion of record 11";
+    const std::map<std::string, std::string> after = Files();
+    for (const auto& [name, bytes] : settled) {
+        ASSERT_TRUE(after.count(name)) << name;
+        EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+    }
+    EXPECT_EQ(after.size(), settled.size());
+
+    // Record 7 changed with its own name kept is no duplicate of itself.
+    old = Read(*items, 7);
+    changed = old;
+    items->SetFieldText(changed.data(), kQty, false, "2");
+    EXPECT_EQ(items->ModifyRecord(changed.data(), old.data(), 7, newNote), 0) << Message(session);
+    EXPECT_EQ(Note(*items, Read(*items, 7)), "changed");
+    EXPECT_EQ(listener.Modified, std::vector<int32_t> {7});
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+}
+
+TEST_F(TableRecords, ChangingWithoutTheModifyRightIsRefused)
+{
+    InsertTen();
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* insertOnly = Open(other, TVlxTable::kModeInsert);
+    ASSERT_NE(insertOnly, nullptr);
+    std::vector<uint8_t> old = Read(*insertOnly, 2);
+    std::vector<uint8_t> changed = old;
+    TVlxBlobDataList none;
+    EXPECT_EQ(insertOnly->ModifyRecord(changed.data(), old.data(), 2, none), -160);
+    EXPECT_EQ(Message(other), "Write permission for table " + insertOnly->GetTableFileName() + " is missing");
+    EXPECT_EQ(Insert(*insertOnly, "n11", 1, "x"), 11) << Message(other);
+}
+
+TEST_F(TableRecords, DeletingMovesTheLastRecordWithKeysWordsLocksAndChangeFile)
+{
+    AddFulltextIndex();
+    InsertTen();
+    items->AddListener(&listener);
+    EXPECT_EQ(Search(*items, u"note10"), std::vector<int32_t> {10});
+    EXPECT_EQ(Search(*items, u"common").size(), 10u);
+
+    // Another session edits record 10, the one that moves.
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* theirs = Open(other);
+    ASSERT_NE(theirs, nullptr);
+    ASSERT_EQ(theirs->LockRecord(10, nullptr), 0);
+
+    const std::string changeFile = folder + "/Items.mov";
+    const size_t changesBefore = ReadFile(changeFile).size();
+    ASSERT_EQ(items->DeleteRecord(Read(*items, 3).data(), 3), 0) << Message(session);
+
+    EXPECT_EQ(items->GetRecordCount(), 9);
+    EXPECT_EQ(listener.Deleted, (std::vector<std::pair<int32_t, int32_t>> {{3, 10}}));
+    std::vector<uint8_t> moved = Read(*items, 3);
+    EXPECT_EQ(Text(*items, moved.data(), kName), "n10");
+    EXPECT_EQ(Note(*items, moved), "note10 common");
+    std::string picture;
+    EXPECT_EQ(items->ReadBlob(kPic, items->GetBlobRef(moved.data(), kPic), picture), 0);
+    EXPECT_EQ(picture, std::string("\x01\x02pic of n10"));
+    EXPECT_EQ(FirstColumn(*items),
+              (std::vector<std::string> {"n1", "n2", "n10", "n4", "n5", "n6", "n7", "n8", "n9"}));
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+
+    // The words followed the record; the deleted record's are gone.
+    EXPECT_EQ(Search(*items, u"note10"), std::vector<int32_t> {3});
+    EXPECT_EQ(Search(*items, u"n10"), std::vector<int32_t> {3});
+    EXPECT_TRUE(Search(*items, u"note3").empty());
+    EXPECT_EQ(Search(*items, u"common").size(), 9u);
+
+    // The change file got the pair (3, 10).
+    const std::string changes = ReadFile(changeFile);
+    ASSERT_EQ(changes.size(), changesBefore + 8);
+    EXPECT_EQ(kxLE::GetI32(reinterpret_cast<const uint8_t*>(changes.data()) + changesBefore), 3);
+    EXPECT_EQ(kxLE::GetI32(reinterpret_cast<const uint8_t*>(changes.data()) + changesBefore + 4), 10);
+
+    // The other session's record lock moved with the record.
+    EXPECT_EQ(items->LockRecord(3, nullptr), -105);
+    EXPECT_EQ(items->LockRecord(9, nullptr), 0);
+    items->UnlockRecord(9);
+    EXPECT_EQ(items->DeleteRecord(moved.data(), 3), -105);
+    EXPECT_EQ(Message(session), "Record is being edited by another user");
+    EXPECT_EQ(items->GetRecordCount(), 9);
+    theirs->UnlockRecord(3);
+
+    // The last record goes without a move.
+    ASSERT_EQ(items->DeleteRecord(Read(*items, 9).data(), 9), 0) << Message(session);
+    EXPECT_EQ(listener.Deleted.back(), std::make_pair(9, 9));
+    EXPECT_TRUE(Search(*items, u"note9").empty());
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+
+    // Changing a record moves its words.
+    std::vector<uint8_t> old = Read(*items, 2);
+    std::vector<uint8_t> changed = old;
+    SetText(*items, changed.data(), kName, "renamed");
+    TVlxBlobDataList newNote {{kNote, "fresh words", u""}};
+    ASSERT_EQ(items->ModifyRecord(changed.data(), old.data(), 2, newNote), 0) << Message(session);
+    EXPECT_EQ(Search(*items, u"renamed"), std::vector<int32_t> {2});
+    EXPECT_EQ(Search(*items, u"fresh"), std::vector<int32_t> {2});
+    EXPECT_TRUE(Search(*items, u"note2").empty());
+    EXPECT_TRUE(Search(*items, u"n2").empty());
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+
+    // The index is listed with the table and kept when it opens again.
+    items->RemoveListener(&listener);
+    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0) << Message(session);
+    items = Open(session);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->GetFulltextNames(), std::vector<std::string> {"words"});
+    EXPECT_EQ(Search(*items, u"fresh"), std::vector<int32_t> {2});
+    EXPECT_EQ(Insert(*items, "added", 1, "late words"), 9);
+    EXPECT_EQ(Search(*items, u"late"), std::vector<int32_t> {9});
+
+    // The data file shrinks when the moved record leaves its last page.
+    auto dataSize = [&] {
+        items->Flush();
+        return ReadFile(folder + "/Items.dat").size();
+    };
+    const size_t full = dataSize();
+    int32_t count = items->GetRecordCount();
+    while (dataSize() == full)
+        ASSERT_EQ(Insert(*items, "m" + std::to_string(++count), 1, ""), count) << Message(session);
+    const size_t grown = dataSize();
+    ASSERT_EQ(items->DeleteRecord(Read(*items, 1).data(), 1), 0) << Message(session);
+    EXPECT_LT(dataSize(), grown);
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+}
+
+TEST_F(TableRecords, MemoBlobAndWideValues)
+{
+    InsertTen();
+    std::vector<uint8_t> record = Read(*items, 4);
+    EXPECT_EQ(Note(*items, record), "note4 common");
+    std::string text;
+    EXPECT_EQ(items->ReadMemo(kNote, items->GetBlobRef(record.data(), kNote), text, 2, 3), 0);
+    EXPECT_EQ(text, "ote") << "from the second character";
+    std::u16string wide;
+    EXPECT_EQ(items->ReadWideMemo(kWide, items->GetBlobRef(record.data(), kWide), wide), 0);
+    EXPECT_EQ(wide, u"wide n4");
+    EXPECT_EQ(items->GetBlobSize(kPic, items->GetBlobRef(record.data(), kPic)), 11);
+    EXPECT_EQ(items->GetBlobTypeWord(kPic, items->GetBlobRef(record.data(), kPic)), 0x0201);
+
+    // A memo with line breaks.
+    std::vector<uint8_t> changed = record;
+    TVlxBlobDataList lines {{kNote, "a\r\nb\r\n", u""}, {kWide, "", u"\u00e9t\u00e9"}};
+    ASSERT_EQ(items->ModifyRecord(changed.data(), record.data(), 4, lines), 0) << Message(session);
+    record = Read(*items, 4);
+    EXPECT_EQ(Note(*items, record), "a\r\nb\r\n");
+    EXPECT_EQ(items->GetMemoLength(kNote, items->GetBlobRef(record.data(), kNote)), 6);
+    EXPECT_EQ(items->ReadWideMemo(kWide, items->GetBlobRef(record.data(), kWide), wide), 0);
+    EXPECT_EQ(wide, u"\u00e9t\u00e9");
+
+    // Values replaced again and again take no more room: each change frees
+    // the chains it replaces.
+    auto sizes = [&] {
+        items->Flush();
+        return std::make_pair(ReadFile(folder + "/Items.mmo").size(), ReadFile(folder + "/Items.blb").size());
+    };
+    for (int round = 0; round < 3; ++round) {
+        record = Read(*items, 5);
+        changed = record;
+        TVlxBlobDataList values {{kNote, std::string(3000, char('a' + round)), u""},
+                                 {kPic, std::string(5000, char('A' + round)), u""}};
+        ASSERT_EQ(items->ModifyRecord(changed.data(), record.data(), 5, values), 0) << Message(session);
+    }
+    const auto settled = sizes();
+    for (int round = 0; round < 5; ++round) {
+        record = Read(*items, 5);
+        changed = record;
+        TVlxBlobDataList values {{kNote, std::string(3000, char('k' + round)), u""},
+                                 {kPic, std::string(5000, char('K' + round)), u""}};
+        ASSERT_EQ(items->ModifyRecord(changed.data(), record.data(), 5, values), 0) << Message(session);
+    }
+    EXPECT_EQ(sizes(), settled);
+    record = Read(*items, 5);
+    EXPECT_EQ(Note(*items, record), std::string(3000, 'o'));
+
+    // Deleting records frees their chains for the next ones.
+    for (int32_t n = items->GetRecordCount(); n >= 1; --n)
+        ASSERT_EQ(items->DeleteRecord(Read(*items, n).data(), n), 0) << Message(session);
+    const auto empty = sizes();
+    InsertTen();
+    EXPECT_EQ(sizes(), empty);
+    EXPECT_EQ(Note(*items, Read(*items, 10)), "note10 common");
+}
+
+TEST_F(TableRecords, NewRecordsAndAutoIncValues)
+{
+    // A NOT NULL date starts as 1 January of year 1; the id is the next one.
+    ASSERT_EQ(session->CreateTable(u"Dated", u"", true, nullptr, nullptr, nullptr,
+                                   {Column("Day", ftDate), Column("Id", ftRecordId, 1)}, 100, 5, u"", 0),
+              0)
+        << Message(session);
+    const int32_t n = session->OpenTable(u"Dated", u"", false, false, true, 15);
+    ASSERT_GT(n, 0);
+    TVlxRelation* dated = session->GetRelation(n);
+    std::vector<uint8_t> record(static_cast<size_t>(dated->GetRecordSize()) + 1, 0);
+    ASSERT_EQ(dated->InitRecord(record.data()), 0);
+    const TVlxColumnDef* day = dated->GetColumnDef(1);
+    if (!day->AcceptsNull()) {
+        int32_t packed = 0;
+        ASSERT_TRUE(GetFieldInteger(record.data(), day->GetOffset(), day->GetSize(), packed, 5,
+                                    day->HasNullIndicator()));
+        EXPECT_EQ(packed, 545);
+    }
+    ASSERT_EQ(dated->GetNextAutoInc(), 2);
+    std::string id;
+    dated->GetFieldAsText(record.data(), 2, id);
+    EXPECT_EQ(id, "1");
+
+    // A table without a RecordId column: -64, nothing recorded.
+    ASSERT_EQ(session->CreateTable(u"Plain", u"", true, nullptr, nullptr, nullptr,
+                                   {Column("Name", ftString, 8)}, 100, 5, u"", 0),
+              0);
+    const int32_t p = session->OpenTable(u"Plain", u"", false, false, true, 15);
+    ASSERT_GT(p, 0);
+    session->GetServices()->ClearError();
+    EXPECT_EQ(session->GetRelation(p)->AssignAutoInc(record.data()), -64);
+    EXPECT_EQ(session->GetServices()->ErrorNumber(), 0);
+
+    // Ids of Items: the last one handed out can be given back; the next
+    // value follows the highest id in the index.
+    InsertTen();
+    EXPECT_EQ(items->GetNextAutoInc(), 11);
+    std::vector<uint8_t> fresh = NewRecord(*items);
+    EXPECT_EQ(items->GetNextAutoInc(), 12);
+    items->ReleaseAutoInc(11);
+    EXPECT_EQ(items->GetNextAutoInc(), 11);
+    items->ReleaseAutoInc(5);
+    EXPECT_EQ(items->GetNextAutoInc(), 11);
+    items->SetNextAutoInc(3);
+    items->UpdateAutoIncFromIndex();
+    EXPECT_EQ(items->GetNextAutoInc(), 11);
+
+    // The record of an id, shown by its key in the "sys_Id" index.
+    std::u16string indication;
+    EXPECT_EQ(items->GetRecordIndication(4, indication), 0) << Message(session);
+    EXPECT_FALSE(indication.empty());
+    EXPECT_EQ(items->GetRecordIndication(99, indication), -98);
+    EXPECT_TRUE(indication.empty());
+
+    // With the record-reading switch off, records read as zeros.
+    session->GetServices()->ReadRecords = 0;
+    std::vector<uint8_t> zeros(static_cast<size_t>(items->GetRecordSize()) + 1, 0xAA);
+    EXPECT_EQ(items->ReadRecord(4, zeros.data()), 0);
+    EXPECT_EQ(std::count(zeros.begin(), zeros.end() - 1, 0), items->GetRecordSize());
+    session->GetServices()->ReadRecords = 1;
+}
+
+TEST_F(TableRecords, ARolledBackTransactionBringsValuesKeysAndWordsBack)
+{
+    AddFulltextIndex();
+    InsertTen();
+    auto snapshot = [&] {
+        std::vector<std::string> rows;
+        for (int32_t n = 1; n <= items->GetRecordCount(); ++n) {
+            std::vector<uint8_t> record = Read(*items, n);
+            std::string picture;
+            std::u16string wide;
+            items->ReadBlob(kPic, items->GetBlobRef(record.data(), kPic), picture);
+            items->ReadWideMemo(kWide, items->GetBlobRef(record.data(), kWide), wide);
+            std::string qty;
+            items->GetFieldAsText(record.data(), kQty, qty);
+            rows.push_back(Text(*items, record.data(), kName) + "|" + qty + "|" + Note(*items, record) + "|"
+                           + picture + "|" + WideToAnsi(wide));
+        }
+        return rows;
+    };
+    const std::vector<std::string> before = snapshot();
+
+    ASSERT_EQ(session->StartTransaction(), 0) << Message(session);
+    std::vector<uint8_t> old = Read(*items, 2);
+    std::vector<uint8_t> changed = old;
+    items->SetFieldText(changed.data(), kQty, false, "77");
+    TVlxBlobDataList values {{kNote, "during the transaction", u""}, {kPic, "", u""}};
+    ASSERT_EQ(items->ModifyRecord(changed.data(), old.data(), 2, values), 0) << Message(session);
+    ASSERT_EQ(items->DeleteRecord(Read(*items, 3).data(), 3), 0) << Message(session);
+    ASSERT_EQ(Insert(*items, "n11", 1, "eleven"), 10) << Message(session);
+    EXPECT_EQ(Search(*items, u"transaction"), std::vector<int32_t> {2});
+    ASSERT_EQ(session->EndTransaction(false), 0) << Message(session);
+
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+    EXPECT_TRUE(Search(*items, u"transaction").empty());
+    EXPECT_TRUE(Search(*items, u"eleven").empty());
+    EXPECT_EQ(Search(*items, u"note3"), std::vector<int32_t> {3});
+    EXPECT_EQ(Search(*items, u"note10"), std::vector<int32_t> {10});
+    EXPECT_FALSE(Exists(folder + "/Items.tra"));
+}
