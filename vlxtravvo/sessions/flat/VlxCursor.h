@@ -1,7 +1,8 @@
 // TVlxCursor: the object behind a local cursor handle, a view of one open
 // relation of a local session. This is its frame: who it is (slot, name),
-// what it looks at (session, relation number) and the two operations that
-// begin and end its life in a slot. The record accessor with its view,
+// what it looks at (session, relation number), the two operations that
+// begin and end its life in a slot, and the column information of its
+// relation. The record accessor with its view,
 // order, filter, marks, editing, buffers and blobs joins it with the full
 // record accessor.
 //
@@ -10,6 +11,7 @@
 #pragma once
 
 #include "SysObject.h"
+#include "VlxFieldSpec.h"
 
 #include <cstdint>
 #include <string>
@@ -28,6 +30,20 @@ public:
     virtual int16_t Open();
     // Slot 1: ends pending work; the cursor is freed afterwards.
     virtual int16_t Close();
+
+    // ---- column information of the relation; -10 for a column outside
+    // 1..count, -17 once the relation is gone.
+    int16_t GetColumnCount() const;
+    int16_t GetColumnType(int32_t column) const;
+    // Leaves the record untouched for a column outside 1..count.
+    int16_t GetColumnSpec(int32_t column, TVlxFieldSpec& spec) const;
+    // The 1-based ordinal of a value text of an Enum column, 0 when none.
+    int16_t GetEnumOrdinal(int32_t column, const std::string& text) const;
+    int32_t GetRecordSize() const;
+    int16_t GetTableLevel() const;
+    // 1 when the relation was opened with any of the write rights (bits 0 to
+    // 2 of its open mode), else 0.
+    int16_t CanModify() const;
 
     int16_t GetHandle() const { return handle_; }
     const std::string& GetName() const { return name_; }

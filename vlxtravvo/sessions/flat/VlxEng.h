@@ -21,7 +21,8 @@
 // Files by family: VlxEngUnit.cpp (start and end, constants, statements),
 // VlxEngHandles.cpp (classifying handles), VlxEngSessions.cpp (sessions and
 // databases), VlxEngTables.cpp (tables of a session by name),
-// VlxEngRelations.cpp (open tables: definitions, indexes, links).
+// VlxEngRelations.cpp (open tables: definitions, indexes, links),
+// VlxEngCursors.cpp (cursors: their life and column information).
 #pragma once
 
 #include "VlxEngErrors.h"
@@ -143,5 +144,32 @@ int16_t GetIndexDefinition(int32_t relation, const char* indexName, char* buffer
 // The name of the first Relation column that refers to the other relation
 // (the buffer holds a list of such names, each ended by a zero).
 int16_t GetLinkColumns(int32_t relation, int32_t otherRelationNo, char* buffer, int32_t maximum);
+
+// ---- cursors (VlxEngCursors.cpp): their life and column information
+
+// The lowest free slot of the cursor table gets a cursor on the relation:
+// its handle; -2 when all 255 slots are taken; -17; -102 when opening the
+// cursor raised (engine error 123 recorded, the slot free again).
+int16_t OpenCursor(int32_t relation, const char* cursorName);
+// Closes and frees the cursor and empties its slot: 0, -101.
+int16_t CloseCursor(int32_t cursor);
+// The relation handle of the cursor's relation.
+int16_t GetCursorRelation(int32_t cursor);
+int16_t GetTableLevel(int32_t cursor);
+// 1 when the relation was opened with a write right, else 0.
+int16_t CanModify(int32_t cursor);
+int16_t GetColumnCount(int32_t cursor);
+// The engine type code; -10 for a column outside 1..count.
+int16_t GetColumnType(int32_t cursor, int32_t column);
+// Fills the column record (a Char column as String of size 1); -10 and the
+// record untouched for a column outside 1..count.
+int16_t GetColumnSpec(int32_t cursor, int32_t column, TVlxFieldSpec* spec);
+// The column number of a name (cut to 40 characters); 0 for a qualified
+// name ("t.c") or a name the relation does not have.
+int16_t GetColumnNo(int32_t cursor, const char* columnName);
+// The ordinal of a value text of an Enum column, 0 when it is none.
+int16_t GetEnumOrdinal(int32_t cursor, int32_t column, const char* valueText);
+// Bytes of the relation's record buffer.
+int16_t GetRecordSize(int32_t cursor);
 
 } // namespace VlxEng
