@@ -3,6 +3,9 @@
 // connection records and the error state.
 #include "FlatTestSupport.h"
 
+#include "CompoundBuilder.h"
+#include "CompoundTestSupport.h"
+
 #include "VlxEngHandles.h"
 #include "VlxLocalSession.h"
 #include "VlxServices.h"
@@ -183,4 +186,23 @@ TEST_F(SessionFamily, SettingsGoToTheServices)
     EXPECT_EQ(VlxEng::SetLogLevel(session, 0), 0);
     EXPECT_EQ(services->LogLevel(), 0);
     EXPECT_EQ(VlxEng::SetLogLevel(101, 0), -105);
+}
+
+TEST_F(SessionFamily, SingleFileDatabase)
+{
+    CompoundSettingsGuard compound;
+    const std::string container = dir / "shop.vlxd";
+    builder::Container().Save(container);
+    const int16_t session = NewSession();
+    ASSERT_EQ(VlxEng::OpenDatabase(session, container.c_str(), u"", u"", 0, 0), 0) << LastError(session);
+    EXPECT_EQ(VlxEng::IsSingleFileDatabase(session), 1);
+    ASSERT_EQ(CreateItems(session), 0) << LastError(session);
+    EXPECT_FALSE(Exists(dir / "Items.dat")) << "inside the container";
+    EXPECT_EQ(VlxEng::TableExists(session, "Items"), 1);
+    const int16_t relation = VlxEng::OpenRelation(session, u"Items", u"", 15, 1, 0);
+    ASSERT_GT(relation, 0) << LastError(session);
+    TVlxTableDescriptor info;
+    ASSERT_EQ(VlxEng::GetTableInfo(relation, &info), 0);
+    EXPECT_STREQ(info.Name, "\\Items.dat") << "the name inside the container as stored";
+    EXPECT_EQ(VlxEng::CloseDatabase(session), 0);
 }

@@ -4,6 +4,8 @@
 // keys, index names and definitions, link columns), closed and deleted.
 #include "FlatTestSupport.h"
 
+#include "StoreToolRun.h"
+
 #include "VlxEngHandles.h"
 #include "VlxLocalSession.h"
 #include "VlxRelation.h"
@@ -317,4 +319,27 @@ TEST_F(TableFamily, UnusedTablesCloseAndClosedDatabasesRefuse)
     EXPECT_EQ(VlxEng::TableExists(session, "Items"), -105);
     EXPECT_EQ(VlxEng::CloseUnusedTables(session), -105);
     EXPECT_EQ(VlxEng::DeleteTable(session, u"Items", u""), -105);
+}
+
+TEST_F(TableFamily, TheStoreToolReadsWhatTheInterfaceCreated)
+{
+    TVlxTableDescriptor descriptor = Descriptor("Items", 5, 5000);
+    const std::vector<TVlxFieldSpec> columns = EveryType();
+    ASSERT_EQ(VlxEng::CreateTable(session, &descriptor, u"", static_cast<int32_t>(columns.size()),
+                                  columns.data(), 0, nullptr, 0, nullptr, 0, nullptr),
+              0)
+        << LastError(session);
+    std::string output;
+    ASSERT_EQ(RunStoreTool({"header", folder + "/Items.dat"}, output), 0) << output;
+    for (const char* line : {"level: 5\n", "columns: 20\n", "capacity: 5000\n", "records: 0\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    const char* types[] = {"Char",    "String",   "Int16",      "Float",    "Byte",  "Boolean",  "Date",
+                           "Memo",    "Enum",     "RecordId",   "Link",     "Blob",  "Relation", "Time",
+                           "LongInt", "DateTime", "WideString", "WideMemo", "Int64", "Guid"};
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const std::string line
+            = "column " + std::to_string(i + 1) + ": " + columns[i].Name + " " + types[i] + " ";
+        EXPECT_NE(output.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(output.find("Up Link width 4 flags 0x0 detail 1 link Items"), std::string::npos);
 }
