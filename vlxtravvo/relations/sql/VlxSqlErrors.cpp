@@ -45,3 +45,8 @@ void SqlRaiseEngineError(int32_t code, const std::string& text)
 {
     RaiseEngineError(code, AnsiToWide(text));
 }
+
+void SqlRaiseCommandError(int32_t code, const std::string& text)
+{
+    throw ESqlCommand(code, AnsiToWide(text));
+}

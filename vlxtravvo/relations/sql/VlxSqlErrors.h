@@ -3,6 +3,9 @@
 //
 //   ESqlParser              a syntax error at a row and column of the text
 //   EVlxSqlUnexpectedToken  a token other than the expected one (code 56)
+//   ESqlCommand             an error of the statement tree or of a function
+//                           found while binding (EVlxEngine with a code and
+//                           the message's argument)
 //   SqlRaiseEngineError     EVlxEngine with a code and the message's
 //                           argument (8-bit text), the form the session's
 //                           error state keeps
@@ -12,6 +15,7 @@
 #pragma once
 
 #include "SysExceptions.h"
+#include "VlxCommon.h"
 
 #include <cstdint>
 #include <string>
@@ -50,3 +54,11 @@ public:
 
 // Raises EVlxEngine with the code and the 8-bit argument as wide text.
 [[noreturn]] void SqlRaiseEngineError(int32_t code, const std::string& text);
+
+class ESqlCommand : public EVlxEngine {
+public:
+    using EVlxEngine::EVlxEngine;
+};
+
+// Raises ESqlCommand with the code and the 8-bit argument as wide text.
+[[noreturn]] void SqlRaiseCommandError(int32_t code, const std::string& text);

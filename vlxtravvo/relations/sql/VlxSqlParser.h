@@ -11,12 +11,13 @@
 // parser that raised is only inspected (row, column), never reused.
 //
 // No statement is parsed: a query occurs only inside a condition.  The
-// branches of the grammar that belong to sub-queries, full-text predicates,
-// CASE and functions are refused with message 117 (see
-// RefuseUnsupported) until their node classes exist.
+// branches of the grammar that belong to sub-queries and full-text
+// predicates are refused with message 117 (see RefuseUnsupported) until
+// their node classes exist.
 #pragma once
 
 #include "VlxSqlConditionNodes.h"
+#include "VlxSqlFunctions.h"
 #include "VlxSqlValueNodes.h"
 #include "VlxSqlVocabulary.h"
 
@@ -118,6 +119,15 @@ private:
     std::unique_ptr<TVlxTerm> Term();
     std::unique_ptr<TVlxFactor> Factor();
     void ColumnFactor(TVlxSimpleFactor& factor);
+    std::unique_ptr<TVlxSqlCaseOperation> CaseExpression();
+    std::unique_ptr<TVlxFunction> StdFunction(uint8_t kind);
+    std::unique_ptr<TVlxFunction> EngineFunction(int32_t resWord);
+    std::unique_ptr<TVlxFunction> UserAggregate(int32_t classId);
+    void ArgumentList(TVlxFunction& function, int32_t minimum, int32_t maximum);
+    std::unique_ptr<TVlxSqlColumnDefinition> DataType();
+    // An integer read from the current token's text; fallback when it does
+    // not read.
+    int32_t TokenInteger(int32_t fallback) const;
     uint8_t LiteralNumberType(std::u16string& text);
     [[noreturn]] void RefuseUnsupported() const;
     std::string TokenTextAnsi() const;

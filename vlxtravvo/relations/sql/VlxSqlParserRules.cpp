@@ -8,6 +8,9 @@
 #include "SysUnicode.h"
 #include "VlxCoder.h"
 #include "VlxDate.h"
+#include "EasyObjects.h"
+#include "VlxLanguageTypes.h"
+#include "VlxMemberAttributes.h"
 #include "VlxResWords.h"
 
 namespace {
@@ -16,6 +19,7 @@ constexpr int16_t kSyntaxError = 25;
 constexpr int16_t kIncompleteExpression = 41;
 constexpr int16_t kInvalidNumber = 46;
 constexpr int16_t kInvalidTimeStamp = 158;
+constexpr int16_t kUnknownIdentifier = 50;
 // The feature is not supported: branches whose nodes this build lacks.
 constexpr int16_t kNotSupported = 117;
 
@@ -278,8 +282,11 @@ std::unique_ptr<TVlxFactor> TSqlParser::Factor()
         sign = 1;
         NextToken();
     }
-    if (Token == sqCase)
-        RefuseUnsupported();
+    if (Token == sqCase) {
+        auto caseNode = CaseExpression();
+        caseNode->Sign = sign;
+        return caseNode;
+    }
     auto factor = std::make_unique<TVlxSimpleFactor>();
     factor->Sign = sign;
     switch (Token) {
@@ -336,13 +343,19 @@ void TSqlParser::ColumnFactor(TVlxSimpleFactor& factor)
             NextToken();
             return;
         }
-        if (FindStdFunction(word) != 0)
-            RefuseUnsupported();
+        if (const uint8_t kind = FindStdFunction(word); kind != 0) {
+            factor.SetFunction(StdFunction(kind));
+            return;
+        }
         const int32_t resWord = VlxParse::FindResWordIndex(word);
-        if (resWord != 0 && VlxParse::ResWordKind(resWord) == rwFunction)
-            RefuseUnsupported();
-        if (TVlxCoder::FindAggregateClass(word) != 0)
-            RefuseUnsupported();
+        if (resWord != 0 && VlxParse::ResWordKind(resWord) == rwFunction) {
+            factor.SetFunction(EngineFunction(resWord));
+            return;
+        }
+        if (const int32_t classId = TVlxCoder::FindAggregateClass(word); classId != 0) {
+            factor.SetFunction(UserAggregate(classId));
+            return;
+        }
     }
     factor.SetColumnText(TokenText);
     NextToken();
@@ -396,4 +409,339 @@ uint8_t TSqlParser::LiteralNumberType(std::u16string& text)
     if (TryStrToFloat(narrow, real))
         return ctFloat;
     RaiseSyntaxError(kInvalidNumber, narrow);
+}
+
+// case-expression: CASE (WHEN condition THEN expression)... [ELSE
+// expression] END, or CASE operand (WHEN value THEN expression)... [ELSE
+// expression] END, kept as "WHEN operand = value".
+std::unique_ptr<TVlxSqlCaseOperation> TSqlParser::CaseExpression()
+{
+    auto node = std::make_unique<TVlxSqlCaseOperation>();
+    NextToken();
+    if (Token == sqWhen) {
+        do {
+            Expect(sqWhen);
+            node->AddCondition(SearchCondition());
+            Expect(sqThen);
+            node->AddResult(Expression());
+        } while (Token == sqWhen);
+    } else {
+        std::unique_ptr<TVlxExpression> operand = Expression();
+        do {
+            Expect(sqWhen);
+            auto predicate = std::make_unique<TVlxBooleanFactor>();
+            predicate->Left = operand->Clone();
+            predicate->Operator = scoEqual;
+            predicate->Right = Expression();
+            node->AddCondition(std::make_unique<TVlxSearchCondition>(
+                std::make_unique<TVlxBooleanTerm>(std::move(predicate))));
+            Expect(sqThen);
+            node->AddResult(Expression());
+        } while (Token == sqWhen);
+    }
+    if (Token == sqElse) {
+        NextToken();
+        node->AddResult(Expression());
+    }
+    Expect(sqEnd);
+    return node;
+}
+
+// standard-function: PICK, EXTRACT, SUBSTRING, TRIM and CAST have their own
+// forms; the rest take their table's number of arguments, none without
+// parentheses.
+std::unique_ptr<TVlxFunction> TSqlParser::StdFunction(uint8_t kind)
+{
+    switch (kind) {
+    case sfnPick: {
+        auto pick = std::make_unique<TSqlPickFunction>();
+        NextToken();
+        Expect(sqOpenParen);
+        pick->AddArgument(Expression());
+        Expect(sqFrom);
+        pick->Condition = SearchCondition();
+        Expect(sqCloseParen);
+        return pick;
+    }
+    case sfnExtract: {
+        NextToken();
+        Expect(sqOpenParen);
+        Check(sqIdentifier);
+        static const struct {
+            const char* Part;
+            uint8_t Kind;
+        } kParts[] = {{"year", sfnYear},
+                      {"month", sfnMonth},
+                      {"day", sfnDay},
+                      {"weekday", sfnWeekday},
+                      {"weekdayname", sfnWeekdayName},
+                      {"week", sfnWeek},
+                      {"hour", sfnHour},
+                      {"minute", sfnMinute},
+                      {"second", sfnSecond},
+                      {"millisecond", sfnMillisecond}};
+        const std::string part = TokenTextAnsi();
+        uint8_t partKind = 0;
+        for (const auto& entry : kParts) {
+            if (VlxSqlNodes::SameName(part, entry.Part))
+                partKind = entry.Kind;
+        }
+        if (partKind == 0)
+            RaiseSyntaxError(kUnknownIdentifier, part);
+        auto function = std::make_unique<TSqlStdFunction>(partKind);
+        NextToken();
+        Expect(sqFrom);
+        function->AddArgument(Expression());
+        Expect(sqCloseParen);
+        return function;
+    }
+    case sfnSubstring: {
+        auto function = std::make_unique<TSqlStdFunction>(sfnSubstring);
+        NextToken();
+        Expect(sqOpenParen);
+        function->AddArgument(Expression());
+        Expect(sqFrom);
+        function->AddArgument(Expression());
+        if (Token == sqCloseParen) {
+            NextToken();
+        } else if (Token == sqFor) {
+            NextToken();
+            function->AddArgument(Expression());
+            Expect(sqCloseParen);
+        } else {
+            Unexpected(sqFor);
+        }
+        return function;
+    }
+    case sfnTrim: {
+        NextToken();
+        Expect(sqOpenParen);
+        uint8_t trimKind = sfnTrimBoth;
+        bool worded = true;
+        if (Token == sqBoth)
+            trimKind = sfnTrimBoth;
+        else if (Token == sqLeading)
+            trimKind = sfnTrimLeading;
+        else if (Token == sqTrailing)
+            trimKind = sfnTrimTrailing;
+        else
+            worded = false;
+        if (worded)
+            NextToken();
+        auto function = std::make_unique<TSqlStdFunction>(trimKind);
+        if (worded && Token == sqString) {
+            function->AddArgument(Expression());
+        } else {
+            auto blank = std::make_unique<TVlxSimpleFactor>(u" ", ctString);
+            function->AddArgument(
+                std::make_unique<TVlxExpression>(std::make_unique<TVlxTerm>(std::move(blank))));
+        }
+        if (worded)
+            Expect(sqFrom);
+        function->AddArgument(Expression());
+        Expect(sqCloseParen);
+        return function;
+    }
+    case sfnCast: {
+        auto cast = std::make_unique<TSqlCastFunction>();
+        NextToken();
+        Expect(sqOpenParen);
+        cast->AddArgument(Expression());
+        Expect(sqAs);
+        cast->Target = DataType();
+        Expect(sqCloseParen);
+        return cast;
+    }
+    default:
+        break;
+    }
+    auto function = std::make_unique<TSqlStdFunction>(kind);
+    NextToken();
+    const int32_t count = StdFunctionArgCount(kind);
+    if (count == 0)
+        return function;
+    Expect(sqOpenParen);
+    if (kind == sfnCount && Token == sqStar) {
+        auto one = std::make_unique<TVlxSimpleFactor>(u"1", ctLongInt);
+        function->AddArgument(std::make_unique<TVlxExpression>(std::make_unique<TVlxTerm>(std::move(one))));
+        NextToken();
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            if (i > 0)
+                Expect(sqComma);
+            function->AddArgument(Expression());
+        }
+    }
+    Expect(sqCloseParen);
+    return function;
+}
+
+// engine-function: a built-in of the engine language by its reserved word.
+std::unique_ptr<TVlxFunction> TSqlParser::EngineFunction(int32_t resWord)
+{
+    const TVlxResWord& entry = VlxParse::ResWord(resWord);
+    auto function = std::make_unique<TVlxCoreFunction>(entry.Group, entry.Number);
+    NextToken();
+    if (entry.Group == rwgTables && entry.Number == 72) {
+        // CurrentRecordId(table): the table's name as a text.
+        Expect(sqOpenParen);
+        Check(sqIdentifier);
+        auto name = std::make_unique<TVlxSimpleFactor>(TokenText, ctWideString);
+        function->AddArgument(std::make_unique<TVlxExpression>(std::make_unique<TVlxTerm>(std::move(name))));
+        NextToken();
+        Expect(sqCloseParen);
+        return function;
+    }
+    ArgumentList(*function, VlxParse::ResWordRequiredCount(resWord), VlxParse::ResWordParamCount(resWord));
+    return function;
+}
+
+// user-aggregate: an engine-language class whose member "Calculate"
+// computes the aggregate; its signature gives the result type and the
+// arguments.
+std::unique_ptr<TVlxFunction> TSqlParser::UserAggregate(int32_t classId)
+{
+    TMemberAttributes attributes;
+    const int32_t member = TVlxCoder::FindMember(classId, "Calculate");
+    EasyObjectClasses().GetMemberAttributes(classId, member, attributes);
+    const auto resultType = static_cast<uint8_t>(Vlx02::EasyTypeToColumnType(attributes.ResultType()));
+    auto function = std::make_unique<TSqlUserAggregate>(resultType, classId);
+    NextToken();
+    const int32_t required
+        = attributes.ParamCountOverride > 0 ? attributes.ParamCountOverride : attributes.ParamCount();
+    ArgumentList(*function, required, attributes.ParamCount());
+    return function;
+}
+
+// argument-list: nothing when the minimum is 0 or less; else "(", the
+// minimum number of expressions, up to the maximum, ")".
+void TSqlParser::ArgumentList(TVlxFunction& function, int32_t minimum, int32_t maximum)
+{
+    if (minimum <= 0)
+        return;
+    Expect(sqOpenParen);
+    for (int32_t i = 0; i < minimum; ++i) {
+        if (i > 0)
+            Expect(sqComma);
+        function.AddArgument(Expression());
+    }
+    while (Token == sqComma && function.GetArgumentCount() < maximum) {
+        Expect(sqComma);
+        function.AddArgument(Expression());
+    }
+    Expect(sqCloseParen);
+}
+
+int32_t TSqlParser::TokenInteger(int32_t fallback) const
+{
+    int64_t value = 0;
+    if (!TryStrToInt64(TokenTextAnsi(), value) || value < INT32_MIN || value > INT32_MAX)
+        return fallback;
+    return static_cast<int32_t>(value);
+}
+
+// data-type: the target of CAST with its size, precision and options.
+std::unique_ptr<TVlxSqlColumnDefinition> TSqlParser::DataType()
+{
+    Check(sqIdentifier);
+    const uint8_t type = FindDataType(TokenTextAnsi());
+    if (type == sdtNone)
+        Unexpected(sqDataType);
+    NextToken();
+    auto definition = std::make_unique<TVlxSqlColumnDefinition>(std::string(), type);
+    switch (type) {
+    case sdtDecimal:
+        if (Token == sqPrecision)
+            NextToken();
+        definition->Precision = 4;
+        if (Token == sqOpenParen) {
+            NextToken();
+            definition->Precision = TokenInteger(4);
+            NextToken();
+            Expect(sqCloseParen);
+        }
+        break;
+    case sdtChar:
+    case sdtVarChar:
+    case sdtWChar:
+    case sdtVarWChar:
+        Expect(sqOpenParen);
+        Check(sqNumber);
+        definition->Size = TokenInteger(0);
+        NextToken();
+        Expect(sqCloseParen);
+        break;
+    case sdtTime:
+        definition->Precision = 3;
+        if (Token == sqPrecision)
+            NextToken();
+        if (Token == sqOpenParen) {
+            NextToken();
+            const int32_t precision = TokenInteger(0);
+            if (precision >= 2 && precision <= 4)
+                definition->Precision = precision;
+            NextToken();
+            Expect(sqCloseParen);
+        }
+        break;
+    case sdtAutoInc:
+        definition->Precision = 1;
+        if (Token == sqOpenParen) {
+            NextToken();
+            if (Token != sqNumber && Token != sqString)
+                Unexpected(sqString);
+            if (Token == sqString) {
+                definition->Extra = TokenTextAnsi();
+                NextToken();
+                if (Token == sqComma)
+                    NextToken();
+            }
+            if (Token != sqNumber && Token != sqCloseParen)
+                Unexpected(sqNumber);
+            if (Token == sqNumber) {
+                definition->Precision = TokenInteger(1);
+                NextToken();
+            }
+            Expect(sqCloseParen);
+        }
+        break;
+    case sdtLink:
+    case sdtRelation:
+        Expect(sqOpenParen);
+        if (Token != sqIdentifier && Token != sqName)
+            Unexpected(sqIdentifier);
+        definition->Extra = TokenTextAnsi();
+        NextToken();
+        Expect(sqCloseParen);
+        break;
+    case sdtEnum:
+        Expect(sqOpenParen);
+        definition->Extra.clear();
+        while (Token == sqIdentifier || Token == sqName) {
+            if (!definition->Extra.empty())
+                definition->Extra += ",";
+            definition->Extra += TokenTextAnsi();
+            NextToken();
+            if (Token == sqComma)
+                NextToken();
+        }
+        Expect(sqCloseParen);
+        break;
+    default:
+        break;
+    }
+    if (type == sdtAutoInc) {
+        definition->Nullable = false;
+        if (Token == sqUnique) {
+            definition->Nullable = true;
+            NextToken();
+        }
+    } else if (Token == sqNot) {
+        NextToken();
+        Expect(sqNull);
+        definition->Nullable = false;
+    } else {
+        definition->Nullable = true;
+    }
+    return definition;
 }

@@ -328,9 +328,10 @@ public:
     // null one stops the loop, makes the result null and answers false.
     bool EvaluateArguments(TVlxVariant& result, int16_t& rating);
     void CollectTableNames(std::vector<std::string>& names) const;
-    void Accept(TVlxSyntaxNodeVisitor& visitor);
+    // The function, then its arguments (and what a function holds besides).
+    virtual void Accept(TVlxSyntaxNodeVisitor& visitor);
     void ColumnsToVariables();
-    void RenameTable(const std::string& oldName, const std::string& newName);
+    virtual void RenameTable(const std::string& oldName, const std::string& newName);
 
     TVlxSolver* Solver = nullptr;
     char SeparatorChar = ',';

@@ -203,20 +203,13 @@ TEST(SqlParserTest, WholeTextOnlyWhereAsked)
     EXPECT_THROW(ParseSqlExpression("x ("), EVlxSqlUnexpectedToken);
 }
 
-// Sub-queries, full-text predicates, CASE and the functions are refused
-// with a positioned error until their nodes exist.
+// Sub-queries and full-text predicates are refused with a positioned error
+// until their nodes exist.
 TEST(SqlParserTest, BranchesNotBuiltYetAreRefused)
 {
     const std::pair<const char*, int32_t> cases[] = {
-        {"CONTAINS('x' IN *)", 1},
-        {"NOT EXISTS (SELECT * FROM t)", 5},
-        {"x IN (SELECT a FROM t)", 7},
-        {"x > ALL (SELECT a FROM t)", 5},
-        {"x = SOME (SELECT a FROM t)", 5},
-        {"CASE WHEN a = 1 THEN 2 END = 2", 1},
-        {"UPPER(x) = 'A'", 1},
-        {"x = CURRENT_DATE", 5},
-        {"Length(x) = 2", 1},
+        {"CONTAINS('x' IN *)", 1},        {"NOT EXISTS (SELECT * FROM t)", 5}, {"x IN (SELECT a FROM t)", 7},
+        {"x > ALL (SELECT a FROM t)", 5}, {"x = SOME (SELECT a FROM t)", 5},
     };
     for (const auto& [text, column] : cases) {
         const ESqlParser e = CatchSyntax([&] { ParseSqlCondition(text); });

@@ -32,7 +32,9 @@ class SqlTableTest : public ::testing::Test {
 protected:
     SqlTableTest()
     {
-        VlxSqlStartup::RegisterFactories();
+        // Opening the database registers the SQL factories.
+        TVlxCalculation::RegisterFactory(1, nullptr);
+        TVlxCondition::RegisterFactory(1, nullptr);
         auto owned = std::make_unique<TVlxLocalSession>();
         session = owned.get();
         std::unique_ptr<TVlxSession> base(std::move(owned));

@@ -4,6 +4,7 @@
 #include "VlxLanguageSetup.h"
 #include "VlxServices.h"
 #include "VlxSolver.h"
+#include "VlxSqlCalculation.h"
 #include "VlxVariables.h"
 
 namespace VlxSessionLanguage {
@@ -12,6 +13,8 @@ void CreateLanguageObjects(TVlxServices& services)
 {
     services.Variables().Reset();
     VlxLanguageSetup::Install(services);
+    // Calculated columns and checks of level-5 tables written in SQL.
+    VlxSqlStartup::RegisterFactories();
 }
 
 void ReleaseLanguageObjects(TVlxServices& services)
