@@ -135,6 +135,12 @@ int16_t GetForeignKeyCount(int32_t relation);
 // number 1-based: 0, -10 outside the count.
 int16_t GetForeignKey(int32_t relation, int32_t number, TVlxForeignKeyRecord* record);
 int16_t GetFulltextIndexCount(int32_t relation);
+// Name, field list and dictionary table of full-text index number (1-based):
+// 0; -16 for no such index; -32 after the name when it cannot be opened.
+int16_t GetFulltextIndex(int32_t relation, int32_t number, TVlxFulltextIndexRecord* record);
+// The next AutoInc value of an engine table follows the highest id of its
+// record-id index; remote relations: -107.
+int16_t UpdateAutoIncCounter(int32_t relation);
 // The names of the index slots from the first to the last, joined by ",".
 int16_t GetIndexNames(int32_t relation, char* buffer, int32_t maximum);
 // The definition text: 2 for the primary index, 1 for another unique one,

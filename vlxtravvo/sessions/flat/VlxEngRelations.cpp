@@ -8,6 +8,7 @@
 #include "VlxCalculation.h"
 #include "VlxColumnDefs.h"
 #include "VlxDataFile.h"
+#include "VlxFulltextIndexList.h"
 #include "VlxEngHandles.h"
 #include "VlxIndexFile.h"
 #include "VlxKeyDefs.h"
@@ -192,10 +193,56 @@ int16_t GetFulltextIndexCount(int32_t relation)
     switch (CheckRelationHandle(relation)) {
     case kLocal: {
         TVlxTable* table = LocalTable(relation);
-        return static_cast<int16_t>(table != nullptr ? table->GetFulltextNames().size() : 0);
+        return static_cast<int16_t>(table != nullptr ? table->Fulltext().GetCount() : 0);
     }
     case kRemote:
         return RelationRemoteSession(relation)->GetFulltextIndexCount(relation);
+    default:
+        return VlxEngResult::InvalidRelation;
+    }
+}
+
+int16_t GetFulltextIndex(int32_t relation, int32_t number, TVlxFulltextIndexRecord* record)
+{
+    switch (CheckRelationHandle(relation)) {
+    case kLocal:
+        break;
+    case kRemote:
+        return RelationRemoteSession(relation)->GetFulltextIndex(relation, number, record);
+    default:
+        return VlxEngResult::InvalidRelation;
+    }
+    TVlxTable* table = LocalTable(relation);
+    const TVlxFulltextIndex* index = table != nullptr ? table->Fulltext().Get(number) : nullptr;
+    if (index == nullptr)
+        return VlxEngResult::NoIndex;
+    if (record == nullptr)
+        return VlxEngResult::RecordInvalid;
+    VlxEngRecords::SetText(record->Name, index->IndexName);
+    bool open = false;
+    try {
+        open = table->Fulltext().IsOpen(number);
+    } catch (const EVlxEngine& error) {
+        VlxTable::RecordEngineError(table->GetServices(), error);
+    }
+    if (!open)
+        return VlxEngResult::IndexNotAvailable;
+    VlxEngRecords::SetText(record->FieldList, index->ColumnNames);
+    VlxEngRecords::SetText(record->Dictionary, index->DictionaryName);
+    return VlxEngResult::Ok;
+}
+
+int16_t UpdateAutoIncCounter(int32_t relation)
+{
+    switch (CheckRelationHandle(relation)) {
+    case kLocal:
+        if (TVlxTable* table = LocalTable(relation)) {
+            table->UpdateAutoIncFromIndex();
+            return VlxEngResult::Ok;
+        }
+        return VlxEngResult::InvalidRelation;
+    case kRemote:
+        return VlxEngResult::NotSupported;
     default:
         return VlxEngResult::InvalidRelation;
     }

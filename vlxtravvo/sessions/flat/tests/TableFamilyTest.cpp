@@ -7,6 +7,7 @@
 #include "StoreToolRun.h"
 
 #include "VlxEngHandles.h"
+#include "VlxFulltextIndexList.h"
 #include "VlxLocalSession.h"
 #include "VlxRelation.h"
 #include "VlxServices.h"
@@ -342,4 +343,63 @@ TEST_F(TableFamily, TheStoreToolReadsWhatTheInterfaceCreated)
         EXPECT_NE(output.find(line), std::string::npos) << line;
     }
     EXPECT_NE(output.find("Up Link width 4 flags 0x0 detail 1 link Items"), std::string::npos);
+}
+
+TEST_F(TableFamily, FulltextIndexesReadBack)
+{
+    const TVlxTableDescriptor dictionary = Descriptor("Dict");
+    const std::vector<TVlxFieldSpec> words {Column("Word", ftString, 40), Column("Id", ftRecordId, 1)};
+    TVlxKeySpec key;
+    key.Kind = 1;
+    VlxEngRecords::SetText(key.Name, "ByWord");
+    VlxEngRecords::SetText(key.Definition, "Word");
+    ASSERT_EQ(
+        VlxEng::CreateTable(session, &dictionary, u"", 2, words.data(), 1, &key, 0, nullptr, 0, nullptr), 0)
+        << LastError(session);
+    const TVlxTableDescriptor docs = Descriptor("Docs");
+    const std::vector<TVlxFieldSpec> columns {Column("Title", ftString, 40), Column("Body", ftMemo)};
+    ASSERT_EQ(VlxEng::CreateTable(session, &docs, u"", 2, columns.data(), 0, nullptr, 0, nullptr, 0, nullptr),
+              0);
+    ASSERT_GT(Open(u"Dict"), 0);
+    const int16_t relation = Open(u"Docs");
+    ASSERT_GT(relation, 0);
+    EXPECT_EQ(VlxEng::GetFulltextIndexCount(relation), 0);
+    TVlxFulltextIndexRecord record;
+    EXPECT_EQ(VlxEng::GetFulltextIndex(relation, 1, &record), -16);
+
+    auto* table = dynamic_cast<TVlxTable*>(VlxEng::LocalRelation(relation));
+    ASSERT_EQ(table->Fulltext().Create("words", "Title,Body", nullptr, "Dict"), 0) << LastError(session);
+    EXPECT_EQ(VlxEng::GetFulltextIndexCount(relation), 1);
+    ASSERT_EQ(VlxEng::GetFulltextIndex(relation, 1, &record), 0);
+    EXPECT_STREQ(record.Name, "words");
+    EXPECT_STREQ(record.FieldList, "Title,Body");
+    EXPECT_STREQ(record.Dictionary, "Dict");
+    EXPECT_EQ(VlxEng::GetFulltextIndex(relation, 0, &record), -16);
+    EXPECT_EQ(VlxEng::GetFulltextIndex(relation, 2, &record), -16);
+
+    // Without its dictionary the index cannot be opened: the name, then -32.
+    table->Fulltext().Get(1)->Close();
+    ASSERT_EQ(VlxEng::CloseRelation(VlxEng::FindRelation(session, u"Dict")), 0);
+    std::memset(record.FieldList, 'Z', 4);
+    EXPECT_EQ(VlxEng::GetFulltextIndex(relation, 1, &record), -32);
+    EXPECT_STREQ(record.Name, "words");
+    EXPECT_EQ(record.FieldList[0], 'Z');
+}
+
+TEST_F(TableFamily, AutoIncCounterFollowsTheRecordIdIndex)
+{
+    ASSERT_EQ(CreateItems(session), 0);
+    const int16_t relation = Open(u"Items");
+    ASSERT_GT(relation, 0);
+    auto* table = dynamic_cast<TVlxTable*>(VlxEng::LocalRelation(relation));
+    std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
+    TVlxBlobDataList none;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GE(table->InitRecord(record.data()), 0);
+        ASSERT_GT(table->InsertRecord(record.data(), none), 0) << LastError(session);
+    }
+    table->SetNextAutoInc(1);
+    EXPECT_EQ(VlxEng::UpdateAutoIncCounter(relation), 0);
+    EXPECT_EQ(table->GetNextAutoInc(), 4);
+    EXPECT_EQ(VlxEng::UpdateAutoIncCounter(relation + 40), -17);
 }
