@@ -24,11 +24,29 @@ constexpr uint8_t kLocationRecord = 5;
 constexpr uint8_t kPolicyRecord = 6;
 constexpr uint8_t kPriceRecord = 19;
 
-// Texts of the file are Windows-1252.
+bool HasNoWindowsCharacter(unsigned char byte)
+{
+    return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
+
+// Texts of the file are Windows-1252.  The five bytes without a character in
+// that code page stand for the control characters of the same number, as on
+// the system that wrote the file; the converter would refuse the whole text
+// for one of them.
 wxString FileText(const std::string& bytes)
 {
     static const wxCSConv cp1252(wxFONTENCODING_CP1252);
-    return ToWxString(bytes, &cp1252);
+    wxString text;
+    size_t start = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (!HasNoWindowsCharacter(byte))
+            continue;
+        text += ToWxString(bytes.substr(start, i - start), &cp1252);
+        text += wxUniChar(unsigned(byte));
+        start = i + 1;
+    }
+    return text + ToWxString(bytes.substr(start), &cp1252);
 }
 
 wxString Trimmed(const std::string& bytes)

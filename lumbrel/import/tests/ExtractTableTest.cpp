@@ -183,6 +183,16 @@ TEST(ExtractTable, AFailedRunIsTheFailureOfItsTable)
     EXPECT_EQ(spy.Calls().size(), 2u);
     EXPECT_FALSE(fs::exists(spy.Record("folders")[0]));
 
+    // A tool killed by a signal after writing its packet.
+    spy.SetKilled("Location.dat");
+    prompts.messages.clear();
+    lines.Clear();
+    EXPECT_FALSE(
+        ConvertQhiTables(prompts, lines, wxString::FromUTF8(file.path), spy.ProgramPath(), nextId, target));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, wxS("Exchange tool ended with error code -9 for table Location.dat"));
+    EXPECT_EQ(lines.size(), 1u);
+
     // A tool that writes nothing.
     spy.SetExitCode("Location.dat", 0);
     fs::remove(spy.Folder() + "/packets/Item.dat");

@@ -55,7 +55,7 @@ std::vector<std::string> Import(const std::string& file, int nextId = -1)
 TEST(QhiPages, WritesTheExactLines)
 {
     idb::Builder file;
-    file.Add(idb::Location(9, "Garage"))
+    file.Add(idb::Location(9, "Garage \x9D\x80"))
         .Add(idb::Location(4, "O'Neil's room \xE9"))
         .Add(idb::Category(2, "  Tools "))
         .Add(idb::Category(3, "   "))
@@ -92,7 +92,7 @@ TEST(QhiPages, WritesTheExactLines)
     EXPECT_TRUE(prompts.messages.empty());
     const std::vector<std::string> expected = {
         P2 + "-3, 2, 'O''Neil''s room \xC3\xA9', 7)",
-        P2 + "-4, 2, 'Garage', 7)",
+        P2 + "-4, 2, 'Garage \xC2\x9D\xE2\x82\xAC', 7)", // a byte without a character in the code page
         CategoryText("Tools"),
         CategoryText(""),
         CategoryText(""),

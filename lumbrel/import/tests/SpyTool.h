@@ -3,7 +3,7 @@
 // there, whether its database exists and the database's mode; leaves a lock file beside the
 // database as the engine does; copies the packet prepared for its table (if
 // any) to the target; and ends with the exit code prepared for its table
-// (0 by default).
+// (0 by default), or killed by a signal.
 #pragma once
 
 #include "ImportTestSupport.h"
@@ -36,6 +36,7 @@ public:
                   "if [ -f \"$rec/packets/$1\" ]; then cp \"$rec/packets/$1\" \"$target.xml\"; fi\n"
                   "code=0\n"
                   "if [ -f \"$rec/exit/$1\" ]; then code=$(cat \"$rec/exit/$1\"); fi\n"
+                  "if [ \"$code\" = killed ]; then kill -KILL $$; fi\n"
                   "exit $code\n");
     }
 
@@ -51,6 +52,8 @@ public:
     {
         WriteTextFile(m_folder.File("exit/" + table), std::to_string(code));
     }
+    // The run for the table ends killed by a signal, after writing its packet.
+    void SetKilled(const std::string& table) { WriteTextFile(m_folder.File("exit/" + table), "killed"); }
 
     // The argument lists of the runs, argv[0] first.
     std::vector<std::vector<std::string>> Calls() const
