@@ -1,18 +1,24 @@
-// Imports a generated paged old inventory file of N items (10,000 by
-// default): 100 locations, 20 categories, 5 policies, and per item its
-// location, category, policy, value, name, a three-part comment, a serial
-// number, a purchase and a price update.  Measures reading the file into
-// import lines and running those lines in one transaction into a copy of
-// the shipped database; as the reference, the same rows are inserted with
+// Imports a generated old inventory of N items (10,000 by default): 100
+// locations, 20 categories, 5 policies, and per item its location, category,
+// policy, value, name, a two-part comment, a serial number, a purchase and
+// (in the paged file) a price update.  Measures reading a paged old file into
+// import lines and running those lines in one transaction into a copy of the
+// shipped database; as the reference, the same rows are inserted with
 // prepared statements (one per kind of row) in one transaction into another
-// copy.
+// copy.  Then the same inventory as the nine data packets the exchange tool
+// exports (made by the engine's packet writer; the tool's own run is not
+// part of the measure) is read and converted into import lines and run into
+// a third copy.
 //
 //   import_bench [items]      (default 10000)
+#include "DataPacket.h"
 #include "DatabaseConnection.h"
+#include "EnginePacket.h"
 #include "IdbBuilder.h"
 #include "ImportPrompts.h"
 #include "ImportRun.h"
 #include "QhiPages.h"
+#include "QhiTables.h"
 
 #include <wx/init.h>
 #include <wx/msgdlg.h>
@@ -22,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -96,6 +103,69 @@ std::string OldFile(const std::vector<OldItem>& items)
         builder.Add(idb::Link(item.id, item.id + 100000));
     }
     return builder.Build();
+}
+
+std::u16string Utf16(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+std::u16string Utf16(int number)
+{
+    return Utf16(std::to_string(number));
+}
+
+// The nine tables of the same inventory as the exchange tool exports them,
+// by table name.  No pictures: their search would ask for a folder.
+std::map<wxString, std::string> OldTables(const std::vector<OldItem>& items)
+{
+    const EngineColumn id = {"", ftLongInt, 4};
+    const auto named = [](EngineColumn column, const char* name) {
+        column.name = name;
+        return column;
+    };
+    const EngineColumn text = {"", ftString, 40};
+    const std::vector<EngineColumn> link = {named(id, "leftID"), named(id, "rightID")};
+    std::vector<EngineRow> categories, locations, placed, rows, categoryItems, policies, itemPolicies;
+    for (int c = 200; c < 220; ++c)
+        categories.push_back({Utf16(c), Utf16("Category " + std::to_string(c))});
+    for (int l = 1; l <= 100; ++l)
+        locations.push_back({Utf16(l), Utf16("Room " + std::to_string(l))});
+    for (int p = 300; p < 305; ++p)
+        policies.push_back({Utf16(p), u"Acme", u"Home", Utf16("P-" + std::to_string(p))});
+    for (const OldItem& item : items) {
+        placed.push_back({Utf16(item.id), Utf16(item.location)});
+        rows.push_back({Utf16(item.id), Utf16(item.name), Utf16(item.comment1), Utf16(item.comment2),
+                        Utf16(item.serial), u"07.03.2005", Utf16(int(item.price * 100)),
+                        Utf16(int(item.value * 100)), u"Shop", u""});
+        categoryItems.push_back({Utf16(item.category), Utf16(item.id)});
+        itemPolicies.push_back({Utf16(item.id), Utf16(item.policy)});
+    }
+    std::map<wxString, std::string> tables;
+    tables[wxS("Category.dat")]
+        = EnginePacket({named(id, "CategoryID"), named(text, "CategoryName")}, categories);
+    tables[wxS("Location.dat")]
+        = EnginePacket({named(id, "LocationID"), named(text, "LocationName")}, locations);
+    tables[wxS("ItemLocation.dat")] = EnginePacket(link, placed);
+    tables[wxS("Item.dat")] = EnginePacket({named(id, "ItemID"),
+                                            named(text, "ItemName"),
+                                            named(text, "Model"),
+                                            {"Notes", ftMemo, 4},
+                                            named(text, "SerialNumber"),
+                                            {"PurchaseDate", ftDate, 4},
+                                            named(id, "PurchasePrice"),
+                                            named(id, "ReplacementPrice"),
+                                            named(text, "PurchaseLocation"),
+                                            {"Photo", ftBlob, 4}},
+                                           rows);
+    tables[wxS("CategoryItem.dat")] = EnginePacket(link, categoryItems);
+    tables[wxS("Policy.dat")] = EnginePacket({named(id, "PolicyID"), named(text, "CompanyName"),
+                                              named(text, "PolicyName"), named(text, "PolicyNumber")},
+                                             policies);
+    tables[wxS("ItemPolicy.dat")] = EnginePacket(link, itemPolicies);
+    tables[wxS("Image.dat")] = EnginePacket({named(id, "ImageID"), {"ImagePathName", ftString, 255}}, {});
+    tables[wxS("ImageItem.dat")] = EnginePacket(link, {});
+    return tables;
 }
 
 // A fresh copy of the shipped database in its own folder, attached and
@@ -229,6 +299,37 @@ int main(int argc, char** argv)
         const double directSeconds = Seconds(direct);
         Detach();
         std::printf("reference: the same rows through prepared statements %.2f s\n", directSeconds);
+
+        const std::map<wxString, std::string> tables = OldTables(items);
+        size_t packetBytes = 0;
+        for (const auto& table : tables)
+            packetBytes += table.second.size();
+        Attach(folder + "/tables");
+        const auto converting = std::chrono::steady_clock::now();
+        wxArrayString tableLines;
+        int tableNextId = -1;
+        const QhiTableReader reader
+            = [&](const wxString& table, const std::vector<wxString>& wanted, QhiRows& tableRows) {
+                  wxString error;
+                  if (!ReadDataPacketBytes(tables.at(table), table, wanted, tableRows, error))
+                      throw std::runtime_error(error.utf8_string());
+                  return true;
+              };
+        if (!ConvertQhiTables(prompts, tableLines, reader, tableNextId, 0))
+            throw std::runtime_error("the tables were not converted");
+        const double convertSeconds = Seconds(converting);
+        const auto runningTables = std::chrono::steady_clock::now();
+        const ImportRunOutcome tablesOutcome
+            = RunImportLines(prompts, GetDatabaseConnection(), tableLines, QhiReadingPath::Tables);
+        const double runTablesSeconds = Seconds(runningTables);
+        if (tablesOutcome != ImportRunOutcome::Committed)
+            throw std::runtime_error("the tables' import was not stored");
+        Detach();
+        std::printf("table path (packets as the exchange tool writes them, %.1f MiB; the tool's run not "
+                    "included): reading and converting them into %zu lines %.2f s, running them %.2f s "
+                    "(%.0f lines/s), total %.2f s\n",
+                    double(packetBytes) / (1 << 20), tableLines.size(), convertSeconds, runTablesSeconds,
+                    tableLines.size() / runTablesSeconds, convertSeconds + runTablesSeconds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         result = 1;
