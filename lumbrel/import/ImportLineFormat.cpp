@@ -25,6 +25,17 @@ ImportLineKind KindOfLine(const wxString& line)
     return ImportLineKind::Other;
 }
 
+ImportLineKind KindOfOwnLine(const wxString& line)
+{
+    if (line.StartsWith(wxS("*** IMG")))
+        return ImportLineKind::Image;
+    if (line.StartsWith(wxS("*** SQL")))
+        return ImportLineKind::Sql;
+    if (line.StartsWith(wxS("*** ERROR")))
+        return ImportLineKind::Error;
+    return ImportLineKind::Other;
+}
+
 wxString CategoryLine(const wxString& name)
 {
     const wxString quoted = DoubledQuotes(name);

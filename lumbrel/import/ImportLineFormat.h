@@ -25,8 +25,14 @@ extern const wxString kNoteInsertPrefix;
 enum class ImportLineKind { Image, Sql, Error, Other };
 
 // Image lines contain "*** IMG", SQL lines "*** SQL" (an image line wins),
-// error lines "*** ERROR"; anything else is of no kind.
+// error lines "*** ERROR"; anything else is of no kind.  The rule for lines
+// from the outside extractor.
 ImportLineKind KindOfLine(const wxString& line);
+
+// The kind of a line that one of the program's own readers wrote: told by
+// how the line starts, so that an old value holding "*** ERROR" or "*** IMG"
+// cannot change what its statement's line does.
+ImportLineKind KindOfOwnLine(const wxString& line);
 
 // The category line for a name (taken as given): inserted only when no
 // category of that name exists.

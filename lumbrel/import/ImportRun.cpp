@@ -75,11 +75,17 @@ ImportRunOutcome RunImportLines(ImportPrompts& prompts, DatabaseConnection& conn
                                 const wxArrayString& lines, QhiReadingPath path)
 {
     wxWindow* parent = prompts.GetParent();
+    // The extractor's lines are told by what they contain; the program's own
+    // by how they start (their values are old data).
+    const bool ownLines = path != QhiReadingPath::Extractor;
+    const auto kindOf
+        = [ownLines](const wxString& line) { return ownLines ? KindOfOwnLine(line) : KindOfLine(line); };
     int pictureCount = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].Contains(wxS("*** IMG"))) {
+        const wxString& line = lines[i];
+        if (ownLines ? kindOf(line) == ImportLineKind::Image : line.Contains(wxS("*** IMG"))) {
             ++pictureCount;
-        } else if (lines[i].Contains(wxS("*** ERROR"))) {
+        } else if (ownLines ? kindOf(line) == ImportLineKind::Error : line.Contains(wxS("*** ERROR"))) {
             ReportReadingError(prompts, lines, i, path);
             return ImportRunOutcome::NotRun;
         }
@@ -116,7 +122,7 @@ ImportRunOutcome RunImportLines(ImportPrompts& prompts, DatabaseConnection& conn
         wxString errorText;
         bool succeeded = true;
         bool aborted = false;
-        switch (KindOfLine(line)) {
+        switch (kindOf(line)) {
         case ImportLineKind::Image:
             succeeded = ImportImageLine(prompts, connection, transaction, line, pictureCount, errorText);
             aborted = !progress->Update(within(i + 1 + 100 * imagesDone), _("Importing images"));

@@ -24,6 +24,26 @@ TEST(ImportLineFormat, KindOfLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(KindOfLine(wxString::FromUTF8(c.line)), c.kind) << c.line;
+
+    // The program's own lines by how they start: old values inside them do
+    // not count.
+    const struct {
+        const char* line;
+        ImportLineKind kind;
+    } own[] = {
+        {"*** SQL: insert into item(id,location_id) values (-1, 0)", ImportLineKind::Sql},
+        {"*** SQL: insert into item_property(item_id,property_name,property_value) values (-1, 'Name', "
+         "'*** IMG:-1:C0x3A\a.jpg:')",
+         ImportLineKind::Sql},
+        {"*** SQL: insert into category(name) select '*** ERROR' from rdb$database", ImportLineKind::Sql},
+        {"*** IMG:-5:C0x3A\a.jpg:", ImportLineKind::Image},
+        {"*** ERROR", ImportLineKind::Error},
+        {" *** SQL: insert", ImportLineKind::Other},
+        {"xx *** ERROR", ImportLineKind::Other},
+        {"", ImportLineKind::Other},
+    };
+    for (const auto& c : own)
+        EXPECT_EQ(KindOfOwnLine(wxString::FromUTF8(c.line)), c.kind) << c.line;
 }
 
 TEST(ImportLineFormat, QuotesAmountsDatesAndCategoryLines)

@@ -223,6 +223,39 @@ TEST_F(ImportDbTest, AListWithAnErrorLineIsNeverRun)
     EXPECT_EQ(IsqlValue("select count(*) from item;"), "0");
 }
 
+TEST_F(ImportDbTest, OldValuesThatLookLikeLineKindsAreStoredAsValues)
+{
+    // Lines of the program's own readers whose old values hold the marks of
+    // error and image lines: every statement runs, nothing is refused, no
+    // picture question.
+    const wxArrayString lines = Lines({
+        ItemLine(-1),
+        wxS("*** SQL: insert into item_property(item_id,property_name,property_value) values (-1, 'Name', "
+            "'*** ERROR')"),
+        wxS("*** SQL: insert into item_property(item_id,property_name,property_value) values (-1, 'Comment', "
+            "'*** IMG:-1:C0x3A\a.jpg:')"),
+        wxS("a value *** ERROR"),
+    });
+    prompts.answers[kFinalQuestion] = {wxNO};
+    EXPECT_EQ(RunImportLines(prompts, GetDatabaseConnection(), lines, QhiReadingPath::Tables),
+              ImportRunOutcome::Declined);
+    EXPECT_EQ(prompts.Captions(), std::vector<wxString> {kFinalQuestion});
+    EXPECT_TRUE(prompts.messages[0].text.StartsWith(wxS("4 of 4 "))) << prompts.messages[0].text;
+    prompts.messages.clear();
+    EXPECT_EQ(RunImportLines(prompts, GetDatabaseConnection(), lines, QhiReadingPath::Pages),
+              ImportRunOutcome::Committed);
+    EXPECT_TRUE(prompts.messages[0].text.StartsWith(wxS("4 of 4 "))) << prompts.messages[0].text;
+    EXPECT_EQ(IsqlValue("select cast(list(property_value, '|') as varchar(200)) from (select * from "
+                        "item_property order by property_name);"),
+              "*** IMG:-1:C0x3A\a.jpg:|*** ERROR");
+
+    // The extractor's lines keep the rule of containing: its error line stops
+    // the list.
+    prompts.messages.clear();
+    EXPECT_EQ(RunImportLines(prompts, GetDatabaseConnection(), lines, QhiReadingPath::Extractor),
+              ImportRunOutcome::NotRun);
+}
+
 TEST_F(ImportDbTest, TheExtractorsLinesRunOnlyAsInsertsIntoTheImportTables)
 {
     MessageBoxRecorder decoderBoxes;
