@@ -403,3 +403,48 @@ TEST_F(TableFamily, AutoIncCounterFollowsTheRecordIdIndex)
     EXPECT_EQ(table->GetNextAutoInc(), 4);
     EXPECT_EQ(VlxEng::UpdateAutoIncCounter(relation + 40), -17);
 }
+
+TEST_F(TableFamily, CreatedTablesAreListedInTheCatalogue)
+{
+    const std::vector<TVlxFieldSpec> tables {Column("Name", ftString, 40), Column("File", ftString, 200),
+                                             Column("Password", ftString, 40)};
+    const std::vector<TVlxFieldSpec> columns {Column("Table", ftString, 40), Column("Column", ftString, 40),
+                                              Column("Type", ftString, 5)};
+    const TVlxTableDescriptor userTables = Descriptor("sys_UserTables");
+    const TVlxTableDescriptor userColumns = Descriptor("sys_UserColumns");
+    ASSERT_EQ(
+        VlxEng::CreateTable(session, &userTables, u"", 3, tables.data(), 0, nullptr, 0, nullptr, 0, nullptr),
+        0);
+    ASSERT_EQ(VlxEng::CreateTable(session, &userColumns, u"", 3, columns.data(), 0, nullptr, 0, nullptr, 0,
+                                  nullptr),
+              0);
+    ASSERT_EQ(VlxEng::CloseDatabase(session), 0);
+    ASSERT_EQ(VlxEng::OpenDatabase(session, folder.c_str(), u"", u"", 0, 0), 0);
+    int16_t catalogue = 0;
+    int16_t encryption = 0;
+    ASSERT_EQ(VlxEng::GetDatabaseInfo(session, &catalogue, &encryption), 0);
+    EXPECT_EQ(catalogue, 1);
+    EXPECT_EQ(encryption, 1);
+
+    TVlxTableDescriptor descriptor = Descriptor("Items");
+    const std::vector<TVlxFieldSpec> every = EveryType();
+    ASSERT_EQ(VlxEng::CreateTable(session, &descriptor, u"", static_cast<int32_t>(every.size()), every.data(),
+                                  0, nullptr, 0, nullptr, 0, nullptr),
+              0)
+        << LastError(session);
+    const int16_t listed = VlxEng::FindRelation(session, u"sys_UserTables");
+    ASSERT_GT(listed, 0);
+    EXPECT_EQ(VlxEng::GetHighestRecordNo(listed), 1) << "one row for the new table";
+    const int16_t described = VlxEng::FindRelation(session, u"sys_UserColumns");
+    EXPECT_EQ(VlxEng::GetHighestRecordNo(described), static_cast<int32_t>(every.size()))
+        << "a row per column";
+    EXPECT_EQ(VlxEng::FindRelation(session, u"Items"), 0);
+
+    // Listed tables open with the database.
+    ASSERT_EQ(VlxEng::CloseDatabase(session), 0);
+    ASSERT_EQ(VlxEng::OpenDatabase(session, folder.c_str(), u"", u"", 0, 0), 0);
+    EXPECT_GT(VlxEng::FindRelation(session, u"Items"), 0);
+    EXPECT_EQ(VlxEng::DeleteTable(session, u"Items", u""), 0) << LastError(session);
+    EXPECT_EQ(VlxEng::GetHighestRecordNo(VlxEng::FindRelation(session, u"sys_UserTables")), 0)
+        << "its row goes with it";
+}
