@@ -8,6 +8,8 @@
 
 #include "VlxEngHandles.h"
 #include "VlxFulltextIndexList.h"
+#include "VlxRelationTesting.h"
+#include "SysUnicode.h"
 #include "VlxLocalSession.h"
 #include "VlxRelation.h"
 #include "VlxServices.h"
@@ -447,4 +449,33 @@ TEST_F(TableFamily, CreatedTablesAreListedInTheCatalogue)
     EXPECT_EQ(VlxEng::DeleteTable(session, u"Items", u""), 0) << LastError(session);
     EXPECT_EQ(VlxEng::GetHighestRecordNo(VlxEng::FindRelation(session, u"sys_UserTables")), 0)
         << "its row goes with it";
+}
+
+TEST_F(TableFamily, NoRelationNumberLeftGivesOutOfMemory)
+{
+    // Every open table in use (a listener besides its default accessor), so
+    // that none can be closed to make room.
+    TVlxRecordingListener user;
+    std::vector<TVlxRelation*> used;
+    const std::vector<TVlxFieldSpec> columns {Column("Qty", ftLongInt)};
+    for (int32_t i = 1; i <= 255; ++i) {
+        const TVlxTableDescriptor descriptor = Descriptor("T" + std::to_string(i));
+        ASSERT_EQ(VlxEng::CreateTable(session, &descriptor, u"", 1, columns.data(), 0, nullptr, 0, nullptr, 0,
+                                      nullptr),
+                  0);
+    }
+    int16_t result = 0;
+    for (int32_t i = 1; i <= 255 && result >= 0; ++i) {
+        result = Open(Utf8ToWide("T" + std::to_string(i)).c_str());
+        if (result > 0) {
+            used.push_back(VlxEng::LocalRelation(result));
+            used.back()->AddListener(&user);
+        }
+    }
+    EXPECT_EQ(result, -2);
+    EXPECT_EQ(used.size(), 254u);
+    for (TVlxRelation* relation : used)
+        relation->RemoveListener(&user);
+    // Once they are free again the next open closes the unused ones.
+    EXPECT_GT(Open(u"T255"), 0);
 }
