@@ -119,6 +119,9 @@ int16_t CreateLocalTable(TVlxLocalSession& local, const TVlxTableDescriptor& des
     } catch (const EVlxEngine& error) {
         local.GetServices()->SetError(error.ErrorCode(), error.Description());
         return VlxEngResult::CouldNotCreateTable;
+    } catch (const Exception& error) {
+        local.GetServices()->SetError(123, error.Message());
+        return VlxEngResult::CouldNotCreateTable;
     }
     if (created < 0)
         return VlxEngResult::CouldNotCreateTable;

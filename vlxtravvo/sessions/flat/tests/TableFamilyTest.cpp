@@ -224,6 +224,20 @@ TEST_F(TableFamily, CreationFailures)
     EXPECT_EQ(VlxEng::CreateTable(session, &junk, u"", 1, columns.data(), 0, nullptr, 1, &check, 0, nullptr),
               -14);
     EXPECT_FALSE(Exists(folder + "/Junk.dat"));
+    // At level 5 a text without "@" is SQL: one whole condition.
+    VlxEngRecords::SetText(check.Condition, u"Qty > 0 junk");
+    EXPECT_EQ(VlxEng::CreateTable(session, &junk, u"", 1, columns.data(), 0, nullptr, 1, &check, 0, nullptr),
+              -14);
+    EXPECT_FALSE(Exists(folder + "/Junk.dat"));
+    VlxEngRecords::SetText(check.Condition, u"Qty > 0");
+    EXPECT_EQ(VlxEng::CreateTable(session, &junk, u"", 1, columns.data(), 0, nullptr, 1, &check, 0, nullptr),
+              0)
+        << LastError(session);
+    const int16_t created = Open(u"Junk");
+    ASSERT_GT(created, 0);
+    TVlxCheckRecord read;
+    ASSERT_EQ(VlxEng::GetCheck(created, 0, &read), 0);
+    EXPECT_EQ(VlxEngRecords::Text(read.Condition), u"Qty > 0") << "an SQL check without \"@\"";
 
     // A foreign key whose parent is not open.
     TVlxForeignKeyRecord rule;
