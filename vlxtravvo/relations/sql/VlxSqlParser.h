@@ -10,12 +10,11 @@
 // where the whole text must be consumed.  The trees outlive the parser; a
 // parser that raised is only inspected (row, column), never reused.
 //
-// No statement is parsed: a query occurs only inside a condition.  The
-// branches of the grammar that belong to sub-queries and full-text
-// predicates are refused with message 117 (see RefuseUnsupported) until
-// their node classes exist.
+// No statement is parsed: a query occurs only inside a condition, as a
+// sub-query (VlxSqlParserQueries.cpp).
 #pragma once
 
+#include "VlxSqlCommand.h"
 #include "VlxSqlConditionNodes.h"
 #include "VlxSqlFunctions.h"
 #include "VlxSqlValueNodes.h"
@@ -41,6 +40,8 @@ public:
     std::unique_ptr<TVlxExpression> ParseExpression();
     // The current token must be the end of the statement.
     void ExpectEnd();
+    // A query (a sub-query's text), for the session.
+    std::unique_ptr<TVlxSqlQuery> ParseQuery(TVlxServices* session);
     // The current token must be of the kind (else Unexpected); reads on.
     void Expect(TSqlToken kind);
     // The same test without reading on.
@@ -129,7 +130,25 @@ private:
     // not read.
     int32_t TokenInteger(int32_t fallback) const;
     uint8_t LiteralNumberType(std::u16string& text);
-    [[noreturn]] void RefuseUnsupported() const;
+    // Queries.
+    std::unique_ptr<TVlxBooleanFactor> FulltextPredicate(uint8_t negated);
+    std::unique_ptr<TVlxSqlQuery> Query();
+    std::unique_ptr<TVlxSqlTableExpression> TableExpression();
+    std::unique_ptr<TVlxSqlTableTerm> TableTerm();
+    std::unique_ptr<TVlxSqlTablePrimitive> TablePrimitive();
+    std::unique_ptr<TVlxSqlSelectExpression> SelectExpression();
+    std::unique_ptr<TVlxSqlSelectElement> SelectItem();
+    std::string DottedName();
+    std::unique_ptr<TVlxSqlTableReference> TableReference();
+    std::string TableName();
+    std::unique_ptr<TVlxSqlTableReference> JoinTail(std::unique_ptr<TVlxSqlTableReference> left);
+    std::unique_ptr<TVlxSqlSortSpecification> SortSpecification();
+    std::vector<std::string> ColumnList();
+    // UNION, EXCEPT and INTERSECT: ALL and CORRESPONDING [BY (columns)].
+    void SetOperatorOptions(bool& all, std::vector<std::string>& columns);
+    // A list item: one "," in front of it is skipped.
+    void SkipListComma();
+    bool IsJoinWord() const;
     std::string TokenTextAnsi() const;
 
     TSavedState saved_;

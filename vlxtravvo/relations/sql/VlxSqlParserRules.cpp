@@ -20,8 +20,6 @@ constexpr int16_t kIncompleteExpression = 41;
 constexpr int16_t kInvalidNumber = 46;
 constexpr int16_t kInvalidTimeStamp = 158;
 constexpr int16_t kUnknownIdentifier = 50;
-// The feature is not supported: branches whose nodes this build lacks.
-constexpr int16_t kNotSupported = 117;
 
 // The argument of error 25 for a bad TOP count or ESCAPE character.
 const std::string kControlArgument(1, '\x02');
@@ -100,12 +98,6 @@ void TSqlParser::CheckName()
         Unexpected(sqName);
 }
 
-// The branches of sub-queries, full-text predicates, CASE and functions.
-void TSqlParser::RefuseUnsupported() const
-{
-    RaiseSyntaxError(kNotSupported, TokenTextAnsi());
-}
-
 // search-condition: boolean-term [OR search-condition]
 std::unique_ptr<TVlxSearchCondition> TSqlParser::SearchCondition()
 {
@@ -143,8 +135,19 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
         Expect(sqCloseParen);
         return factor;
     }
-    if (Token == sqContains || Token == sqExists)
-        RefuseUnsupported();
+    if (Token == sqContains)
+        return FulltextPredicate(negated);
+    if (Token == sqExists) {
+        auto exists = std::make_unique<TVlxSqlSubQueryComparison>();
+        exists->Negated = negated;
+        exists->Operator = scoExists;
+        NextToken();
+        Check(sqOpenParen);
+        NextToken();
+        exists->SubQuery = Query();
+        Expect(sqCloseParen);
+        return exists;
+    }
     factor->Left = Expression();
     if (Token == sqNot) {
         negated = negated ? 0 : 1;
@@ -187,8 +190,15 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
     case sqIn:
         NextToken();
         Expect(sqOpenParen);
-        if (Token == sqSelect)
-            RefuseUnsupported();
+        if (Token == sqSelect) {
+            auto in = std::make_unique<TVlxSqlSubQueryComparison>();
+            in->Negated = negated;
+            in->Operator = scoIn;
+            in->Left = std::move(factor->Left);
+            in->SubQuery = Query();
+            Expect(sqCloseParen);
+            return in;
+        }
         factor->Operator = scoIn;
         factor->ValueSet = ValueList();
         Expect(sqCloseParen);
@@ -206,8 +216,18 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
         Unexpected(sqEqual);
     }
     NextToken();
-    if (Token == sqAll || Token == sqAny || Token == sqSome)
-        RefuseUnsupported();
+    if (Token == sqAll || Token == sqAny || Token == sqSome) {
+        auto quantified = std::make_unique<TVlxSqlSubQueryComparison>();
+        quantified->Negated = negated;
+        quantified->Operator = code;
+        quantified->Left = std::move(factor->Left);
+        quantified->Quantifier = VlxSqlNodes::SameName(TokenTextAnsi(), "ALL") ? 1 : 0;
+        NextToken();
+        Expect(sqOpenParen);
+        quantified->SubQuery = Query();
+        Expect(sqCloseParen);
+        return quantified;
+    }
     factor->Operator = code;
     factor->Right = Expression();
     if (code == scoLike && Token == sqEscape) {

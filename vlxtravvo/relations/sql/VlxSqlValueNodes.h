@@ -35,6 +35,7 @@ class TVlxServices;
 class TVlxSolver;
 class TVlxSimpleFactor;
 class TVlxSqlVariable;
+class TVlxSqlQuery;
 
 // Visits every node of a tree once, in pre-order.
 class TVlxSyntaxNodeVisitor {
@@ -66,6 +67,8 @@ struct TSqlBinding {
     TVlxDbContext& Context;
     uint8_t Options = 0;
     TSqlNameCallback NameCallback;
+    // The query whose name callback this is; nullptr outside any query.
+    TVlxSqlQuery* Query = nullptr;
 };
 
 // The relation rating of an evaluation: the smallest position, in the

@@ -203,19 +203,4 @@ TEST(SqlParserTest, WholeTextOnlyWhereAsked)
     EXPECT_THROW(ParseSqlExpression("x ("), EVlxSqlUnexpectedToken);
 }
 
-// Sub-queries and full-text predicates are refused with a positioned error
-// until their nodes exist.
-TEST(SqlParserTest, BranchesNotBuiltYetAreRefused)
-{
-    const std::pair<const char*, int32_t> cases[] = {
-        {"CONTAINS('x' IN *)", 1},        {"NOT EXISTS (SELECT * FROM t)", 5}, {"x IN (SELECT a FROM t)", 7},
-        {"x > ALL (SELECT a FROM t)", 5}, {"x = SOME (SELECT a FROM t)", 5},
-    };
-    for (const auto& [text, column] : cases) {
-        const ESqlParser e = CatchSyntax([&] { ParseSqlCondition(text); });
-        EXPECT_EQ(e.ErrorCode, 117) << text;
-        EXPECT_EQ(e.Column, column) << text;
-    }
-}
-
 } // namespace

@@ -1,0 +1,365 @@
+// The parsed form of a query, which occurs only as a sub-query inside a
+// search condition: the command base and the query (TVlxSqlQuery) with its
+// table expression (UNION, EXCEPT; TVlxSqlTableExpression), table terms
+// (INTERSECT; TVlxSqlTableTerm), table primitives (a SELECT, a named table,
+// a parenthesised table expression), select lists, FROM lists with joins,
+// sort specifications, and the two predicates that need more than a value
+// expression: the comparison with a sub-query (EXISTS, IN, ANY, SOME, ALL)
+// and the full-text predicate CONTAINS.
+//
+// The nodes parse, copy, rename, visit, bind and print themselves; binding
+// rewrites a sub-query comparison into EXISTS.  No query is run here: a
+// sub-query comparison has a value only through the relation that holds its
+// result (ResultRelation), which nothing in this engine produces, so its
+// evaluation is refused; CONTAINS is refused when bound.
+//
+// Children are owned (a comparison owns its sub-query).  Uses the value
+// expressions and conditions, the evaluation context and the relation base.
+#pragma once
+
+#include "VlxSqlConditionNodes.h"
+#include "VlxSqlValueNodes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VlxRelationSets.h"
+
+class IVlxAccessor;
+class TVlxRelation;
+class TVlxSqlQuery;
+
+namespace VlxSqlCommands {
+// Two names of one relation: the table names of their file names, compared
+// without case.
+bool SameTableName(const std::string& a, const std::string& b);
+// Items of a comma text (quotes removed).
+std::vector<std::string> CommaItems(const std::string& text);
+} // namespace VlxSqlCommands
+
+// A column of an ORDER BY.
+class TVlxSqlSortSpecification : public TObject {
+public:
+    TVlxSqlSortSpecification(bool ascending, std::string column);
+    std::unique_ptr<TVlxSqlSortSpecification> Clone() const;
+    std::u16string GetSqlText() const;
+    // A column qualified by oldName is qualified by newName.
+    void ReplaceQualifier(const std::string& oldName, const std::string& newName);
+
+    std::string Column;
+    bool Ascending = true;
+};
+
+// One entry of a FROM list: a table or a join.
+class TVlxSqlTableReference : public TObject {
+public:
+    explicit TVlxSqlTableReference(std::string tableName);
+    ~TVlxSqlTableReference() override;
+    std::unique_ptr<TVlxSqlTableReference> Clone() const;
+
+    std::string GetName() const;
+    bool ReferencesTable(const std::string& name) const;
+    // Comma texts of names in double quotes.
+    std::string GetSourceNames() const;
+    std::string GetAliasNames() const;
+    std::string GetTableNames() const;
+    std::u16string GetSqlText() const;
+    void Bind(const TSqlBinding& binding);
+    void RenameTable(const std::string& oldName, const std::string& newName);
+    void Accept(TVlxSyntaxNodeVisitor& visitor);
+    // The (alias, table name) pairs of the tables it names.
+    void CollectAliases(std::vector<std::pair<std::string, std::string>>& pairs) const;
+
+    std::string Alias;
+    std::string SourceName;
+    bool IsJoin = false;
+    std::string TableName;
+    uint8_t JoinKind = 0; // 1 inner, 2 left outer, 3 right outer, 4 full outer
+    std::unique_ptr<TVlxSqlTableReference> Left;
+    std::unique_ptr<TVlxSqlTableReference> Right;
+    std::unique_ptr<TVlxSearchCondition> JoinCondition;
+};
+
+class TVlxSqlTableReferenceList {
+public:
+    void Add(std::unique_ptr<TVlxSqlTableReference> reference);
+    int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+    TVlxSqlTableReference& Item(int32_t index) const { return *Items[static_cast<size_t>(index)]; }
+    std::string GetAliasNames() const;
+    std::string GetSourceNames() const;
+    std::string GetTableNames() const;
+
+    std::vector<std::unique_ptr<TVlxSqlTableReference>> Items;
+};
+
+// An element of a select list: an expression, all columns of a table
+// (TableName), or all columns (neither).
+class TVlxSqlSelectElement : public TObject {
+public:
+    TVlxSqlSelectElement(std::string tableName, std::unique_ptr<TVlxExpression> expression);
+    ~TVlxSqlSelectElement() override;
+    std::unique_ptr<TVlxSqlSelectElement> Clone() const;
+    std::u16string GetSqlText() const;
+    void RenameTable(const std::string& oldName, const std::string& newName);
+
+    std::string TableName;
+    std::unique_ptr<TVlxExpression> Expression;
+};
+
+class TVlxSqlTablePrimitive : public TObject {
+public:
+    ~TVlxSqlTablePrimitive() override;
+
+    /*  0 */ virtual std::string GetTableNames() const = 0;
+    /*  1 */ virtual std::string GetAliasNames() const = 0;
+    /*  2 */ virtual std::string GetSourceNames() const = 0;
+    /*  3 */ virtual std::string GetName() const { return Name; }
+    /*  4 */ virtual std::u16string GetSqlText() const = 0;
+    /*  5 */ virtual bool IsNamedTable() const = 0;
+    /*  7 */ virtual std::unique_ptr<TVlxSqlTablePrimitive> Clone() const = 0;
+    /*  8 */ virtual void Simplify() = 0;
+    /*  9 */ virtual void Accept(TVlxSyntaxNodeVisitor& visitor) = 0;
+    /* 10 */ virtual void Prepare(const TSqlBinding&) {}
+    /* 11 */ virtual void Bind(const TSqlBinding&) {}
+    /* 12 */ virtual void ResolveAliases() {}
+
+    std::string Name;
+};
+
+class TVlxSqlTableExpression;
+
+// TABLE name, or a parenthesised table expression.
+class TVlxSqlTableSimplePrimitive : public TVlxSqlTablePrimitive {
+public:
+    explicit TVlxSqlTableSimplePrimitive(std::string tableName);
+    ~TVlxSqlTableSimplePrimitive() override;
+
+    std::string GetTableNames() const override;
+    std::string GetAliasNames() const override;
+    std::string GetSourceNames() const override;
+    std::string GetName() const override;
+    std::u16string GetSqlText() const override;
+    bool IsNamedTable() const override { return !TableName.empty(); }
+    // A copy carries the alias and the nested expression too.
+    std::unique_ptr<TVlxSqlTablePrimitive> Clone() const override;
+    void Simplify() override;
+    void Accept(TVlxSyntaxNodeVisitor& visitor) override;
+
+    std::string TableName;
+    std::string Alias;
+    std::unique_ptr<TVlxSqlTableExpression> Expression;
+};
+
+class TVlxSqlSelectExpression : public TVlxSqlTablePrimitive {
+public:
+    explicit TVlxSqlSelectExpression(TVlxServices* session);
+    ~TVlxSqlSelectExpression() override;
+
+    std::string GetTableNames() const override { return FromList.GetTableNames(); }
+    std::string GetAliasNames() const override { return FromList.GetAliasNames(); }
+    std::string GetSourceNames() const override { return FromList.GetTableNames(); }
+    std::u16string GetSqlText() const override;
+    bool IsNamedTable() const override { return false; }
+    std::unique_ptr<TVlxSqlTablePrimitive> Clone() const override;
+    void Simplify() override;
+    void Accept(TVlxSyntaxNodeVisitor& visitor) override;
+    // Binds the elements' expressions (no name callback).
+    void Prepare(const TSqlBinding& binding) override;
+    // Binds the join conditions, Where and Having (with the callback).
+    void Bind(const TSqlBinding& binding) override;
+    // Aliases of the FROM list become their table names as qualifiers.
+    void ResolveAliases() override;
+
+    void AddElement(std::unique_ptr<TVlxSqlSelectElement> element);
+    void SetAlias(const std::string& alias, int32_t element);
+    void AddGroupExpression(std::unique_ptr<TVlxExpression> expression);
+    std::unique_ptr<TVlxSearchCondition> TakeWhere() { return std::move(Where); }
+    std::unique_ptr<TVlxSearchCondition> TakeHaving() { return std::move(Having); }
+    bool ReferencesTable(const std::string& name) const;
+    // GROUP BY, or an aggregate in the select list.
+    bool HasGrouping() const;
+    bool HasRaster() const { return RasterFrom != nullptr; }
+
+    TVlxServices* Session;
+    std::vector<std::unique_ptr<TVlxSqlSelectElement>> Elements;
+    std::vector<std::string> Aliases; // one per element, empty when none
+    TVlxSqlTableReferenceList FromList;
+    std::unique_ptr<TVlxSearchCondition> Where;
+    std::vector<std::unique_ptr<TVlxExpression>> GroupBy;
+    std::unique_ptr<TVlxExpression> RasterFrom;
+    std::unique_ptr<TVlxExpression> RasterTo;
+    std::unique_ptr<TVlxExpression> RasterStep;
+    std::unique_ptr<TVlxSearchCondition> Having;
+    bool Distinct = false;
+    TVlxRelationSet RelationSet {};
+    int32_t Top = 0;
+};
+
+// Primitives joined by INTERSECT.
+class TVlxSqlTableTerm : public TObject {
+public:
+    explicit TVlxSqlTableTerm(std::unique_ptr<TVlxSqlTablePrimitive> primitive);
+    ~TVlxSqlTableTerm() override;
+    std::unique_ptr<TVlxSqlTableTerm> Clone() const;
+    std::u16string GetSqlText() const;
+    void Simplify();
+
+    std::unique_ptr<TVlxSqlTablePrimitive> Primitive;
+    std::unique_ptr<TVlxSqlTableTerm> Next;
+    bool All = false;
+    std::vector<std::string> CorrespondingColumns;
+};
+
+// Terms joined by UNION (IsUnion) or EXCEPT.
+class TVlxSqlTableExpression : public TObject {
+public:
+    explicit TVlxSqlTableExpression(std::unique_ptr<TVlxSqlTableTerm> firstTerm);
+    ~TVlxSqlTableExpression() override;
+    std::unique_ptr<TVlxSqlTableExpression> Clone() const;
+    std::u16string GetSqlText() const;
+    void Simplify();
+    void Accept(TVlxSyntaxNodeVisitor& visitor);
+    // Every primitive of the chains, in order.
+    std::vector<TVlxSqlTablePrimitive*> Primitives() const;
+    std::string GetTableNames() const;
+    std::string GetAliasNames() const;
+
+    std::unique_ptr<TVlxSqlTableTerm> FirstTerm;
+    std::unique_ptr<TVlxSqlTableExpression> Next;
+    bool IsUnion = false;
+    bool All = false;
+    std::vector<std::string> CorrespondingColumns;
+};
+
+// One value of an outer query that an inner query reads.
+struct TSqlOuterReference {
+    TVlxSqlQuery* Query = nullptr; // the inner query
+    int16_t RelationNo = 0;
+    int16_t ColumnNo = 0;
+    TVlxSqlVariable* Variable = nullptr; // lives in the variable list
+};
+
+class TVlxSqlCommand : public TObject {
+public:
+    explicit TVlxSqlCommand(TVlxServices* session);
+    ~TVlxSqlCommand() override;
+
+    /* 0 */ virtual std::string GetTableNames() const;
+    /* 1 */ virtual std::string GetAliasNames() const { return "\"\""; }
+    /* 2 */ virtual std::u16string GetSqlText() const = 0;
+    /* 3 */ virtual bool ReferencesTable(const std::string& name) const;
+    /* 4 */ virtual void Accept(TVlxSyntaxNodeVisitor& visitor) { visitor.Visit(*this); }
+    /* 5 */ virtual bool ResolveName(TObject*, const std::string&, TVlxSqlVariable*&) { return false; }
+    /* 6 */ virtual void Prepare(TVlxDbContext&, uint8_t) {}
+    /* 7 */ virtual void Bind(TVlxDbContext& context, uint8_t options);
+    // The column type of a (qualified) column of the command's tables; type
+    // is left alone when the name does not resolve.
+    /* 8 */ virtual void GetColumnType(const std::string& name, uint8_t& type) const;
+    /* 9 */ virtual void Simplify() {}
+
+    TVlxServices* Session;
+    TVlxDbContext* Context = nullptr;
+    std::string TableName;
+    std::vector<TSqlOuterReference> OuterReferences;
+    bool Bound = false;
+};
+
+class TVlxSqlQuery : public TVlxSqlCommand {
+public:
+    // Asked for the names this query cannot resolve itself: the inner query
+    // and the name; true with the variable set when resolved.
+    using TOuterResolver
+        = std::function<bool(TVlxSqlQuery& inner, const std::string& name, TVlxSqlVariable*&)>;
+
+    TVlxSqlQuery(TVlxServices* session, std::unique_ptr<TVlxSqlTableExpression> tableExpression);
+    ~TVlxSqlQuery() override;
+    std::unique_ptr<TVlxSqlQuery> Clone() const;
+
+    std::string GetTableNames() const override;
+    std::string GetAliasNames() const override;
+    std::u16string GetSqlText() const override;
+    bool ReferencesTable(const std::string& name) const override;
+    void Accept(TVlxSyntaxNodeVisitor& visitor) override;
+    bool ResolveName(TObject* requester, const std::string& name, TVlxSqlVariable*& variable) override;
+    void Prepare(TVlxDbContext& context, uint8_t options) override;
+    void Bind(TVlxDbContext& context, uint8_t options) override;
+    void Simplify() override;
+    // Reads the outer references' current values; a changed value marks
+    // its inner query for a rerun.
+    void UpdateOuterReferences();
+    // The name resolved among the context's relations as an outer reference
+    // of the inner query, its variable added to the list.
+    static bool ResolveOuterReference(TVlxDbContext& context, TVlxSqlQuery& inner, const std::string& name,
+                                      TVlxSqlVariableList& variables, TVlxSqlVariable*& variable);
+
+    TOuterResolver OuterResolver;
+    TVlxSqlVariableList* Variables = nullptr; // the statement's; own list when nil
+    std::unique_ptr<TVlxSqlTableExpression> TableExpression;
+    std::vector<std::unique_ptr<TVlxSqlSortSpecification>> SortSpecifications;
+    std::function<void()> RerunCallback;
+    bool NeedsRerun = false;
+
+private:
+    TVlxSqlVariableList ownVariables_;
+};
+
+// Renames a qualifier in every search condition it visits.
+class TVlxReplaceOuterAliasVisitor : public TVlxSyntaxNodeVisitor {
+public:
+    TVlxReplaceOuterAliasVisitor(std::string oldName, std::string newName);
+    void Visit(TObject& node) override;
+
+    std::string OldName;
+    std::string NewName;
+};
+
+// EXISTS, IN, and comparisons with ANY, SOME or ALL over a sub-query.
+class TVlxSqlSubQueryComparison : public TVlxBooleanFactor {
+public:
+    TVlxSqlSubQueryComparison();
+    ~TVlxSqlSubQueryComparison() override;
+
+    // "NOT YET IMPLEMENTED": the engine language has no sub-queries.
+    std::u16string GetLanguageText() const override;
+    std::u16string GetSqlText() const override;
+    // Refused (117) without a relation holding the sub-query's result.
+    void Evaluate(TSqlRatings& ratings, uint8_t& result) override;
+    std::unique_ptr<TVlxBooleanFactor> Clone() const override;
+    void RenameTable(const std::string& oldName, const std::string& newName) override;
+    // Rewrites the comparison into EXISTS and binds the sub-query.
+    void Bind(const TSqlBinding& binding) override;
+
+    void SetQuantifier(uint8_t quantifier) { Quantifier = quantifier; }
+    void SetSubQuery(std::unique_ptr<TVlxSqlQuery> query) { SubQuery = std::move(query); }
+
+    uint8_t Quantifier = 0; // 1 ALL, 0 ANY and SOME
+    std::unique_ptr<TVlxSqlQuery> SubQuery;
+    TVlxRelation* ResultRelation = nullptr; // not owned
+
+private:
+    void RewriteToExists();
+    // Outer references of a sub-query of a condition outside any query.
+    TVlxSqlVariableList outerVariables_;
+};
+
+// CONTAINS(text IN t.*) or CONTAINS(text IN *).
+class TVlxSqlFulltextPredicate : public TVlxBooleanFactor {
+public:
+    TVlxSqlFulltextPredicate();
+
+    std::u16string GetLanguageText() const override;
+    std::u16string GetSqlText() const override;
+    void Evaluate(TSqlRatings& ratings, uint8_t& result) override;
+    std::unique_ptr<TVlxBooleanFactor> Clone() const override;
+    void RenameTable(const std::string& oldName, const std::string& newName) override;
+    // Resolves the relation (50 when it is not open), then refuses (117):
+    // no search runs here.
+    void Bind(const TSqlBinding& binding) override;
+
+    std::string TableName; // empty for "*"
+    IVlxAccessor* Accessor = nullptr;
+    int16_t Rating = kNoRating;
+};

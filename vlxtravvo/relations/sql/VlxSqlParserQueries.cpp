@@ -1,0 +1,361 @@
+// The grammar of sub-queries and of the full-text predicate: queries with
+// their sort lists, table expressions and terms (UNION, EXCEPT, INTERSECT),
+// table primitives, select expressions, FROM lists with joins.  Every list
+// skips one "," in front of each of its items, the first included.
+#include "VlxSqlParser.h"
+
+#include "SysNumbers.h"
+
+namespace {
+
+constexpr int16_t kSyntaxError = 25;
+constexpr int16_t kUnknownIdentifier = 50;
+constexpr int16_t kTableNameExpected = 58;
+
+// The argument of error 25 for a bad TOP count.
+const std::string kControlArgument(1, '\x02');
+
+} // namespace
+
+std::unique_ptr<TVlxSqlQuery> TSqlParser::ParseQuery(TVlxServices* session)
+{
+    Session = session;
+    return Query();
+}
+
+void TSqlParser::SkipListComma()
+{
+    if (Token == sqComma)
+        NextToken();
+}
+
+bool TSqlParser::IsJoinWord() const
+{
+    return Token == sqFull || Token == sqInner || Token == sqJoin || Token == sqLeft || Token == sqRight;
+}
+
+// CONTAINS ( (string | parameter) IN (* | table . *) )
+std::unique_ptr<TVlxBooleanFactor> TSqlParser::FulltextPredicate(uint8_t negated)
+{
+    auto predicate = std::make_unique<TVlxSqlFulltextPredicate>();
+    predicate->Negated = negated;
+    NextToken();
+    Expect(sqOpenParen);
+    if (Token != sqParameter && Token != sqString)
+        Unexpected(sqString);
+    predicate->Left = Expression();
+    Expect(sqIn);
+    if (Token == sqStar) {
+        NextToken();
+    } else if (Token == sqIdentifier) {
+        predicate->TableName = TokenTextAnsi();
+        NextToken();
+        Expect(sqDot);
+        Expect(sqStar);
+    } else {
+        Unexpected(sqIdentifier);
+    }
+    Expect(sqCloseParen);
+    return predicate;
+}
+
+// query: table-expression [ORDER BY sort-specification {"," ...}]
+std::unique_ptr<TVlxSqlQuery> TSqlParser::Query()
+{
+    auto query = std::make_unique<TVlxSqlQuery>(Session, nullptr);
+    query->TableExpression = TableExpression();
+    if (Token == sqOrder) {
+        NextToken();
+        Expect(sqBy);
+        do {
+            SkipListComma();
+            query->SortSpecifications.push_back(SortSpecification());
+        } while (Token == sqComma);
+    }
+    return query;
+}
+
+void TSqlParser::SetOperatorOptions(bool& all, std::vector<std::string>& columns)
+{
+    if (Token == sqAll) {
+        all = true;
+        NextToken();
+    }
+    if (Token == sqCorresponding) {
+        NextToken();
+        if (Token == sqBy) {
+            NextToken();
+            columns = ColumnList();
+        }
+    }
+}
+
+// table-expression: table-term [(UNION | EXCEPT) [ALL] [CORRESPONDING [BY
+// column-list]] table-expression]
+std::unique_ptr<TVlxSqlTableExpression> TSqlParser::TableExpression()
+{
+    auto expression = std::make_unique<TVlxSqlTableExpression>(TableTerm());
+    if (Token == sqUnion || Token == sqExcept) {
+        expression->IsUnion = Token == sqUnion;
+        NextToken();
+        SetOperatorOptions(expression->All, expression->CorrespondingColumns);
+        expression->Next = TableExpression();
+    }
+    return expression;
+}
+
+// table-term: table-primitive [INTERSECT [ALL] [CORRESPONDING ...]
+// table-term]
+std::unique_ptr<TVlxSqlTableTerm> TSqlParser::TableTerm()
+{
+    auto term = std::make_unique<TVlxSqlTableTerm>(TablePrimitive());
+    if (Token == sqIntersect) {
+        NextToken();
+        SetOperatorOptions(term->All, term->CorrespondingColumns);
+        term->Next = TableTerm();
+    }
+    return term;
+}
+
+// table-primitive: "(" table-expression ")" | TABLE name | select-expression
+std::unique_ptr<TVlxSqlTablePrimitive> TSqlParser::TablePrimitive()
+{
+    if (Token == sqOpenParen) {
+        NextToken();
+        auto nested = std::make_unique<TVlxSqlTableSimplePrimitive>(std::string());
+        nested->Expression = TableExpression();
+        Check(sqCloseParen);
+        NextToken();
+        return nested;
+    }
+    if (Token == sqTable) {
+        NextToken();
+        auto table = std::make_unique<TVlxSqlTableSimplePrimitive>(TokenTextAnsi());
+        NextToken();
+        return table;
+    }
+    if (Token == sqSelect)
+        return SelectExpression();
+    Unexpected(sqSelect);
+}
+
+// select-expression: SELECT [TOP n] [DISTINCT] (* | select-item [[AS]
+// alias] {"," ...}) FROM table-reference {"," ...} [WHERE condition]
+// [GROUP BY expression {"," ...} [RASTER FROM e TO e STEP e]] [HAVING
+// condition]
+std::unique_ptr<TVlxSqlSelectExpression> TSqlParser::SelectExpression()
+{
+    auto select = std::make_unique<TVlxSqlSelectExpression>(Session);
+    Check(sqSelect);
+    NextToken();
+    if (Token == sqTop) {
+        NextToken();
+        Check(sqNumber);
+        int64_t top = 0;
+        if (!TryStrToInt64(TokenTextAnsi(), top) || top < INT32_MIN || top > INT32_MAX)
+            RaiseSyntaxError(kSyntaxError, kControlArgument);
+        select->Top = static_cast<int32_t>(top);
+        NextToken();
+    }
+    if (Token == sqDistinct) {
+        select->Distinct = true;
+        NextToken();
+    }
+    if (Token == sqStar) {
+        NextToken();
+        select->AddElement(std::make_unique<TVlxSqlSelectElement>(std::string(), nullptr));
+    } else {
+        do {
+            SkipListComma();
+            select->AddElement(SelectItem());
+            if (Token == sqAs || Token == sqIdentifier) {
+                if (Token == sqAs)
+                    NextToken();
+                select->SetAlias(DottedName(), static_cast<int32_t>(select->Elements.size()) - 1);
+            }
+        } while (Token == sqComma);
+    }
+    Expect(sqFrom);
+    do {
+        SkipListComma();
+        select->FromList.Add(TableReference());
+    } while (Token == sqComma);
+    if (Token == sqWhere) {
+        NextToken();
+        select->Where = SearchCondition();
+    }
+    if (Token == sqGroup) {
+        NextToken();
+        Expect(sqBy);
+        do {
+            SkipListComma();
+            select->AddGroupExpression(Expression());
+        } while (Token == sqComma);
+        if (Token == sqRaster) {
+            NextToken();
+            Expect(sqFrom);
+            select->RasterFrom = Expression();
+            Expect(sqTo);
+            select->RasterTo = Expression();
+            Expect(sqStep);
+            select->RasterStep = Expression();
+        }
+    }
+    if (Token == sqHaving) {
+        NextToken();
+        select->Having = SearchCondition();
+    }
+    return select;
+}
+
+// select-item: (identifier | name) "." "*", else an expression.
+std::unique_ptr<TVlxSqlSelectElement> TSqlParser::SelectItem()
+{
+    SaveState();
+    if (Token == sqIdentifier || Token == sqName) {
+        const std::string table = TokenTextAnsi();
+        NextToken();
+        if (Token == sqDot) {
+            NextToken();
+            if (Token == sqStar) {
+                NextToken();
+                return std::make_unique<TVlxSqlSelectElement>(table, nullptr);
+            }
+        }
+    }
+    RestoreState();
+    return std::make_unique<TVlxSqlSelectElement>(std::string(), Expression());
+}
+
+// dotted-name: name {"." name}
+std::string TSqlParser::DottedName()
+{
+    CheckName();
+    std::string name = TokenTextAnsi();
+    NextToken();
+    while (Token == sqDot) {
+        name += ".";
+        NextToken();
+        if (Token != sqIdentifier && Token != sqName && Token != sqString)
+            RaiseSyntaxError(kUnknownIdentifier, TokenTextAnsi());
+        name += TokenTextAnsi();
+        NextToken();
+    }
+    return name;
+}
+
+// table-reference: ("(" table-reference ")" | table-name [[AS] alias])
+// [join-tail]
+std::unique_ptr<TVlxSqlTableReference> TSqlParser::TableReference()
+{
+    std::unique_ptr<TVlxSqlTableReference> reference;
+    if (Token == sqOpenParen) {
+        NextToken();
+        reference = TableReference();
+        if (Token != sqCloseParen)
+            Unexpected(sqCloseParen);
+        NextToken();
+    } else {
+        reference = std::make_unique<TVlxSqlTableReference>(TableName());
+        if (Token == sqAs)
+            NextToken();
+        if (Token == sqIdentifier || Token == sqName || Token == sqString)
+            reference->Alias = DottedName();
+        else
+            reference->Alias = reference->TableName;
+    }
+    if (IsJoinWord())
+        reference = JoinTail(std::move(reference));
+    return reference;
+}
+
+std::string TSqlParser::TableName()
+{
+    if (Token != sqIdentifier && Token != sqName && Token != sqString)
+        RaiseSyntaxError(kTableNameExpected, std::string());
+    std::string name = TokenTextAnsi();
+    NextToken();
+    return name;
+}
+
+// join-tail: ([INNER] | LEFT [OUTER] | RIGHT [OUTER] | FULL [OUTER]) JOIN
+// table-reference ON condition, repeated: joins chain to the left.
+std::unique_ptr<TVlxSqlTableReference> TSqlParser::JoinTail(std::unique_ptr<TVlxSqlTableReference> left)
+{
+    while (IsJoinWord()) {
+        auto join = std::make_unique<TVlxSqlTableReference>(std::string());
+        join->IsJoin = true;
+        join->Left = std::move(left);
+        switch (Token) {
+        case sqFull:
+            join->JoinKind = 4;
+            NextToken();
+            break;
+        case sqLeft:
+            join->JoinKind = 2;
+            NextToken();
+            break;
+        case sqRight:
+            join->JoinKind = 3;
+            NextToken();
+            break;
+        case sqInner:
+            join->JoinKind = 1;
+            NextToken();
+            break;
+        default:
+            join->JoinKind = 1;
+            break;
+        }
+        if (Token == sqOuter)
+            NextToken();
+        Expect(sqJoin);
+        join->Right = TableReference();
+        Expect(sqOn);
+        join->JoinCondition = SearchCondition();
+        join->JoinCondition->Simplify();
+        left = std::move(join);
+    }
+    return left;
+}
+
+// sort-specification: column ["." column] [DESC] [ASC]
+std::unique_ptr<TVlxSqlSortSpecification> TSqlParser::SortSpecification()
+{
+    std::string column = TokenTextAnsi();
+    NextToken();
+    if (Token == sqDot) {
+        NextToken();
+        column += "." + TokenTextAnsi();
+        NextToken();
+    }
+    bool ascending = true;
+    if (Token == sqDesc) {
+        ascending = false;
+        NextToken();
+    }
+    if (Token == sqAsc)
+        NextToken();
+    return std::make_unique<TVlxSqlSortSpecification>(ascending, column);
+}
+
+// column-list: "(" name ["." name] {"," ...} ")"
+std::vector<std::string> TSqlParser::ColumnList()
+{
+    std::vector<std::string> columns;
+    Expect(sqOpenParen);
+    do {
+        SkipListComma();
+        CheckName();
+        std::string item = TokenTextAnsi();
+        NextToken();
+        if (Token == sqDot) {
+            NextToken();
+            item = TokenTextAnsi();
+            NextToken();
+        }
+        columns.push_back(item);
+    } while (Token == sqComma);
+    Expect(sqCloseParen);
+    return columns;
+}

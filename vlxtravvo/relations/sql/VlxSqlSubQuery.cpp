@@ -1,0 +1,211 @@
+// The predicates over a sub-query and the full-text predicate.  Binding a
+// comparison with a sub-query rewrites it into EXISTS: the compared value
+// moves into the sub-query's WHERE (or HAVING) as an outer reference.
+#include "VlxSqlCommand.h"
+
+#include "SysUnicode.h"
+#include "VlxDbContext.h"
+#include "VlxLanguageHost.h"
+#include "VlxRelation.h"
+#include "VlxServices.h"
+#include "VlxSqlErrors.h"
+
+namespace {
+
+constexpr int32_t kInvalidCondition = 7;
+constexpr int32_t kUnknownIdentifier = 50;
+constexpr int32_t kNotSupported = 117;
+
+} // namespace
+
+// ---- sub-query comparisons
+
+TVlxSqlSubQueryComparison::TVlxSqlSubQueryComparison() = default;
+
+TVlxSqlSubQueryComparison::~TVlxSqlSubQueryComparison() = default;
+
+std::u16string TVlxSqlSubQueryComparison::GetLanguageText() const
+{
+    return u"NOT YET IMPLEMENTED";
+}
+
+std::u16string TVlxSqlSubQueryComparison::GetSqlText() const
+{
+    const std::u16string query
+        = SubQuery && SubQuery->TableExpression ? SubQuery->TableExpression->GetSqlText() : u"";
+    const std::u16string negation = Negated ? u"NOT " : u"";
+    switch (Operator) {
+    case scoExists:
+        return negation + u"Exists(" + query + u") ";
+    case scoIn:
+        return negation + (Left ? Left->GetSqlText() : u"") + u" IN (" + query + u") ";
+    default:
+        // Written as parsed, so that the text reads back.
+        return negation + (Left ? Left->GetSqlText() : u"") + u" "
+            + VlxSqlOperators::OperatorSqlName(Operator) + (Quantifier == 1 ? u" ALL (" : u" ANY (") + query
+            + u")";
+    }
+}
+
+void TVlxSqlSubQueryComparison::Evaluate(TSqlRatings&, uint8_t& result)
+{
+    if (!ResultRelation)
+        SqlRaiseEngineError(kNotSupported, std::string());
+    if (SubQuery && SubQuery->NeedsRerun) {
+        if (SubQuery->RerunCallback)
+            SubQuery->RerunCallback();
+        SubQuery->NeedsRerun = false;
+    }
+    const bool found = ResultRelation->GetRecordCount() > 0;
+    result = found != (Negated != 0) ? sqlTrue : sqlFalse;
+}
+
+std::unique_ptr<TVlxBooleanFactor> TVlxSqlSubQueryComparison::Clone() const
+{
+    auto copy = std::make_unique<TVlxSqlSubQueryComparison>();
+    CopyTo(*copy);
+    copy->Quantifier = Quantifier;
+    copy->SubQuery = SubQuery ? SubQuery->Clone() : nullptr;
+    copy->ResultRelation = ResultRelation;
+    return copy;
+}
+
+void TVlxSqlSubQueryComparison::RenameTable(const std::string& oldName, const std::string& newName)
+{
+    TVlxBooleanFactor::RenameTable(oldName, newName);
+    if (SubQuery) {
+        TVlxReplaceOuterAliasVisitor visitor(oldName, newName);
+        SubQuery->Accept(visitor);
+    }
+}
+
+// x op ALL (SELECT e ... WHERE w) becomes NOT EXISTS (SELECT e ... WHERE e
+// op' x AND w), with op' the mirrored and negated op; ANY and SOME keep
+// EXISTS with the mirrored op; IN compares with "=".
+void TVlxSqlSubQueryComparison::RewriteToExists()
+{
+    const std::string text = WideToAnsi(GetSqlText());
+    TVlxSqlTableExpression* expression = SubQuery ? SubQuery->TableExpression.get() : nullptr;
+    auto* select = expression && expression->FirstTerm
+        ? dynamic_cast<TVlxSqlSelectExpression*>(expression->FirstTerm->Primitive.get())
+        : nullptr;
+    if (!select || select->Elements.empty() || !select->Elements[0]->Expression || !Left)
+        SqlRaiseCommandError(kInvalidCondition, text);
+    Left->ColumnsToVariables();
+    uint8_t compared = scoNone;
+    if (Operator == scoEqual || (Operator >= scoNotEqual && Operator <= scoGreaterEqual))
+        compared = Operator;
+    else if (Operator == scoIn)
+        compared = scoEqual;
+    uint8_t code = VlxSqlOperators::MirrorOperator(compared);
+    if (Quantifier == 1) {
+        code = VlxSqlOperators::NegateOperator(code);
+        Negated = Negated ? 0 : 1;
+    }
+    auto comparison = std::make_unique<TVlxBooleanFactor>();
+    comparison->Left = select->Elements[0]->Expression->Clone();
+    comparison->Operator = code;
+    comparison->Right = std::move(Left);
+    auto term = std::make_unique<TVlxBooleanTerm>(std::move(comparison));
+    const bool grouped = select->HasGrouping() || select->Distinct;
+    std::unique_ptr<TVlxSearchCondition> old = grouped ? select->TakeHaving() : select->TakeWhere();
+    if (old) {
+        auto nested = std::make_unique<TVlxBooleanFactor>();
+        nested->Nested = std::move(old);
+        term->Next = std::make_unique<TVlxBooleanTerm>(std::move(nested));
+    }
+    auto condition = std::make_unique<TVlxSearchCondition>(std::move(term));
+    if (grouped)
+        select->Having = std::move(condition);
+    else
+        select->Where = std::move(condition);
+    Operator = scoExists;
+}
+
+void TVlxSqlSubQueryComparison::Bind(const TSqlBinding& binding)
+{
+    Solver = binding.Session.Solver();
+    Options = binding.Options;
+    if (!SubQuery)
+        SqlRaiseCommandError(kInvalidCondition, WideToAnsi(GetSqlText()));
+    if (Operator != scoExists)
+        RewriteToExists();
+    if (!SubQuery->Session)
+        SubQuery->Session = &binding.Session;
+    if (binding.Query) {
+        // Inside a query: that query resolves the outer references.
+        TVlxSqlQuery* outer = binding.Query;
+        SubQuery->OuterResolver
+            = [outer](TVlxSqlQuery& inner, const std::string& name, TVlxSqlVariable*& variable) {
+                  return outer->ResolveName(&inner, name, variable);
+              };
+    } else {
+        // A condition outside any query: its own context does.
+        TVlxDbContext* context = &binding.Context;
+        SubQuery->OuterResolver = [this, context](TVlxSqlQuery& inner, const std::string& name,
+                                                  TVlxSqlVariable*& variable) {
+            return TVlxSqlQuery::ResolveOuterReference(*context, inner, name, outerVariables_, variable);
+        };
+    }
+    SubQuery->Bind(binding.Context, binding.Options);
+}
+
+// ---- full text
+
+TVlxSqlFulltextPredicate::TVlxSqlFulltextPredicate()
+{
+    Operator = scoContains;
+}
+
+std::u16string TVlxSqlFulltextPredicate::GetLanguageText() const
+{
+    return u"<Not yet implemented>";
+}
+
+std::u16string TVlxSqlFulltextPredicate::GetSqlText() const
+{
+    return std::u16string(Negated ? u"NOT " : u"") + u"CONTAINS(" + (Left ? Left->GetSqlText() : u"")
+        + u" IN " + (TableName.empty() ? u"*" : AnsiToWide(TableName) + u".*") + u")";
+}
+
+// No search runs in this engine: a hit set would be empty, and every record
+// would pass as no hit.
+void TVlxSqlFulltextPredicate::Evaluate(TSqlRatings&, uint8_t&)
+{
+    SqlRaiseEngineError(kNotSupported, std::string());
+}
+
+std::unique_ptr<TVlxBooleanFactor> TVlxSqlFulltextPredicate::Clone() const
+{
+    auto copy = std::make_unique<TVlxSqlFulltextPredicate>();
+    CopyTo(*copy);
+    copy->TableName = TableName;
+    copy->Accessor = Accessor;
+    copy->Rating = Rating;
+    return copy;
+}
+
+void TVlxSqlFulltextPredicate::RenameTable(const std::string& oldName, const std::string& newName)
+{
+    TVlxBooleanFactor::RenameTable(oldName, newName);
+    if (VlxSqlNodes::SameName(TableName, oldName))
+        TableName = newName;
+}
+
+void TVlxSqlFulltextPredicate::Bind(const TSqlBinding& binding)
+{
+    Solver = binding.Session.Solver();
+    Options = binding.Options;
+    if (Left)
+        Left->Bind(binding);
+    int32_t relationNo = binding.Context.GetCurrentRelation();
+    if (!TableName.empty()) {
+        IVlxSessionHost* host = binding.Context.GetHost();
+        relationNo = host ? host->FindRelation(TableName) : 0;
+        if (relationNo < 1 || !binding.Context.GetAccessor(relationNo))
+            SqlRaiseCommandError(kUnknownIdentifier, TableName);
+    }
+    Rating = static_cast<int16_t>(binding.Context.IndexOfRelation(relationNo));
+    Accessor = binding.Context.GetAccessor(relationNo);
+    SqlRaiseEngineError(kNotSupported, std::string());
+}
