@@ -758,6 +758,8 @@ int32_t TVlxTable::EmptyTable()
         result = Flush();
     if (result >= 0)
         result = RebuildIndexes();
+    if (result >= 0 && HasFulltextIndexes())
+        result = fulltext_->RebuildAll();
     if (result >= 0)
         result = Flush();
     NotifyTableEmptied();

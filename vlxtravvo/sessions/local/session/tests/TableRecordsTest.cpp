@@ -501,6 +501,20 @@ TEST_F(TableRecords, NewRecordsAndAutoIncValues)
     session->GetServices()->ReadRecords = 1;
 }
 
+TEST_F(TableRecords, EmptyingTheTableEmptiesItsIndexesAndWords)
+{
+    AddFulltextIndex();
+    InsertTen();
+    ASSERT_EQ(items->EmptyTable(), 0) << Message(session);
+    EXPECT_EQ(items->GetRecordCount(), 0);
+    EXPECT_EQ(items->GetNextAutoInc(), 1);
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+    EXPECT_TRUE(Search(*items, u"common").empty());
+    EXPECT_EQ(Insert(*items, "n1", 1, "again common"), 1) << Message(session);
+    EXPECT_EQ(Search(*items, u"common"), std::vector<int32_t> {1});
+    EXPECT_EQ(Note(*items, Read(*items, 1)), "again common");
+}
+
 TEST_F(TableRecords, ARolledBackTransactionBringsValuesKeysAndWordsBack)
 {
     AddFulltextIndex();
