@@ -4,8 +4,10 @@
 // text run as a filter, and the errors of binding.
 #include "SqlFixture.h"
 
+#include "EasyObjects.h"
 #include "VlxColumnDefs.h"
 #include "VlxCommon.h"
+#include "VlxMemberAttributes.h"
 #include "VlxDate.h"
 #include "VlxSqlFunctions.h"
 
@@ -262,6 +264,14 @@ TEST_F(SqlFunctionTest, RenderedFiltersSelectTheSameRows)
              "Pos('n', name) = 2",
              "LeftStr(name, 2) = 'An'",
              "Day(born) = 1",
+             "EXTRACT(WEEKDAY FROM born) = 7",
+             "CURRENT_DATE > born",
+             "INT(price) = 7",
+             "Str(qty) = '5'",
+             "ASCII(name) = 65",
+             "TRIM(name) = 'Anna'",
+             "Round(price, 0) = 10",
+             "EXTRACT(WEEKDAYNAME FROM born) = 'Sunday'",
          }) {
         auto condition = BindCondition(text);
         std::vector<uint8_t> selected;
@@ -382,6 +392,43 @@ TEST_F(SqlFunctionTest, AggregateState)
     } catch (const EVlxEngine& e) {
         EXPECT_EQ(e.ErrorCode(), 161);
     }
+}
+
+// A language class with "Reset" and a "Calculate" function serves as an
+// aggregate; SQL parses its calls and writes them back, and only the engine
+// language computes them.
+TEST_F(SqlFunctionTest, UserAggregates)
+{
+    class TAggregateClass : public TEasyObjectClass {
+    public:
+        using TEasyObjectClass::TEasyObjectClass;
+        TEasyObject* CreateObject(int16_t sessionNumber, int32_t classId) override
+        {
+            return new TEasyObject(classId, sessionNumber);
+        }
+    };
+    const TMemberDeclaration rows[] = {{1, "Reset", "Reset", "", 0, 1, "", ""},
+                                       {2, "Calculate", "Calculate", "X: Real; Y: Real", 1, 0, "Real", ""}};
+    std::vector<TMemberAttributes> members;
+    ASSERT_EQ(VlxMembers::ReadMemberDeclarations(rows, 2, members), 0);
+    const int32_t classId
+        = Vlx02::RegisterClassIfNew(std::make_unique<TAggregateClass>("Spread", "", std::move(members)));
+    ASSERT_GT(classId, 0);
+    for (const auto& [text, sql, language] :
+         {std::tuple("Spread(price)", "Spread(price)", "Spread(${price})"),
+          std::tuple("Spread(price, qty) + 1", "Spread(price, qty) + 1", "Spread(${price}, ${qty}) + 1")}) {
+        auto expression = BindExpression(text);
+        EXPECT_EQ(U8(expression->GetSqlText()), sql);
+        EXPECT_EQ(U8(expression->GetLanguageText()), language);
+        EXPECT_TRUE(expression->IsAggregate()) << text;
+        EXPECT_EQ(expression->FirstTerm->Factor->ResultType, ctFloat) << text;
+        auto& call = dynamic_cast<TVlxSimpleFactor&>(*expression->FirstTerm->Factor);
+        EXPECT_NE(dynamic_cast<TSqlUserAggregate*>(call.Function.get()), nullptr) << text;
+        TVlxVariant value;
+        EXPECT_THROW(expression->EvaluateValue(value), EVlxEngine) << text;
+    }
+    EXPECT_THROW(ParseSqlExpression("Spread(price, qty, id)"), EVlxSqlUnexpectedToken);
+    Vlx02::UnregisterClass("Spread");
 }
 
 TEST_F(SqlFunctionTest, CopiesAndVisits)
