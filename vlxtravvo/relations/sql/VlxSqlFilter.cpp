@@ -1,0 +1,42 @@
+// The SQL side of a cursor filter: parse, simplify, bind, write as engine-language text.
+#include "VlxSqlFilter.h"
+
+#include "VlxServices.h"
+#include "VlxSolver.h"
+#include "VlxSqlParser.h"
+
+namespace VlxSqlFilter {
+
+uint8_t BindOptions(int32_t flags)
+{
+    uint8_t options = (flags & kFilterCaseInsensitive) != 0 ? 3 : 1;
+    if ((flags & kFilterPrefixMatch) != 0)
+        options += 4;
+    return options;
+}
+
+std::u16string TranslateFilter(TVlxServices& session, TVlxDbContext& context, const std::u16string& condition,
+                               int32_t flags)
+{
+    TSqlParser parser;
+    parser.Text = condition;
+    parser.LocalNumberFormat = true;
+    std::unique_ptr<TVlxSearchCondition> tree = parser.ParseCondition(&session);
+    parser.ExpectEnd();
+    tree->Simplify();
+    TVlxSolver* solver = session.Solver();
+    const uint8_t strict = solver ? solver->SetStrictTypes(1) : 0;
+    try {
+        tree->Bind({session, context, BindOptions(flags), nullptr});
+        std::u16string text = tree->GetLanguageText();
+        if (solver)
+            solver->SetStrictTypes(strict);
+        return text;
+    } catch (...) {
+        if (solver)
+            solver->SetStrictTypes(strict);
+        throw;
+    }
+}
+
+} // namespace VlxSqlFilter

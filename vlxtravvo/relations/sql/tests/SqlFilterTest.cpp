@@ -1,0 +1,83 @@
+// A cursor filter written in SQL: the engine-language text it becomes, the
+// rows that text selects when compiled and run, the locale's decimal
+// separator, the flags' bind options, and the refusals.
+#include "SqlFixture.h"
+
+#include "VlxCommon.h"
+#include "VlxCoreSolver.h"
+#include "VlxSqlFilter.h"
+
+namespace {
+
+class SqlFilterTest : public ::testing::Test, public TSqlFixture {
+protected:
+    std::string Translate(const std::string& text, int32_t flags = 0)
+    {
+        return U8(VlxSqlFilter::TranslateFilter(Services, Context(), W(text), flags));
+    }
+
+    std::vector<int32_t> Selected(const std::string& text, int32_t flags = 0)
+    {
+        std::vector<int32_t> ids;
+        const std::vector<uint8_t> truths
+            = FilterTruths(VlxSqlFilter::TranslateFilter(Services, Context(), W(text), flags));
+        for (size_t i = 0; i < truths.size(); ++i) {
+            if (truths[i])
+                ids.push_back(static_cast<int32_t>(i) + 1);
+        }
+        return ids;
+    }
+};
+
+TEST_F(SqlFilterTest, EngineTextAndRows)
+{
+    EXPECT_EQ(Translate("(qty >= 5) AND (city = 'Bonn')"), "${qty} >= 5 AND ${city} = 'Bonn'");
+    EXPECT_EQ(Selected("(qty >= 5) AND (city = 'Bonn')"), (std::vector<int32_t> {1, 7}));
+    // The engine language makes a comparison with NULL false: NOT selects
+    // the rows without a quantity too.
+    EXPECT_EQ(Selected("NOT (qty < 100)"), (std::vector<int32_t> {3, 6, 8}));
+    EXPECT_EQ(Translate("qty = id OR (qty IS NULL AND id IS NULL)"),
+              "(${qty} = ${id} OR (IsUndef(${qty}) AND IsUndef(${id})))");
+    EXPECT_EQ(Selected("qty BETWEEN 2 AND 5 AND UPPER(name) LIKE '%A'"), (std::vector<int32_t> {1, 9, 12}));
+    EXPECT_EQ(Translate("EXISTS (SELECT qty FROM Items)"), "NOT YET IMPLEMENTED");
+    std::string code;
+    EXPECT_NE(Compile(u"NOT YET IMPLEMENTED", code, static_cast<int16_t>(Items)), 0);
+}
+
+TEST_F(SqlFilterTest, LocaleSeparatorAndFlags)
+{
+    TSqlParser::SetLocaleDecimalSeparator(u',');
+    EXPECT_EQ(Translate("price > 2,5"), "${price} > 2.5");
+    EXPECT_EQ(Selected("price BETWEEN 2,5 AND 7,25"), (std::vector<int32_t> {1, 3, 7, 9, 12}));
+    TSqlParser::SetLocaleDecimalSeparator(u'.');
+
+    EXPECT_EQ(VlxSqlFilter::BindOptions(0), 1);
+    EXPECT_EQ(VlxSqlFilter::BindOptions(0x10), 3);
+    EXPECT_EQ(VlxSqlFilter::BindOptions(0x20), 5);
+    EXPECT_EQ(VlxSqlFilter::BindOptions(0x30), 7);
+}
+
+TEST_F(SqlFilterTest, Refusals)
+{
+    const uint8_t strict = Solver().StrictTypes;
+    // The whole text is the condition.
+    EXPECT_EQ(CatchUnexpected([&] { Translate("qty = 1 abc"); }).Argument, "<end of statement>");
+    EXPECT_EQ(Solver().StrictTypes, strict);
+    auto engineError = [&](const std::string& text) {
+        try {
+            Translate(text);
+        } catch (const EVlxEngine& e) {
+            return e.ErrorCode();
+        }
+        return 0;
+    };
+    // Patterns the engine language cannot express.
+    EXPECT_EQ(engineError("name LIKE 'a!%' ESCAPE '!'"), 7);
+    EXPECT_EQ(engineError("name LIKE 'a*'"), 7);
+    EXPECT_EQ(engineError("nothing = 1"), 50);
+    EXPECT_EQ(engineError("qty = 'x'"), 46);
+    EXPECT_EQ(engineError("qty = name"), 44);
+    EXPECT_EQ(Solver().StrictTypes, strict);
+}
+
+} // namespace
