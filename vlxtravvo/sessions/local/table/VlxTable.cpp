@@ -73,7 +73,8 @@ int32_t RecordEngineError(TVlxServices* services, const EVlxEngine& error)
 } // namespace VlxTable
 
 TVlxTable::TVlxTable(TVlxServices* services, IVlxTableSession* session)
-    : TVlxRelation(services), session_(session), fulltext_(std::make_unique<TVlxFulltextIndexList>(*this))
+    : TVlxRelation(services), session_(session),
+      fulltext_(std::make_unique<TVlxFulltextIndexList>(*this, VlxTable::FulltextHost(session)))
 {
     SetRelationNo(0);
     SetSystemIndexSlots(-1, -1, -1);

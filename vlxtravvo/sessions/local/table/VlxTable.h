@@ -16,7 +16,9 @@
 // VlxTableLocks.cpp (locks, idle release, flushing, change detection),
 // VlxTableRecords.cpp (records, keys, memo and blob values),
 // VlxTableFulltext.cpp (the full-text indexes and their words of records),
-// VlxTableRedo.cpp (the redo log of a transaction).
+// VlxTableRedo.cpp (the redo log of a transaction),
+// VlxTableIndexes.cpp (creating, dropping and rebuilding indexes, the index
+// name list), VlxTableCheck.cpp (the check of the table's files).
 //
 // Two threads reach a table: its session's thread, and the session's unlock
 // thread, which calls ReleaseIdleLock. The table's critical section guards
@@ -44,7 +46,9 @@ class IVlxTableSession;
 class TkxFileSystem;
 class TVlxBlobFile;
 class TVlxDataFile1;
+class TVlxFulltextIndex;
 class TVlxFulltextIndexList;
+struct TVlxFulltextHost;
 class TVlxLockFile;
 class TVlxMemoFile;
 class TVlxRedoLog;
@@ -156,8 +160,9 @@ public:
     // full-text indexes.
     void CloseIndexes();
     // Writes the data file's index name list from the slots (system indexes
-    // left out) and the full-text names.
-    void WriteIndexNames();
+    // left out but "sys_Id") and the full-text names: 0; a failure to write
+    // raises the data file's exception.
+    int32_t WriteIndexNames();
     // Settled when the table opened (not tolerant); nullptr outside the list.
     const TVlxForeignKeyLink* GetForeignKeyLink(int32_t index) const;
 
@@ -230,7 +235,69 @@ public:
     // The next AutoInc value follows the highest id of the "sys_Inr" index.
     void UpdateAutoIncFromIndex();
 
+    // ---- index management (VlxTableIndexes.cpp)
+
+    using TVlxRelation::CreateIndex;
+    // A user index from a definition text ("Name, -Qty"). Below level 2 the
+    // name is cut to 8 characters before its extension; below level 4 a name
+    // without extension gets ".ind". A name that is no user index name, or
+    // that starts with "sys" or "tmpIdx", or is no identifier, fails with
+    // -176; otherwise the slot of the new index or CreateIndexFromText's
+    // failure.
+    int32_t CreateIndex(const std::string& name, const std::string& definition, const TProgress& progress,
+                        int32_t expectedCount, bool unique);
+    // Drops the index of a slot under the table lock: 0, -6 for an empty
+    // slot, -34 or -116 (CheckDropIndex), or the table lock's failure.
+    int32_t DropIndex(int32_t slot);
+    // With the index right (open mode bit 3) every index is rebuilt from the
+    // records; the first failure stops it. Without the right nothing is
+    // rebuilt and the answer is 0.
+    int32_t RebuildIndexes(const TProgress& progress);
+    // Of a relation table's user index 1 or 2: its second key field becomes
+    // the other record-id column (and with the flag its third the
+    // record-number field), then it is rebuilt. 0; 13 (positive: any other
+    // answer than 0 is a failure) for another slot; the negated result of
+    // the build.
+    int32_t RebuildLinkIndex(int32_t slot, bool withSecondField);
+
+    // ---- table check (VlxTableCheck.cpp)
+
+    // Examines the memo and blob chains and every index without changing
+    // anything; each finding becomes a row of the result relation (table
+    // name, kind 3 index or 4 storage file, object, severity 1 warning or 2
+    // error, message); nullptr stores nothing. 0, or the read lock's
+    // failure.
+    int32_t CheckTableInto(TVlxRelation* result);
+    // The check of the memo file (column type 7) or the blob file (11, also
+    // wide memos).
+    void CheckStorageFile(TVlxRelation* result, int32_t columnType);
+    // Stores one finding in the result relation.
+    void ReportCheckFinding(TVlxRelation* result, uint8_t kind, const std::string& object, uint8_t severity,
+                            const std::string& message);
+
     // ---- full text (VlxTableFulltext.cpp)
+
+    // A new full-text index over the columns (names joined by ",") with its
+    // dictionary table, created and filled: 0 when it is open, -18 when none
+    // was made, -32 when it cannot be opened.
+    int32_t CreateFulltextIndex(const std::string& name, const std::string& columnNames,
+                                const TProgress& progress, const std::string& dictionaryName);
+    // The same: the new index's number, or -22, -23, -88, -14 or the failure
+    // of creating or filling it (no file, no entry is left).
+    int32_t AddNewFulltextIndex(const std::string& name, const std::string& columnNames,
+                                const TProgress& progress, const std::string& dictionaryName);
+    int32_t AddFulltextIndex(const std::string& name);
+    int32_t OpenFulltextIndex(int32_t number);
+    bool IsFulltextIndexOpen(int32_t number);
+    int32_t OpenDictionary(int32_t number);
+    int32_t ResolveFulltextColumns(int32_t number);
+    // Empties the index and its dictionary and adds the words of every
+    // record, with progress (0, n), every 1000 records and (n, n).
+    int32_t RebuildFulltextIndex(int32_t number, const TProgress& progress);
+    int32_t RebuildFulltextIndexes();
+    // nullptr outside 1..count and for an empty entry.
+    TVlxFulltextIndex* GetFulltextIndex(int32_t number);
+    int32_t GetFulltextIndexCount();
 
     // The table's full-text indexes, filled from its index name list when
     // it opens.
@@ -423,6 +490,9 @@ std::string NormalizeEnumValue(const std::string& value);
 // Whether one of the relation's Relation columns keeps its pairs in the
 // named relation table (compared without regard to case).
 bool UsesRelationTable(TVlxRelation& relation, const std::string& tableName);
+// The full-text indexes' access to the session: dictionary tables found
+// among its open relations or opened.
+TVlxFulltextHost FulltextHost(IVlxTableSession* session);
 // The data file's message routine: records the error in the services
 // object handed in with it.
 void ReportToServices(void* services, int32_t code, const std::u16string& text);

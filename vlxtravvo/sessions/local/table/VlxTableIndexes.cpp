@@ -1,0 +1,165 @@
+// Index management of the relation-level table: creating user indexes from
+// definition texts under the naming rules of the table's level, dropping
+// them under the table lock, rebuilding every index (with the index right),
+// redefining the link indexes of a relation table, and the data file's index
+// name list with the index count that tells other sessions of a change.
+//
+// Calls the relation base's index building and dropping, the data file's
+// index name list and the lock file's index count.
+#include "VlxTable.h"
+
+#include "SysText.h"
+#include "VlxDataFile.h"
+#include "VlxLockFile.h"
+#include "WinPaths.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+bool StartsWithText(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+// Letters (of any code page byte above 127 too), digits and "_", not
+// starting with a digit.
+bool IsIdentifier(const std::string& name)
+{
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!(std::isalnum(byte) || c == '_' || byte >= 128))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- creating
+
+int32_t TVlxTable::CreateIndex(const std::string& name, const std::string& definition,
+                               const TProgress& progress, int32_t expectedCount, bool unique)
+{
+    const int16_t level = GetLevel();
+    std::string indexName = name;
+    if (level <= 1) {
+        const std::string extension = ExtractFileExt(name);
+        indexName = ChangeFileExt(name, "").substr(0, 8) + extension;
+    }
+    if (level <= 3 && ExtractFileExt(indexName).empty())
+        indexName += VlxRelation::kIndexExt;
+    const std::string base = level <= 3 ? ChangeFileExt(indexName, "") : indexName;
+    if (GetIndexKind(indexName) != VlxRelation::ikUser || StartsWithText(base, "sys")
+        || StartsWithText(base, "tmpIdx") || !IsIdentifier(base))
+        return Fail(176, name);
+    return CreateIndexFromText(indexName, definition, progress, expectedCount, unique);
+}
+
+// ---------------------------------------------------------------- dropping
+
+int32_t TVlxTable::DropIndex(int32_t slot)
+{
+    if (GetIndex(slot) == nullptr)
+        return Fail(6, std::to_string(slot));
+    if (const int32_t allowed = CheckDropIndex(slot); allowed < 0)
+        return allowed;
+    if (const int32_t locked = LockTable(); locked < 0)
+        return locked;
+    DeleteIndex(slot);
+    IndexDropped(slot);
+    UnlockTable();
+    return 0;
+}
+
+void TVlxTable::IndexDropped(int32_t slot)
+{
+    // The foreign keys' child indexes after the slot moved down with it.
+    for (TVlxForeignKeyLink& link : foreignKeyLinks_) {
+        if (link.ChildSlot == slot)
+            link.ChildSlot = -1;
+        else if (link.ChildSlot > slot)
+            --link.ChildSlot;
+    }
+    IndexesChanged();
+    for (int32_t i = GetListenerCount() - 1; i >= 0 && GetNotificationHoldCount() == 0; --i)
+        if (IRelationListener* listener = GetListener(i))
+            listener->IndexDropped(slot);
+}
+
+// ---------------------------------------------------------------- rebuilding
+
+int32_t TVlxTable::RebuildIndexes(const TProgress& progress)
+{
+    if ((GetOpenMode() & VlxRelation::kOpenModeIndexRights) == 0)
+        return 0;
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
+        if (GetIndex(slot) == nullptr)
+            continue;
+        if (const int32_t result = BuildIndex(slot, 0, progress, true); result != 0)
+            return result;
+    }
+    return 0;
+}
+
+int32_t TVlxTable::RebuildLinkIndex(int32_t slot, bool withSecondField)
+{
+    const int32_t first = GetIndexSlot(1);
+    const int32_t second = GetIndexSlot(2);
+    TVlxIndexFile* index = GetIndex(slot);
+    if ((slot != first && slot != second) || index == nullptr)
+        return 13;
+    if (index->IsOpen())
+        index->Close();
+    uint8_t description[VlxIndexFile::ShortDescriptionEntries * 5] {};
+    std::memcpy(description, index->KeyDescription().data(), sizeof(description));
+    VlxIndexFile::SetKeyField(description, 2, slot == first ? 2 : 1, 4, 25);
+    if (withSecondField)
+        VlxIndexFile::SetKeyField(description, 3, VlxIndexFile::ExpressionColumn, 2, 2);
+    if (const int32_t installed = index->SetShortKeyDescription(description); installed < 0)
+        return installed;
+    return -BuildIndex(slot, 0, nullptr, false);
+}
+
+// ---------------------------------------------------------------- the index name list
+
+int32_t TVlxTable::WriteIndexNames()
+{
+    TStringList& names = dataFile_->IndexNames;
+    names.Clear();
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
+        TVlxIndexFile* index = GetIndex(slot);
+        if (index == nullptr)
+            continue;
+        // The system indexes come from the data file's header, all but the
+        // one of the record ids' indication.
+        const uint8_t kind = GetIndexKind(index->IndexName);
+        if ((kind == VlxRelation::ikSystem || kind == VlxRelation::ikOtherSystem
+             || StartsWithText(index->IndexName, "sys_"))
+            && IndexNoFromName(index->IndexName) != VlxRelation::kRecordIdIndex)
+            continue;
+        names.Add(index->IndexName);
+    }
+    for (const std::string& name : GetFulltextNames())
+        names.Add(name + VlxRelation::kFulltextExt);
+    dataFile_->WriteIndexNames();
+    return 0;
+}
+
+void TVlxTable::IndexesChanged()
+{
+    if (!dataFile_ || !dataFile_->IsOpen() || IsReadOnly())
+        return;
+    try {
+        WriteIndexNames();
+    } catch (const EVlxEngine& e) {
+        VlxTable::RecordEngineError(GetServices(), e);
+    } catch (const Exception&) {
+        ReportError(3, tableFileName_);
+    }
+    if (lockFile_)
+        lockFile_->SetIndexCount(GetLastIndexSlot() - GetFirstIndexSlot() + 1);
+}
