@@ -15,6 +15,8 @@
 #include "VlxServices.h"
 #include "VlxTemplates.h"
 
+#include <filesystem>
+
 using namespace flattest;
 
 namespace {
@@ -394,8 +396,10 @@ TEST_F(TableFamily, FulltextIndexesReadBack)
     EXPECT_EQ(VlxEng::GetFulltextIndex(relation, 2, &record), -16);
 
     // Without its dictionary the index cannot be opened: the name, then -32.
+    // (A dictionary that is only closed is opened again for the index.)
     table->Fulltext().Get(1)->Close();
     ASSERT_EQ(VlxEng::CloseRelation(VlxEng::FindRelation(session, u"Dict")), 0);
+    std::filesystem::rename(folder + "/Dict.dat", folder + "/Gone.dat");
     std::memset(record.FieldList, 'Z', 4);
     EXPECT_EQ(VlxEng::GetFulltextIndex(relation, 1, &record), -32);
     EXPECT_STREQ(record.Name, "words");
