@@ -299,6 +299,8 @@ TEST_F(TableRecords, DeletingMovesTheLastRecordWithKeysWordsLocksAndChangeFile)
     TVlxTable* theirs = Open(other);
     ASSERT_NE(theirs, nullptr);
     ASSERT_EQ(theirs->LockRecord(10, nullptr), 0);
+    Listener theirListener;
+    theirs->AddListener(&theirListener);
 
     const std::string changeFile = folder + "/Items.mov";
     const size_t changesBefore = ReadFile(changeFile).size();
@@ -327,6 +329,14 @@ TEST_F(TableRecords, DeletingMovesTheLastRecordWithKeysWordsLocksAndChangeFile)
     ASSERT_EQ(changes.size(), changesBefore + 8);
     EXPECT_EQ(kxLE::GetI32(reinterpret_cast<const uint8_t*>(changes.data()) + changesBefore), 3);
     EXPECT_EQ(kxLE::GetI32(reinterpret_cast<const uint8_t*>(changes.data()) + changesBefore + 4), 10);
+
+    // The other session learns of it from the change file once this one
+    // gave its write lock back.
+    items->SyncLockLevel();
+    EXPECT_EQ(theirs->CheckForChanges(), 1);
+    EXPECT_EQ(theirListener.Deleted, (std::vector<std::pair<int32_t, int32_t>> {{3, 10}}));
+    EXPECT_EQ(theirs->GetRecordCount(), 9);
+    theirs->RemoveListener(&theirListener);
 
     // The other session's record lock moved with the record.
     EXPECT_EQ(items->LockRecord(3, nullptr), -105);
@@ -441,9 +451,11 @@ TEST_F(TableRecords, MemoBlobAndWideValues)
 TEST_F(TableRecords, NewRecordsAndAutoIncValues)
 {
     // A NOT NULL date starts as 1 January of year 1; the id is the next one.
-    ASSERT_EQ(session->CreateTable(u"Dated", u"", true, nullptr, nullptr, nullptr,
-                                   {Column("Day", ftDate), Column("Id", ftRecordId, 1)}, 100, 5, u"", 0),
-              0)
+    ASSERT_EQ(
+        session->CreateTable(u"Dated", u"", true, nullptr, nullptr, nullptr,
+                             {Column("Day", ftDate), Column("Id", ftRecordId, 1), Column("When", ftDateTime)},
+                             100, 5, u"", 0),
+        0)
         << Message(session);
     const int32_t n = session->OpenTable(u"Dated", u"", false, false, true, 15);
     ASSERT_GT(n, 0);
@@ -451,12 +463,17 @@ TEST_F(TableRecords, NewRecordsAndAutoIncValues)
     std::vector<uint8_t> record(static_cast<size_t>(dated->GetRecordSize()) + 1, 0);
     ASSERT_EQ(dated->InitRecord(record.data()), 0);
     const TVlxColumnDef* day = dated->GetColumnDef(1);
-    if (!day->AcceptsNull()) {
-        int32_t packed = 0;
-        ASSERT_TRUE(GetFieldInteger(record.data(), day->GetOffset(), day->GetSize(), packed, 5,
-                                    day->HasNullIndicator()));
-        EXPECT_EQ(packed, 545);
-    }
+    ASSERT_FALSE(day->AcceptsNull());
+    int32_t packed = 0;
+    ASSERT_TRUE(
+        GetFieldInteger(record.data(), day->GetOffset(), day->GetSize(), packed, 5, day->HasNullIndicator()));
+    EXPECT_EQ(packed, 545);
+    const TVlxColumnDef* when = dated->GetColumnDef(3);
+    TVlxTimeStamp stamp {};
+    ASSERT_TRUE(GetFieldTimeStamp(record.data(), when->GetOffset(), when->GetSize(), stamp, 5,
+                                  when->HasNullIndicator()));
+    EXPECT_EQ(stamp.Date, 545);
+    EXPECT_EQ(stamp.Time, 0);
     ASSERT_EQ(dated->GetNextAutoInc(), 2);
     std::string id;
     dated->GetFieldAsText(record.data(), 2, id);
