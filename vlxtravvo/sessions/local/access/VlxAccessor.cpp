@@ -1,32 +1,54 @@
+// The accessor's life and data: creation and registration with the
+// relation, the record and edit buffers, the key buffers of the access path,
+// the filter, the marked records and the full-text result.
 #include "VlxAccessor.h"
 
-#include "SysUnicode.h"
-#include "VlxCoreSolver.h"
+#include "VlxBookmarkList.h"
+#include "VlxFulltextResult.h"
+#include "VlxIndexFile.h"
 #include "VlxRelation.h"
-#include "VlxTableColumns.h"
+#include "VlxServices.h"
+#include "kxByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace VlxAccessor {
 
-// The bytes a wide-text value carries (its byte length in Int).
-std::string BytesOf(const TVlxVariant& value)
+uint8_t ComparisonFlags(uint8_t options)
 {
-    const size_t count
-        = std::min(static_cast<size_t>(std::max<int64_t>(value.Int, 0)), value.Text.size() * 2);
-    std::string bytes(count, '\0');
-    if (count > 0)
-        std::memcpy(bytes.data(), value.Text.data(), count);
-    return bytes;
+    return static_cast<uint8_t>((1 - (options >> 4)) & 3);
 }
 
-} // namespace
-
-TVlxAccessor::TVlxAccessor(TVlxRelation* relation, const std::string& name) : relation_(relation), name_(name)
+int32_t CalculateInSession(TVlxRelation& relation, uint8_t* record, int32_t mask)
 {
+    TVlxServices* services = relation.GetServices();
+    IVlxSessionHost* host = services != nullptr ? services->Host() : nullptr;
+    IVlxAccessor* accessor = host != nullptr ? host->GetAccessor(relation.GetRelationNo()) : nullptr;
+    if (accessor == nullptr || accessor->GetRelation() != &relation || accessor->GetRecordBuffer() == record)
+        return relation.CalculateColumns(record, mask);
+    // The default accessor shows the record being prepared while the
+    // calculations run, and its own record again afterwards.
+    std::vector<uint8_t> own(static_cast<size_t>(std::max(relation.GetRecordSize(), 1)), 0);
+    accessor->CopyRecordTo(own.data());
+    accessor->SetRecordBuffer(record);
+    const int32_t result = relation.CalculateColumns(record, mask);
+    accessor->SetRecordBuffer(own.data());
+    return result;
+}
+
+} // namespace VlxAccessor
+
+using namespace VlxAccessor;
+
+TVlxAccessor::TVlxAccessor(TVlxRelation* relation, const std::string& name)
+    : name_(name), relation_(relation), marks_(std::make_unique<TVlxBookmarkList>(kMarkCapacity))
+{
+    if (relation->GetServices() != nullptr)
+        sessionNo_ = relation->GetServices()->SessionNumber();
+    SizeBuffers();
+    AllocateKeyBuffers();
     relation_->AddListener(this);
-    SizeBuffer();
 }
 
 TVlxAccessor::~TVlxAccessor()
@@ -34,9 +56,9 @@ TVlxAccessor::~TVlxAccessor()
     relation_->RemoveListener(this);
 }
 
-void TVlxAccessor::SizeBuffer()
+TVlxServices* TVlxAccessor::GetServices() const
 {
-    record_.assign(static_cast<size_t>(std::max(relation_->GetRecordSize(), 1)), 0);
+    return relation_->GetServices();
 }
 
 uint16_t TVlxAccessor::GetRelationNo()
@@ -44,233 +66,213 @@ uint16_t TVlxAccessor::GetRelationNo()
     return relation_->GetRelationNo();
 }
 
-// ---------------------------------------------------------------- moving
-
-int32_t TVlxAccessor::ReadAt(int32_t recordNo)
+bool TVlxAccessor::IsDefaultAccessor() const
 {
-    editState_ = esNone;
-    pending_.clear();
-    if (recordNo < 1 || recordNo > relation_->GetRecordCount()) {
-        recordNo_ = -1;
-        return -19;
-    }
-    SizeBuffer();
-    const int16_t result = relation_->ReadRecord(recordNo, record_.data());
-    if (result < 0) {
-        recordNo_ = -1;
-        return result;
-    }
-    recordNo_ = recordNo;
-    return 0;
+    TVlxServices* services = GetServices();
+    IVlxSessionHost* host = services != nullptr ? services->Host() : nullptr;
+    return host != nullptr
+        && host->GetAccessor(relation_->GetRelationNo()) == static_cast<const IVlxAccessor*>(this);
 }
 
-int32_t TVlxAccessor::First()
+std::string TVlxAccessor::TableName() const
 {
-    return ReadAt(relation_->FirstRecordNo());
+    return relation_->GetTableName();
 }
 
-int32_t TVlxAccessor::Next()
+int32_t TVlxAccessor::Fail(int32_t code, const std::string& text)
 {
-    if (recordNo_ < 1)
-        return First();
-    return ReadAt(relation_->NextRecordNo(recordNo_));
+    if (TVlxServices* services = GetServices())
+        services->SetError(code, text);
+    return -code;
 }
 
-int32_t TVlxAccessor::SetRecordNo(int32_t recordNo)
+// ---------------------------------------------------------------- buffers
+
+size_t TVlxAccessor::RecordSize() const
 {
-    return ReadAt(recordNo);
+    return static_cast<size_t>(std::max(relation_->GetRecordSize(), 0));
 }
 
-void TVlxAccessor::SetUnpositioned()
+void TVlxAccessor::SizeBuffers()
 {
-    editState_ = esNone;
-    pending_.clear();
-    recordNo_ = -1;
+    // One spare byte keeps a relation without columns addressable.
+    const size_t size = RecordSize() + 1;
+    if (recordBuffer_.size() != size)
+        recordBuffer_.assign(size, 0);
+    if (editBuffer_.size() != size)
+        editBuffer_.assign(size, 0);
 }
 
-bool TVlxAccessor::IsOnRecord()
+uint8_t* TVlxAccessor::GetRecordBuffer()
 {
-    return recordNo_ >= 1 && recordNo_ <= relation_->GetRecordCount();
+    SizeBuffers();
+    if (IsEditingCurrent())
+        return editBuffer_.data();
+    if (!loaded_)
+        LoadRecord();
+    return recordBuffer_.data();
 }
 
-void TVlxAccessor::PushState()
+uint8_t* TVlxAccessor::ReadImage()
 {
-    saved_.push_back(recordNo_);
-}
-
-void TVlxAccessor::PopState()
-{
-    if (saved_.empty())
-        return;
-    const int32_t recordNo = saved_.back();
-    saved_.pop_back();
-    if (recordNo != recordNo_)
-        ReadAt(recordNo);
+    return GetRecordBuffer();
 }
 
 void TVlxAccessor::CopyRecordTo(uint8_t* buffer)
 {
-    std::memcpy(buffer, record_.data(), static_cast<size_t>(std::max(relation_->GetRecordSize(), 0)));
+    std::memcpy(buffer, GetRecordBuffer(), RecordSize());
 }
 
 void TVlxAccessor::SetRecordBuffer(const uint8_t* buffer)
 {
-    SizeBuffer();
-    std::memcpy(record_.data(), buffer, static_cast<size_t>(std::max(relation_->GetRecordSize(), 0)));
+    uint8_t* record = GetRecordBuffer();
+    if (record != buffer)
+        std::memmove(record, buffer, RecordSize());
 }
 
-// ---------------------------------------------------------------- values
-
-int32_t TVlxAccessor::GetFieldValue(uint8_t mode, int32_t column, TVlxVariant& value)
+std::vector<uint8_t> TVlxAccessor::ExchangeRecordBuffer(std::vector<uint8_t> image)
 {
-    const TVlxColumnDef* definition = relation_->GetColumnDef(column);
-    if (definition == nullptr)
-        return -14;
-    const int32_t type = definition->GetType();
-    if (mode != 3) {
-        TVlxCoreSolver::ColumnZeroValue(type, value);
-        return -1;
-    }
-    // A value waiting to be written is the column's value.
-    for (const TVlxBlobData& waiting : pending_)
-        if (waiting.Column == column) {
-            if (type == ftWideMemo)
-                VlxVariant::SetString(value, waiting.WideData, false);
-            else if (type == ftMemo)
-                VlxVariant::SetString(value, AnsiToWide(waiting.Data), false);
-            else
-                VlxVariant::SetWideText(value, waiting.Data.data(), static_cast<int32_t>(waiting.Data.size()),
-                                        false);
-            return 0;
-        }
-    int32_t result = 0;
-    switch (type) {
-    case ftMemo: {
-        std::string text;
-        result = relation_->ReadMemoField(record_.data(), column, 0, -1, text);
-        VlxVariant::SetString(value, AnsiToWide(text), false);
-        break;
-    }
-    case ftWideMemo: {
-        std::u16string text;
-        result = relation_->ReadWideMemoField(record_.data(), column, text);
-        VlxVariant::SetString(value, text, false);
-        break;
-    }
-    case ftBlob: {
-        std::string bytes;
-        result = relation_->ReadBlobField(record_.data(), column, bytes);
-        VlxVariant::SetWideText(value, bytes.data(), static_cast<int32_t>(bytes.size()), bytes.empty());
-        break;
-    }
-    default:
-        relation_->GetFieldValue(record_.data(), column, value);
-        break;
-    }
-    return result < 0 ? result : 0;
-}
-
-int32_t TVlxAccessor::SetVariant(int32_t column, const TVlxVariant& value)
-{
-    const TVlxColumnDef* definition = relation_->GetColumnDef(column);
-    if (definition == nullptr)
-        return -14;
-    const int32_t type = definition->GetType();
-    if (type == ftMemo || type == ftBlob || type == ftWideMemo) {
-        TVlxBlobData waiting;
-        waiting.Column = column;
-        if (!VlxVariant::IsNull(value)) {
-            if (type == ftWideMemo)
-                waiting.WideData = value.Text;
-            else if (value.Tag == vtWideText)
-                waiting.Data = BytesOf(value);
-            else
-                waiting.Data = WideToAnsi(value.Text);
-        }
-        pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                      [&](const TVlxBlobData& entry) { return entry.Column == column; }),
-                       pending_.end());
-        pending_.push_back(waiting);
-        return 0;
-    }
-    const int32_t result = relation_->SetFieldValue(record_.data(), column, value);
-    return result == -44 ? -50 : result;
-}
-
-// ---------------------------------------------------------------- editing
-
-int32_t TVlxAccessor::NewRecord()
-{
-    SizeBuffer();
-    pending_.clear();
-    const int32_t result = relation_->InitRecord(record_.data());
-    if (result < 0 && result != -64)
-        return result;
-    recordNo_ = 0;
-    editState_ = esInserting;
-    return 0;
-}
-
-int32_t TVlxAccessor::Edit()
-{
-    if (!IsOnRecord())
-        return -19;
-    original_ = record_;
-    pending_.clear();
-    editState_ = esEditing;
-    return 0;
-}
-
-int32_t TVlxAccessor::Post()
-{
-    int32_t result = 0;
-    if (editState_ == esInserting) {
-        result = relation_->InsertRecord(record_.data(), pending_);
-        if (result > 0) {
-            recordNo_ = result;
-            result = 0;
-        }
-    } else if (editState_ == esEditing) {
-        result = relation_->ModifyRecord(record_.data(), original_.data(), recordNo_, pending_);
+    SizeBuffers();
+    image.resize(recordBuffer_.size(), 0);
+    if (recordNo_ > 0 && recordNo_ == editRecordNo_) {
+        std::swap(image, editBuffer_);
     } else {
-        return -181;
+        std::swap(image, recordBuffer_);
+        loaded_ = true;
     }
-    if (result >= 0) {
-        editState_ = esNone;
-        pending_.clear();
+    return image;
+}
+
+void TVlxAccessor::RestoreRecordBuffer(std::vector<uint8_t> image)
+{
+    SizeBuffers();
+    image.resize(recordBuffer_.size(), 0);
+    if (recordNo_ > 0 && recordNo_ == editRecordNo_) {
+        editBuffer_ = std::move(image);
+    } else if (image != recordBuffer_) {
+        recordBuffer_ = std::move(image);
+        loaded_ = false;
     }
+}
+
+int32_t TVlxAccessor::GetRecordId(int32_t& id)
+{
+    return relation_->GetRecordId(GetRecordBuffer(), id);
+}
+
+int32_t TVlxAccessor::SetRecordId(int32_t id)
+{
+    return relation_->SetRecordId(GetRecordBuffer(), id);
+}
+
+uint8_t TVlxAccessor::GetEditState()
+{
+    switch (state_) {
+    case asInsert:
+        return esInserting;
+    case asEdit:
+        return esEditing;
+    default:
+        return esNone;
+    }
+}
+
+int16_t TVlxAccessor::GetIndexSlot()
+{
+    return InIndexOrder() ? static_cast<int16_t>(indexNo_) : int16_t(-1);
+}
+
+void TVlxAccessor::SetUnpositioned()
+{
+    recordNo_ = -1;
+    position_ = -1;
+    loaded_ = false;
+}
+
+// ---------------------------------------------------------------- keys
+
+int32_t TVlxAccessor::GetKeyBufferSize()
+{
+    if (!InIndexOrder())
+        return 4;
+    TVlxIndexFile* index = relation_->GetIndex(indexNo_);
+    if (index == nullptr || !relation_->EnsureIndexOpen(indexNo_))
+        return 4;
+    return std::max(index->KeyBufferSize(), 4);
+}
+
+void TVlxAccessor::AllocateKeyBuffers()
+{
+    const size_t size = static_cast<size_t>(GetKeyBufferSize());
+    currentKey_.assign(size, 0);
+    lowerKey_.assign(size, 0);
+    upperKey_.assign(size, 0);
+}
+
+uint8_t* TVlxAccessor::GetIndexKeyBuffer(int32_t which)
+{
+    if (!InIndexOrder() || which < 0 || which > 1)
+        return nullptr;
+    TVlxIndexFile* index = relation_->GetIndex(indexNo_);
+    return index != nullptr ? index->KeyBuffer(which) : nullptr;
+}
+
+void TVlxAccessor::MakeCurrentKey(const uint8_t* description, uint8_t* key)
+{
+    relation_->MakeKey(GetRecordBuffer(), description, key, recordNo_);
+}
+
+void TVlxAccessor::BuildCurrentKey()
+{
+    if (!InIndexOrder())
+        return;
+    TVlxIndexFile* index = relation_->GetIndex(indexNo_);
+    if (index == nullptr || !relation_->EnsureIndexOpen(indexNo_))
+        return;
+    if (currentKey_.size() < static_cast<size_t>(index->KeyBufferSize()))
+        currentKey_.resize(static_cast<size_t>(index->KeyBufferSize()), 0);
+    MakeCurrentKey(index->KeyDescription().data(), currentKey_.data());
+}
+
+// ---------------------------------------------------------------- filter, marks, full text
+
+IVlxSearchCondition* TVlxAccessor::ExchangeFilter(IVlxSearchCondition* filter)
+{
+    std::swap(filter, filter_);
+    return filter;
+}
+
+std::unique_ptr<TVlxBookmarkList> TVlxAccessor::ExchangeMarkList(std::unique_ptr<TVlxBookmarkList> marks)
+{
+    if (!marks)
+        marks = std::make_unique<TVlxBookmarkList>(kMarkCapacity);
+    std::swap(marks, marks_);
+    return marks;
+}
+
+void TVlxAccessor::SetMarkList(std::unique_ptr<TVlxBookmarkList> marks)
+{
+    marks_ = marks ? std::move(marks) : std::make_unique<TVlxBookmarkList>(kMarkCapacity);
+}
+
+int32_t TVlxAccessor::SortMarks(const std::string& order)
+{
+    int32_t result = 0;
+    if (!order.empty())
+        result = relation_->SortBookmarks(order, *marks_);
+    else
+        marks_->Sort();
+    if (accessPath_ == apMarked)
+        position_ = -1;
     return result;
 }
 
-void TVlxAccessor::Cancel()
+void TVlxAccessor::SetFulltextResult(std::unique_ptr<TVlxFulltextResult> result)
 {
-    const bool inserting = editState_ == esInserting;
-    editState_ = esNone;
-    pending_.clear();
-    if (inserting)
-        recordNo_ = -1;
-    else if (IsOnRecord())
-        ReadAt(recordNo_);
+    fulltextResult_ = std::move(result);
 }
 
-// ---------------------------------------------------------------- notifications
-
-void TVlxAccessor::RecordDeleted(int32_t recordNo, int32_t movedRecordNo)
+void TVlxAccessor::FreeFulltextResult()
 {
-    // The number stays: it now holds the moved record, or nothing.
-    if (recordNo_ == recordNo && movedRecordNo == recordNo)
-        recordNo_ = -1;
-}
-
-void TVlxAccessor::RecordModified(int32_t) {}
-
-void TVlxAccessor::TableEmptied()
-{
-    recordNo_ = -1;
-    editState_ = esNone;
-}
-
-bool TVlxAccessor::IsRecordInUse(int32_t recordNo)
-{
-    return editState_ == esEditing && recordNo == recordNo_;
+    fulltextResult_.reset();
 }
