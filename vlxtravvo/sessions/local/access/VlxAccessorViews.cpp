@@ -201,6 +201,11 @@ int32_t TVlxAccessor::OptimizeRangeCode(std::string& code)
     TVlxDbContext& context = host->GetDefaultContext();
     const int16_t savedCurrent = context.GetCurrentRelation();
     context.SetCurrentRelation(static_cast<int16_t>(relationNo));
+    // The solver narrows the range of the accessor bound for the relation:
+    // this one, for the time of the rating.
+    IVlxAccessor* bound = context.GetAccessor(relationNo);
+    if (bound != this)
+        context.Bind(relationNo, this);
 
     auto rate = [&](int32_t slot) {
         SetAccessPath(apIndex, slot);
@@ -226,6 +231,10 @@ int32_t TVlxAccessor::OptimizeRangeCode(std::string& code)
     else
         rate(best);
     solver->SetRangeOptimization(0);
+    if (bound == nullptr)
+        context.Unbind(relationNo);
+    else if (bound != this)
+        context.Bind(relationNo, bound);
     context.SetCurrentRelation(savedCurrent);
     return best;
 }

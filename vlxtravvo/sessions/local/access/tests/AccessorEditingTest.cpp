@@ -1,0 +1,267 @@
+// Editing through the accessor and what its relation tells it: post and
+// cancel with the other accessors' events in order, edits that can no
+// longer be posted, AutoInc ids given back, rights, duplicated records,
+// dropped indexes, and records deleted by this accessor or another.
+#include "AccessorTestSupport.h"
+
+#include "VlxBookmarkList.h"
+
+using namespace accessortest;
+
+namespace {
+
+class AccessorEditing : public PeopleTest {
+protected:
+    void SetUp() override
+    {
+        PeopleTest::SetUp();
+        Fill(10);
+    }
+
+    int32_t Id(TVlxAccessor& accessor)
+    {
+        int32_t id = 0;
+        accessor.GetRecordId(id);
+        return id;
+    }
+};
+
+TEST_F(AccessorEditing, PostAndCancelWithTheEventsInOrder)
+{
+    TVlxAccessor editor(people, "editor");
+    TVlxAccessor watcher(people, "watcher");
+    std::vector<std::string> events;
+    watcher.OnRecordsChanged = [&] { events.push_back("changed"); };
+    watcher.OnRecordDeleted = [&](TVlxAccessor* sender, int32_t deleted, int32_t moved) {
+        EXPECT_EQ(sender, &watcher);
+        events.push_back("deleted " + std::to_string(deleted) + "," + std::to_string(moved));
+    };
+    watcher.OnTableEmptied = [&] { events.push_back("emptied"); };
+    ASSERT_EQ(watcher.SetRecordNo(4), 0);
+    EXPECT_FALSE(Name(watcher).empty());
+
+    // An edit: the record is locked, written at Post, and the watcher reads
+    // it again.
+    ASSERT_EQ(editor.SetRecordNo(4), 0);
+    ASSERT_EQ(editor.Edit(), 0) << Message(session);
+    EXPECT_EQ(editor.GetState(), VlxAccessor::asEdit);
+    EXPECT_EQ(editor.GetEditState(), esEditing);
+    EXPECT_TRUE(editor.IsRecordInUse(4));
+    ASSERT_EQ(editor.SetText(kName, "EDITED", false), 0);
+    EXPECT_EQ(Name(editor), "EDITED");
+    ASSERT_EQ(editor.Post(), 0) << Message(session);
+    EXPECT_EQ(editor.GetState(), VlxAccessor::asBrowse);
+    EXPECT_EQ(Name(watcher), "EDITED");
+
+    // A cancelled edit writes nothing.
+    ASSERT_EQ(editor.Edit(), 0);
+    ASSERT_EQ(editor.SetText(kName, "DROPPED", false), 0);
+    editor.Cancel();
+    EXPECT_EQ(Name(editor), "EDITED");
+
+    // An insertion, then a deletion and the emptied table.
+    ASSERT_EQ(editor.NewRecord(), 0);
+    EXPECT_EQ(editor.GetState(), VlxAccessor::asInsert);
+    ASSERT_EQ(editor.SetText(kName, "NEW", false), 0);
+    ASSERT_EQ(editor.Post(), 0) << Message(session);
+    EXPECT_EQ(editor.GetRecordNo(), 11);
+    EXPECT_EQ(Name(editor), "NEW");
+    ASSERT_EQ(editor.SetRecordNo(2), 0);
+    ASSERT_EQ(editor.Delete(), 0) << Message(session);
+    ASSERT_EQ(people->EmptyTable(), 0);
+    EXPECT_EQ(events, (std::vector<std::string> {"changed", "changed", "deleted 2,11", "emptied"}));
+    EXPECT_EQ(watcher.GetRecordNo(), -1);
+}
+
+TEST_F(AccessorEditing, AnEditThatIsNoLongerCurrentIsNotPosted)
+{
+    TVlxAccessor editor(people, "editor");
+    ASSERT_EQ(editor.SetRecordNo(5), 0);
+    ASSERT_EQ(editor.Edit(), 0);
+    ASSERT_EQ(editor.SetText(kName, "LOST", false), 0);
+    ASSERT_EQ(editor.SetRecordNo(6), 0);
+    EXPECT_EQ(editor.Post(), -19);
+    EXPECT_EQ(session->GetServices()->ErrorNumber(), -19);
+    EXPECT_EQ(editor.GetState(), VlxAccessor::asEdit) << "the edit stays pending";
+
+    // The record stays locked for other sessions until Cancel.
+    TVlxLocalSession* other = OpenSession(dir / "db");
+    const int32_t otherNo = other->OpenTable(u"People", u"", false, false, true, 15);
+    ASSERT_GT(otherNo, 0) << Message(other);
+    TVlxAccessor stranger(other->GetRelation(otherNo), "stranger");
+    ASSERT_EQ(stranger.SetRecordNo(5), 0);
+    EXPECT_EQ(stranger.Edit(), -105);
+    editor.Cancel();
+    EXPECT_EQ(stranger.Edit(), 0) << Message(other);
+    stranger.Cancel();
+    ASSERT_EQ(editor.SetRecordNo(5), 0);
+    EXPECT_NE(Name(editor), "LOST") << "nothing was written";
+    EXPECT_EQ(Name(editor), Name(stranger));
+}
+
+TEST_F(AccessorEditing, ADeletedEditCannotOverwriteTheRecordMovedIntoItsPlace)
+{
+    TVlxAccessor editor(people, "editor");
+    TVlxAccessor other(people, "other");
+    ASSERT_EQ(editor.SetRecordNo(3), 0);
+    ASSERT_EQ(editor.Edit(), 0);
+    ASSERT_EQ(editor.SetText(kName, "STALE", false), 0);
+    ASSERT_EQ(editor.SetRecordNo(4), 0);
+    ASSERT_EQ(other.SetRecordNo(3), 0);
+    const std::string moved = [&] {
+        TVlxAccessor last(people, "last");
+        last.SetRecordNo(10);
+        return Name(last);
+    }();
+    ASSERT_EQ(other.Delete(), 0) << Message(session);
+    ASSERT_EQ(editor.SetRecordNo(3), 0);
+    EXPECT_EQ(editor.Post(), -19);
+    editor.Cancel();
+    EXPECT_EQ(Name(editor), moved);
+}
+
+TEST_F(AccessorEditing, AutoIncIdsAndRights)
+{
+    TVlxAccessor first(people, "first");
+    TVlxAccessor second(people, "second");
+    ASSERT_EQ(first.SetRecordNo(7), 0);
+    ASSERT_EQ(first.NewRecord(), 0);
+    const int32_t id = Id(first);
+    first.Cancel();
+    EXPECT_EQ(first.GetRecordNo(), 7) << "the previous record comes back";
+    ASSERT_EQ(first.NewRecord(), 0);
+    EXPECT_EQ(Id(first), id) << "the last id issued is reused";
+    ASSERT_EQ(second.NewRecord(), 0);
+    EXPECT_EQ(Id(second), id + 1);
+    first.Cancel();
+    ASSERT_EQ(first.NewRecord(), 0);
+    EXPECT_EQ(Id(first), id + 2) << "an id with a later one issued is not reused";
+    first.Cancel();
+    second.Cancel();
+
+    // A new record during an edit cancels the edit first.
+    ASSERT_EQ(first.SetRecordNo(2), 0);
+    ASSERT_EQ(first.Edit(), 0);
+    ASSERT_EQ(first.NewRecord(), 0);
+    EXPECT_FALSE(first.IsRecordInUse(2));
+    EXPECT_EQ(second.SetRecordNo(2), 0);
+    EXPECT_EQ(second.Edit(), 0) << "unlocked";
+    second.Cancel();
+    first.Cancel();
+
+    // Without the insert and modify rights.
+    const int16_t mode = people->GetOpenMode();
+    people->SetOpenMode(static_cast<int16_t>(mode & ~3));
+    EXPECT_EQ(first.NewRecord(), -34);
+    EXPECT_EQ(Message(session), "Permission to perform this operation not granted");
+    EXPECT_EQ(first.GetState(), VlxAccessor::asBrowse);
+    EXPECT_EQ(first.GetRecordNo(), 2);
+    EXPECT_EQ(first.DuplicateRecord(), -34);
+    EXPECT_EQ(first.Edit(), -160);
+    people->SetOpenMode(mode);
+}
+
+TEST_F(AccessorEditing, ADuplicateCarriesTheValuesAndANewId)
+{
+    TVlxAccessor accessor(people, "test");
+    ASSERT_EQ(accessor.SetRecordNo(6), 0);
+    ASSERT_EQ(accessor.Edit(), 0);
+    ASSERT_EQ(accessor.SetMemoString(kNote, "remember"), 0);
+    ASSERT_EQ(accessor.Post(), 0) << Message(session);
+    const int32_t id = Id(accessor);
+    const std::string name = Name(accessor);
+
+    ASSERT_EQ(accessor.DuplicateRecord(), 0) << Message(session);
+    EXPECT_EQ(accessor.GetRecordNo(), 0);
+    EXPECT_TRUE(accessor.IsBlobCached(kNote)) << "pending until Post";
+    EXPECT_EQ(Name(accessor), name);
+    EXPECT_NE(Id(accessor), id);
+    ASSERT_EQ(accessor.Post(), 0) << Message(session);
+    EXPECT_EQ(accessor.GetRecordNo(), 11);
+    std::string memo;
+    ASSERT_EQ(accessor.GetMemoString(kNote, memo, -1), 0);
+    EXPECT_EQ(memo, "remember");
+    EXPECT_EQ(Name(accessor), name);
+}
+
+TEST_F(AccessorEditing, DroppedIndexes)
+{
+    const int32_t low = Index("low", "Name");
+    const int32_t byAge = Index("byAge", "Age");
+    TVlxAccessor* standard = session->GetAccessor(relationNo);
+    TVlxAccessor cursor(people, "cursor");
+    for (TVlxAccessor* accessor : {standard, &cursor}) {
+        accessor->SetAccessPath(apIndex, byAge);
+        ASSERT_EQ(accessor->MoveToPosition(3), Rows("ORDER BY age, rn")[2]);
+    }
+    // Only another accessor than the session's keeps its index.
+    bool allowed = true;
+    standard->CanDropIndex(byAge, allowed);
+    EXPECT_TRUE(allowed);
+    cursor.CanDropIndex(byAge, allowed);
+    EXPECT_FALSE(allowed);
+
+    // The index it reads by goes: physical order, same record.
+    const int32_t recordNo = standard->GetRecordNo();
+    standard->IndexDropped(byAge);
+    EXPECT_EQ(standard->GetAccessPath(), apPhysical);
+    EXPECT_EQ(standard->GetRecordNo(), recordNo);
+    EXPECT_EQ(standard->GetPosition(), recordNo);
+    // A lower slot goes: the slots above move down.
+    cursor.IndexDropped(low);
+    EXPECT_EQ(cursor.GetIndexSlot(), byAge - 1);
+}
+
+TEST_F(AccessorEditing, DeletedRecords)
+{
+    TVlxAccessor mine(people, "mine");
+    TVlxAccessor other(people, "other");
+    const std::string tenth = [&] {
+        other.SetRecordNo(10);
+        return Name(other);
+    }();
+
+    // Another accessor deletes my record: I keep the number, which now
+    // holds the moved record, and cannot delete it blindly.
+    ASSERT_EQ(mine.SetRecordNo(3), 0);
+    ASSERT_EQ(other.SetRecordNo(3), 0);
+    ASSERT_EQ(other.Delete(), 0) << Message(session);
+    EXPECT_EQ(mine.GetRecordNo(), 3);
+    EXPECT_TRUE(mine.IsCurrentDeleted());
+    EXPECT_EQ(Name(mine), tenth);
+    EXPECT_EQ(mine.Delete(), -19);
+    EXPECT_EQ(people->GetRecordCount(), 9);
+
+    // Deleting through the accessor leaves it on the record that followed,
+    // renumbered when it was the one moved into the gap.
+    ASSERT_EQ(mine.SetRecordNo(8), 0);
+    other.SetRecordNo(9);
+    const std::string ninth = Name(other);
+    ASSERT_EQ(mine.Delete(), 0) << Message(session);
+    EXPECT_EQ(mine.GetRecordNo(), 8);
+    EXPECT_EQ(Name(mine), ninth);
+    EXPECT_FALSE(mine.IsCurrentDeleted());
+
+    // The last record: the accessor goes to the one before.
+    ASSERT_EQ(mine.Last(), 0);
+    ASSERT_EQ(mine.Delete(), 0);
+    EXPECT_EQ(mine.GetRecordNo(), 7);
+
+    // Marks follow the renumbering.
+    mine.GetMarks().Add(7);
+    ASSERT_EQ(other.SetRecordNo(1), 0);
+    ASSERT_EQ(other.Delete(), 0);
+    EXPECT_EQ(mine.GetMarks().Get(0), 1) << "the record moved from 7 to 1";
+
+    // The only record: unpositioned.
+    while (people->GetRecordCount() > 1) {
+        ASSERT_EQ(other.SetRecordNo(1), 0);
+        ASSERT_EQ(other.Delete(), 0);
+    }
+    mine.SetAccessPath(apPhysical, 255);
+    ASSERT_EQ(mine.First(), 0);
+    ASSERT_EQ(mine.Delete(), 0);
+    EXPECT_EQ(mine.GetRecordNo(), -1);
+}
+
+} // namespace
