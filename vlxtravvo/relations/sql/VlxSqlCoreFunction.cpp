@@ -136,6 +136,9 @@ void TVlxCoreFunction::CheckArgument(const TSqlBinding& binding, int32_t index, 
     const int32_t argumentType = VlxSqlNodes::LanguageType(argument.ResultType);
     TVlxSimpleFactor* literal = argument.IsSingleLiteral() ? argument.SingleFactor() : nullptr;
     if (Code(Section, Number) == kCurrentRecordId && index == 0) {
+        // Bound before (a copy bound again): the table's name once more.
+        if (literal && !TableName.empty())
+            literal->SetLiteral(AnsiToWide(TableName), ctWideString);
         if (!literal || literal->ResultType != ctWideString)
             SqlRaiseEngineError(kTypeMismatch, Vlx02::EasyTypeToName(argumentType) + "-> Table Name");
         const std::string name = WideToAnsi(literal->Text);

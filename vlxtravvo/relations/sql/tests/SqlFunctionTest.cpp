@@ -346,6 +346,32 @@ TEST_F(SqlFunctionTest, CurrentRecordIdNamesAnOpenTable)
     EXPECT_EQ(U8(expression->GetSqlText()), "CurrentRecordId(Items)");
     EXPECT_EQ(U8(expression->GetLanguageText()), "CurrentRecordId(" + std::to_string(Items) + ")");
     EXPECT_EQ(expression->ResultType, ctInt64);
+    // A copy binds again to the same table.
+    auto copy = expression->Clone();
+    copy->Bind({Services, Context(), 0, nullptr});
+    EXPECT_EQ(U8(copy->GetSqlText()), "CurrentRecordId(Items)");
+    EXPECT_EQ(U8(copy->GetLanguageText()), "CurrentRecordId(" + std::to_string(Items) + ")");
+    // The last record id used for the table.
+    TVlxVariant value;
+    copy->EvaluateValue(value);
+    EXPECT_EQ(value.Tag, vtInteger);
+}
+
+// Str of an Enum column writes the value's name.
+TEST_F(SqlFunctionTest, StrOfAnEnumColumn)
+{
+    std::vector<std::unique_ptr<TVlxColumnDef>> columns;
+    columns.push_back(EnumColumn("color", {"red", "green"}));
+    const int32_t colors = AddTable("Colors", std::move(columns));
+    std::vector<uint8_t> record = Table(colors).NewRecord();
+    Table(colors).SetFieldText(record.data(), 1, false, "green");
+    Table(colors).Append(std::move(record));
+    auto expression = BindExpression("Str(color) + '!'");
+    ASSERT_EQ(Host.Accessor(colors).SetRecordNo(1), 0);
+    TVlxVariant value;
+    expression->EvaluateValue(value);
+    EXPECT_EQ(U8(value.Text), "green!");
+    EXPECT_EQ(U8(expression->GetSqlText()), "Str(color, 0, 0, '', '', '') + '!'");
 }
 
 // Aggregates keep a running state over the records a caller steps through.
