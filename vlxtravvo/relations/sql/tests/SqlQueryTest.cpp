@@ -127,6 +127,12 @@ TEST(SqlQueryParseTest, PrintingAndSimplifying)
     EXPECT_EQ(corresponding->TableExpression->CorrespondingColumns, (std::vector<std::string> {"a", "b"}));
     // A FROM list names tables; a bracket holds a table reference only.
     EXPECT_EQ(CatchSyntax([] { ParseSqlQuery("SELECT * FROM (SELECT * FROM t)"); }).ErrorCode, 58);
+    // SELECT * FROM t c becomes TABLE t under the alias c, which copies keep.
+    auto aliased = ParseSqlQuery("(SELECT * FROM t c)");
+    aliased->Simplify();
+    EXPECT_EQ(QueryText(*aliased), "TABLE t");
+    EXPECT_EQ(aliased->Clone()->GetAliasNames(), "\"c\"");
+    EXPECT_EQ(aliased->Clone()->GetTableNames(), "\"t\"");
     auto nested = ParseSqlQuery("(TABLE a UNION TABLE b)");
     auto copy = nested->Clone();
     EXPECT_EQ(QueryText(*copy), "(TABLE a UNION TABLE b) ");
