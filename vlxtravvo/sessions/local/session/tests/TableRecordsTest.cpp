@@ -572,3 +572,27 @@ TEST_F(TableRecords, ARolledBackTransactionBringsValuesKeysAndWordsBack)
     EXPECT_EQ(Search(*items, u"note10"), std::vector<int32_t> {10});
     EXPECT_FALSE(Exists(folder + "/Items.tra"));
 }
+
+TEST_F(TableRecords, ADamagedUniqueIndexIsRepairedAndStillRefusesDuplicates)
+{
+    InsertTen();
+    std::string unique;
+    for (int32_t slot = items->GetFirstIndexSlot(); slot <= items->GetLastIndexSlot(); ++slot)
+        if (items->GetIndex(slot) && items->GetIndex(slot)->IsUnique())
+            unique = items->GetIndex(slot)->IndexName;
+    ASSERT_FALSE(unique.empty());
+    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0) << Message(session);
+    items = nullptr;
+    const std::string file = folder + "/Items!" + unique + ".ind";
+    ASSERT_TRUE(Exists(file));
+    {
+        std::ofstream damage(file, std::ios::binary | std::ios::in | std::ios::out);
+        damage.write(std::string(64, '\x5A').data(), 64);
+    }
+    const int32_t n = session->OpenTable(u"Items", u"", false, false, true, 15);
+    ASSERT_GT(n, 0) << Message(session);
+    items = dynamic_cast<TVlxTable*>(session->GetRelation(n));
+    EXPECT_EQ(Insert(*items, "n4", 1, "x"), -30);
+    EXPECT_EQ(Insert(*items, "n11", 1, "x"), 11) << Message(session);
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+}
