@@ -113,6 +113,28 @@ TEST_F(SqlTableTest, CalculatedColumnAndCheckWrittenInSql)
     EXPECT_EQ(table->GetRecordCount(), 2);
 }
 
+// Functions and CASE in a calculated column of a real table.
+TEST_F(SqlTableTest, FunctionsInACalculatedColumn)
+{
+    TVlxFieldSpec band = Column("Band", ftString, "CASE WHEN Qty > 3 THEN UPPER('many') ELSE 'few' END");
+    band.Size = 10;
+    const std::vector<TVlxFieldSpec> columns {Column("Price", ftFloat), Column("Qty", ftLongInt),
+                                              Column("Cents", ftLongInt, "INT(Price * 100) MOD 100"), band};
+    ASSERT_EQ(session->CreateTable(u"Bands", u"", true, nullptr, nullptr, nullptr, columns, 100, 5, u"", 0),
+              0)
+        << Message();
+    const int32_t n = session->OpenTable(u"Bands", u"", false, false, true, 15);
+    ASSERT_GT(n, 0) << Message();
+    auto* table = dynamic_cast<TVlxTable*>(session->GetRelation(n));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Insert(*table, "2.25", "4"), 1) << Message();
+    EXPECT_EQ(Insert(*table, "3", "1"), 2) << Message();
+    EXPECT_EQ(Field(*table, 1, 3), "25");
+    EXPECT_EQ(Field(*table, 1, 4), "MANY");
+    EXPECT_EQ(Field(*table, 2, 3), "0");
+    EXPECT_EQ(Field(*table, 2, 4), "few");
+}
+
 // A new table's check must be one whole condition; a file that holds one
 // with words after it (written before the rule) still opens, and its check
 // reads as far as the condition goes.
