@@ -39,6 +39,7 @@ public:
     void Unprepare() override { preparedRelationNo_ = 0; }
     void CalculateRecord(int16_t relationNo, uint8_t* record, TVlxVariant& value) override
     {
+        ++Calculated;
         TVlxRelation* relation = Session->GetRelation(relationNo);
         const std::u16string& text = GetText();
         const int32_t source = relation->FindColumnByName(std::string(1, static_cast<char>(text[0])));
@@ -50,6 +51,7 @@ public:
 
     static inline TVlxLocalSession* Session = nullptr;
     static inline int32_t Prepared = 0;
+    static inline int32_t Calculated = 0;
 };
 
 class CalculationFactory {
@@ -142,6 +144,44 @@ TEST_F(Language, CalculatedColumnsSettleInRounds)
     EXPECT_EQ(b, "11");
     EXPECT_EQ(c, "22") << "final in the second round";
     EXPECT_EQ(calc->CalculateColumns(record.data(), 2), 0) << "no column of that kind";
+}
+
+TEST_F(Language, CalculationRoundsEndWhenARoundChangesNothing)
+{
+    CalculationFactory factory(session);
+    // Five columns; C (= B * 2) depends on B (= A + 1) placed after it.
+    std::vector<TVlxFieldSpec> columns {Column("A", ftLongInt), Column("C", ftLongInt),
+                                        Column("B", ftLongInt), Column("D", ftLongInt),
+                                        Column("E", ftLongInt)};
+    std::strcpy(columns[1].Calculation, "B*2");
+    columns[1].Flags = cdfCalculated;
+    std::strcpy(columns[2].Calculation, "A+1");
+    columns[2].Flags = cdfCalculated;
+    ASSERT_EQ(session->CreateTable(u"Calc", u"", true, nullptr, nullptr, nullptr, columns, 100, 5, u"", 0), 0)
+        << Message(session);
+    const int32_t n = session->OpenTable(u"Calc", u"", false, false, true, 15);
+    ASSERT_GT(n, 0) << Message(session);
+    TVlxRelation* calc = session->GetRelation(n);
+    std::vector<uint8_t> record(static_cast<size_t>(calc->GetRecordSize()));
+    calc->SetFieldText(record.data(), 1, false, "4");
+    ArithmeticCalculation::Calculated = 0;
+    ASSERT_EQ(calc->CalculateColumns(record.data(), 4), 0) << Message(session);
+    std::string c;
+    calc->GetFieldAsText(record.data(), 2, c);
+    EXPECT_EQ(c, "10");
+    // Round 1 gives C from the old B, round 2 the final C, round 3 changes
+    // nothing and ends the calculation: two columns in each.
+    EXPECT_EQ(ArithmeticCalculation::Calculated, 6);
+
+    // Changing a record calculates its columns before the record is written.
+    TVlxBlobDataList none;
+    ASSERT_EQ(calc->InsertRecord(record.data(), none), 1) << Message(session);
+    std::vector<uint8_t> changed = record;
+    calc->SetFieldText(changed.data(), 1, false, "7");
+    ASSERT_EQ(calc->ModifyRecord(changed.data(), record.data(), 1, none), 0) << Message(session);
+    ASSERT_EQ(calc->ReadRecord(1, record.data()), 0);
+    calc->GetFieldAsText(record.data(), 2, c);
+    EXPECT_EQ(c, "16");
 }
 
 TEST_F(Language, CheckConstraintsInTheEngineLanguage)
