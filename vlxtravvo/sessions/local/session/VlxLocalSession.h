@@ -41,6 +41,7 @@
 #include <vector>
 
 class TkxFileSystem;
+class TVlxForeignKeyDef;
 class TVlxNamedDefs;
 class TVlxRelation;
 class TVlxServices;
@@ -178,6 +179,8 @@ public:
     // its Link columns refer to (after ResolveLinks).
     bool HasLinks(int32_t relationNo) const;
     TVlxRelationSet GetLinkedRelations(int32_t relationNo) const;
+    // Sets the relation's parent-row check and its modify and delete hooks
+    // to CheckParentRow, UpdateIntegrity and DeleteIntegrity of this session.
     void InstallIntegrityHandlers(TVlxRelation& relation);
     void PrepareChecks(TVlxRelation& relation);
     // The default accessor of a relation; nullptr for a free number.
@@ -189,6 +192,38 @@ public:
     void SetLinkRoot(int16_t relationNo) override { linkRoot_ = relationNo; }
     bool KeepsAssignmentErrors() override { return false; }
     TVlxAdlModel& GetLinkModel() { return linkModel_; }
+
+    // ---- referential integrity (VlxLocalSessionIntegrity.cpp)
+
+    // Whether the parent table holds a row with the child record's foreign
+    // key: 0, -6 when the key's child or parent index is missing, -179.
+    int16_t CheckParentRow(TVlxRelation& relation, const TVlxForeignKeyDef& key, const uint8_t* record);
+    // The rules of the open tables' foreign keys that refer to a parent row
+    // being deleted (DeleteIntegrity) or changed (UpdateIntegrity; a change
+    // that keeps the parent key fires none): phase 1, before the change,
+    // rejects with -180 when child rows exist under a reject rule; phase 0,
+    // after it, deletes or rewrites the child rows (cascade) or gives their
+    // foreign keys NULL or their defaults. 0 or the first failure.
+    int16_t DeleteIntegrity(TVlxRelation& relation, int32_t phase, const uint8_t* record);
+    int16_t UpdateIntegrity(TVlxRelation& relation, const uint8_t* newRecord, int32_t phase,
+                            const uint8_t* oldRecord);
+
+    // ---- column matching (VlxLocalSessionColumns.cpp)
+
+    // Whether values of column x of relation a fit column y of relation b by
+    // their value classes.
+    static bool AreColumnsCompatible(TVlxRelation& a, int32_t x, int32_t y, TVlxRelation& b);
+    // The pairs of columns of a and b with the same name and compatible
+    // types, in b's order (RecordId columns of b only with includeRecordId):
+    // values[0] the pair count n, values[1..n] the columns of a, values[1001
+    // ..1000 + n] those of b; the array is sized to hold them.
+    void FindLinkColumns(TVlxRelation& a, TVlxRelation& b, bool includeRecordId,
+                         std::vector<uint16_t>& values);
+    // The relation of the set and its column of that name ("table.column"
+    // looks only in that table; a plain name in the lowest-numbered relation
+    // of the set that has it).
+    bool FindColumnInSet(const std::string& name, const TVlxRelationSet& set, int32_t& column,
+                         int32_t& relationNo);
 
     // ---- the catalogue (VlxLocalSessionCatalogue.cpp)
 
@@ -278,5 +313,8 @@ namespace VlxLocSess {
 TVlxLocalSession* GetLocalSession(int32_t sessionNo);
 // Both names give the same table name.
 bool SameTableName(const std::string& a, const std::string& b);
+// The handle is a relation's and the column (taken as unsigned) one of its
+// columns.
+bool IsValidColumnNo(int32_t handle, int32_t column);
 
 } // namespace VlxLocSess

@@ -481,13 +481,6 @@ TVlxRelationSet TVlxLocalSession::GetLinkedRelations(int32_t relationNo) const
     return linkedSets_[static_cast<size_t>(relationNo)];
 }
 
-void TVlxLocalSession::InstallIntegrityHandlers(TVlxRelation&)
-{
-    // The foreign-key check and the modify and delete hooks of the
-    // referential integrity join here; until then a table checks no parent
-    // rows and runs no cascades.
-}
-
 void TVlxLocalSession::PrepareChecks(TVlxRelation& relation)
 {
     for (int32_t i = 0; i < relation.GetCheckCount(); ++i) {
