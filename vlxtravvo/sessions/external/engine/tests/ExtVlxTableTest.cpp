@@ -115,6 +115,17 @@ protected:
         return relation;
     }
 
+    // Creates and opens a table for writing from column descriptions.
+    static void OpenNew(TExtVlxTable& table, const std::string& name,
+                        const std::vector<TVlxFieldSpec>& columns)
+    {
+        table.SetFileName(name);
+        for (const TVlxFieldSpec& spec : columns)
+            table.AddColumnSpec(spec);
+        table.Writing = 1;
+        table.Open();
+    }
+
     // What the export does: one row per record of the source, every column.
     static int32_t CopyRows(TVlxAccessor& source, TExternalTable& target)
     {
@@ -280,11 +291,7 @@ TEST_F(ExtVlxTable, AnEmptyTableDeliversNoRowsAndIdsAreLeftToTheEngine)
 
     // A RecordId text given by the export does not reach the new table.
     TExtVlxTable writer(SessionNo());
-    writer.SetFileName("Numbered");
-    for (const TVlxFieldSpec& spec : ItemColumns())
-        writer.AddColumnSpec(spec);
-    writer.Writing = 1;
-    writer.Open();
+    OpenNew(writer, "Numbered", ItemColumns());
     for (const char16_t* id : {u"999", u"7"}) {
         writer.Append();
         writer.SetFieldText(0, u"pear");
@@ -302,11 +309,7 @@ TEST_F(ExtVlxTable, AnEmptyTableDeliversNoRowsAndIdsAreLeftToTheEngine)
 TEST_F(ExtVlxTable, NamesKeepAnExtensionTheyHave)
 {
     TExtVlxTable table(SessionNo());
-    table.SetFileName("sub.tab");
-    for (const TVlxFieldSpec& spec : ItemColumns())
-        table.AddColumnSpec(spec);
-    table.Writing = 1;
-    table.Open();
+    OpenNew(table, "sub.tab", ItemColumns());
     EXPECT_EQ(table.FileName(), "sub.tab");
     EXPECT_TRUE(Exists(folder + "/sub.tab"));
     EXPECT_FALSE(Exists(folder + "/sub.tab.dat"));
@@ -388,11 +391,7 @@ TEST_F(ExtVlxTable, RefusalsNameTheTableAndCarryTheEngineResult)
 
     // A value the column cannot take, and columns outside the table.
     TExtVlxTable copy(SessionNo());
-    copy.SetFileName("Copy");
-    for (const TVlxFieldSpec& spec : ItemColumns())
-        copy.AddColumnSpec(spec);
-    copy.Writing = 1;
-    copy.Open();
+    OpenNew(copy, "Copy", ItemColumns());
     copy.Append();
     std::tie(text, number) = Refusal([&] { copy.SetFieldText(1, u"many"); });
     EXPECT_EQ(text, "Could not write to Vellox table \"Copy.dat\".");
@@ -414,11 +413,7 @@ TEST_F(ExtVlxTable, AppendingToATableWithoutWriteRightsIsRefused)
     session->CloseDatabase();
     session = OpenSession(folder, TVlxLocalSession::kOptionReadOnly);
     TExtVlxTable copy(SessionNo());
-    copy.SetFileName("Copy");
-    for (const TVlxFieldSpec& spec : ItemColumns())
-        copy.AddColumnSpec(spec);
-    copy.Writing = 1;
-    copy.Open();
+    OpenNew(copy, "Copy", ItemColumns());
     auto [text, number] = Refusal([&] { copy.Append(); });
     EXPECT_EQ(text, "Could not append to table \"Copy.dat\".");
     EXPECT_LT(number, 0);
@@ -433,14 +428,10 @@ TEST_F(ExtVlxTable, RecordsTheTableRefusesAreRefused)
     for (const char* calculation : {"@1 div L", "@1 div (5 - L)"}) {
         SCOPED_TRACE(calculation);
         TExtVlxTable copy(SessionNo());
-        copy.SetFileName("Copy");
         std::vector<TVlxFieldSpec> columns {Column("L", ftLongInt), Column("Inverse", ftLongInt)};
         std::strcpy(columns[1].Calculation, calculation);
         columns[1].Flags = cdfCalculated;
-        for (const TVlxFieldSpec& spec : columns)
-            copy.AddColumnSpec(spec);
-        copy.Writing = 1;
-        copy.Open();
+        OpenNew(copy, "Copy", columns);
         if (calculation[7] == 'L') {
             // The new record's L is 0.
             auto [text, number] = Refusal([&] { copy.Append(); });
@@ -464,6 +455,39 @@ TEST_F(ExtVlxTable, RecordsTheTableRefusesAreRefused)
         copy.Close();
         ASSERT_EQ(session->DeleteTable(u"Copy", u"", {}, 1), 0) << Message(session);
     }
+}
+
+// The relation belongs to the session: freeing the table gives it back, and
+// a table whose relation the session closed already touches nothing.
+TEST_F(ExtVlxTable, TheRelationIsGivenBackOnceAndOnlyWhileTheSessionHoldsIt)
+{
+    TVlxRelation* items = MakeTable(u"Items", ItemColumns(), {{{"Name", u"fig"}}});
+    ASSERT_NE(items, nullptr);
+    session->CloseRelation(items->GetRelationNo(), true, true);
+    {
+        TExtVlxTable reader(SessionNo());
+        reader.SetFileName("Items");
+        reader.Open();
+        EXPECT_GT(session->FindRelation("Items"), 0);
+    }
+    EXPECT_EQ(session->FindRelation("Items"), 0);
+
+    TExtVlxTable writer(SessionNo());
+
+    OpenNew(writer, "Copy", ItemColumns());
+    writer.Append();
+    writer.SetFieldText(0, u"kiwi");
+    writer.Post();
+    session->CloseDatabase();
+    writer.Close();
+    EXPECT_EQ(writer.GetRelationNo(), 0);
+    EXPECT_TRUE(writer.Eof());
+
+    // The closed database kept the posted row.
+    ASSERT_EQ(session->OpenDatabase(), 0) << Message(session);
+    writer.Writing = 0;
+    writer.Open();
+    EXPECT_EQ(ReadRows(writer), (std::vector<TRow> {{{"Name", u"kiwi"}, {"Qty", u"0"}, {"Id", u"1"}}}));
 }
 
 } // namespace
