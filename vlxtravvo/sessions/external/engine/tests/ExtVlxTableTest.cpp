@@ -59,26 +59,27 @@ std::vector<TRow> ItemRows()
     std::u16string longMemo;
     for (int32_t i = 0; i < 3000; ++i)
         longMemo += u"line " + Utf8ToWide(std::to_string(i)) + u" \u00e9\u20ac\r\n";
-    return {{{"C", u"x"},
-             {"S", u"A \"q\" & <b>, \u00fc"},
-             {"I16", u"-123"},
-             {"F", u"2.50"},
-             {"B", u"200"},
-             {"Ok", u"True"},
-             {"D", u"24.12.2020"},
-             {"M", u"l1\r\nl2"},
-             {"E", u"Paris"},
-             {"Ref", u"1"},
-             {"Bl", BlobText()},
-             {"T", u"12:34:56.789"},
-             {"L", u"21"},
-             {"Dt", u"24.12.2020_12:34:56.789"},
-             {"W", u"\u03b1\u03b2\u03b3"},
-             {"Wm", u"wide \U0001F600 memo"},
-             {"I64", u"-9000000000"},
-             {"G", u"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"}},
-            {},
-            {{"S", u"third"}, {"M", longMemo}, {"L", u"-4"}, {"Ok", u"False"}, {"Wm", longMemo}}};
+    return {
+        {{"C", u"x"},
+         {"S", u"A \"q\" & <b>, \u00fc"},
+         {"I16", u"-123"},
+         {"F", u"2.50"},
+         {"B", u"200"},
+         {"Ok", u"True"},
+         {"D", u"24.12.2020"},
+         {"M", u"l1\r\nl2"},
+         {"E", u"Paris"},
+         {"Ref", u"1"},
+         {"Bl", BlobText()},
+         {"T", u"12:34:56.789"},
+         {"L", u"21"},
+         {"Dt", u"24.12.2020_12:34:56.789"},
+         {"W", u"\u03b1\u03b2\u03b3"},
+         {"Wm", u"wide \U0001F600 memo"},
+         {"I64", u"-9000000000"},
+         {"G", u"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"}},
+        {},
+        {{"S", u"third"}, {"E", u"\x02"}, {"M", longMemo}, {"L", u"-4"}, {"Ok", u"False"}, {"Wm", longMemo}}};
 }
 
 class ExtVlxTable : public SessionTest {
@@ -244,6 +245,8 @@ TEST_F(ExtVlxTable, ExportCopiesEveryColumnTypeIntoANewTableAndTheImportReadsItB
         EXPECT_EQ(sourceRows[i].at("Id"), Utf8ToWide(std::to_string(50 + i)));
         EXPECT_EQ(rows[i].at("Id"), Utf8ToWide(std::to_string(1 + i)));
     }
+    // The second value of the enumeration, set by its ordinal, by its name.
+    EXPECT_EQ(rows[2].at("E").substr(0, 8), u"New_York");
     EXPECT_EQ(rows[0].at("Twice"), u"42");
     EXPECT_EQ(rows[2].at("Twice"), u"-8");
     EXPECT_EQ(rows[0].at("Bl"), BlobText());
@@ -488,6 +491,36 @@ TEST_F(ExtVlxTable, TheRelationIsGivenBackOnceAndOnlyWhileTheSessionHoldsIt)
     writer.Writing = 0;
     writer.Open();
     EXPECT_EQ(ReadRows(writer), (std::vector<TRow> {{{"Name", u"kiwi"}, {"Qty", u"0"}, {"Id", u"1"}}}));
+}
+
+// A copy of some thousand records, flushed every 100 rows, keeps their
+// order and values.
+TEST_F(ExtVlxTable, ManyRecordsAreCopiedInTheirOrder)
+{
+    std::vector<TRow> rows;
+    for (int32_t i = 0; i < 2500; ++i)
+        rows.push_back(
+            {{"Name", u"n" + Utf8ToWide(std::to_string(i))}, {"Qty", Utf8ToWide(std::to_string(i % 97))}});
+    TVlxRelation* items = MakeTable(u"Items", ItemColumns(), rows);
+    ASSERT_NE(items, nullptr);
+    TExtVlxTable copy(SessionNo());
+    copy.SetFileName("Copy");
+    copy.CopyStructure(*items);
+    copy.Writing = 1;
+    copy.Open();
+    EXPECT_EQ(CopyRows(*session->GetAccessor(items->GetRelationNo()), copy), 2500);
+    copy.Close();
+
+    copy.Writing = 0;
+    copy.Open();
+    EXPECT_EQ(copy.GetRowCount(), 2500);
+    const std::vector<TRow> back = ReadRows(copy);
+    ASSERT_EQ(back.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(back[i].at("Name"), rows[i].at("Name"));
+        EXPECT_EQ(back[i].at("Qty"), rows[i].at("Qty"));
+        EXPECT_EQ(back[i].at("Id"), Utf8ToWide(std::to_string(i + 1)));
+    }
 }
 
 } // namespace
