@@ -145,6 +145,19 @@ protected:
         return written;
     }
 
+    // An export of every record of an open relation into a new table of its
+    // structure, closed again: the rows written.
+    int32_t Export(TVlxRelation& source, TExtVlxTable& copy, const std::string& name)
+    {
+        copy.SetFileName(name);
+        copy.CopyStructure(source);
+        copy.Writing = 1;
+        copy.Open();
+        const int32_t written = CopyRows(*session->GetAccessor(source.GetRelationNo()), copy);
+        copy.Close();
+        return written;
+    }
+
     // What the import does: every row as texts by column name.
     static std::vector<TRow> ReadRows(TExternalTable& table)
     {
@@ -265,16 +278,11 @@ TEST_F(ExtVlxTable, TheLevelOfTheSourceIsTheLevelOfTheCopy)
                                          {{{"Name", u"apple"}, {"Qty", u"3"}}}, level);
         ASSERT_NE(source, nullptr);
         TExtVlxTable copy(SessionNo());
-        copy.SetFileName(Utf8(name) + "copy");
-        copy.CopyStructure(*source);
-        copy.Writing = 1;
-        copy.Open();
-        EXPECT_EQ(session->GetRelation(copy.GetRelationNo())->GetLevel(), level);
-        EXPECT_EQ(CopyRows(*session->GetAccessor(source->GetRelationNo()), copy), 1);
-        copy.Close();
+        EXPECT_EQ(Export(*source, copy, Utf8(name) + "copy"), 1);
 
         copy.Writing = 0;
         copy.Open();
+        EXPECT_EQ(session->GetRelation(copy.GetRelationNo())->GetLevel(), level);
         EXPECT_EQ(ReadRows(copy), (std::vector<TRow> {{{"Name", u"apple"}, {"Qty", u"3"}}}));
     }
 }
@@ -332,12 +340,7 @@ TEST_F(ExtVlxTable, ASingleFileDatabaseTakesTheCopyInside)
     ASSERT_NE(items, nullptr);
 
     TExtVlxTable copy(SessionNo());
-    copy.SetFileName("Copy");
-    copy.CopyStructure(*items);
-    copy.Writing = 1;
-    copy.Open();
-    EXPECT_EQ(CopyRows(*session->GetAccessor(items->GetRelationNo()), copy), 1);
-    copy.Close();
+    EXPECT_EQ(Export(*items, copy, "Copy"), 1);
     EXPECT_FALSE(Exists(dir / "Copy.dat"));
     EXPECT_TRUE(session->GetServices()->DatabaseFileSystem()->FileExists("\\Copy.dat"));
 
@@ -504,12 +507,7 @@ TEST_F(ExtVlxTable, ManyRecordsAreCopiedInTheirOrder)
     TVlxRelation* items = MakeTable(u"Items", ItemColumns(), rows);
     ASSERT_NE(items, nullptr);
     TExtVlxTable copy(SessionNo());
-    copy.SetFileName("Copy");
-    copy.CopyStructure(*items);
-    copy.Writing = 1;
-    copy.Open();
-    EXPECT_EQ(CopyRows(*session->GetAccessor(items->GetRelationNo()), copy), 2500);
-    copy.Close();
+    EXPECT_EQ(Export(*items, copy, "Copy"), 2500);
 
     copy.Writing = 0;
     copy.Open();
