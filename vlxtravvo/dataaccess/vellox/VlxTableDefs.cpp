@@ -15,6 +15,8 @@ void UpdateThrough(TDefCollection& defs, const std::function<void()>& reader)
 
 // --- Foreign keys ----------------------------------------------------------------
 
+namespace VlxDataSet {
+
 TVlxForeignKeyDef::TVlxForeignKeyDef(TCollection* collection) : TNamedItem(nullptr)
 {
     SetCollection(collection);
@@ -56,6 +58,8 @@ void TVlxForeignKeyDefs::Update()
 {
     UpdateThrough(*this, Reader);
 }
+
+} // namespace VlxDataSet
 
 // --- Full-text indexes -------------------------------------------------------------
 

@@ -7,6 +7,10 @@
 // of its foreign keys and full-text indexes), and only when they are not
 // up to date. A dataset without a reader has nothing to read. Calls the
 // class layer's definition collections.
+//
+// The foreign-key classes live in namespace VlxDataSet: the engine's own
+// table definitions (storage, VlxKeyDefs.h) have a foreign-key class of the
+// same name, and one program links both.
 #pragma once
 
 #include "DefCollections.h"
@@ -15,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+
+namespace VlxDataSet {
 
 enum TVlxForeignKeyAction { tiaReject, tiaSetNull, tiaSetDefault, tiaCascade };
 
@@ -44,6 +50,8 @@ public:
     void Update();
     std::function<void()> Reader;
 };
+
+} // namespace VlxDataSet
 
 enum TVlxFulltextIndexOption { tfoUpdateDictionary };
 using TVlxFulltextIndexOptions = TSet<TVlxFulltextIndexOption>;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace VlxDataSet;
+
 namespace {
 
 std::string FailureOf(const std::function<void()>& action)
