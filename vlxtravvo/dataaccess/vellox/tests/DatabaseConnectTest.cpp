@@ -7,10 +7,16 @@
 #include "CompoundBuilder.h"
 #include "CompoundTestSupport.h"
 #include "VlxDataSetErrors.h"
+#include "VlxSessionErrors.h"
 #include "VlxEngHandles.h"
 #include "VlxLocalSession.h"
 #include "VlxServices.h"
 #include "VlxSession.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace dbtest;
 
@@ -304,4 +310,68 @@ TEST_F(DatabaseConnect, AnImplicitComponentGoesWithItsLastDataset)
     EXPECT_FALSE(third.Active());
     EXPECT_EQ(VlxDatabaseList::Count(), listed + 1);
     delete kept;
+}
+
+#ifdef VLX_DATASETS_PEER
+TEST_F(DatabaseConnect, ADatabaseThatCannotBeWrittenOpensReadOnlyAndExclusive)
+{
+    // File rights hold only for a user other than root: the connection is
+    // made by a second program, as nobody when the tests run as root. Its
+    // folder lies where that user may look.
+    std::string pattern = (std::filesystem::temp_directory_path() / "vlxdb.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern;
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    const std::string container = folder + "/old.qhi";
+    builder::Container().Save(container);
+    std::filesystem::permissions(container, std::filesystem::perms(0444));
+
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    std::string output;
+    if (FILE* pipe = popen((asUser + VLX_DATASETS_PEER + " " + container + " 2>&1").c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, pipe) != nullptr)
+            output += line;
+        pclose(pipe);
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(output, "connected read-only 1 exclusive 1 single file 1\n");
+}
+#endif
+
+TEST_F(DatabaseConnect, TheTextsOfAFailedCallComeFromTheInterfaceAndTheSession)
+{
+    const int16_t session = VlxEng::CreateSession("");
+    ASSERT_GT(session, 0);
+    const std::string missing = dir / "missing";
+    ASSERT_EQ(VlxEng::OpenDatabase(session, missing.c_str(), u"", u"", 0, 0), -58);
+    const std::string engineMessage = "File not found or access denied: \"" + missing + "\"";
+
+    struct Case {
+        int32_t session;
+        int32_t result;
+        std::string message;
+        int16_t engineError;
+    };
+    const Case cases[] = {
+        {session, -58, "ctx: Database not found. " + engineMessage, -37},
+        {session, kEngineErrorOnly, "ctx: " + engineMessage, -37},
+        {session, -12, "ctx: Wrong password. " + engineMessage, -37},
+        // A handle that names no session has no engine error to give.
+        {session + 40, -17, "ctx: Invalid relation handle", 0},
+    };
+    for (const Case& c : cases) {
+        try {
+            CheckEngineResult(c.result, c.session, "ctx");
+            ADD_FAILURE() << "nothing raised for " << c.result;
+        } catch (const EVelloxError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+            EXPECT_EQ(e.ErrorCode, c.result);
+            EXPECT_EQ(e.EngineError, c.engineError);
+        }
+    }
+    EXPECT_EQ(FailureOf([&] { RaiseEngineError(session, "Closing tables", -105); }),
+              "Closing tables: The session handle is invalid");
+    EXPECT_NO_THROW(CheckEngineResult(3, session, "ctx"));
+    VlxEng::DeleteSession(session);
 }
