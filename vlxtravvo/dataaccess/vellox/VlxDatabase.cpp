@@ -33,7 +33,15 @@ TVlxDatabase::TVlxDatabase(TComponent* owner) : TCustomConnection(owner)
 TVlxDatabase::~TVlxDatabase()
 {
     MarkDestroying();
-    Close();
+    try {
+        Close();
+    } catch (...) {
+        // A dataset or handler that fails while the component goes cannot
+        // keep its session alive.
+        if (sessionHandle_ > 0)
+            VlxEng::CloseDatabase(sessionHandle_);
+        DropSession();
+    }
     VlxDatabaseList::Remove(this);
 }
 

@@ -277,6 +277,17 @@ TEST_F(DatabaseConnect, DestroyingAConnectedComponentEndsItsSessionAndLeavesTheL
     EXPECT_EQ(VlxEng::CheckSessionHandle(session), VlxEng::kInvalid);
     EXPECT_EQ(VlxDatabaseList::Count(), listed);
     EXPECT_EQ(FindDatabase("Gone"), -1);
+
+    // A handler that fails while the component goes does not keep the
+    // session.
+    auto* failing = new TVlxDatabase;
+    failing->SetLocation(Folder("inv"));
+    failing->Open();
+    const int32_t kept = failing->SessionHandle();
+    failing->BeforeDisconnect = [](TObject*) { throw EDatabaseError("refused"); };
+    delete failing;
+    EXPECT_EQ(VlxEng::CheckSessionHandle(kept), VlxEng::kInvalid);
+    EXPECT_EQ(VlxDatabaseList::Count(), listed);
 }
 
 TEST_F(DatabaseConnect, AnImplicitComponentGoesWithItsLastDataset)
