@@ -288,11 +288,6 @@ int32_t TVlxTable::LastRecordNo()
     return dataFile_ ? dataFile_->LastRecordNo() : -19;
 }
 
-int32_t TVlxTable::CheckTable(int32_t)
-{
-    return Fail(187, std::string());
-}
-
 // ---------------------------------------------------------------- index slots
 
 TVlxIndexFile* TVlxTable::GetIndex(int32_t slot)

@@ -345,7 +345,9 @@ public:
     int32_t GetBlobTypeWord(int32_t column, int32_t blobRef) override;
     int32_t ReadBlob(int32_t column, int32_t blobRef, std::string& data) override;
     int32_t ReadWideMemo(int32_t column, int32_t memoRef, std::u16string& text) override;
-    int32_t CheckTable(int32_t options) override;
+    // CheckTableInto the relation of that handle (the process-wide relation
+    // list's; 0 or another number: no rows are stored).
+    int32_t CheckTable(int32_t resultHandle) override;
     // Both write the index name list and tell other sessions how many
     // indexes there are.
     void IndexesChanged() override;
