@@ -66,8 +66,13 @@ int16_t CreateSession(const char* location)
     if (number < 1)
         return VlxEngResult::CannotCreateSession;
     const int16_t connected = list.FindSession(number)->Connect(static_cast<uint16_t>(number));
-    if (connected < 0)
+    if (connected < 0) {
+        // The caller never learns the number of a session whose connect
+        // failed, so it could never delete it: take it out of the list here,
+        // or every failed connect would keep one of the hundred places.
+        list.Remove(number);
         return connected;
+    }
     return static_cast<int16_t>(number);
 }
 

@@ -53,17 +53,17 @@ TEST_F(SessionFamily, LocalAndRemoteSessionsByLocation)
     EXPECT_FALSE(VlxSession::IsSessionConnected(local)) << "no database open yet";
 
     // A location with an at sign is a remote session; with no server there
-    // its connect fails, and the session stays registered for the caller to
-    // delete.
-    const int16_t remote = VlxEng::CreateSession("inv@nosuchserver");
-    EXPECT_EQ(remote, -106);
-    int32_t registered = 0;
-    for (int32_t n = 1; n <= VlxSession::GetSessionList().GetCount(); ++n)
-        if (VlxEng::CheckSessionHandle(n) == VlxEng::kRemote)
-            registered = n;
-    ASSERT_GT(registered, 0);
-    EXPECT_EQ(VlxEng::DeleteSession(registered), 0);
-    EXPECT_EQ(VlxEng::CheckSessionHandle(registered), VlxEng::kInvalid);
+    // its connect fails, and the session leaves the list again: the caller
+    // never got its number, so it could not delete it. More failed connects
+    // than there are places leave every place free.
+    const int32_t before = VlxSession::GetSessionList().GetCount();
+    for (int attempt = 0; attempt < 101; ++attempt)
+        ASSERT_EQ(VlxEng::CreateSession("inv@nosuchserver"), -106) << attempt;
+    EXPECT_LE(VlxSession::GetSessionList().GetCount(), before + 1) << "one place, taken and freed again";
+    for (int32_t n = 1; n <= 100; ++n)
+        EXPECT_NE(VlxEng::CheckSessionHandle(n), VlxEng::kRemote) << n;
+    const int16_t another = NewSession();
+    EXPECT_GT(another, 0);
 }
 
 TEST_F(SessionFamily, TheHundredAndFirstSessionCannotBeCreated)
