@@ -1,24 +1,179 @@
-// The cursor's identity and the beginning and end of its life.
+// The cursor's identity, the beginning and end of its life, the column
+// information of its relation and its view.
 #include "VlxCursor.h"
 
+#include "VlxAccessor.h"
+#include "VlxBookmarkList.h"
 #include "VlxLocalSession.h"
 #include "VlxRelation.h"
 
+#include <vector>
+
 TVlxCursor::TVlxCursor(int16_t handle, std::string name, int16_t relationNo, TVlxLocalSession* session)
-    : handle_(handle), name_(std::move(name)), relationNo_(relationNo), session_(session)
+    : handle_(handle), name_(std::move(name)), relationNo_(relationNo), session_(session),
+      filterList_(std::make_unique<TVlxBookmarkList>(VlxAccessor::kMarkCapacity)),
+      reserveList_(std::make_unique<TVlxBookmarkList>(VlxAccessor::kMarkCapacity))
 {
+    TVlxRelation* relation = GetRelation();
+    if (relation == nullptr)
+        return;
+    accessor_ = std::make_unique<TVlxAccessor>(relation, name_);
+    accessor_->OnRecordDeleted
+        = [this](TVlxAccessor*, int32_t deleted, int32_t moved) { RecordDeleted(deleted, moved); };
+    accessor_->OnRecordsChanged = [this] { RecordsChanged(); };
+    accessor_->OnTableEmptied = [this] { TableEmptied(); };
 }
 
-TVlxCursor::~TVlxCursor() = default;
+// The accessor leaves its relation's listeners before the lists go.
+TVlxCursor::~TVlxCursor()
+{
+    accessor_.reset();
+}
 
 int16_t TVlxCursor::Open()
 {
-    return GetRelation() != nullptr ? 0 : static_cast<int16_t>(-17);
+    if (accessor_ == nullptr || GetRelation() == nullptr)
+        return -17;
+    relationSet_ = {};
+    VlxServices::RelSetInclude(relationSet_, relationNo_);
+    // The relations linked to this one take part in the change checks.
+    linkedSet_ = relationSet_;
+    TVlxAdlModel& links = session_->GetLinkModel();
+    for (int32_t other = 1; other <= session_->GetHighestRelationNumber(); ++other)
+        if (other != relationNo_ && session_->GetRelation(other) != nullptr
+            && (links.HasLink(relationNo_, other) || links.HasLink(other, relationNo_)))
+            VlxServices::RelSetInclude(linkedSet_, other);
+    // A relation that cannot count its records is read in the order of its
+    // first index.
+    TVlxRelation* relation = GetRelation();
+    if (relation->GetRecordCount() < 0 && relation->GetFirstIndexSlot() >= 0)
+        accessor_->SetAccessPath(apIndex, relation->GetFirstIndexSlot());
+    else
+        accessor_->SetAccessPath(apPhysical, 0);
+    Refresh();
+    return 0;
 }
 
 int16_t TVlxCursor::Close()
 {
+    if (accessor_ != nullptr && accessor_->GetState() != VlxAccessor::asBrowse)
+        accessor_->Cancel();
+    filterList_->Clear();
+    reserveList_->Clear();
     return 0;
+}
+
+// ---------------------------------------------------------------- the view
+
+void TVlxCursor::CheckRelationsForChanges()
+{
+    for (int32_t relationNo = 1; relationNo < 256; ++relationNo)
+        if (VlxServices::RelSetContains(linkedSet_, relationNo))
+            if (TVlxRelation* relation = session_->GetRelation(relationNo))
+                relation->CheckForChanges();
+}
+
+int16_t TVlxCursor::RefreshIfNeeded(bool checkChanges)
+{
+    if (accessor_ == nullptr)
+        return 0;
+    if (checkChanges)
+        CheckRelationsForChanges();
+    accessor_->Invalidate();
+    if (!needsRefresh_)
+        return 0;
+    Refresh();
+    return 1;
+}
+
+void TVlxCursor::Refresh()
+{
+    if (accessor_ == nullptr)
+        return;
+    TVlxRelation* relation = GetRelation();
+    // The range of an index order survives the rebuild.
+    const bool ranged = accessor_->GetAccessPath() == apIndex && accessor_->HasRange();
+    const int32_t keySize = accessor_->GetKeyBufferSize();
+    std::vector<uint8_t> lower(static_cast<size_t>(keySize), 0);
+    std::vector<uint8_t> upper(static_cast<size_t>(keySize), 0);
+    if (ranged)
+        accessor_->GetRange(lower.data(), upper.data());
+    if (!order_.empty()) {
+        accessor_->SortMarks(order_);
+        relation->SortBookmarks(order_, *filterList_);
+    }
+    if (accessor_->GetAccessPath() != apMarked) {
+        const int32_t slot = order_.empty() ? -1 : relation->FindIndexByDefinition(order_);
+        if (slot < 0) {
+            if (accessor_->GetAccessPath() == apIndex && !order_.empty())
+                accessor_->SetAccessPath(apPhysical, 0);
+        } else {
+            accessor_->SetAccessPath(apIndex, slot);
+            if (ranged)
+                accessor_->SetRange(lower.data(), upper.data());
+        }
+    }
+    MakePositionValid();
+    needsRefresh_ = false;
+}
+
+void TVlxCursor::MakePositionValid()
+{
+    if (accessor_->IsCurrentValid())
+        return;
+    constexpr int32_t noRecord = -19;
+    if (accessor_->Next() != noRecord)
+        return;
+    if (accessor_->Prior() != noRecord)
+        return;
+    if (accessor_->First() != noRecord)
+        return;
+    accessor_->SetUnpositioned();
+}
+
+void TVlxCursor::RecordDeleted(int32_t deleted, int32_t moved)
+{
+    for (TVlxBookmarkList* list : {filterList_.get(), reserveList_.get()}) {
+        list->Remove(deleted);
+        if (moved > 0) {
+            const int32_t index = list->IndexOf(moved);
+            if (index >= 0)
+                list->Put(index, deleted);
+        }
+    }
+    if (recordChange_)
+        recordChange_(GetSessionNo(), handle_, deleted, moved);
+}
+
+void TVlxCursor::TableEmptied()
+{
+    accessor_->SetUnpositioned();
+    accessor_->GetMarks().Clear();
+    accessor_->FreeFulltextResult();
+    filterList_->Clear();
+}
+
+void TVlxCursor::CheckPostedRecord(bool afterEdit)
+{
+    // Filtered views (with their reserve list) come with the cursor's filter;
+    // an unfiltered view shows its marked records in the accessor's marks.
+    if (accessor_->GetAccessPath() == apMarked)
+        AddToView(accessor_->GetMarks(), accessor_->GetRecordNo(), afterEdit);
+}
+
+void TVlxCursor::AddToView(TVlxBookmarkList& list, int32_t recordNo, bool afterEdit)
+{
+    if (recordNo <= 0)
+        return;
+    TVlxRelation* relation = GetRelation();
+    const int32_t slot = order_.empty() ? -1 : relation->FindIndexByDefinition(order_);
+    if (slot >= 0) {
+        if (afterEdit)
+            list.Remove(recordNo);
+        relation->InsertRecordNoSorted(recordNo, list, slot);
+    } else if (!afterEdit || list.IndexOf(recordNo) < 0) {
+        list.Add(recordNo);
+    }
 }
 
 int32_t TVlxCursor::GetRelationHandle() const

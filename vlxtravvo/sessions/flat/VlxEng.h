@@ -22,7 +22,8 @@
 // VlxEngHandles.cpp (classifying handles), VlxEngSessions.cpp (sessions and
 // databases), VlxEngTables.cpp (tables of a session by name),
 // VlxEngRelations.cpp (open tables: definitions, indexes, links),
-// VlxEngCursors.cpp (cursors: their life and column information).
+// VlxEngCursors.cpp (cursors: their life and column information),
+// VlxEngCursorRecords.cpp (cursors: moves, records, buffers and blobs).
 #pragma once
 
 #include "VlxEngErrors.h"
@@ -31,8 +32,17 @@
 #include "VlxServices.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace VlxEng {
+
+// Progress of a long operation: (done, total).
+using TVlxProgress = std::function<void(int32_t done, int32_t total)>;
+// Called by a local cursor when a record was deleted and another record took
+// its number: (session, cursor, the number now borne, the moved record's old
+// number).
+using TVlxRecordChangeCallback
+    = std::function<void(int32_t session, int32_t cursor, int32_t newRecordNo, int32_t oldRecordNo)>;
 
 constexpr int16_t kEngineVersion = 7017;
 constexpr int16_t kCurrentTableLevel = 5;
@@ -151,6 +161,19 @@ int16_t GetIndexDefinition(int32_t relation, const char* indexName, char* buffer
 // (the buffer holds a list of such names, each ended by a zero).
 int16_t GetLinkColumns(int32_t relation, int32_t otherRelationNo, char* buffer, int32_t maximum);
 
+// Creates a user index from a definition text ("Name, -Qty"); the value is
+// the expected record count, a flag other than 0 makes it unique. 0; -18
+// when the table refuses (its message, e.g. -176 for an invalid name, in the
+// session's error state); -17 for a relation that is no engine table.
+int16_t CreateIndex(int32_t relation, const char* indexName, const char* definition, int32_t flag,
+                    int32_t value, const TVlxProgress& progress);
+// A full-text index over the columns (names joined by ",") with its
+// dictionary table: 0, -18 when none was made, -32 when it cannot be opened,
+// -102 when the table raised (engine error 123 recorded, e.g. a dictionary
+// without an index on its keyword column), -17.
+int16_t CreateFulltextIndex(int32_t relation, const char* indexName, const char* fieldList,
+                            const char* dictionary, const TVlxProgress& progress);
+
 // ---- cursors (VlxEngCursors.cpp): their life and column information
 
 // The lowest free slot of the cursor table gets a cursor on the relation:
@@ -177,5 +200,70 @@ int16_t GetColumnNo(int32_t cursor, const char* columnName);
 int16_t GetEnumOrdinal(int32_t cursor, int32_t column, const char* valueText);
 // Bytes of the relation's record buffer.
 int16_t GetRecordSize(int32_t cursor);
+
+// ---- cursors (VlxEngCursorRecords.cpp): moves, records, buffers, blobs.
+// Every function answers -101 for an invalid cursor handle.
+
+// Local cursors only (remote: -101); an empty callback removes it.
+int16_t SetCursorCallback(int32_t cursor, TVlxRecordChangeCallback callback);
+// Records in the cursor's view.
+int32_t GetRecordCount(int32_t cursor);
+// 1 on the first or last record; -11 for an empty view, -201 on a read
+// error.
+int16_t First(int32_t cursor);
+int16_t Last(int32_t cursor);
+// Forwards (positive) or backwards: 0, -11 at an end, -201.
+int16_t MoveBy(int32_t cursor, int32_t distance);
+// The physical number of the current record (-1 without one, 0 for a new
+// record not yet written).
+int32_t GetRecordNo(int32_t cursor);
+// The record number when it lies in the view, else -11.
+int32_t GotoRecordNo(int32_t cursor, int32_t recordNo);
+// The 1-based place of the current record in the view's order.
+int32_t GetRecordPosition(int32_t cursor);
+// The position, or -11.
+int32_t GotoPosition(int32_t cursor, int32_t position);
+// 1: positions are sequence numbers.
+int16_t IsSequenced(int32_t cursor);
+// Rebuilds the view; with a flag other than 0 the relations first take over
+// the changes of other users. 0.
+int16_t RefreshCursor(int32_t cursor, int32_t flag);
+// 0 when record 1 comes first in the cursor's order, 1 at the same place, 2
+// when record 2 comes first; -16 for an unknown index in index order.
+int16_t CompareRecords(int32_t cursor, const char* indexName, int32_t recordNo1, int32_t recordNo2);
+
+// Insert state with an empty record or a copy of the current one: 0, -25.
+int16_t NewRecord(int32_t cursor);
+int16_t DuplicateRecord(int32_t cursor);
+// 0; -57 when not inserting; -25 when the write fails.
+int16_t PostNewRecord(int32_t cursor);
+// 0; -57 when not inserting.
+int16_t CancelNewRecord(int32_t cursor);
+// 0; -31 when the record cannot be edited.
+int16_t EditRecord(int32_t cursor);
+// 0; -57 when not editing; -25 when the write fails.
+int16_t PostRecord(int32_t cursor);
+int16_t CancelRecord(int32_t cursor);
+// 0; -20 when the delete fails.
+int16_t DeleteRecord(int32_t cursor);
+// Copies min(size, record size) bytes of the current record: 0.
+int16_t GetRecordBuffer(int32_t cursor, void* buffer, int32_t size);
+// Copies min(size, record size) bytes into the current record: 0.
+int16_t PutRecordBuffer(int32_t cursor, const void* buffer, int32_t size);
+// The RecordId column's value, 0 without one.
+int32_t GetRecordId(int32_t cursor);
+// 0 (nothing written without a RecordId column); -101 for a relation that
+// is no engine table.
+int16_t SetRecordId(int32_t cursor, int32_t recordId);
+// Loads a memo, blob or wide-memo value of the current record: its size in
+// bytes, its type word in typeWord; -10 for another column, -100.
+int32_t GetBlobSize(int32_t cursor, int32_t column, int32_t recordFlag, int16_t* typeWord);
+// Copies at most length bytes of the loaded value, never more than it
+// holds: 0, -100.
+int16_t GetBlobData(int32_t cursor, void* buffer, int32_t length);
+// Stores a value for the record being inserted or edited: 0; -10 for
+// another column type or an odd wide-memo length; -57 when not editing;
+// -100.
+int16_t PutBlob(int32_t cursor, int32_t column, const void* buffer, int32_t length);
 
 } // namespace VlxEng

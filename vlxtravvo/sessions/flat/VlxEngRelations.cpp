@@ -335,4 +335,54 @@ int16_t GetLinkColumns(int32_t relation, int32_t otherRelationNo, char* buffer, 
     return VlxEngResult::Ok;
 }
 
+int16_t CreateIndex(int32_t relation, const char* indexName, const char* definition, int32_t flag,
+                    int32_t value, const TVlxProgress& progress)
+{
+    const std::string name = indexName != nullptr ? indexName : "";
+    const std::string text = definition != nullptr ? definition : "";
+    switch (CheckRelationHandle(relation)) {
+    case kLocal:
+        break;
+    case kRemote:
+        return RelationRemoteSession(relation)->CreateIndex(relation, name, text, flag);
+    default:
+        return VlxEngResult::InvalidRelation;
+    }
+    TVlxTable* table = LocalTable(relation);
+    if (table == nullptr)
+        return VlxEngResult::InvalidRelation;
+    const int32_t slot = table->CreateIndex(name, text, progress, value, flag != 0);
+    return slot < 0 ? VlxEngResult::InvalidIndexDefinition : VlxEngResult::Ok;
+}
+
+int16_t CreateFulltextIndex(int32_t relation, const char* indexName, const char* fieldList,
+                            const char* dictionary, const TVlxProgress& progress)
+{
+    const std::string name = indexName != nullptr ? indexName : "";
+    const std::string columns = fieldList != nullptr ? fieldList : "";
+    const std::string dictionaryName = dictionary != nullptr ? dictionary : "";
+    switch (CheckRelationHandle(relation)) {
+    case kLocal:
+        break;
+    case kRemote:
+        return RelationRemoteSession(relation)->CreateFulltextIndex(relation, name, columns, dictionaryName);
+    default:
+        return VlxEngResult::InvalidRelation;
+    }
+    TVlxTable* table = LocalTable(relation);
+    if (table == nullptr || !table->IsOpen())
+        return VlxEngResult::InvalidRelation;
+    int32_t result = 0;
+    try {
+        result = table->CreateFulltextIndex(name, columns, progress, dictionaryName);
+    } catch (const Exception& error) {
+        // A dictionary table that cannot serve the index, for one.
+        RelationLocalSession(relation)->GetServices()->SetError(123, error.Message());
+        return VlxEngResult::EngineException;
+    }
+    if (result == VlxEngResult::IndexNotAvailable)
+        return VlxEngResult::IndexNotAvailable;
+    return result < 0 ? VlxEngResult::InvalidIndexDefinition : VlxEngResult::Ok;
+}
+
 } // namespace VlxEng

@@ -8,12 +8,17 @@
 //   exists <name>     whether the table file exists
 //   table <name>      open the table: its relation handle or the failure
 //   columns           a cursor on the table opened last: its column count
+//   count             a cursor on the table opened last: its record count
+//   sum               the same cursor walked from the first record: the sum
+//                     of its Qty column
 //   delete <name>     delete the table
 //   untable           close the table opened last
 //   close             close the database and delete the session
 // End of input closes everything and ends the process.
 #include "VlxEng.h"
 #include "SysUnicode.h"
+#include "VlxColumnDefs.h"
+#include "VlxFields.h"
 #include "VlxTableColumns.h"
 
 #include <iostream>
@@ -66,6 +71,27 @@ int32_t Run(const std::string& command, const std::string& argument)
         const int16_t count = VlxEng::GetColumnCount(cursor);
         VlxEng::CloseCursor(cursor);
         return count;
+    }
+    if (command == "count" || command == "sum") {
+        const int16_t cursor = VlxEng::OpenCursor(relation, "peer");
+        if (cursor < 0)
+            return cursor;
+        int32_t answer = VlxEng::GetRecordCount(cursor);
+        if (command == "sum") {
+            TVlxFieldSpec qty;
+            VlxEng::GetColumnSpec(cursor, VlxEng::GetColumnNo(cursor, "Qty"), &qty);
+            std::vector<uint8_t> record(static_cast<size_t>(VlxEng::GetRecordSize(cursor)));
+            answer = 0;
+            for (int16_t moved = VlxEng::First(cursor); moved >= 0; moved = VlxEng::MoveBy(cursor, 1)) {
+                VlxEng::GetRecordBuffer(cursor, record.data(), static_cast<int32_t>(record.size()));
+                int32_t value = 0;
+                GetFieldInteger(record.data(), qty.Offset, qty.ByteSize, value, 5,
+                                (qty.Flags & cdfNullIndicator) != 0);
+                answer += value;
+            }
+        }
+        VlxEng::CloseCursor(cursor);
+        return answer;
     }
     if (command == "delete")
         return VlxEng::DeleteTable(session, Utf8ToWide(argument).c_str(), u"");
