@@ -8,6 +8,7 @@
 #include "StdioPeerProcess.h"
 #include "StoreToolRun.h"
 #include "VlxAccessor.h"
+#include "VlxBookmarkList.h"
 #include "VlxColumnDefs.h"
 #include "VlxCursor.h"
 #include "VlxEngHandles.h"
@@ -405,6 +406,59 @@ TEST_F(CursorRecords, CreatingIndexes)
         << text;
     EXPECT_EQ(VlxEng::GetFulltextIndexCount(relation), 1);
     EXPECT_EQ(VlxEng::CreateFulltextIndex(0, "words", "Name", "WordsDict", nullptr), -17);
+}
+
+} // namespace
+
+namespace {
+
+// The cursor's view: a record posted in a view of marked records joins the
+// marks, a deletion renumbers the moved record in the cursor's lists, and a
+// view whose current record is gone moves on to a valid one.
+TEST_F(CursorRecords, ViewFollowsPostsAndDeletions)
+{
+    for (int32_t i = 1; i <= 4; ++i)
+        Insert("item" + std::to_string(i), i);
+    TVlxCursor* local = VlxCursorTable::GetCursor(cursor);
+    TVlxAccessor* accessor = local->GetAccessor();
+    accessor->GetMarks().Add(2);
+    accessor->GetMarks().Add(4);
+    accessor->SetAccessPath(apMarked, 0);
+    EXPECT_EQ(VlxEng::GetRecordCount(cursor), 2);
+
+    Insert("item5", 5);
+    EXPECT_EQ(VlxEng::GetRecordCount(cursor), 3) << "the new record joins the marked view";
+    EXPECT_EQ(VlxEng::GetRecordNo(cursor), 5);
+    ASSERT_EQ(VlxEng::EditRecord(cursor), 0);
+    Put(cursor, "item5", 50);
+    ASSERT_EQ(VlxEng::PostRecord(cursor), 0);
+    EXPECT_EQ(VlxEng::GetRecordCount(cursor), 3) << "an edited record is not listed twice";
+
+    // Deleting record 1 moves record 5 into its place: the lists follow.
+    local->GetFilterList().Add(5);
+    local->GetReserveList().Add(1);
+    local->GetReserveList().Add(5);
+    accessor->SetAccessPath(apPhysical, 0);
+    ASSERT_EQ(VlxEng::First(cursor), 1);
+    ASSERT_EQ(VlxEng::DeleteRecord(cursor), 0) << LastError(session);
+    EXPECT_EQ(local->GetFilterList().IndexOf(1), 0);
+    EXPECT_EQ(local->GetFilterList().IndexOf(5), -1);
+    EXPECT_EQ(local->GetReserveList().GetCount(), 1);
+    EXPECT_EQ(local->GetReserveList().IndexOf(1), 1);
+
+    // A refresh on a current record beyond the table's end ends on a valid
+    // one; an empty table leaves the cursor without a record.
+    ASSERT_EQ(VlxEng::Last(cursor), 1);
+    ASSERT_EQ(VlxEng::GetRecordNo(cursor), 4);
+    ASSERT_EQ(VlxEng::DeleteRecord(cursor), 0);
+    EXPECT_EQ(VlxEng::RefreshCursor(cursor, 0), 0);
+    EXPECT_GE(VlxEng::GetRecordNo(cursor), 1);
+    EXPECT_LE(VlxEng::GetRecordNo(cursor), 3);
+    while (VlxEng::First(cursor) == 1)
+        ASSERT_EQ(VlxEng::DeleteRecord(cursor), 0);
+    EXPECT_EQ(VlxEng::RefreshCursor(cursor, 0), 0);
+    EXPECT_EQ(VlxEng::GetRecordNo(cursor), -1);
+    EXPECT_EQ(VlxEng::GetRecordCount(cursor), 0);
 }
 
 } // namespace
