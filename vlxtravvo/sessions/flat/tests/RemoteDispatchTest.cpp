@@ -69,6 +69,24 @@ TEST_F(RemoteDispatch, CallsGoToTheServerWithTheirCodes)
     EXPECT_EQ(record.ConnectionId, 9);
     EXPECT_EQ(Codes(), (std::vector<int> {3014, 4010, 1055}));
 
+    // Records of a remote cursor, and an index of a remote relation.
+    server.Reply(Msg::Reply(3019).I32(1));
+    EXPECT_EQ(VlxEng::First(cursor), 1);
+    server.Reply(Msg::Reply(3021).I32(-11));
+    EXPECT_EQ(VlxEng::MoveBy(cursor, 2), -11);
+    server.Reply(Msg::Reply(3002).I16(0));
+    EXPECT_EQ(VlxEng::NewRecord(cursor), 0);
+    server.Reply(Msg::Reply(3003).I16(-25));
+    EXPECT_EQ(VlxEng::PostNewRecord(cursor), -25);
+    server.Reply(Msg::Reply(3086).I16(0).Block(std::vector<uint8_t>(4, 7)));
+    uint8_t buffer[4] = {};
+    EXPECT_EQ(VlxEng::GetRecordBuffer(cursor, buffer, 4), 0);
+    EXPECT_EQ(buffer[3], 7);
+    server.Reply(Msg::Reply(2012).I16(0));
+    EXPECT_EQ(VlxEng::CreateIndex(relation, "byName", "Name", 1, 0, nullptr), 0);
+    EXPECT_EQ(VlxEng::SetCursorCallback(cursor, nullptr), -101) << "local cursors only";
+    EXPECT_EQ(Codes(), (std::vector<int> {3019, 3021, 3002, 3003, 3086, 2012}));
+
     EXPECT_EQ(VlxEng::CloseDatabase(session), 0);
     EXPECT_EQ(VlxEng::DeleteSession(session), 0);
     EXPECT_EQ(Codes(), (std::vector<int> {1002, 1003}));
