@@ -462,3 +462,18 @@ TEST_F(CursorRecords, ViewFollowsPostsAndDeletions)
 }
 
 } // namespace
+
+namespace {
+
+// A relation a cursor looks at stays open until the cursor is closed.
+TEST_F(CursorRecords, OpenCursorKeepsItsRelation)
+{
+    Insert("anvil", 10);
+    EXPECT_EQ(VlxEng::CloseRelation(relation), -51);
+    EXPECT_EQ(VlxEng::First(cursor), 1);
+    EXPECT_EQ(VlxEng::CloseCursor(cursor), 0);
+    EXPECT_EQ(VlxEng::CloseRelation(relation), 0) << LastError(session);
+    EXPECT_EQ(VlxEng::First(cursor), -101);
+}
+
+} // namespace
