@@ -155,6 +155,12 @@ int32_t TVlxQueryExecutionPlan::Next()
     }
 }
 
+void TVlxQueryExecutionPlan::Finish()
+{
+    if (Root)
+        Root->Finish();
+}
+
 IVlxAccessor* TVlxQueryExecutionPlan::GetAccessor(int32_t relationNo)
 {
     TVlxQueryRelationNode* node = Root ? Root->FindNode(relationNo) : nullptr;

@@ -222,6 +222,8 @@ public:
     // 1 when a combination is current, 0 at the end (or an accessor's
     // failure).
     int32_t Next();
+    // Sets the leaves' accessors back to physical order, unpositioned.
+    void Finish();
     IVlxAccessor* GetAccessor(int32_t relationNo);
     // The relations with the marker of each join between them.
     std::string Describe();
