@@ -97,8 +97,10 @@ void TVlxAccessor::SizeBuffers()
 {
     // One spare byte keeps a relation without columns addressable.
     const size_t size = RecordSize() + 1;
-    if (recordBuffer_.size() != size)
+    if (recordBuffer_.size() != size) {
         recordBuffer_.assign(size, 0);
+        loaded_ = false;
+    }
     if (editBuffer_.size() != size)
         editBuffer_.assign(size, 0);
 }

@@ -186,30 +186,34 @@ TEST_F(AccessorEditing, ADuplicateCarriesTheValuesAndANewId)
 
 TEST_F(AccessorEditing, DroppedIndexes)
 {
+    auto* table = dynamic_cast<TVlxTable*>(people);
+    ASSERT_NE(table, nullptr);
     const int32_t low = Index("low", "Name");
     const int32_t byAge = Index("byAge", "Age");
+    const int32_t byCity = Index("byCity", "City");
     TVlxAccessor* standard = session->GetAccessor(relationNo);
     TVlxAccessor cursor(people, "cursor");
     for (TVlxAccessor* accessor : {standard, &cursor}) {
         accessor->SetAccessPath(apIndex, byAge);
         ASSERT_EQ(accessor->MoveToPosition(3), Rows("ORDER BY age, rn")[2]);
     }
-    // Only another accessor than the session's keeps its index.
-    bool allowed = true;
-    standard->CanDropIndex(byAge, allowed);
-    EXPECT_TRUE(allowed);
-    cursor.CanDropIndex(byAge, allowed);
-    EXPECT_FALSE(allowed);
+    // Another accessor than the session's keeps the index it reads by.
+    EXPECT_EQ(table->DropIndex(byAge), -116);
+    EXPECT_EQ(Message(session), "Index is in use");
 
-    // The index it reads by goes: physical order, same record.
+    // The session's accessor lets it go and reads in physical order, on the
+    // same record.
+    cursor.SetAccessPath(apIndex, byCity);
     const int32_t recordNo = standard->GetRecordNo();
-    standard->IndexDropped(byAge);
+    ASSERT_EQ(table->DropIndex(byAge), 0) << Message(session);
     EXPECT_EQ(standard->GetAccessPath(), apPhysical);
     EXPECT_EQ(standard->GetRecordNo(), recordNo);
     EXPECT_EQ(standard->GetPosition(), recordNo);
-    // A lower slot goes: the slots above move down.
-    cursor.IndexDropped(low);
-    EXPECT_EQ(cursor.GetIndexSlot(), byAge - 1);
+
+    // A lower slot goes: the slots above move down, and the order stays.
+    ASSERT_EQ(table->DropIndex(low), 0) << Message(session);
+    EXPECT_EQ(cursor.GetIndexSlot(), byCity - 2);
+    EXPECT_EQ(Forward(cursor), Rows("ORDER BY city, rn"));
 }
 
 TEST_F(AccessorEditing, DeletedRecords)
@@ -262,6 +266,71 @@ TEST_F(AccessorEditing, DeletedRecords)
     ASSERT_EQ(mine.First(), 0);
     ASSERT_EQ(mine.Delete(), 0);
     EXPECT_EQ(mine.GetRecordNo(), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AccessorEditing, PreparedRecordsAndCopiedStates)
+{
+    TVlxAccessor accessor(people, "test");
+    TVlxAccessor reader(people, "reader");
+
+    // A record image prepared in browse state, written as a new record and
+    // over a stored one.
+    accessor.ClearRecord(true);
+    EXPECT_EQ(accessor.GetRecordNo(), 0);
+    EXPECT_EQ(accessor.GetState(), VlxAccessor::asBrowse);
+    EXPECT_GT(Id(accessor), 0) << "defaults include the AutoInc id";
+    ASSERT_EQ(accessor.SetText(kName, "PREPARED", false), 0);
+    ASSERT_EQ(accessor.SetMemoString(kNote, "with a memo"), 0);
+    ASSERT_EQ(accessor.WriteNewRecord(), 0) << Message(session);
+    EXPECT_EQ(accessor.GetRecordNo(), 11);
+    ASSERT_EQ(reader.SetRecordNo(11), 0);
+    EXPECT_EQ(Name(reader), "PREPARED");
+    std::string memo;
+    ASSERT_EQ(reader.GetMemoString(kNote, memo, -1), 0);
+    EXPECT_EQ(memo, "with a memo");
+
+    ASSERT_EQ(accessor.SetRecordNo(3), 0);
+    ASSERT_EQ(accessor.SetText(kName, "REWRITTEN", false), 0);
+    ASSERT_EQ(accessor.WriteRecord(3), 0) << Message(session);
+    ASSERT_EQ(reader.SetRecordNo(3), 0);
+    EXPECT_EQ(Name(reader), "REWRITTEN");
+    EXPECT_EQ(accessor.WriteRecord(12), -19);
+    EXPECT_TRUE(accessor.GetBlobData().empty());
+
+    // Images exchanged and put back.
+    std::vector<uint8_t> image(static_cast<size_t>(people->GetRecordSize()), 0);
+    people->SetFieldText(image.data(), kName, false, "SWAPPED");
+    std::vector<uint8_t> before = accessor.ExchangeRecordBuffer(image);
+    EXPECT_EQ(Name(accessor), "SWAPPED");
+    accessor.RestoreRecordBuffer(before);
+    EXPECT_FALSE(accessor.IsLoaded());
+    EXPECT_EQ(Name(accessor), "REWRITTEN");
+
+    // States taken from another accessor: position and order, marks copied
+    // or handed over.
+    const int32_t byAge = Index("byAge", "Age");
+    accessor.SetAccessPath(apIndex, byAge);
+    ASSERT_EQ(accessor.SetRangeText(byAge, u"10", u',', u"50"), 0);
+    ASSERT_EQ(accessor.First(), 0);
+    accessor.GetMarks().Add(2);
+    accessor.GetMarks().Add(5);
+    TVlxAccessor copy(people, "copy");
+    copy.CopyStateFrom(accessor, 0);
+    EXPECT_EQ(copy.GetRecordNo(), accessor.GetRecordNo());
+    EXPECT_EQ(copy.GetAccessPath(), apPhysical);
+    copy.CopyStateFrom(accessor, 2);
+    EXPECT_EQ(copy.GetIndexSlot(), byAge);
+    EXPECT_TRUE(copy.HasRange());
+    EXPECT_EQ(Forward(copy), Forward(accessor));
+    EXPECT_EQ(copy.GetMarks().GetCount(), 2);
+    copy.CopyStateFrom(accessor, 1);
+    EXPECT_EQ(copy.GetMarks().GetCount(), 2);
+    EXPECT_EQ(accessor.GetMarks().GetCount(), 0) << "handed over";
+    EXPECT_EQ(copy.MoveBy(0), 0);
 }
 
 } // namespace
