@@ -349,6 +349,8 @@ private:
     int32_t PriorStep();
     int32_t MarkedNeighbour(bool forward);
     int32_t PassesFilter();
+    // Steps (first, then the following ones) until a record passes.
+    int32_t FilteredMove(int32_t (TVlxAccessor::*first)(), int32_t (TVlxAccessor::*then)());
     int32_t CountRecords();
     // In index order the current key is made from the current record.
     void BuildCurrentKey();
@@ -363,12 +365,19 @@ private:
     // another record than the one it edits or inserts.
     bool ReadsPending() const { return state_ == VlxAccessor::asBrowse || IsEditingCurrent(); }
     TVlxBlobData* BlobValue();
-    int32_t ReadBlobValue(int32_t column, int32_t type, TVlxBlobData& entry);
+    // A memo, wide-memo or blob value as a language value (blob bytes as a
+    // byte text, or widened one to one); false for other column types.
+    bool ReadLargeValue(int32_t column, int32_t type, bool blobAsBytes, TVlxVariant& value, int32_t& result);
+    // A query of the relation about a stored value under the read lock; a
+    // failure is recorded.
+    int32_t QueryStoredValue(int32_t column, int32_t (TVlxRelation::*query)(const uint8_t*, int32_t));
     int32_t AssignColumnsPass(TVlxAccessor& source, const uint16_t* map, int32_t pass);
 
     // Editing.
     int32_t InitNewRecordBuffer(std::vector<uint8_t>& image);
     void ClearBuffer(std::vector<uint8_t>& image);
+    // Gives back the AutoInc id of the new record in the edit buffer.
+    void ReleaseNewId();
     void EndEdit();
     bool CanInsert();
 

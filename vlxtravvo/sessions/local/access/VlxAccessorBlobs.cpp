@@ -324,15 +324,7 @@ int64_t TVlxAccessor::GetBlobSize(int32_t column)
             return -144;
         }
     }
-    const uint8_t* image = GetRecordBuffer();
-    const int16_t granted = relation_->BeginRead();
-    if (granted < 0)
-        return granted;
-    const int32_t size = relation_->GetBlobFieldSize(image, column);
-    relation_->EndRead();
-    if (size < 0)
-        return Fail(-size, relation_->GetColumnName(column));
-    return size;
+    return QueryStoredValue(column, &TVlxRelation::GetBlobFieldSize);
 }
 
 int32_t TVlxAccessor::GetBlobTypeWord(int32_t column)
@@ -344,13 +336,17 @@ int32_t TVlxAccessor::GetBlobTypeWord(int32_t column)
             return kxLE::GetU16(reinterpret_cast<const uint8_t*>(entry.Data.data()));
         return 0;
     }
+    return QueryStoredValue(column, &TVlxRelation::GetBlobFieldType);
+}
+
+int32_t TVlxAccessor::QueryStoredValue(int32_t column,
+                                       int32_t (TVlxRelation::*query)(const uint8_t*, int32_t))
+{
     const uint8_t* image = GetRecordBuffer();
     const int16_t granted = relation_->BeginRead();
     if (granted < 0)
         return granted;
-    const int32_t word = relation_->GetBlobFieldType(image, column);
+    const int32_t answer = (relation_->*query)(image, column);
     relation_->EndRead();
-    if (word < 0)
-        return Fail(-word, relation_->GetColumnName(column));
-    return word;
+    return answer < 0 ? Fail(-answer, relation_->GetColumnName(column)) : answer;
 }

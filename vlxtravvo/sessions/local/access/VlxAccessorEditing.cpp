@@ -37,6 +37,14 @@ void TVlxAccessor::ClearBuffer(std::vector<uint8_t>& image)
     loaded_ = true;
 }
 
+void TVlxAccessor::ReleaseNewId()
+{
+    // The relation reuses the id only when it was the last one issued.
+    int32_t id = 0;
+    if (relation_->HasRecordIdColumn() && relation_->GetRecordId(editBuffer_.data(), id) >= 0 && id > 0)
+        relation_->ReleaseAutoInc(id);
+}
+
 void TVlxAccessor::EndEdit()
 {
     EndBlobAccess();
@@ -73,9 +81,7 @@ int32_t TVlxAccessor::NewRecord()
     editRecordNo_ = 0;
     const int32_t result = InitNewRecordBuffer(editBuffer_);
     if (result < 0) {
-        int32_t id = 0;
-        if (relation_->HasRecordIdColumn() && relation_->GetRecordId(editBuffer_.data(), id) >= 0 && id > 0)
-            relation_->ReleaseAutoInc(id);
+        ReleaseNewId();
         EndEdit();
         recordNo_ = savedRecordNo_;
         position_ = -1;
@@ -245,10 +251,7 @@ void TVlxAccessor::Cancel()
         relation_->UnlockRecord(editRecordNo_);
         EndEdit();
     } else if (state_ == asInsert) {
-        // The id is reused only when it was the last one issued.
-        int32_t id = 0;
-        if (relation_->HasRecordIdColumn() && relation_->GetRecordId(editBuffer_.data(), id) >= 0 && id > 0)
-            relation_->ReleaseAutoInc(id);
+        ReleaseNewId();
         recordNo_ = savedRecordNo_ <= relation_->GetRecordCount() ? savedRecordNo_ : -1;
         position_ = -1;
         EndEdit();

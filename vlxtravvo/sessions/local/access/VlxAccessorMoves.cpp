@@ -285,55 +285,40 @@ int32_t TVlxAccessor::PassesFilter()
     }
 }
 
-namespace {
-
-// Steps until a record passes: the first step, then the following ones.
-template <typename Accessor, typename First, typename Then>
-int32_t MoveWhileRejected(Accessor& accessor, First first, Then then, int32_t (Accessor::*passes)(),
-                          bool& currentDeleted)
+int32_t TVlxAccessor::FilteredMove(int32_t (TVlxAccessor::*first)(), int32_t (TVlxAccessor::*then)())
 {
-    int32_t result = first();
+    int32_t result = (this->*first)();
     while (result >= 0) {
-        const int32_t passed = (accessor.*passes)();
+        const int32_t passed = PassesFilter();
         if (passed < 0)
             return passed;
         if (passed > 0) {
-            currentDeleted = false;
+            currentDeleted_ = false;
             return 0;
         }
-        result = then();
+        result = (this->*then)();
     }
     return result;
 }
 
-} // namespace
-
 int32_t TVlxAccessor::First()
 {
-    return MoveWhileRejected(
-        *this, [this] { return FirstStep(); }, [this] { return NextStep(); }, &TVlxAccessor::PassesFilter,
-        currentDeleted_);
+    return FilteredMove(&TVlxAccessor::FirstStep, &TVlxAccessor::NextStep);
 }
 
 int32_t TVlxAccessor::Last()
 {
-    return MoveWhileRejected(
-        *this, [this] { return LastStep(); }, [this] { return PriorStep(); }, &TVlxAccessor::PassesFilter,
-        currentDeleted_);
+    return FilteredMove(&TVlxAccessor::LastStep, &TVlxAccessor::PriorStep);
 }
 
 int32_t TVlxAccessor::Next()
 {
-    return MoveWhileRejected(
-        *this, [this] { return NextStep(); }, [this] { return NextStep(); }, &TVlxAccessor::PassesFilter,
-        currentDeleted_);
+    return FilteredMove(&TVlxAccessor::NextStep, &TVlxAccessor::NextStep);
 }
 
 int32_t TVlxAccessor::Prior()
 {
-    return MoveWhileRejected(
-        *this, [this] { return PriorStep(); }, [this] { return PriorStep(); }, &TVlxAccessor::PassesFilter,
-        currentDeleted_);
+    return FilteredMove(&TVlxAccessor::PriorStep, &TVlxAccessor::PriorStep);
 }
 
 int32_t TVlxAccessor::MoveBy(int32_t count)

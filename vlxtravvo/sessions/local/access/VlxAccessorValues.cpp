@@ -54,12 +54,9 @@ std::string Narrowed(const std::u16string& text)
 
 // ---------------------------------------------------------------- values
 
-int32_t TVlxAccessor::GetVariant(int32_t column, TVlxVariant& value)
+bool TVlxAccessor::ReadLargeValue(int32_t column, int32_t type, bool blobAsBytes, TVlxVariant& value,
+                                  int32_t& result)
 {
-    const int32_t type = relation_->GetColumnType(column);
-    if (type < 0)
-        return Fail(14, "#" + std::to_string(column));
-    int32_t result = 0;
     if (type == ftMemo) {
         std::string text;
         result = GetMemoString(column, text, -1);
@@ -71,13 +68,26 @@ int32_t TVlxAccessor::GetVariant(int32_t column, TVlxVariant& value)
     } else if (type == ftBlob) {
         std::string bytes;
         result = GetBlobString(column, bytes, -1);
-        if (bytes.empty())
+        if (!blobAsBytes)
+            VlxVariant::SetString(value, Widened(bytes), false);
+        else if (bytes.empty())
             VlxVariant::SetNull(value);
         else
             VlxVariant::SetWideText(value, bytes.data(), static_cast<int32_t>(bytes.size()), false);
     } else {
-        relation_->GetFieldValue(GetRecordBuffer(), column, value);
+        return false;
     }
+    return true;
+}
+
+int32_t TVlxAccessor::GetVariant(int32_t column, TVlxVariant& value)
+{
+    const int32_t type = relation_->GetColumnType(column);
+    if (type < 0)
+        return Fail(14, "#" + std::to_string(column));
+    int32_t result = 0;
+    if (!ReadLargeValue(column, type, true, value, result))
+        relation_->GetFieldValue(GetRecordBuffer(), column, value);
     return result < 0 ? result : 0;
 }
 
@@ -141,21 +151,8 @@ int32_t TVlxAccessor::ReadFieldValue(uint8_t mode, int32_t column, TVlxVariant& 
         && relation_->GetKeyFieldValue(currentKey_.data(), indexNo_, value, column, 2))
         return 0;
     int32_t result = 0;
-    if (type == ftMemo) {
-        std::string text;
-        result = GetMemoString(column, text, -1);
-        VlxVariant::SetString(value, AnsiToWide(text), false);
-    } else if (type == ftWideMemo) {
-        std::u16string text;
-        result = GetWideMemoString(column, text, -1);
-        VlxVariant::SetString(value, text, false);
-    } else if (type == ftBlob) {
-        std::string bytes;
-        result = GetBlobString(column, bytes, -1);
-        VlxVariant::SetString(value, Widened(bytes), false);
-    } else {
+    if (!ReadLargeValue(column, type, false, value, result))
         relation_->GetFieldValue(GetRecordBuffer(), column, value);
-    }
     if (result < 0)
         return result;
     return mode != emRun ? 1 : 0;
