@@ -348,6 +348,9 @@ private:
     int32_t NextStep();
     int32_t PriorStep();
     int32_t MarkedNeighbour(bool forward);
+    // The slot, or the next (prior) one, that holds a record of the relation;
+    // -1 when none does.
+    int32_t UsableMark(int32_t slot, bool forward);
     int32_t PassesFilter();
     // Steps (first, then the following ones) until a record passes.
     int32_t FilteredMove(int32_t (TVlxAccessor::*first)(), int32_t (TVlxAccessor::*then)());

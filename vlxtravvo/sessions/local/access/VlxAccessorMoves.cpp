@@ -44,9 +44,7 @@ int32_t TVlxAccessor::FirstStep()
         position_ = recordNo;
         break;
     case apMarked: {
-        int32_t slot = marks_->FirstIndex();
-        while (slot >= 0 && (marks_->Get(slot) < 1 || marks_->Get(slot) > count))
-            slot = marks_->NextIndex(slot);
+        const int32_t slot = UsableMark(marks_->FirstIndex(), true);
         if (slot < 0)
             return -19;
         recordNo = marks_->Get(slot);
@@ -97,9 +95,7 @@ int32_t TVlxAccessor::LastStep()
         position_ = recordNo;
         break;
     case apMarked: {
-        int32_t slot = marks_->LastIndex();
-        while (slot >= 0 && (marks_->Get(slot) < 1 || marks_->Get(slot) > count))
-            slot = marks_->PriorIndex(slot);
+        const int32_t slot = UsableMark(marks_->LastIndex(), false);
         if (slot < 0)
             return -19;
         recordNo = marks_->Get(slot);
@@ -142,9 +138,16 @@ int32_t TVlxAccessor::LastStep()
     return 0;
 }
 
-int32_t TVlxAccessor::MarkedNeighbour(bool forward)
+int32_t TVlxAccessor::UsableMark(int32_t slot, bool forward)
 {
     const int32_t count = relation_->GetRecordCount();
+    while (slot >= 0 && (marks_->Get(slot) < 1 || marks_->Get(slot) > count))
+        slot = forward ? marks_->NextIndex(slot) : marks_->PriorIndex(slot);
+    return slot;
+}
+
+int32_t TVlxAccessor::MarkedNeighbour(bool forward)
+{
     int32_t slot = -1;
     if (recordNo_ > 0) {
         if (position_ > 0 && position_ - 1 < marks_->GetTop() && marks_->Get(position_ - 1) == recordNo_)
@@ -153,10 +156,11 @@ int32_t TVlxAccessor::MarkedNeighbour(bool forward)
             slot = marks_->IndexOf(recordNo_);
     }
     const bool marked = slot >= 0;
-    auto advance = [&](int32_t from) { return forward ? marks_->NextIndex(from) : marks_->PriorIndex(from); };
-    slot = marked ? advance(slot) : (forward ? marks_->FirstIndex() : marks_->LastIndex());
-    while (slot >= 0 && (marks_->Get(slot) < 1 || marks_->Get(slot) > count))
-        slot = advance(slot);
+    if (marked)
+        slot = forward ? marks_->NextIndex(slot) : marks_->PriorIndex(slot);
+    else
+        slot = forward ? marks_->FirstIndex() : marks_->LastIndex();
+    slot = UsableMark(slot, forward);
     if (slot < 0)
         return -19;
     recordNo_ = marks_->Get(slot);
