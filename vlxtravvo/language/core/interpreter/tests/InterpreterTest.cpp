@@ -183,6 +183,41 @@ TEST_F(Interpreter, NLoopAndChoice)
     EXPECT_EQ(value.Tag, vtFloat);
 }
 
+TEST_F(Interpreter, StatementsWithTheirValuesAndTheTextOfTheirCode)
+{
+    // Statements run in run mode with the run flag: the value, and the text
+    // that messages show for their code.
+    Solver().RunFlag = 1;
+    Variable("i", ltInteger);
+    Variable("n", ltInteger);
+    Variable("s", ltString);
+    struct Case {
+        const char16_t* Text;
+        const char* Result;
+        const char* Back;
+    } cases[] = {
+        {u"n := 5", "5", "n:=5"},
+        {u"n := n * 2 + 1", "11", "n:=n * 2 + 1"},
+        {u"s := 'ab' + Upper('c')", "abC", "s:='ab' + ('c')"},
+        {u"NLoop(i, 3, n := n + i)", "3", "NLoop i, 3, n:=n + i"},
+        {u"n", "17", "n"},
+        {u"Choice(n div 10, 'one', 'two')", "one", "Choice n Div 10, 'one', 'two'"},
+        {u"Str(n / 4, 1, 2)", "4,25", "Str (n / 4, 1, 2)"},
+        {u"LeftStr(s, 2) + RightStr(s, 1)", "abC", "LeftStr (s, 2) + Rechts (s, 1)"},
+        {u"MakeDate(2009, 2, 28) + 1", "2009-03-01", "MakeDate (2009, 2, 28) + 1"},
+        {u"Round(n / 3, 0) as String", "6", "Round (n / 3, 0) as String"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Result(c.Text), c.Result) << WideToUtf8(c.Text);
+        std::string code;
+        ASSERT_EQ(Compile(c.Text, code), 0) << WideToUtf8(c.Text);
+        std::u16string text;
+        int32_t position = 0;
+        Coder().CodeToText(0, code, text, position, 0, 1);
+        EXPECT_EQ(WideToUtf8(text), c.Back) << WideToUtf8(c.Text);
+    }
+}
+
 TEST_F(Interpreter, NestedEvaluationsLeaveTheOuterStateAlone)
 {
     // A definition variable is evaluated inside the outer evaluation.
