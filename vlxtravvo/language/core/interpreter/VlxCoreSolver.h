@@ -263,6 +263,8 @@ protected:
     void Choice(TVlxVariant& value);
     void Output(uint8_t tag, TVlxVariant& value);
     void SkipRecordLoop(uint8_t tag, TVlxVariant& value);
+    // "Sel": a condition's outcome on the current records as 1 or 0.
+    void Select(std::string& condition, TVlxVariant& value);
     void ModuleCall(TVlxVariant& value);
     void ProcedureCall(TVlxVariant& value);
 

@@ -155,6 +155,10 @@ void TVlxCoreSolver::SkipRecordLoop(uint8_t tag, TVlxVariant& value)
     std::string argument = code_.substr(static_cast<size_t>(position_ - 1), static_cast<size_t>(length));
     position_ += length;
     Accept(VlxCode::bcLoopSuffix);
+    if (tag == VlxCode::bcSel) {
+        Select(argument, value);
+        return;
+    }
     // Record scans read records.
     if (!IsExecuting() && mode_ != emRun) {
         VlxVariant::SetInteger(value, false, 0);
@@ -168,13 +172,36 @@ void TVlxCoreSolver::SkipRecordLoop(uint8_t tag, TVlxVariant& value)
     const int32_t current = context ? context->GetCurrentRelation() : 0;
     TVlxTableSet others = tables;
     VlxServices::RelSetExclude(others, current);
-    if (tag == VlxCode::bcSel || !VlxServices::RelSetIsEmpty(others) || current == 0) {
+    if (!VlxServices::RelSetIsEmpty(others) || current == 0) {
         SetError(187);
         return;
     }
     const int16_t result = LoopCurrentRelation(tag, argument, value);
     if (result < 0)
         SetError(-result, services_.ErrorText());
+}
+
+void TVlxCoreSolver::Select(std::string& condition, TVlxVariant& value)
+{
+    // A condition as a value: tested once without effects (which also
+    // writes its skip markers), then evaluated on the current records.
+    VlxVariant::SetInteger(value, false, 0);
+    // A failing condition has recorded its error with the session; its text
+    // goes with the error.
+    const int16_t tested = TestCondition(0, condition, emPass);
+    if (tested < 0) {
+        SetError(-tested, services_.ErrorText());
+        return;
+    }
+    uint16_t level = 0;
+    int16_t error = 0;
+    const bool holds = EvaluateCondition(0, condition, level, error, emRun);
+    if (error > 0) {
+        SetError(error, services_.ErrorText());
+        return;
+    }
+    level_ = std::max(level_, level);
+    VlxVariant::SetInteger(value, false, holds ? 1 : 0);
 }
 
 namespace {

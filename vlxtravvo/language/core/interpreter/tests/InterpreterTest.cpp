@@ -218,6 +218,29 @@ TEST_F(Interpreter, StatementsWithTheirValuesAndTheTextOfTheirCode)
     }
 }
 
+TEST_F(Interpreter, SelTurnsAConditionIntoAValue)
+{
+    const int32_t x = Variable("x", ltInteger);
+    (void)x;
+    struct Case {
+        const char16_t* Text;
+        const char* Result;
+    } cases[] = {
+        {u"Sel(1 = 1)", "1"},
+        {u"Sel(1 = 2)", "0"},
+        {u"Sel(x = 0, 'abc' like 'a*')", "1"},
+        {u"Choice(Sel(x = 0), 'zero', 'other')", "zero"},
+        {u"Choice(Sel(x = 1), 'one', 'other')", "other"},
+        {u"Sel(NULL)", "0"},
+        {u"Sel(1 from 2) + 1", "error 48 Logical operand missing"},
+        {u"Sel('a' = 1)", "error 44 Type mismatch: String<->Integer"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Result(c.Text), c.Result) << WideToUtf8(c.Text);
+    // The condition's outcome is computed in every mode.
+    EXPECT_EQ(Result(u"Sel(2 > 1)", emTrial), "1");
+}
+
 TEST_F(Interpreter, NestedEvaluationsLeaveTheOuterStateAlone)
 {
     // A definition variable is evaluated inside the outer evaluation.

@@ -86,6 +86,11 @@ TEST_F(RecordCommands, ScansOverTheCurrentTable)
     ASSERT_EQ(Host.Accessor(table_).SetRecordNo(2), 0);
     Run(u"CountRecs(Qty > 0)");
     EXPECT_EQ(Host.Accessor(table_).GetRecordNo(), 2);
+    // "Sel" answers for the current record alone.
+    EXPECT_EQ(Run(u"Sel(Qty > 4)"), "1");
+    ASSERT_EQ(Host.Accessor(table_).SetRecordNo(1), 0);
+    EXPECT_EQ(Run(u"Sel(Qty > 4)"), "0");
+    EXPECT_EQ(Run(u"Sel(Qty > 4)", emTrial), "0");
 }
 
 TEST_F(RecordCommands, TheNumberArrayCheck)
