@@ -6,6 +6,8 @@
 #include "QueryFixture.h"
 
 #include "SysExceptions.h"
+#include "VlxSqlConditionNodes.h"
+#include "VlxSqlParser.h"
 #include "VlxDbContext.h"
 #include "VlxIndexFile.h"
 #include "VlxRelation.h"
@@ -214,6 +216,30 @@ TEST_F(QueryPlanTest, FailuresRaiseTheirMessages)
     } catch (const Exception& error) {
         EXPECT_EQ(error.Message(), "Could not open indexes.");
     }
+}
+
+} // namespace
+
+namespace {
+
+// A failed condition advances the leaf that decided it: the colours under a
+// rejected item are not all examined.  The leaves are in relation number
+// order: Customer, Items, Colors.
+TEST_F(QueryPlanTest, FailedConditionAdvancesTheDecidingLeaf)
+{
+    Bind({Customer, Colors, Items});
+    Plan plan(session->GetServices());
+    plan.Build(TVlxQueryLinkModel(), &Context(), SetOf({Customer, Colors, Items}));
+    TSqlParser parser;
+    parser.Text = u"Items.Qty = 3";
+    auto condition = parser.ParseCondition(nullptr);
+    condition->Bind({*session->GetServices(), Context(), 1, nullptr});
+    plan.Condition = condition.get();
+    EXPECT_EQ(Sorted(Rows(plan, {Customer, Colors, Items})),
+              Sorted(Sqlite("SELECT c.Id, k.Id, i.Id FROM Customer c, Colors k, Items i WHERE i.Qty = 3")));
+    // Per customer: the 3 colours under the item of quantity 3, one
+    // combination under each of the 6 other items.
+    EXPECT_EQ(plan.RowCount, 5 * (3 + 6));
 }
 
 } // namespace
