@@ -1,6 +1,8 @@
 // Transaction log of a table.
 #include "VlxRedoLog.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "VlxStream.h"
@@ -46,6 +48,7 @@ void TVlxRedoLog::CreateFile()
     PutI32(header, static_cast<int32_t>(kMagic));
     PutI32(header, 0);
     position_ = 0;
+    flushed_ = 0;
     Append(header);
 }
 
@@ -62,6 +65,7 @@ int32_t TVlxRedoLog::Open()
         return -1;
     }
     position_ = size;
+    flushed_ = static_cast<uint32_t>(GetI32(header + 4));
     return 0;
 }
 
@@ -195,6 +199,26 @@ void TVlxRedoLog::CutBack()
 {
     if (stream_->Truncate(position_) != 0)
         RaiseEngineMessage(3, {fileName_});
+}
+
+void TVlxRedoLog::MarkFlushed()
+{
+    const int64_t size = stream_->GetSize();
+    if (size < 8 || size > INT32_MAX)
+        RaiseEngineMessage(3, {fileName_});
+    uint8_t word[4];
+    kxLE::PutI32(word, static_cast<int32_t>(size));
+    if (stream_->WriteAt(4, word, 4, false) != 0)
+        RaiseEngineMessage(3, {fileName_});
+    flushed_ = size;
+}
+
+void TVlxRedoLog::CutAt(int64_t length)
+{
+    length = std::max<int64_t>(length, 8);
+    if (stream_->Truncate(length) != 0)
+        RaiseEngineMessage(3, {fileName_});
+    position_ = length;
 }
 
 void TVlxRedoLog::Discard()

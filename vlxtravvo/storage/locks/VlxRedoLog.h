@@ -2,6 +2,12 @@
 // record that a transaction changed, appended in order and walked back in
 // reverse to roll the transaction back. Each entry ends with its length, so
 // the file can be read from its end.
+//
+// The header's second word (0 in a new log) holds the length of the log
+// whose changes the table has written to its files: the table marks it after
+// every flush. Changes logged after the mark lived only in the cache of the
+// session that made them, so a session that recovers a dead session's log
+// cuts the log back to the mark before it rolls back.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +49,15 @@ public:
     void CutBack();
     // Closes the log and deletes it.
     void Discard();
+    // Notes in the header that the changes of every entry now in the log are
+    // in the table's files; raises message 3 when it cannot be written.
+    void MarkFlushed();
+    // The flushed length that the header held when the log was opened, or
+    // was marked last (0: no change of the log is in the table's files).
+    int64_t FlushedLength() const { return flushed_; }
+    // Cuts the log to the length (at least its header) and walks back from
+    // there; a flushed mark beyond it is not changed. Raises message 3.
+    void CutAt(int64_t length);
 
     uint8_t Kind() const { return kind_; }
     int32_t RecordNo() const { return recordNo_; }
@@ -62,6 +77,7 @@ private:
     std::string fileName_;
     int32_t recordSize_;
     int64_t position_ = 0;
+    int64_t flushed_ = 0;
     uint8_t kind_ = 0;
     int32_t recordNo_ = 0;
     std::vector<uint8_t> record_;

@@ -3,6 +3,7 @@
 // would share this process's open file descriptions and locks).
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ public:
         while (read(fromPeer_, &c, 1) == 1 && c != '\n')
             reply += c;
         return reply;
+    }
+
+    // Ends the peer at once (SIGKILL), closing nothing of what it opened.
+    void Kill()
+    {
+        if (pid_ > 0)
+            kill(pid_, SIGKILL);
+        Stop();
     }
 
     // Closes its input (the peer closes what it opened and ends); its exit code.

@@ -1,7 +1,7 @@
 #include "VlxUnlockThread.h"
 
 #include "VlxLocalSession.h"
-#include "kxUtils.h"
+#include "VlxLockClock.h"
 
 #include <chrono>
 
@@ -35,7 +35,7 @@ void TVlxUnlockThread::Execute()
             break;
         lock.unlock();
         try {
-            session_.ReleaseIdleLocks(kxUtils::GetTickCount());
+            session_.ReleaseIdleLocks(VlxLockClock::Get().Tick());
         } catch (...) {
             // A pass never ends the thread.
         }

@@ -437,6 +437,9 @@ private:
     void RunPendingRecovery();
     // Resync with the lock file's index count and modification counter.
     void ResyncFromLockFile();
+    // A lock operation's result for the lock file's failure: 104 for a header
+    // lock that could not be had in time, else the failure's own number.
+    int32_t LockFileFailure(const EVlxEngine& error);
     // Runs a reading of the memo or blob file inside a read lock; the
     // failure to take the lock, or `absent` when the file is not open.
     template <typename Read> int32_t ReadLocked(bool memo, Read read);

@@ -10,16 +10,18 @@
 #include "VlxBlockFile.h"
 #include "VlxDataFile.h"
 #include "VlxFulltextIndexList.h"
+#include "VlxLockClock.h"
 #include "VlxLockFile.h"
+#include "VlxRedoLog.h"
 #include "VlxServices.h"
 #include "kxOSFileSystem.h"
-#include "kxUtils.h"
 
 namespace {
 
 bool EarlyRelease()
 {
-    return TVlxTable::EarlyReleaseChance > 0 && Random(TVlxTable::EarlyReleaseChance) == 0;
+    return TVlxTable::EarlyReleaseChance > 0
+        && VlxLockClock::Get().Random(TVlxTable::EarlyReleaseChance) == 0;
 }
 
 void SplitCounter(int64_t counter, int32_t& low, int32_t& high)
@@ -93,6 +95,15 @@ void TVlxTable::CloseLockFile()
 
 // ---------------------------------------------------------------- read and write locks
 
+int32_t TVlxTable::LockFileFailure(const EVlxEngine& error)
+{
+    // The header stayed locked past the wait (another session holds the
+    // table): the table is locked. Other failures keep their own message.
+    if (error.ErrorCode() == 110)
+        return Fail(104, GetRelationName());
+    return VlxTable::RecordEngineError(GetServices(), error);
+}
+
 int16_t TVlxTable::AcquireRead(bool wait)
 {
     int16_t result = 0;
@@ -101,11 +112,15 @@ int16_t TVlxTable::AcquireRead(bool wait)
         TVlxTableSection section(*this);
         if (readCount_ == 0 && writeCount_ == 0 && lockLevel_ == llNone) {
             if (lockFile_) {
-                if (lockFile_->AcquireTableLock(lockLevel_, llRead, !wait)) {
-                    resync = NeedsResync();
-                    lockLevel_ = llRead;
-                } else {
-                    result = static_cast<int16_t>(Fail(104, GetRelationName()));
+                try {
+                    if (lockFile_->AcquireTableLock(lockLevel_, llRead, !wait)) {
+                        resync = NeedsResync();
+                        lockLevel_ = llRead;
+                    } else {
+                        result = static_cast<int16_t>(Fail(104, GetRelationName()));
+                    }
+                } catch (const EVlxEngine& e) {
+                    result = static_cast<int16_t>(LockFileFailure(e));
                 }
             } else {
                 lockLevel_ = llRead;
@@ -135,12 +150,16 @@ int16_t TVlxTable::AcquireWrite(bool wait)
         if (writeCount_ == 0) {
             if (lockLevel_ < llWrite) {
                 if (lockFile_) {
-                    SyncLockLevel();
-                    if (lockFile_->AcquireTableLock(lockLevel_, llWrite, !wait)) {
-                        resync = NeedsResync();
-                        lockLevel_ = llWrite;
-                    } else {
-                        result = static_cast<int16_t>(Fail(104, GetRelationName()));
+                    try {
+                        SyncLockLevel();
+                        if (lockFile_->AcquireTableLock(lockLevel_, llWrite, !wait)) {
+                            resync = NeedsResync();
+                            lockLevel_ = llWrite;
+                        } else {
+                            result = static_cast<int16_t>(Fail(104, GetRelationName()));
+                        }
+                    } catch (const EVlxEngine& e) {
+                        result = static_cast<int16_t>(LockFileFailure(e));
                     }
                 } else {
                     lockLevel_ = llWrite;
@@ -166,11 +185,11 @@ void TVlxTable::EndRead()
         ++readCount_;
     if (readCount_ > 0)
         --readCount_;
-    if (EarlyRelease()) {
+    if (!replaying_ && EarlyRelease()) {
         SyncLockLevel();
-        kxUtils::Sleep(static_cast<uint32_t>(TVlxLockFile::PauseBase));
+        VlxLockClock::Get().Pause(static_cast<uint32_t>(TVlxLockFile::PauseBase));
     }
-    lastReleaseTick_ = kxUtils::GetTickCount();
+    lastReleaseTick_ = VlxLockClock::Get().Tick();
 }
 
 int32_t TVlxTable::EndWrite()
@@ -185,15 +204,15 @@ int32_t TVlxTable::EndWrite()
     }
     if (writeCount_ > 0)
         --writeCount_;
-    if (EarlyRelease()) {
+    if (!replaying_ && EarlyRelease()) {
         if (writeCount_ > 0) {
             Flush();
         } else {
             SyncLockLevel();
-            kxUtils::Sleep(static_cast<uint32_t>(TVlxLockFile::PauseBase));
+            VlxLockClock::Get().Pause(static_cast<uint32_t>(TVlxLockFile::PauseBase));
         }
     }
-    lastReleaseTick_ = kxUtils::GetTickCount();
+    lastReleaseTick_ = VlxLockClock::Get().Tick();
     return 0;
 }
 
@@ -221,10 +240,14 @@ int32_t TVlxTable::LockTable()
         TVlxTableSection section(*this);
         if (tableLockCount_ == 0) {
             if (lockFile_) {
-                if (lockFile_->TryLockExclusive())
-                    resync = NeedsResync();
-                else
-                    result = Fail(104, GetRelationName());
+                try {
+                    if (lockFile_->TryLockExclusive())
+                        resync = NeedsResync();
+                    else
+                        result = Fail(104, GetRelationName());
+                } catch (const EVlxEngine& e) {
+                    result = LockFileFailure(e);
+                }
             }
             if (result == 0) {
                 DisarmIdleRelease();
@@ -259,7 +282,7 @@ int32_t TVlxTable::UnlockTable()
 
 void TVlxTable::ArmIdleRelease()
 {
-    lastReleaseTick_ = kxUtils::GetTickCount();
+    lastReleaseTick_ = VlxLockClock::Get().Tick();
     idleArmed_ = true;
 }
 
@@ -284,7 +307,7 @@ void TVlxTable::ReleaseIdleLock(uint32_t tick)
             Leave();
             return;
         }
-        kxUtils::Sleep(static_cast<uint32_t>(TVlxLockFile::PauseBase));
+        VlxLockClock::Get().Pause(static_cast<uint32_t>(TVlxLockFile::PauseBase));
     }
 }
 
@@ -299,24 +322,30 @@ int32_t TVlxTable::LockRecord(int32_t recordNo, IRelationListener* accessor)
     }
     int32_t result = 0;
     if (recordLockCount_ == 0 && lockFile_) {
-        const uint32_t start = kxUtils::GetTickCount();
+        const uint32_t start = VlxLockClock::Get().Tick();
         const auto wait = static_cast<uint32_t>(std::max(GetServices()->RecordLockWait, 0));
         while (true) {
             bool resync = false;
             {
                 TVlxTableSection section(*this);
-                if (lockFile_->LockRecordTag(recordNo)) {
-                    resync = lockFile_->GetModificationCount() > lockFile_->GetLastModificationCount();
-                    result = 0;
-                } else {
+                try {
+                    if (lockFile_->LockRecordTag(recordNo)) {
+                        resync = lockFile_->GetModificationCount() > lockFile_->GetLastModificationCount();
+                        result = 0;
+                    } else {
+                        result = -105;
+                    }
+                } catch (const EVlxEngine&) {
+                    // The lock file could not be read in time: the record
+                    // counts as locked, and the caller reports that.
                     result = -105;
                 }
                 if (resync)
                     ResyncFromLockFile();
             }
-            if (result == 0 || kxUtils::GetTickCount() - start >= wait)
+            if (result == 0 || VlxLockClock::Get().Tick() - start >= wait)
                 break;
-            kxUtils::Sleep(static_cast<uint32_t>(4 * TVlxLockFile::PauseBase));
+            VlxLockClock::Get().Pause(static_cast<uint32_t>(4 * TVlxLockFile::PauseBase));
         }
     }
     if (result == 0)
@@ -383,6 +412,16 @@ int32_t TVlxTable::Flush()
                 flushCount_ = 0;
             }
             pendingFlushError_ = 0;
+        }
+        // A transaction's log learns that its changes are in the files (not
+        // while it is walked back: the walk settles the log itself).
+        if (result == 0 && redoLog_ && !replaying_) {
+            try {
+                redoLog_->MarkFlushed();
+            } catch (const EVlxEngine&) {
+                ReportError(3, redoLog_->FileName());
+                result = -3;
+            }
         }
     } catch (const EVlxPageManager&) {
         ReportError(3, GetRelationName());

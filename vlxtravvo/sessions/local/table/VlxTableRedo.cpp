@@ -3,6 +3,13 @@
 // exclusively while the transaction runs. Commit deletes it; rollback walks
 // it back from the end; a session that died leaves it for the next opener,
 // which rolls it back.
+//
+// The table's files change on disk only when the table flushes. So that a
+// dead session's log can be rolled back against what its files hold, the
+// table flushes before the first entry of a transaction, marks the log after
+// every flush inside the transaction, and flushes what a commit or a
+// rollback leaves before the log goes; the recovery first drops the entries
+// past the mark, whose changes never reached the files.
 #include "VlxTable.h"
 
 #include "VlxDataFile.h"
@@ -20,6 +27,9 @@ int16_t TVlxTable::StartRedoLog()
 {
     if (!InTransaction() || redoLog_ || !dataFile_)
         return 0;
+    // The files hold the state before the transaction.
+    if (const int32_t flushed = Flush(); flushed < 0)
+        return static_cast<int16_t>(flushed);
     auto log
         = std::make_unique<TVlxRedoLog>(GetFileSystem(), GetRecordSize(), relationTable_, GetRedoLogName());
     try {
@@ -53,11 +63,14 @@ void TVlxTable::LogChange(uint8_t kind, int32_t recordNo, const TVlxBlobDataList
 
 int32_t TVlxTable::CommitTransaction()
 {
-    if (redoLog_) {
-        redoLog_->Discard();
-        redoLog_.reset();
-    }
-    return 0;
+    if (!redoLog_)
+        return 0;
+    // The committed changes reach the files before the log that could undo
+    // them goes.
+    const int32_t flushed = Flush();
+    redoLog_->Discard();
+    redoLog_.reset();
+    return flushed < 0 ? flushed : 0;
 }
 
 int32_t TVlxTable::UndoEntry()
@@ -120,13 +133,23 @@ int32_t TVlxTable::RollbackTransaction()
     TVlxServices* services = GetServices();
     const uint8_t state = services->GetTransactionState();
     services->SetTransactionState(0); // undoing writes no new entries
+    // One write lock over the whole walk keeps the table from flushing half
+    // of it (no lock level is lowered while it is held).
+    int32_t result = AcquireWrite(true);
+    if (result < 0) {
+        services->SetTransactionState(state);
+        redoLog_.reset(); // the file stays for a later try
+        return result;
+    }
     replaying_ = true;
-    int32_t result = 0;
+    // The end of what is not undone yet.
+    int64_t rest = redoLog_->Position();
     try {
-        while (result >= 0 && redoLog_->ReadPrevious()) {
+        while (redoLog_->ReadPrevious()) {
             result = UndoEntry();
-            if (result >= 0)
-                redoLog_->CutBack();
+            if (result < 0)
+                break;
+            rest = redoLog_->Position();
         }
     } catch (const EVlxEngine& e) {
         result = VlxTable::RecordEngineError(services, e);
@@ -134,12 +157,28 @@ int32_t TVlxTable::RollbackTransaction()
         result = -2;
         ReportError(2, redoLog_->FileName());
     }
+    // What the walk undid reaches the files before the log says so.
+    const int32_t flushed = Flush();
+    try {
+        if (result >= 0 && flushed >= 0) {
+            redoLog_->Discard();
+        } else if (flushed >= 0) {
+            // The log keeps the entry that failed and those before it, all
+            // of them in the files, so that a later recovery finishes it.
+            redoLog_->CutAt(rest);
+            redoLog_->MarkFlushed();
+        }
+        // When the flush failed, the files hold what the log says they hold.
+    } catch (const EVlxEngine& e) {
+        const int32_t failed = VlxTable::RecordEngineError(services, e);
+        if (result >= 0)
+            result = failed;
+    }
+    if (result >= 0 && flushed < 0)
+        result = flushed;
     replaying_ = false;
+    EndWrite();
     services->SetTransactionState(state);
-    if (result >= 0)
-        redoLog_->Discard();
-    // A log whose undo failed stays on disk from the failed entry on, so
-    // that the next opener finishes it.
     redoLog_.reset();
     return result;
 }
@@ -153,6 +192,12 @@ int32_t TVlxTable::RecoverRedoLog()
         = std::make_unique<TVlxRedoLog>(GetFileSystem(), GetRecordSize(), relationTable_, GetRedoLogName());
     if (log->Open() != 0)
         return 0; // no log, or its session still lives and holds it
+    try {
+        // What was logged after the last flush died with the session's cache.
+        log->CutAt(log->FlushedLength());
+    } catch (const EVlxEngine& e) {
+        return VlxTable::RecordEngineError(GetServices(), e);
+    }
     redoLog_ = std::move(log);
     return RollbackTransaction();
 }

@@ -103,6 +103,36 @@ TEST_F(RedoLogFixture, AnInterruptedRollBackIsFinishedLater)
     EXPECT_EQ(rest, (std::vector<int32_t> {2, 1}));
 }
 
+TEST_F(RedoLogFixture, TheFlushedMarkStandsInTheHeaderAndCutsTheLogBack)
+{
+    {
+        TVlxRedoLog log(&fs, 1, false, table);
+        log.CreateFile();
+        EXPECT_EQ(log.FlushedLength(), 0);
+        log.LogInsert(1);
+        log.LogInsert(2);
+        log.MarkFlushed(); // the table flushed its files here
+        EXPECT_EQ(log.FlushedLength(), 26);
+        log.LogInsert(3);
+    }
+    const std::vector<uint8_t> bytes = FileBytes(dir / "Item.tra");
+    ASSERT_EQ(bytes.size(), 35u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<uint8_t> {0xB0, 0xC0, 0xD0, 0xE0, 26, 0, 0, 0}));
+
+    TVlxRedoLog log(&fs, 1, false, table);
+    ASSERT_EQ(log.Open(), 0);
+    EXPECT_EQ(log.FlushedLength(), 26);
+    log.CutAt(log.FlushedLength());
+    std::vector<int32_t> rest;
+    while (log.ReadPrevious())
+        rest.push_back(log.RecordNo());
+    EXPECT_EQ(rest, (std::vector<int32_t> {2, 1}));
+    EXPECT_EQ(FileBytes(dir / "Item.tra").size(), 26u);
+    log.CutAt(0);
+    EXPECT_EQ(FileBytes(dir / "Item.tra").size(), 8u) << "the header stays";
+}
+
 TEST_F(RedoLogFixture, ForeignOrDamagedLogsAreNotWalked)
 {
     std::ofstream(dir / "Item.tra", std::ios::binary).write("\x01\x02\x03\x04\0\0\0\0", 8);

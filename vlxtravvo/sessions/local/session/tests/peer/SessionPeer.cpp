@@ -5,24 +5,86 @@
 //   open <folder>        open the database: the result code
 //   table <name>         open the table: its relation number or the failure
 //   append <text>        append a record whose first column holds the text
+//                        (and a memo column, when there is one, the text
+//                        followed by "-memo"): its number or the failure
+//   modify <n> <text>    give record n that text (and memo) in the same way
+//   delete <n>           delete record n: the result code
 //   names                the first column of every record, joined by ","
+//   read, tryread        BeginRead, TryBeginRead: the result code
+//   write, trywrite      BeginWrite, TryBeginWrite: the result code
+//   endread, endwrite    end one read or write lock
+//   idle                 the idle release as 10 ms after the last end
+//   level                the lock level the table holds in its lock file
+//   lock <n>, unlock <n> LockRecord and UnlockRecord: the result code
+//   start                StartTransaction: the result code
+//   commit, rollback     EndTransaction: the result code
+//   flush                Flush: the result code
+//   changes              CheckForChanges, then the record moves it reported
+//                        ("1 3>10 ..." or "0")
+//   settings <pause> <tries>   the lock file's pause base and tries
 //   close                close the database
-// End of input closes everything and ends the process.
+// End of input closes everything and ends the process. The random early
+// release is off, so that the table is written only when a command asks.
+#include "SysUnicode.h"
 #include "VlxFields.h"
 #include "VlxLocalSession.h"
+#include "VlxLockFile.h"
+#include "VlxRelationListener.h"
 #include "VlxServices.h"
 #include "VlxSession.h"
 #include "VlxTable.h"
-#include "SysUnicode.h"
 
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-TVlxRelation* table = nullptr;
+// Notes the record moves that the table reports.
+class MoveListener : public IRelationListener {
+public:
+    std::string GetName() override { return "peer"; }
+    void RecordDeleted(int32_t recordNo, int32_t movedRecordNo) override
+    {
+        moves += " " + std::to_string(recordNo) + ">" + std::to_string(movedRecordNo);
+    }
+    void RecordModified(int32_t) override {}
+    void RecordsAdded() override {}
+    void TableEmptied() override {}
+    void CanDropIndex(int32_t, bool&) override {}
+    void IndexDropped(int32_t) override {}
+    bool IsRecordInUse(int32_t) override { return false; }
+
+    std::string moves;
+};
+
+TVlxTable* table = nullptr;
+MoveListener listener;
+
+int32_t MemoColumn()
+{
+    for (int32_t column = 1; column <= table->GetColumnCount(); ++column)
+        if (table->GetColumnType(column) == ftMemo)
+            return column;
+    return 0;
+}
+
+void SetName(uint8_t* record, const std::string& text)
+{
+    const TVlxColumnDef* column = table->GetColumnDef(1);
+    SetFieldString(record, column->GetOffset(), column->GetSize(), false, text, table->GetLevel(),
+                   column->HasNullIndicator());
+}
+
+TVlxBlobDataList MemoValue(const std::string& text)
+{
+    TVlxBlobDataList values;
+    if (const int32_t memo = MemoColumn(); memo > 0)
+        values.push_back({memo, text + "-memo", u""});
+    return values;
+}
 
 std::string Names()
 {
@@ -40,23 +102,120 @@ std::string Names()
     return joined;
 }
 
-std::string Append(const std::string& text)
+int32_t Append(const std::string& text)
 {
     std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
     const int32_t initialized = table->InitRecord(record.data());
     if (initialized < 0 && initialized != -64)
-        return std::to_string(initialized);
-    const TVlxColumnDef* column = table->GetColumnDef(1);
-    SetFieldString(record.data(), column->GetOffset(), column->GetSize(), false, text, table->GetLevel(),
-                   column->HasNullIndicator());
-    TVlxBlobDataList none;
-    return std::to_string(table->InsertRecord(record.data(), none));
+        return initialized;
+    SetName(record.data(), text);
+    TVlxBlobDataList values = MemoValue(text);
+    return table->InsertRecord(record.data(), values);
+}
+
+int32_t Modify(int32_t recordNo, const std::string& text)
+{
+    std::vector<uint8_t> old(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
+    if (const int16_t read = table->ReadRecord(recordNo, old.data()); read < 0)
+        return read;
+    std::vector<uint8_t> record = old;
+    SetName(record.data(), text);
+    TVlxBlobDataList values = MemoValue(text);
+    return table->ModifyRecord(record.data(), old.data(), recordNo, values);
+}
+
+int32_t Delete(int32_t recordNo)
+{
+    std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
+    if (const int16_t read = table->ReadRecord(recordNo, record.data()); read < 0)
+        return read;
+    return table->DeleteRecord(record.data(), recordNo);
+}
+
+std::string Run(TVlxLocalSession* session, const std::string& command, std::istringstream& in)
+{
+    int32_t number = 0;
+    std::string text;
+    if (command == "open") {
+        std::getline(in >> std::ws, text);
+        session->SetLocation(text);
+        return std::to_string(session->OpenDatabase());
+    }
+    if (command == "settings") {
+        in >> TVlxLockFile::PauseBase >> TVlxLockFile::TableLockTries;
+        return "0";
+    }
+    if (command == "table") {
+        in >> text;
+        const int32_t n = session->OpenTable(Utf8ToWide(text), u"", false, false, true, 15);
+        table = n > 0 ? dynamic_cast<TVlxTable*>(session->GetRelation(n)) : nullptr;
+        if (table)
+            table->AddListener(&listener);
+        return std::to_string(n);
+    }
+    if (command == "close") {
+        table = nullptr;
+        return std::to_string(session->CloseDatabase());
+    }
+    if (command == "start")
+        return std::to_string(session->StartTransaction());
+    if (command == "commit" || command == "rollback")
+        return std::to_string(session->EndTransaction(command == "commit"));
+    if (table == nullptr)
+        return "no table";
+    if (command == "append") {
+        std::getline(in >> std::ws, text);
+        return std::to_string(Append(text));
+    }
+    if (command == "modify") {
+        in >> number;
+        std::getline(in >> std::ws, text);
+        return std::to_string(Modify(number, text));
+    }
+    in >> number;
+    if (command == "delete")
+        return std::to_string(Delete(number));
+    if (command == "names")
+        return Names();
+    if (command == "read")
+        return std::to_string(table->BeginRead());
+    if (command == "tryread")
+        return std::to_string(table->TryBeginRead());
+    if (command == "write")
+        return std::to_string(table->BeginWrite());
+    if (command == "trywrite")
+        return std::to_string(table->TryBeginWrite());
+    if (command == "endread") {
+        table->EndRead();
+        return "0";
+    }
+    if (command == "endwrite")
+        return std::to_string(table->EndWrite());
+    if (command == "idle") {
+        table->ReleaseIdleLock(table->GetLastReleaseTick() + TVlxTable::kIdleReleaseDelay);
+        return "0";
+    }
+    if (command == "level")
+        return std::to_string(table->GetLockLevel());
+    if (command == "lock")
+        return std::to_string(table->LockRecord(number, nullptr));
+    if (command == "unlock")
+        return std::to_string(table->UnlockRecord(number));
+    if (command == "flush")
+        return std::to_string(table->Flush());
+    if (command == "changes") {
+        listener.moves.clear();
+        const int32_t changed = table->CheckForChanges();
+        return std::to_string(changed) + listener.moves;
+    }
+    return "unknown";
 }
 
 } // namespace
 
 int main()
 {
+    TVlxTable::EarlyReleaseChance = 0;
     auto owned = std::make_unique<TVlxLocalSession>();
     TVlxLocalSession* session = owned.get();
     std::unique_ptr<TVlxSession> base(std::move(owned));
@@ -65,29 +224,13 @@ int main()
 
     std::string line;
     while (std::getline(std::cin, line)) {
-        const size_t space = line.find(' ');
-        const std::string command = line.substr(0, space);
-        const std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
-        std::string reply;
-        if (command == "open") {
-            session->SetLocation(argument);
-            reply = std::to_string(session->OpenDatabase());
-        } else if (command == "table") {
-            const int32_t n = session->OpenTable(Utf8ToWide(argument), u"", false, false, true, 15);
-            table = n > 0 ? session->GetRelation(n) : nullptr;
-            reply = std::to_string(n);
-        } else if (command == "append" && table) {
-            reply = Append(argument);
-        } else if (command == "names" && table) {
-            reply = Names();
-        } else if (command == "close") {
-            table = nullptr;
-            reply = std::to_string(session->CloseDatabase());
-        } else {
-            reply = "unknown";
-        }
-        std::cout << reply << std::endl;
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        std::cout << Run(session, command, in) << std::endl;
     }
+    if (table)
+        table->RemoveListener(&listener);
     VlxSession::GetSessionList().Remove(number);
     return 0;
 }

@@ -1,0 +1,328 @@
+// Table locks between sessions of one process and between processes: the
+// lock matrix, the lazy release (idle release by the unlock thread, the
+// random early release), record locks, a killed holder's locks, and the
+// changes that one session picks up from another.
+#include "LockTestSupport.h"
+
+using namespace sessiontest;
+
+namespace {
+
+using TableLocks = LockTest;
+
+enum class Take { Read, Write, Table };
+
+int32_t TakeLock(TVlxTable& table, Take take, bool wait)
+{
+    switch (take) {
+    case Take::Read:
+        return wait ? table.BeginRead() : table.TryBeginRead();
+    case Take::Write:
+        return wait ? table.BeginWrite() : table.TryBeginWrite();
+    case Take::Table:
+        return table.LockTable();
+    }
+    return 0;
+}
+
+void EndLock(TVlxTable& table, Take take)
+{
+    switch (take) {
+    case Take::Read:
+        table.EndRead();
+        break;
+    case Take::Write:
+        table.EndWrite();
+        break;
+    case Take::Table:
+        table.UnlockTable();
+        break;
+    }
+}
+
+const char* Name(Take take)
+{
+    return take == Take::Read ? "read" : take == Take::Write ? "write" : "table";
+}
+
+} // namespace
+
+TEST_F(TableLocks, MatrixBetweenTwoSessionsOfOneProcess)
+{
+    TVlxTable* a = OpenItems(session);
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* b = OpenItems(other);
+    ASSERT_TRUE(a && b);
+    auto idle = [](TVlxTable* table) {
+        table->ReleaseIdleLock(table->GetLastReleaseTick() + TVlxTable::kIdleReleaseDelay);
+    };
+
+    // A table lock needs a table that no other session has open.
+    struct Case {
+        Take held;
+        Take asked;
+        bool granted;
+    };
+    const Case cases[] = {
+        {Take::Read, Take::Read, true},    {Take::Read, Take::Write, false},
+        {Take::Read, Take::Table, false},  {Take::Write, Take::Read, false},
+        {Take::Write, Take::Write, false}, {Take::Write, Take::Table, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(Name(c.held)) + " held, " + Name(c.asked) + " asked");
+        ASSERT_EQ(TakeLock(*a, c.held, true), 0) << Message(session);
+        const int32_t asked = TakeLock(*b, c.asked, false);
+        if (c.granted) {
+            EXPECT_EQ(asked, 0);
+            EndLock(*b, c.asked);
+        } else {
+            EXPECT_EQ(asked, -104);
+            EXPECT_EQ(Message(other), "Table is locked by another session");
+            EXPECT_EQ(b->GetReadLockCount(), 0);
+            EXPECT_EQ(b->GetWriteLockCount(), 0);
+            EXPECT_EQ(b->GetTableLockCount(), 0);
+        }
+        EndLock(*a, c.held);
+        if (!c.granted && c.asked != Take::Table) {
+            // The ended lock stays in the lock file until the idle release.
+            EXPECT_EQ(TakeLock(*b, c.asked, false), -104) << "kept lazily";
+            idle(a);
+            EXPECT_EQ(a->GetLockLevel(), TVlxTable::llNone);
+            EXPECT_EQ(TakeLock(*b, c.asked, false), 0) << Message(other);
+            EndLock(*b, c.asked);
+        }
+        idle(a);
+        idle(b);
+        EXPECT_EQ(LockState(*a), 0);
+    }
+
+    // While one session holds the table, another cannot even open it.
+    ASSERT_EQ(other->CloseRelation(b->GetRelationNo(), true, true), 0);
+    ASSERT_EQ(a->LockTable(), 0);
+    EXPECT_LT(other->OpenTable(u"Items", u"", false, false, true, 15), 0);
+    ASSERT_EQ(a->UnlockTable(), 0);
+    EXPECT_NE(OpenItems(other), nullptr);
+}
+
+TEST_F(TableLocks, TheUnlockThreadReleasesAnIdleLockOnItsOwn)
+{
+    TVlxTable* a = OpenItems(session);
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* b = OpenItems(other);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(Append(*a, "first"), 1);
+    ASSERT_EQ(a->GetLockLevel(), TVlxTable::llWrite);
+    EXPECT_EQ(LockState(*a), -1);
+
+    clock.Advance(TVlxTable::kIdleReleaseDelay - 1);
+    ASSERT_TRUE(UnlockThreadPassed(session));
+    EXPECT_EQ(a->GetLockLevel(), TVlxTable::llWrite) << "within 10 ms of the last end";
+    EXPECT_EQ(b->TryBeginRead(), -104);
+
+    clock.Advance(1);
+    ASSERT_TRUE(UnlockThreadPassed(session));
+    EXPECT_EQ(a->GetLockLevel(), TVlxTable::llNone);
+    EXPECT_EQ(LockState(*a), 0);
+    ASSERT_EQ(b->TryBeginRead(), 0) << "the change was flushed with the release";
+    EXPECT_EQ(FirstColumn(*b), std::vector<std::string> {"first"});
+    b->EndRead();
+    Idle(b);
+
+    // A tick below the last end (the counter wrapped) counts as expired.
+    ASSERT_EQ(a->BeginWrite(), 0);
+    a->EndWrite();
+    clock.SetTick(a->GetLastReleaseTick() - 1);
+    ASSERT_TRUE(UnlockThreadPassed(session));
+    EXPECT_EQ(a->GetLockLevel(), TVlxTable::llNone);
+}
+
+TEST_F(TableLocks, TheEarlyReleaseFollowsTheDice)
+{
+    TVlxTable::EarlyReleaseChance = 3000;
+    session->GetUnlockThread()->Terminate();
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+
+    clock.SetDice(1);
+    ASSERT_EQ(a->BeginRead(), 0);
+    a->EndRead();
+    EXPECT_EQ(a->GetLockLevel(), TVlxTable::llRead) << "kept";
+    clock.SetDice(0);
+    ASSERT_EQ(a->BeginRead(), 0);
+    a->EndRead();
+    EXPECT_EQ(a->GetLockLevel(), TVlxTable::llNone) << "given back at once";
+
+    // With write locks left, the early release only flushes.
+    ASSERT_EQ(a->BeginWrite(), 0);
+    clock.SetDice(1);
+    ASSERT_EQ(Append(*a, "written"), 1);
+    const auto sizeBefore = ReadFile(folder + "/Items.dat").size();
+    clock.SetDice(0);
+    ASSERT_EQ(Append(*a, "flushed"), 2);
+    EXPECT_EQ(a->GetLockLevel(), TVlxTable::llWrite);
+    EXPECT_GT(ReadFile(folder + "/Items.dat").size(), sizeBefore);
+    clock.SetDice(1);
+    a->EndWrite();
+}
+
+TEST_F(TableLocks, RecordLocksBetweenSessions)
+{
+    TVlxTable* a = OpenItems(session);
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* b = OpenItems(other);
+    ASSERT_TRUE(a && b);
+    Fill(*a, 10);
+    Idle(a);
+
+    ASSERT_EQ(a->LockRecord(5, nullptr), 0);
+    EXPECT_EQ(b->LockRecord(5, nullptr), -105);
+    EXPECT_EQ(Delete(*b, 5), -105);
+    EXPECT_EQ(Message(other), "Record is being edited by another user");
+    EXPECT_EQ(b->GetRecordCount(), 10);
+    EXPECT_EQ(b->LockRecord(6, nullptr), 0) << "another record";
+    b->UnlockRecord(6);
+    a->UnlockRecord(5);
+    EXPECT_EQ(b->LockRecord(5, nullptr), 0);
+    b->UnlockRecord(5);
+
+    // A listener of the table itself that uses the record refuses it too.
+    NotedListener listener;
+    listener.InUse = 7;
+    a->AddListener(&listener);
+    EXPECT_EQ(a->LockRecord(7, nullptr), -105);
+    EXPECT_EQ(a->LockRecord(7, &listener), 0) << "not against its own user";
+    a->UnlockRecord(7);
+    a->RemoveListener(&listener);
+
+    // A lock on the last record follows it into the gap of a deletion.
+    ASSERT_EQ(a->LockRecord(10, nullptr), 0);
+    ASSERT_EQ(Delete(*b, 3), 0) << Message(other);
+    TVlxLockUserInfo info;
+    b->GetLockFile()->GetUserInfo(info);
+    std::vector<int32_t> tags;
+    for (const TVlxLockSlotInfo& slot : info.Slots)
+        tags.push_back(slot.RecordTag);
+    EXPECT_EQ(tags, (std::vector<int32_t> {3, 0}));
+    EXPECT_EQ(b->LockRecord(3, nullptr), -105) << "R10 now stands at 3, locked by a";
+    EXPECT_EQ(b->LockRecord(10, nullptr), 0);
+    b->UnlockRecord(10);
+    a->UnlockRecord(3);
+    EXPECT_EQ(b->LockRecord(3, nullptr), 0);
+    b->UnlockRecord(3);
+}
+
+TEST_F(TableLocks, ChangesOfAnotherSessionArePickedUp)
+{
+    TVlxTable* a = OpenItems(session);
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* b = OpenItems(other);
+    ASSERT_TRUE(a && b);
+    Fill(*a, 10);
+    Idle(a);
+    NotedListener listener;
+    b->AddListener(&listener);
+    EXPECT_EQ(b->CheckForChanges(), 1);
+    EXPECT_EQ(b->GetRecordCount(), 10);
+    EXPECT_EQ(b->CheckForChanges(), 0) << "nothing new";
+    Idle(b);
+    listener = NotedListener();
+
+    ASSERT_EQ(Delete(*a, 3), 0);
+    ASSERT_EQ(Delete(*a, 9), 0);
+    Idle(a);
+    EXPECT_EQ(ReadFile(folder + "/Items.mov"), std::string("\3\0\0\0\12\0\0\0\11\0\0\0\11\0\0\0", 16));
+    EXPECT_EQ(b->CheckForChanges(), 1);
+    EXPECT_EQ(listener.Moves, (std::vector<std::pair<int32_t, int32_t>> {{3, 10}, {9, 9}}));
+    EXPECT_EQ(listener.Added, 1);
+    EXPECT_EQ(ReadState(*b), ReadState(*a));
+    b->RemoveListener(&listener);
+}
+
+// ---------------------------------------------------------------- two processes
+
+TEST_F(TableLocks, MatrixAndRecordLocksBetweenTwoProcesses)
+{
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+    Fill(*a, 10);
+    Idle(a);
+    SessionPeer peer(folder);
+    EXPECT_EQ(a->GetUserCount(), 2);
+
+    EXPECT_EQ(peer.Ask("write"), "0");
+    EXPECT_EQ(a->TryBeginRead(), -104);
+    EXPECT_EQ(a->GetReadLockCount(), 0);
+    EXPECT_EQ(a->TryBeginWrite(), -104);
+    EXPECT_EQ(a->LockTable(), -104);
+    EXPECT_EQ(peer.Ask("endwrite"), "0");
+    EXPECT_EQ(peer.Ask("idle"), "0");
+    EXPECT_EQ(peer.Ask("level"), "0");
+    EXPECT_EQ(a->TryBeginRead(), 0);
+
+    EXPECT_EQ(peer.Ask("tryread"), "0") << "readers share";
+    EXPECT_EQ(peer.Ask("trywrite"), "-104");
+    EXPECT_EQ(peer.Ask("endread"), "0");
+    a->EndRead();
+    Idle(a);
+
+    EXPECT_EQ(peer.Ask("lock 5"), "0");
+    EXPECT_EQ(a->LockRecord(5, nullptr), -105);
+    EXPECT_EQ(Delete(*a, 5), -105);
+    EXPECT_EQ(peer.Ask("unlock 5"), "0");
+    ASSERT_EQ(a->LockRecord(5, nullptr), 0);
+    EXPECT_EQ(peer.Ask("delete 5"), "-105") << "while a edits record 5, b cannot delete it";
+    a->UnlockRecord(5);
+    EXPECT_EQ(peer.Ask("close"), "0");
+    EXPECT_EQ(peer.Stop(), 0);
+    EXPECT_EQ(a->GetUserCount(), 1);
+}
+
+TEST_F(TableLocks, AKilledHoldersLocksAreReleased)
+{
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+    Fill(*a, 5);
+    Idle(a);
+    SessionPeer peer(folder);
+    EXPECT_EQ(peer.Ask("lock 4"), "0");
+    EXPECT_EQ(peer.Ask("write"), "0");
+    EXPECT_EQ(a->TryBeginWrite(), -104);
+    peer.Kill();
+
+    EXPECT_EQ(a->TryBeginWrite(), -104) << "a try does not look for dead holders";
+    EXPECT_EQ(a->BeginWrite(), 0) << "a wait clears the dead slot: " << Message(session);
+    a->EndWrite();
+    EXPECT_EQ(a->LockRecord(4, nullptr), 0);
+    a->UnlockRecord(4);
+    EXPECT_EQ(a->GetUserCount(), 1);
+}
+
+TEST_F(TableLocks, AnotherProcesssInsertUpdateAndDeleteArePickedUp)
+{
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+    Fill(*a, 10);
+    Idle(a);
+    NotedListener listener;
+    a->AddListener(&listener);
+    SessionPeer peer(folder);
+
+    EXPECT_EQ(peer.Ask("append R11"), "11");
+    EXPECT_EQ(peer.Ask("modify 2 Two"), "0");
+    EXPECT_EQ(peer.Ask("delete 3"), "0");
+    EXPECT_EQ(peer.Ask("idle"), "0");
+    EXPECT_EQ(a->CheckForChanges(), 1);
+    EXPECT_EQ(listener.Moves, (std::vector<std::pair<int32_t, int32_t>> {{3, 11}}));
+    EXPECT_EQ(FirstColumn(*a),
+              (std::vector<std::string> {"R1", "Two", "R11", "R4", "R5", "R6", "R7", "R8", "R9", "R10"}));
+    const TableState state = ReadState(*a);
+    EXPECT_TRUE(state.IndexFaults.empty()) << state;
+    EXPECT_EQ(state.Rows[1], "Two|2|2|Two-memo");
+
+    // A's own delete reaches the peer.
+    ASSERT_EQ(Delete(*a, 1), 0);
+    Idle(a);
+    EXPECT_EQ(peer.Ask("changes"), "1 1>10");
+    EXPECT_EQ(peer.Ask("names"), "R10,Two,R11,R4,R5,R6,R7,R8,R9");
+    a->RemoveListener(&listener);
+}
