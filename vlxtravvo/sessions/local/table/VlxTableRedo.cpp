@@ -199,6 +199,11 @@ int32_t TVlxTable::RecoverRedoLog()
         return VlxTable::RecordEngineError(GetServices(), e);
     }
     redoLog_ = std::move(log);
+    // The dead session changed the files without telling anyone (it never
+    // gave its write lock back): what this process holds of them is read
+    // anew before the walk starts from what they hold.
+    if (lockFile_)
+        ResyncFromLockFile();
     return RollbackTransaction();
 }
 

@@ -19,6 +19,7 @@
 //   start                StartTransaction: the result code
 //   commit, rollback     EndTransaction: the result code
 //   flush                Flush: the result code
+//   recover              RecoverRedoLog: the result code
 //   changes              CheckForChanges, then the record moves it reported
 //                        ("1 3>10 ..." or "0")
 //   settings <pause> <tries>   the lock file's pause base and tries
@@ -203,6 +204,8 @@ std::string Run(TVlxLocalSession* session, const std::string& command, std::istr
         return std::to_string(table->UnlockRecord(number));
     if (command == "flush")
         return std::to_string(table->Flush());
+    if (command == "recover")
+        return std::to_string(table->RecoverRedoLog());
     if (command == "changes") {
         listener.moves.clear();
         const int32_t changed = table->CheckForChanges();

@@ -1,0 +1,206 @@
+// Transactions of a local session over the tables' redo logs: commit,
+// rollback, a rollback that fails half way and is finished by a later open,
+// and the recovery of the log of a process killed inside a transaction. The
+// state of a table is compared whole: every record with its memo and every
+// index walked key by key.
+#include "LockTestSupport.h"
+
+using namespace sessiontest;
+
+namespace {
+
+class Transactions : public LockTest {
+protected:
+    void SetUp() override
+    {
+        LockTest::SetUp();
+        items = OpenItems(session);
+        ASSERT_NE(items, nullptr);
+        Fill(*items, 10);
+        before = ReadState(*items);
+        ASSERT_TRUE(before.IndexFaults.empty()) << before;
+        Idle(items);
+    }
+
+    std::string LogFile() const { return folder + "/Items.tra"; }
+
+    TVlxTable* items = nullptr;
+    TableState before;
+};
+
+} // namespace
+
+TEST_F(Transactions, RollbackOfADeleteRestoresTheRecordAndAppendsTheMovedOneAgain)
+{
+    ASSERT_EQ(session->StartTransaction(), 0);
+    ASSERT_EQ(Delete(*items, 3), 0);
+    EXPECT_EQ(FirstColumn(*items)[2], "R10");
+    EXPECT_EQ(items->GetWriteLockCount(), 1) << "kept until the transaction ends";
+    EXPECT_EQ(session->EndTransaction(false), 0) << Message(session);
+
+    EXPECT_EQ(ReadState(*items), before);
+    EXPECT_EQ(ReadState(*items).Rows[9], "R10|10|10|R10-memo") << "with its own memo";
+    EXPECT_FALSE(Exists(LogFile()));
+    EXPECT_EQ(items->GetWriteLockCount(), 0);
+}
+
+TEST_F(Transactions, RollbackUndoesInsertsModificationsAndDeletesInReverse)
+{
+    ASSERT_EQ(session->StartTransaction(), 0);
+    ASSERT_EQ(Append(*items, "New1"), 11);
+    ASSERT_EQ(Modify(*items, 2, "Two"), 0);
+    ASSERT_EQ(Delete(*items, 1), 0);
+    ASSERT_EQ(Modify(*items, 1, "One"), 0) << "the moved record changed again";
+    ASSERT_EQ(Append(*items, "New2"), 11);
+    ASSERT_EQ(Delete(*items, 11), 0);
+    ASSERT_EQ(Delete(*items, 5), 0);
+    ASSERT_EQ(items->Flush(), 0) << "a flush inside the transaction changes nothing of the undo";
+    ASSERT_EQ(Modify(*items, 4, "Four"), 0);
+    EXPECT_NE(ReadState(*items), before);
+    EXPECT_EQ(session->EndTransaction(false), 0) << Message(session);
+    EXPECT_EQ(ReadState(*items), before);
+    EXPECT_FALSE(Exists(LogFile()));
+
+    // The files hold it too.
+    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
+    items = OpenItems(session);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(ReadState(*items), before);
+}
+
+TEST_F(Transactions, CommitKeepsTheChangesAndDropsTheLog)
+{
+    ASSERT_EQ(session->StartTransaction(), 0);
+    ASSERT_EQ(Delete(*items, 3), 0);
+    ASSERT_EQ(Modify(*items, 1, "One"), 0);
+    EXPECT_TRUE(Exists(LogFile()));
+    const TableState changed = ReadState(*items);
+    EXPECT_TRUE(changed.IndexFaults.empty()) << changed;
+    EXPECT_EQ(session->EndTransaction(true), 0);
+    EXPECT_FALSE(Exists(LogFile()));
+    EXPECT_EQ(ReadState(*items), changed);
+
+    // A table closed inside a transaction keeps nothing of it.
+    ASSERT_EQ(session->StartTransaction(), 0);
+    ASSERT_EQ(Append(*items, "Gone"), 10);
+    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
+    EXPECT_FALSE(Exists(LogFile()));
+    EXPECT_EQ(session->EndTransaction(true), 0);
+    items = OpenItems(session);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(ReadState(*items), changed);
+}
+
+TEST_F(Transactions, ARollbackThatFailsKeepsItsLogForALaterOpen)
+{
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* editor = OpenItems(other);
+    ASSERT_NE(editor, nullptr);
+    Idle(editor);
+
+    ASSERT_EQ(session->StartTransaction(), 0);
+    ASSERT_EQ(Append(*items, "New"), 11);
+    ASSERT_EQ(Modify(*items, 2, "Two"), 0);
+    // Another user edits the new record: undoing its insert must wait.
+    ASSERT_EQ(editor->LockRecord(11, nullptr), 0);
+    EXPECT_EQ(session->EndTransaction(false), -105);
+    EXPECT_TRUE(Exists(LogFile()));
+    EXPECT_EQ(FirstColumn(*items)[1], "R2") << "what could be undone is undone";
+    EXPECT_EQ(items->GetRecordCount(), 11);
+    editor->UnlockRecord(11);
+    ASSERT_EQ(other->CloseRelation(editor->GetRelationNo(), true, true), 0);
+
+    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
+    EXPECT_TRUE(Exists(LogFile()));
+    items = OpenItems(session);
+    ASSERT_NE(items, nullptr);
+    EXPECT_FALSE(Exists(LogFile())) << "the open finished it";
+    EXPECT_EQ(ReadState(*items), before);
+}
+
+TEST_F(Transactions, ALivingSessionsLogIsLeftAlone)
+{
+    // Another session of this process and another process have the table
+    // open when the transaction begins.
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* b = OpenItems(other);
+    ASSERT_NE(b, nullptr);
+    Idle(b);
+    SessionPeer peer(folder);
+    EXPECT_EQ(peer.Ask("idle"), "0");
+
+    ASSERT_EQ(session->StartTransaction(), 0);
+    ASSERT_EQ(Append(*items, "Mine"), 11);
+    const std::string log = ReadFile(LogFile());
+    EXPECT_EQ(b->RecoverRedoLog(), 0);
+    EXPECT_EQ(peer.Ask("recover"), "0");
+    EXPECT_EQ(ReadFile(LogFile()), log) << "the log is open: no one else may walk it";
+    EXPECT_EQ(items->GetRecordCount(), 11);
+    EXPECT_EQ(session->EndTransaction(true), 0);
+}
+
+// ---------------------------------------------------------------- a killed process
+
+namespace {
+
+struct KilledCase {
+    const char* name;
+    std::vector<std::string> steps;
+};
+
+void PrintTo(const KilledCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KilledInsideATransaction : public Transactions, public ::testing::WithParamInterface<KilledCase> {};
+
+} // namespace
+
+TEST_P(KilledInsideATransaction, TheNextOpenerRollsItBack)
+{
+    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
+    {
+        SessionPeer peer(folder);
+        ASSERT_EQ(peer.Ask("start"), "0");
+        for (const std::string& step : GetParam().steps)
+            ASSERT_EQ(peer.Ask(step).substr(0, 1) == "-", false) << step;
+        ASSERT_TRUE(Exists(LogFile()));
+        peer.Kill();
+    }
+    items = OpenItems(session);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(ReadState(*items), before);
+    EXPECT_FALSE(Exists(LogFile()));
+    EXPECT_EQ(items->GetUserCount(), 1) << "the dead slot is cleared";
+
+    // The table goes on as usual.
+    EXPECT_EQ(Append(*items, "After"), 11);
+    EXPECT_TRUE(ReadState(*items).IndexFaults.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KilledInsideATransaction,
+    ::testing::Values(KilledCase {"NothingFlushed", {"append New", "modify 2 Two", "delete 3"}},
+                      KilledCase {"FlushedHalfWay",
+                                  {"append New", "delete 1", "modify 4 Four", "flush", "delete 5",
+                                   "append Late", "modify 2 Two"}},
+                      KilledCase {"FlushedAtTheEnd", {"delete 3", "modify 3 Three", "append New", "flush"}}),
+    [](const ::testing::TestParamInfo<KilledCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Transactions, ASessionThatHasTheTableOpenRecoversAKilledProcesssLog)
+{
+    SessionPeer peer(folder);
+    ASSERT_EQ(peer.Ask("start"), "0");
+    ASSERT_EQ(peer.Ask("delete 3"), "0");
+    ASSERT_EQ(peer.Ask("flush"), "0");
+    ASSERT_EQ(peer.Ask("append New"), "10");
+    peer.Kill();
+
+    // The wait for the dead writer's lock ends with the clean-up of its
+    // slot, which rolls its log back.
+    ASSERT_EQ(items->BeginRead(), 0) << Message(session);
+    items->EndRead();
+    EXPECT_FALSE(Exists(LogFile()));
+    EXPECT_EQ(ReadState(*items), before);
+}
