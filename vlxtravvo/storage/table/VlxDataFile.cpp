@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "SysNumbers.h"
 #include "SysText.h"
@@ -31,6 +32,13 @@ std::string FileNamePart(const std::string& name)
     if (dot != std::string::npos)
         file.resize(dot);
     return file.substr(0, kNameChars);
+}
+
+// The counter's value after an auto-increment value; the highest value
+// stays, so that nothing follows it.
+int32_t NextAfter(int32_t value)
+{
+    return value < std::numeric_limits<int32_t>::max() ? value + 1 : value;
 }
 
 } // namespace
@@ -124,26 +132,30 @@ int32_t TVlxDataFile::UpdateAutoIncCounter(const void* record)
     if (GetAutoIncField(record, value) < 0)
         return 0;
     if (value >= GetNextAutoInc())
-        SetNextAutoInc(value + 1);
+        SetNextAutoInc(NextAfter(value));
     return 0;
 }
 
-void TVlxDataFile::AssignAutoIncValue(void* record)
+bool TVlxDataFile::AssignAutoIncValue(void* record)
 {
     int32_t value = 0;
     if (GetAutoIncField(record, value) < 0)
-        return;
+        return true;
     const int32_t next = GetNextAutoInc();
     if (value < next) {
+        // The highest value is never handed out: no value would follow it.
+        if (next == std::numeric_limits<int32_t>::max())
+            return false;
         value = next;
         SetAutoIncField(record, value);
     }
-    SetNextAutoInc(value + 1);
+    SetNextAutoInc(NextAfter(value));
+    return true;
 }
 
 void TVlxDataFile::ReleaseAutoIncValue(int32_t value)
 {
-    if (GetNextAutoInc() == value + 1)
+    if (value < std::numeric_limits<int32_t>::max() && GetNextAutoInc() == value + 1)
         SetNextAutoInc(value);
 }
 

@@ -73,8 +73,9 @@ public:
     // The next value follows a record's auto-increment value at or above it.
     int32_t UpdateAutoIncCounter(const void* record);
     // Gives the record the next value when its own is lower; the stored next
-    // value becomes the record's value + 1.
-    void AssignAutoIncValue(void* record);
+    // value becomes the record's value + 1. False, and nothing changed, when
+    // the counter has reached the highest value.
+    bool AssignAutoIncValue(void* record);
     // Takes a value back when it was the last one handed out.
     void ReleaseAutoIncValue(int32_t value);
 

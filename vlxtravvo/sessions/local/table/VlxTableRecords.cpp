@@ -684,11 +684,11 @@ int32_t TVlxTable::AssignAutoInc(uint8_t* record)
     if ((GetOpenMode() & kModeInsert) == 0)
         return Fail(160, tableFileName_);
     const int16_t granted = BeginWrite();
-    if (granted >= 0) {
-        dataFile_->AssignAutoIncValue(record);
-        EndWrite();
-    }
-    return granted;
+    if (granted < 0)
+        return granted;
+    const bool assigned = dataFile_->AssignAutoIncValue(record);
+    EndWrite();
+    return assigned ? granted : Fail(171, tableFileName_);
 }
 
 int32_t TVlxTable::RegisterAutoInc(uint8_t* record)

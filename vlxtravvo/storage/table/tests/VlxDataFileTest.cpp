@@ -6,6 +6,8 @@
 #include "VlxFields.h"
 #include "VlxTableHeader14.h"
 
+#include <limits>
+
 namespace {
 
 struct ColumnSpec {
@@ -272,6 +274,31 @@ TEST_F(DataFileTest, AutoIncrementCounterLivesInTheHeader)
     auto file = NewFile("a.dat");
     file->Open(true, false, nullptr, nullptr);
     EXPECT_EQ(file->GetNextAutoInc(), 40);
+
+    // The highest value is never handed out; a record's own highest value
+    // is kept and leaves the counter there.
+    {
+        constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+        auto full = NewFile("c.dat", 3);
+        ASSERT_EQ(full->AddColumn("ID", ftRecordId, 1, 0, "", u""), 0);
+        ASSERT_EQ(full->CreateFile(nullptr, nullptr), 0);
+        std::string record(full->RecordSize, '\0');
+        full->SetNextAutoInc(kHighest - 1);
+        EXPECT_TRUE(full->AssignAutoIncValue(record.data()));
+        int32_t value = 0;
+        full->GetAutoIncField(record.data(), value);
+        EXPECT_EQ(value, kHighest - 1);
+        EXPECT_EQ(full->GetNextAutoInc(), kHighest);
+        std::string fresh(full->RecordSize, '\0');
+        EXPECT_FALSE(full->AssignAutoIncValue(fresh.data()));
+        EXPECT_EQ(full->GetAutoIncField(fresh.data(), value), 4);
+        EXPECT_EQ(value, 0);
+        full->SetAutoIncField(record.data(), kHighest);
+        EXPECT_TRUE(full->AssignAutoIncValue(record.data()));
+        full->UpdateAutoIncCounter(record.data());
+        full->ReleaseAutoIncValue(kHighest);
+        EXPECT_EQ(full->GetNextAutoInc(), kHighest);
+    }
 
     auto plain = NewFile("b.dat");
     ASSERT_EQ(plain->AddColumn("Name", ftString, 10, 0, "", u""), 0);

@@ -11,6 +11,7 @@
 #include "VlxRelationListener.h"
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -516,6 +517,30 @@ TEST_F(TableRecords, NewRecordsAndAutoIncValues)
     EXPECT_EQ(items->ReadRecord(4, zeros.data()), 0);
     EXPECT_EQ(std::count(zeros.begin(), zeros.end() - 1, 0), items->GetRecordSize());
     session->GetServices()->ReadRecords = 1;
+}
+
+TEST_F(TableRecords, TheHighestRecordIdEndsTheCounter)
+{
+    // A table whose stored counter sits one below the highest id, read
+    // again from its files.
+    items->SetNextAutoInc(std::numeric_limits<int32_t>::max() - 1);
+    ASSERT_EQ(items->Flush(), 0);
+    TVlxLocalSession* again = OpenSession(folder);
+    TVlxTable* table = Open(again);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetNextAutoInc(), std::numeric_limits<int32_t>::max() - 1);
+    ASSERT_EQ(Insert(*table, "last", 1, "note"), 1) << Message(again);
+    std::string id;
+    table->GetFieldAsText(Read(*table, 1).data(), kId, id);
+    EXPECT_EQ(id, "2147483646");
+
+    // No id follows: a new record is refused and the counter stays.
+    std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
+    again->GetServices()->ClearError();
+    EXPECT_EQ(table->InitRecord(record.data()), -171);
+    EXPECT_EQ(again->GetServices()->ErrorNumber(), 171);
+    EXPECT_EQ(table->GetNextAutoInc(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(table->GetRecordCount(), 1);
 }
 
 TEST_F(TableRecords, EmptyingTheTableEmptiesItsIndexesAndWords)
