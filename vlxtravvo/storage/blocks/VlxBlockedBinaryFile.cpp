@@ -343,7 +343,9 @@ int32_t TVlxBlockedBinaryFile::GetMemoLength(int32_t firstBlock)
 
 int32_t TVlxBlockedBinaryFile::ChainLimit()
 {
-    const int64_t inFile = storage_->IsOpen() ? int64_t(storage_->GetPageCount()) - 1 : 0;
+    // Only blocks that lie wholly in the file's data: a file cut short has
+    // lost the blocks past its end, whatever its header says.
+    const int64_t inFile = storage_->IsOpen() ? storage_->GetDataLength() / blockSize_ - 1 : 0;
     return int32_t(inFile < blockCount_ ? inFile : blockCount_);
 }
 

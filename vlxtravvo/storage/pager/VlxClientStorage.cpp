@@ -4,6 +4,8 @@
 #include "SysFormat.h"
 #include "WinError.h"
 
+#include <algorithm>
+
 namespace {
 
 int32_t PageCountOf(TVlxPageManager& manager, TVlxStorage& storage)
@@ -12,6 +14,7 @@ int32_t PageCountOf(TVlxPageManager& manager, TVlxStorage& storage)
     if (size < 0)
         manager.RaiseError("Reading storage size " + storage.Name,
                            SysErrorMessage(uint32_t(storage.FileSystem->GetLastError())));
+    storage.DataLength = size;
     const int32_t blockSize = storage.FileSystem->GetBlockSize();
     return int32_t((size + blockSize - 1) / blockSize);
 }
@@ -165,6 +168,7 @@ void TVlxClientStorage::SetPageCount(int32_t clientPages)
     if (blocks == storage.PageCount)
         return;
     storage.PageCount = int32_t(blocks);
+    storage.DataLength = std::min(storage.DataLength, blocks * blockSize);
     if (ownSite_)
         ownSite_->Release();
     manager_->TruncateSweep(storage, int32_t(blocks));
@@ -194,6 +198,14 @@ int32_t TVlxClientStorage::GetPageCount()
     TVlxStorage& storage = OpenStorageRef();
     const int64_t bytes = int64_t(storage.PageCount) * fileSystem_->GetBlockSize();
     return int32_t((bytes + pageSize_ - 1) / pageSize_);
+}
+
+int64_t TVlxClientStorage::GetDataLength()
+{
+    if (!storageNo_)
+        return 0;
+    TCriticalSectionGuard guard(manager_->Lock());
+    return OpenStorageRef().DataLength;
 }
 
 bool TVlxClientStorage::IsReadOnly()

@@ -41,6 +41,7 @@ void TVlxPageManager::Cover(TVlxStorage& storage, int64_t end)
     const int64_t blocks = (end + blockSize - 1) / blockSize;
     if (blocks > storage.PageCount)
         storage.PageCount = int32_t(blocks);
+    storage.DataLength = std::max(storage.DataLength, end);
 }
 
 void TVlxPageManager::AddToTable(TVlxStorage& storage, TVlxStoragePage* page)

@@ -214,6 +214,7 @@ int32_t TVlxPageManager::OpenStorage(TkxFileSystem* fileSystem, const std::strin
     }
     auto storage = std::make_unique<TVlxStorage>(fileSystem, name, handle,
                                                  int32_t((size + blockSize - 1) / blockSize));
+    storage->DataLength = size;
     storage->ReadOnly = readOnly;
     storage->Exclusive = exclusive;
     storages_.push_back(std::move(storage));

@@ -76,6 +76,10 @@ public:
     bool Exclusive = false;
     int32_t Handle;
     int32_t PageCount; // the file's length in blocks
+    // The bytes that hold data: the file's size when it was last read, grown
+    // by every tile created or changed since (a file cut short reads as
+    // zeros past this length).
+    int64_t DataLength = 0;
     int32_t StoragePageSize = 0;
     int32_t UseCount = 1;
     // Chains of pages; a page hashes to its tile number (position div size)
@@ -225,6 +229,8 @@ public:
     void Reopen();
 
     int32_t GetPageCount();
+    // The storage's length in bytes that hold data (see TVlxStorage).
+    int64_t GetDataLength();
     int32_t GetPageSize() const { return pageSize_; }
     bool IsReadOnly();
     bool IsOpen() const { return storageNo_ != 0; }

@@ -92,7 +92,7 @@ int32_t TVlxTable::ReadMemo(int32_t, int32_t memoRef, std::string& text, int32_t
         return Fail(31, tableFileName_);
     const int32_t result = memoFile_->ReadText(memoRef, text, false, -1);
     if (result < 0)
-        return result;
+        return Fail(-result, tableFileName_);
     // The start is 1-based, as everywhere in the relation's memo reading.
     const size_t from = static_cast<size_t>(std::max(start, 1) - 1);
     text = from >= text.size() ? std::string()

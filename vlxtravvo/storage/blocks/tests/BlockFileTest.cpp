@@ -375,6 +375,36 @@ TEST_F(BlockFiles, BrokenMemoChainsAreFoundPromptly)
     }
 }
 
+TEST_F(BlockFiles, ChainsRunningPastTheEndOfAFileCutShortAreDamaged)
+{
+    const std::string text(20000, 'm');
+    int32_t first = 0;
+    {
+        auto memo = NewMemo("t.mmo");
+        first = memo->WriteString(0, text);
+        ASSERT_EQ(first, 1);
+        memo->Flush();
+    }
+    {
+        auto blob = NewBlob("t.blb");
+        ASSERT_EQ(blob->WriteData(0, text.data(), int32_t(text.size())), 1);
+        blob->Flush();
+    }
+    // Cut inside a late block, inside the second block and at its start.
+    for (int64_t cut : {20000, 600, 512}) {
+        ASSERT_EQ(truncate((dir / "t.mmo").c_str(), cut), 0);
+        ASSERT_EQ(truncate((dir / "t.blb").c_str(), cut), 0);
+        auto memo = OpenExisting<TVlxMemoFile>("t.mmo");
+        std::string read;
+        EXPECT_EQ(memo->ReadString(first, read), MemoDamaged) << cut;
+        EXPECT_TRUE(read.empty()) << cut;
+        EXPECT_EQ(memo->GetMemoLength(first), MemoDamaged) << cut;
+        auto blob = OpenExisting<TVlxBlobFile>("t.blb");
+        EXPECT_EQ(blob->ReadString(first, read), BlobDamaged) << cut;
+        EXPECT_TRUE(read.empty()) << cut;
+    }
+}
+
 TEST_F(BlockFiles, BrokenBlobChainsAreFoundPromptly)
 {
     FileImage(512, 8192)

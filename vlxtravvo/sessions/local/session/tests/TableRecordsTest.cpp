@@ -598,6 +598,24 @@ TEST_F(TableRecords, ARolledBackTransactionBringsValuesKeysAndWordsBack)
     EXPECT_FALSE(Exists(folder + "/Items.tra"));
 }
 
+TEST_F(TableRecords, AMemoFileCutShortIsDamagedNeverAShortValue)
+{
+    ASSERT_EQ(Insert(*items, "long", 1, std::string(20000, 'm')), 1) << Message(session);
+    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0) << Message(session);
+    items = nullptr;
+    std::filesystem::resize_file(folder + "/Items.mmo", 600);
+    items = Open(session);
+    ASSERT_NE(items, nullptr);
+    const std::vector<uint8_t> record = Read(*items, 1);
+    const int32_t ref = items->GetBlobRef(record.data(), kNote);
+    std::string text;
+    session->GetServices()->ClearError();
+    EXPECT_EQ(items->ReadMemo(kNote, ref, text, 1, -1), -112);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(Message(session), "Memo file is damaged");
+    EXPECT_EQ(items->GetMemoLength(kNote, ref), -112);
+}
+
 TEST_F(TableRecords, ADamagedUniqueIndexIsRepairedAndStillRefusesDuplicates)
 {
     InsertTen();
