@@ -169,6 +169,7 @@ int32_t TVlxPageManager::CreateStorage(TkxFileSystem* fileSystem, const std::str
     }
     auto storage = std::make_unique<TVlxStorage>(
         fileSystem, name, handle, int32_t((std::max<int64_t>(0, size) + blockSize - 1) / blockSize));
+    storage->DataLength = std::max<int64_t>(0, size);
     // A created file is held exclusively for reading and writing.
     storage->Exclusive = true;
     for (size_t i = storages_.size(); i-- > 0;)
