@@ -538,7 +538,7 @@ TEST_F(TableRecords, TheHighestRecordIdEndsTheCounter)
     std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
     again->GetServices()->ClearError();
     EXPECT_EQ(table->InitRecord(record.data()), -171);
-    EXPECT_EQ(again->GetServices()->ErrorNumber(), 171);
+    EXPECT_EQ(again->GetServices()->ErrorNumber(), -171);
     EXPECT_EQ(table->GetNextAutoInc(), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(table->GetRecordCount(), 1);
 }
