@@ -15,7 +15,7 @@ const char* const kDisconnected = "Cannot perform this action on a disconnected 
 const char* const kClosingTables = "Closing tables";
 const char* const kLinkCursorName = "CheckRelationOpen_Temp";
 
-// The engine's column types whose specification names another table.
+// The engine's column types whose type details name another table.
 constexpr int16_t kLinkColumn = 10;
 constexpr int16_t kRelationColumn = 12;
 
@@ -38,12 +38,12 @@ private:
 
 // The linked table's name, relative to the folder of the table that links
 // to it (a name from the root is taken as it stands).
-std::u16string LinkedTableName(const std::u16string& tableName, const std::string& specification)
+std::u16string LinkedTableName(const std::u16string& tableName, const std::string& typeDetails)
 {
-    const bool rooted = !specification.empty() && (specification[0] == '/' || specification[0] == '\\');
+    const bool rooted = !typeDetails.empty() && (typeDetails[0] == '/' || typeDetails[0] == '\\');
     if (rooted)
-        return Utf8ToWide(specification);
-    return Utf8ToWide(ExtractFilePath(WideToUtf8(tableName)) + specification);
+        return Utf8ToWide(typeDetails);
+    return Utf8ToWide(ExtractFilePath(WideToUtf8(tableName)) + typeDetails);
 }
 
 } // namespace
@@ -95,7 +95,7 @@ void TVlxDatabase::OpenLinkedTables(int32_t relation, const std::u16string& tabl
             continue;
         if (spec.Type != kLinkColumn && spec.Type != kRelationColumn)
             continue;
-        const std::string linked = VlxEngRecords::Text(spec.Specification);
+        const std::string linked = VlxEngRecords::Text(spec.TypeDetails);
         if (linked.empty())
             continue;
         const std::u16string name = LinkedTableName(tableName, linked);

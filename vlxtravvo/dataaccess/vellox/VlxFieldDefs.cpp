@@ -23,10 +23,10 @@ TVlxFieldDef::TVlxFieldDef(TCollection* collection, int32_t linkId)
         return;
     switch (DataTypeVlx()) {
     case dtAutoInc:
-        Specification = "$1";
+        TypeDetails = "$1";
         break;
     case dtEnum:
-        Specification = "one,two,three";
+        TypeDetails = "one,two,three";
         break;
     default:
         break;
@@ -186,7 +186,7 @@ void TVlxFieldDef::Assign(TPersistent* source)
         own.SetAttributes(def->Attributes());
         own.SetInternalCalcField(def->InternalCalcField());
         if (dataType_ == dtAutoInc)
-            Specification = "$1";
+            TypeDetails = "$1";
         return;
     }
     if (vlx == this)
@@ -200,7 +200,7 @@ void TVlxFieldDef::Assign(TPersistent* source)
     own.SetInternalCalcField(vlx->InternalCalcField());
     ColumnNo = vlx->ColumnNo;
     CalcExpression = vlx->CalcExpression;
-    Specification = vlx->Specification;
+    TypeDetails = vlx->TypeDetails;
     ColumnFlags = vlx->ColumnFlags;
 }
 

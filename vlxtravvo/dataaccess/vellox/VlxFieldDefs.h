@@ -5,7 +5,7 @@
 // Every TVlxFieldDef belongs to exactly one TFieldDef of that collection,
 // found by its collection ID (the link id), and keeps what the engine knows
 // beyond it: the column number, the engine data type, the calculation and
-// type specification texts, the column's place in the engine record image
+// type detail texts, the column's place in the engine record image
 // and its flags. Name, size, precision, the required flag, field type,
 // attributes, field number and the internal-calculation flag live in the
 // TFieldDef and are read and written there; an item whose TFieldDef was
@@ -34,7 +34,7 @@ public:
     explicit TVlxFieldDef(TCollection* collection);
     // A link id of 0 or more ties the item to the existing TFieldDef of that
     // ID; below 0 a new one is added. The item then joins the collection; a
-    // dtAutoInc item gets the specification "$1", a dtEnum item
+    // dtAutoInc item gets the type details "$1", a dtEnum item
     // "one,two,three".
     TVlxFieldDef(TCollection* collection, int32_t linkId);
     // Frees the TFieldDef that belongs to the item.
@@ -70,7 +70,7 @@ public:
     std::string CalcExpression;
     // The values of an Enum column, the indication of a RecordId column,
     // the linked table of a Link or Relation column.
-    std::string Specification;
+    std::string TypeDetails;
     // The engine's column number.
     uint16_t ColumnNo = 0;
     // Place and byte size of the column in the engine record image.
@@ -87,7 +87,7 @@ public:
     // From a TFieldDef: name, field type, the data type of that field type,
     // size, precision, attributes, internal-calculation flag (a dtAutoInc
     // item gets "$1"). From a TVlxFieldDef: the same with its data type,
-    // plus column number, calculation, specification and column flags (not
+    // plus column number, calculation, type details and column flags (not
     // the place in the record).
     void Assign(TPersistent* source) override;
     // The TFieldDef's name; the item's own when the TFieldDef is gone.

@@ -1,4 +1,4 @@
-// The column specification of the flat interface: the 568-byte record in
+// The column description of the flat interface: the 568-byte record in
 // which a column is described to callers of the interface and in which they
 // describe the columns of a table to create. Its layout is fixed (a remote
 // session sends it byte for byte); texts are zero-terminated 8-bit text.
@@ -15,7 +15,7 @@ struct TVlxFieldSpec {
     char Calculation[256] = {};
     // Enum values joined by ",", the linked table of a Link or Relation
     // column, the indication of a RecordId column.
-    char Specification[256] = {};
+    char TypeDetails[256] = {};
     int16_t Type = 0;
     uint8_t Filler[2] = {};
     // Characters of a String or WideString column, decimals of a Float,
@@ -29,7 +29,7 @@ static_assert(sizeof(TVlxFieldSpec) == 568);
 static_assert(offsetof(TVlxFieldSpec, Name) == 2);
 static_assert(offsetof(TVlxFieldSpec, Flags) == 43);
 static_assert(offsetof(TVlxFieldSpec, Calculation) == 44);
-static_assert(offsetof(TVlxFieldSpec, Specification) == 300);
+static_assert(offsetof(TVlxFieldSpec, TypeDetails) == 300);
 static_assert(offsetof(TVlxFieldSpec, Type) == 556);
 static_assert(offsetof(TVlxFieldSpec, Size) == 560);
 static_assert(offsetof(TVlxFieldSpec, Offset) == 564);

@@ -225,17 +225,17 @@ bool TVlxRelation::GetColumnDescription(int32_t column, TVlxFieldSpec& spec)
         break;
     case ftEnum:
         if (auto* enumeration = dynamic_cast<TVlxEnumColumnDef*>(definition))
-            CopyText(spec.Specification, JoinValues(enumeration->GetValues()));
+            CopyText(spec.TypeDetails, JoinValues(enumeration->GetValues()));
         break;
     case ftRecordId:
         spec.Size = 1;
         if (auto* id = dynamic_cast<TVlxRecordIdColumnDef*>(definition))
-            CopyText(spec.Specification, id->GetIndication());
+            CopyText(spec.TypeDetails, id->GetIndication());
         break;
     case ftLink:
     case ftRelation:
         if (auto* link = dynamic_cast<TVlxAdlColumnDef*>(definition))
-            CopyText(spec.Specification, link->GetReferencedTable());
+            CopyText(spec.TypeDetails, link->GetReferencedTable());
         break;
     default:
         break;

@@ -1,7 +1,7 @@
 // The fixed records that cross the flat interface: table descriptor, key
-// specification, check record, foreign key record, full-text index and
+// description, check record, foreign key record, full-text index and
 // search records, connection record and database information (the column
-// specification TVlxFieldSpec lives with the relations, which fill it).
+// description TVlxFieldSpec lives with the relations, which fill it).
 //
 // Each layout is a fixed byte layout: little-endian integers, 8-bit texts
 // as zero-terminated character arrays, wide texts as zero-terminated UTF-16

@@ -90,11 +90,11 @@ TEST_F(VlxFieldDefsTest, ItemsAreMadeForPlatformDefinitionsOnDemand)
 
     TVlxFieldDef* id = defs.Items(0);
     EXPECT_EQ(id->DataTypeVlx(), dtAutoInc);
-    EXPECT_EQ(id->Specification, "$1");
+    EXPECT_EQ(id->TypeDetails, "$1");
     EXPECT_EQ(defs.Items(0), id);
     EXPECT_EQ(defs.FindByName("id"), id);
     EXPECT_EQ(defs.Items(1)->DataTypeVlx(), dtDate);
-    EXPECT_EQ(defs.Items(1)->Specification, "");
+    EXPECT_EQ(defs.Items(1)->TypeDetails, "");
     EXPECT_THROW(defs.Items(2), EListError);
 }
 
@@ -150,7 +150,7 @@ TEST_F(VlxFieldDefsTest, AssignCopiesIntoFreshDefinitionsInOrder)
     TFieldDefs sourcePlatform(nullptr);
     TVlxFieldDefs source(nullptr, &sourcePlatform);
     TVlxFieldDef* id = source.Add("ID", dtAutoInc);
-    id->Specification = "$1;$2";
+    id->TypeDetails = "$1;$2";
     id->SetAttributes({faReadonly});
     TVlxFieldDef* name = source.Add("Name", dtString, 30, true);
     name->ColumnNo = 2;
@@ -187,7 +187,7 @@ TEST_F(VlxFieldDefsTest, AssignCopiesIntoFreshDefinitionsInOrder)
     EXPECT_TRUE(copy->InternalCalcField());
     EXPECT_EQ(copy->RecordOffset, 0); // the place in the record is not copied
     EXPECT_EQ(copy->RecordSize, 0);
-    EXPECT_EQ(defs.Items(0)->Specification, "$1;$2");
+    EXPECT_EQ(defs.Items(0)->TypeDetails, "$1;$2");
     EXPECT_TRUE(defs.Items(0)->Attributes().Contains(faReadonly));
     EXPECT_EQ(defs.Items(1)->Precision(), 2);
 
@@ -198,7 +198,7 @@ TEST_F(VlxFieldDefsTest, AssignCopiesIntoFreshDefinitionsInOrder)
     defs.Assign(&plain);
     ASSERT_EQ(defs.Count(), 2);
     EXPECT_EQ(defs.Items(0)->DataTypeVlx(), dtAutoInc);
-    EXPECT_EQ(defs.Items(0)->Specification, "$1");
+    EXPECT_EQ(defs.Items(0)->TypeDetails, "$1");
     EXPECT_EQ(defs.Items(1)->DataTypeVlx(), dtMemo);
 
     // From its own platform definitions, which the clearing frees.

@@ -190,7 +190,7 @@ TEST(RelationBase, ColumnDescriptionsForTheFlatInterface)
         struct Expected {
             int16_t type;
             int32_t size;
-            std::string specification;
+            std::string typeDetails;
         };
         const Expected expected[] = {
             {ftString, 1, ""},       {ftString, 20, ""},       {ftWideString, 10, ""},
@@ -209,7 +209,7 @@ TEST(RelationBase, ColumnDescriptionsForTheFlatInterface)
             EXPECT_EQ(spec.Number, column);
             EXPECT_EQ(spec.Type, e.type) << column;
             EXPECT_EQ(spec.Size, e.size) << column;
-            EXPECT_STREQ(spec.Specification, e.specification.c_str()) << column;
+            EXPECT_STREQ(spec.TypeDetails, e.typeDetails.c_str()) << column;
             EXPECT_EQ(spec.Offset, relation.GetColumnOffset(column));
             EXPECT_EQ(spec.ByteSize, relation.GetColumnSize(column));
         }

@@ -103,7 +103,7 @@ TEST_F(CursorTable, ColumnInformation)
     EXPECT_EQ(spec.Type, ftString) << "a Char column is described as String of size 1";
     EXPECT_EQ(spec.Size, 1);
     ASSERT_EQ(VlxEng::GetColumnSpec(cursor, 3, &spec), 0);
-    EXPECT_STREQ(spec.Specification, "Paris,Rome");
+    EXPECT_STREQ(spec.TypeDetails, "Paris,Rome");
     spec.Number = 99;
     EXPECT_EQ(VlxEng::GetColumnSpec(cursor, 0, &spec), -10);
     EXPECT_EQ(VlxEng::GetColumnSpec(cursor, 5, &spec), -10);

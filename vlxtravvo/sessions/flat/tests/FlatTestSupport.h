@@ -22,11 +22,11 @@
 namespace flattest {
 
 inline TVlxFieldSpec Column(const std::string& name, int16_t type, int32_t size = 0,
-                            const std::string& specification = std::string())
+                            const std::string& typeDetails = std::string())
 {
     TVlxFieldSpec spec;
     VlxEngRecords::SetText(spec.Name, name);
-    VlxEngRecords::SetText(spec.Specification, specification);
+    VlxEngRecords::SetText(spec.TypeDetails, typeDetails);
     spec.Type = type;
     spec.Size = size;
     return spec;

@@ -66,7 +66,7 @@ TEST(RecordLayout, FieldSpec)
     VlxEngRecords::SetText(s.Name, std::string(60, 'n'));
     s.Flags = 1;
     VlxEngRecords::SetText(s.Calculation, "Qty * 2");
-    VlxEngRecords::SetText(s.Specification, "Paris,Rome");
+    VlxEngRecords::SetText(s.TypeDetails, "Paris,Rome");
     s.Type = 18;
     s.Size = 300;
     s.Offset = 12;

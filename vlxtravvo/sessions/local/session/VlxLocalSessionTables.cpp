@@ -29,7 +29,7 @@ TVlxFieldSpec LinkColumn(const std::string& name, const std::string& table)
 {
     TVlxFieldSpec spec;
     std::strncpy(spec.Name, name.c_str(), sizeof(spec.Name) - 1);
-    std::strncpy(spec.Specification, table.c_str(), sizeof(spec.Specification) - 1);
+    std::strncpy(spec.TypeDetails, table.c_str(), sizeof(spec.TypeDetails) - 1);
     spec.Type = ftLink;
     return spec;
 }
@@ -92,8 +92,7 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
             continue; // no column of an unused type
         const std::string columnName(spec.Name, strnlen(spec.Name, sizeof(spec.Name)));
         const std::string calculation(spec.Calculation, strnlen(spec.Calculation, sizeof(spec.Calculation)));
-        const std::string specification(spec.Specification,
-                                        strnlen(spec.Specification, sizeof(spec.Specification)));
+        const std::string typeDetails(spec.TypeDetails, strnlen(spec.TypeDetails, sizeof(spec.TypeDetails)));
         int32_t size = 0;
         std::string linkTable;
         std::u16string defaultText = AnsiToWide(calculation);
@@ -107,14 +106,14 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
         case ftEnum:
             // The data file takes an Enum column's values where other
             // columns give their default.
-            defaultText = AnsiToWide(specification);
+            defaultText = AnsiToWide(typeDetails);
             break;
         case ftLink:
-            linkTable = specification;
+            linkTable = typeDetails;
             break;
         case ftRecordId:
             size = spec.Size;
-            idKeyText = specification;
+            idKeyText = typeDetails;
             idFlag = (spec.Flags & cfIdFlag) != 0;
             break;
         case ftRelation:
@@ -122,7 +121,7 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
                 result = Fail(73, columnName);
                 break;
             }
-            linkTable = specification;
+            linkTable = typeDetails;
             break;
         default:
             break;
@@ -137,7 +136,7 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
         }
         if (type == ftRelation)
             relationColumns.push_back(
-                {specification, ExtractFilePath(fileName) + table->RelationTableFileName(columnName)});
+                {typeDetails, ExtractFilePath(fileName) + table->RelationTableFileName(columnName)});
     }
     if (result == 0 && !relationColumns.empty() && !dataFile->HasRecordId)
         result = Fail(64, std::string());

@@ -229,7 +229,7 @@ TEST_F(ExtVlxTable, ExportCopiesEveryColumnTypeIntoANewTableAndTheImportReadsItB
         EXPECT_STREQ(got.Name, want.Name);
         EXPECT_EQ(got.Type, want.Type) << want.Name;
         EXPECT_EQ(got.Size, want.Size) << want.Name;
-        EXPECT_STREQ(got.Specification, want.Specification) << want.Name;
+        EXPECT_STREQ(got.TypeDetails, want.TypeDetails) << want.Name;
         EXPECT_EQ(back.GetColumnName(column - 1), items->GetColumnName(column));
         EXPECT_EQ(back.GetColumnType(column - 1), copy->GetColumnType(column));
         EXPECT_EQ(back.GetColumnSize(column - 1), copy->GetColumnDef(column)->GetSize());

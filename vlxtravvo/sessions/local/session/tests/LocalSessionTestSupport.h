@@ -26,11 +26,11 @@
 namespace sessiontest {
 
 inline TVlxFieldSpec Column(const std::string& name, int16_t type, int32_t size = 0,
-                            const std::string& specification = std::string(), uint8_t flags = 0)
+                            const std::string& typeDetails = std::string(), uint8_t flags = 0)
 {
     TVlxFieldSpec spec;
     std::strncpy(spec.Name, name.c_str(), sizeof(spec.Name) - 1);
-    std::strncpy(spec.Specification, specification.c_str(), sizeof(spec.Specification) - 1);
+    std::strncpy(spec.TypeDetails, typeDetails.c_str(), sizeof(spec.TypeDetails) - 1);
     spec.Type = type;
     spec.Size = size;
     spec.Flags = flags;
