@@ -1,0 +1,73 @@
+// The column lists of the batch move's file transfers.
+#include "VlxBatchColumns.h"
+
+#include "DBErrors.h"
+#include "SysNumbers.h"
+#include "SysText.h"
+#include "TStringList.h"
+#include "VlxEng.h"
+
+namespace VlxBatchMove {
+namespace {
+
+constexpr int16_t kRecordIdType = 9;
+
+int32_t ColumnCount(int32_t cursor)
+{
+    return std::max<int32_t>(VlxEng::GetColumnCount(cursor), 0);
+}
+
+int16_t SourceColumnNumber(const std::string& digits)
+{
+    const int32_t value = StrToInt(digits);
+    if (value < INT16_MIN || value > INT16_MAX)
+        throw EConvertError(Format("'%s' is not a valid integer value", {digits}));
+    return static_cast<int16_t>(value);
+}
+
+} // namespace
+
+TColumnList ExportColumns(int32_t cursor)
+{
+    TColumnList columns(static_cast<size_t>(ColumnCount(cursor)));
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = static_cast<int16_t>(i + 1);
+    return columns;
+}
+
+TColumnList ImportColumns(int32_t cursor, const TStrings& mappings, bool recalcAutoInc)
+{
+    const int32_t count = ColumnCount(cursor);
+    TColumnList columns(static_cast<size_t>(count), 0);
+    if (mappings.Count() == 0) {
+        for (int32_t i = 1; i <= count; ++i) {
+            if (!recalcAutoInc || VlxEng::GetColumnType(cursor, i) != kRecordIdType)
+                columns[static_cast<size_t>(i - 1)] = static_cast<int16_t>(i);
+        }
+        return columns;
+    }
+    for (int32_t line = 0; line < mappings.Count(); ++line) {
+        const std::string text = mappings.Get(line);
+        const size_t p = text.find('=');
+        const std::string before = p == std::string::npos ? std::string() : text.substr(0, p);
+        const std::string after = p == std::string::npos ? text : text.substr(p + 1);
+
+        const std::string target = Trim(before);
+        int32_t column = VlxEng::GetColumnNo(cursor, target.c_str());
+        if (column <= 0 && !target.empty() && target[0] == '$')
+            column = StrToIntDef(target.substr(1), 0);
+        if (column < 1 || column > count)
+            DatabaseErrorFmt("Wrong target column name '%s'", {before});
+
+        const std::string source = Trim(after);
+        if (source.empty() || source[0] != '$')
+            DatabaseErrorFmt("Wrong source column name '%s'", {source});
+        if (recalcAutoInc && VlxEng::GetColumnType(cursor, column) == kRecordIdType)
+            DatabaseErrorFmt("Must not import into AutoInc field \"%s\" if property RecalcAutoInc is set",
+                             {target});
+        columns[static_cast<size_t>(column - 1)] = SourceColumnNumber(Trim(source.substr(1)));
+    }
+    return columns;
+}
+
+} // namespace VlxBatchMove

@@ -1,0 +1,30 @@
+// VlxBatchColumns: the column lists a file transfer hands to the engine's
+// export and import loops: one 16-bit entry per column of the engine
+// table, holding the 1-based column of the file or 0. Reads the engine
+// table's columns through the flat interface by cursor handle.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TStrings;
+
+namespace VlxBatchMove {
+
+using TColumnList = std::vector<int16_t>;
+
+// Export: every column of the engine table goes to the file column of its
+// own number.
+TColumnList ExportColumns(int32_t cursor);
+
+// Import. Without mapping lines every column takes the file column of its
+// number, except record id columns when recalcAutoInc is set (they get new
+// values). Each mapping line "target=$n" fills the engine column named (or
+// "$numbered") by target from file column n; unmapped columns stay 0.
+// Raises EDatabaseError "Wrong target column name '%s'", "Wrong source
+// column name '%s'" or "Must not import into AutoInc field \"%s\" if
+// property RecalcAutoInc is set" before any row is read, and
+// EConvertError for a source number that is no 16-bit integer.
+TColumnList ImportColumns(int32_t cursor, const TStrings& mappings, bool recalcAutoInc);
+
+} // namespace VlxBatchMove
