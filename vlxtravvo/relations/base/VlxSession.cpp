@@ -2,6 +2,7 @@
 
 #include "SysExceptions.h"
 #include "SysFormat.h"
+#include "VlxPageMan.h"
 
 TSessionList::TSessionList() = default;
 
@@ -76,6 +77,10 @@ namespace VlxSession {
 
 TSessionList& GetSessionList()
 {
+    // Sessions still open when the program ends close their databases while
+    // the list is destroyed, so the page manager they give their files back
+    // to must outlive the list: made first, it is destroyed after it.
+    VlxPageMan::GetPageManager();
     static TSessionList list;
     return list;
 }

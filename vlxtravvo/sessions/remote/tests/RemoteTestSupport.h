@@ -90,7 +90,10 @@ inline std::vector<uint8_t> Pattern(size_t n, uint8_t first = 1)
 class TestServerProcess {
 public:
     // With a uid, the server runs as that user once its socket is bound.
-    explicit TestServerProcess(const std::string& socketPath, const std::string& uid = std::string())
+    // Another server program that takes the socket path and says "ready"
+    // can stand in for the scripted one.
+    explicit TestServerProcess(const std::string& socketPath, const std::string& uid = std::string(),
+                               const std::string& serverProgram = VLX_REMOTE_TEST_SERVER)
     {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
@@ -99,7 +102,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::string program = VLX_REMOTE_TEST_SERVER;
+        std::string program = serverProgram;
         std::string path = socketPath;
         std::string user = uid;
         char* argv[] = {program.data(), path.data(), user.empty() ? nullptr : user.data(), nullptr};

@@ -159,3 +159,24 @@ TEST_F(Database, UnattachableContainerIs37)
     EXPECT_EQ(Message(session), "File not found or access denied: \"" + container + "\"");
     EXPECT_FALSE(session->IsConnected());
 }
+
+TEST_F(Database, AProgramThatEndsWithADatabaseOpenClosesItCleanly)
+{
+    // The child runs this test alone in a fresh process, so nothing made by
+    // other tests hides the order in which the program's objects end.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string inv = Folder("inv");
+    EXPECT_EXIT(
+        {
+            auto owned = std::make_unique<TVlxLocalSession>();
+            TVlxLocalSession* session = owned.get();
+            std::unique_ptr<TVlxSession> base(std::move(owned));
+            const int32_t number = VlxSession::GetSessionList().Add(base);
+            session->Connect(static_cast<uint16_t>(number));
+            session->SetLocation(inv);
+            if (session->OpenDatabase() != 0)
+                std::_Exit(3);
+            std::exit(0); // the session list closes the database on the way out
+        },
+        ::testing::ExitedWithCode(0), "");
+}
