@@ -98,12 +98,17 @@ void TVlxCursor::Refresh()
     std::vector<uint8_t> upper(static_cast<size_t>(keySize), 0);
     if (ranged)
         accessor_->GetRange(lower.data(), upper.data());
+    // The filter and the full-text restriction are computed afresh.
+    RebuildRestriction();
     if (!order_.empty()) {
         accessor_->SortMarks(order_);
         relation->SortBookmarks(order_, *filterList_);
     }
-    if (accessor_->GetAccessPath() != apMarked) {
-        const int32_t slot = order_.empty() ? -1 : relation->FindIndexByDefinition(order_);
+    if (filterActive_) {
+        if (accessor_->GetAccessPath() != apMarked)
+            accessor_->SetAccessPath(apMarked, VlxAccessor::kMarkedSlot);
+    } else if (accessor_->GetAccessPath() != apMarked) {
+        const int32_t slot = OrderSlot();
         if (slot < 0) {
             if (accessor_->GetAccessPath() == apIndex && !order_.empty())
                 accessor_->SetAccessPath(apPhysical, 0);
@@ -155,10 +160,22 @@ void TVlxCursor::TableEmptied()
 
 void TVlxCursor::CheckPostedRecord(bool afterEdit)
 {
-    // Filtered views (with their reserve list) come with the cursor's filter;
-    // an unfiltered view shows its marked records in the accessor's marks.
-    if (accessor_->GetAccessPath() == apMarked)
-        AddToView(accessor_->GetMarks(), accessor_->GetRecordNo(), afterEdit);
+    const int32_t recordNo = accessor_->GetRecordNo();
+    if (recordNo <= 0)
+        return;
+    // The filtered view keeps only records that meet the filter; while it
+    // is shown, a record that leaves it takes the cursor to its neighbour.
+    if (HasFilter()) {
+        TVlxBookmarkList& view = GetViewList();
+        if (PassesFilter())
+            AddToView(view, recordNo, afterEdit);
+        else
+            RemoveFromView(view, recordNo, afterEdit, filterActive_);
+    }
+    if (filterActive_ && savedAccessPath_ == apMarked)
+        AddToView(*reserveList_, recordNo, afterEdit);
+    if (!filterActive_ && accessor_->GetAccessPath() == apMarked)
+        AddToView(accessor_->GetMarks(), recordNo, afterEdit);
 }
 
 void TVlxCursor::AddToView(TVlxBookmarkList& list, int32_t recordNo, bool afterEdit)
@@ -166,14 +183,34 @@ void TVlxCursor::AddToView(TVlxBookmarkList& list, int32_t recordNo, bool afterE
     if (recordNo <= 0)
         return;
     TVlxRelation* relation = GetRelation();
-    const int32_t slot = order_.empty() ? -1 : relation->FindIndexByDefinition(order_);
+    const int32_t slot = OrderSlot();
     if (slot >= 0) {
         if (afterEdit)
             list.Remove(recordNo);
-        relation->InsertRecordNoSorted(recordNo, list, slot);
+        // The sorted insertion searches a list without holes.
+        list.Pack();
+        if (relation->InsertRecordNoSorted(recordNo, list, slot) < 0 && list.IndexOf(recordNo) < 0)
+            list.Add(recordNo);
     } else if (!afterEdit || list.IndexOf(recordNo) < 0) {
         list.Add(recordNo);
     }
+}
+
+void TVlxCursor::RemoveFromView(TVlxBookmarkList& list, int32_t recordNo, bool afterEdit, bool reposition)
+{
+    if (!afterEdit)
+        return;
+    const int32_t index = list.IndexOf(recordNo);
+    if (index < 0)
+        return;
+    list.Delete(index);
+    if (!reposition)
+        return;
+    int32_t neighbour = list.NextIndex(index);
+    if (neighbour < 0)
+        neighbour = index >= list.GetTop() ? list.LastIndex() : list.PriorIndex(index);
+    if (neighbour < 0 || accessor_->SetRecordNo(list.Get(neighbour)) != 0)
+        accessor_->SetUnpositioned();
 }
 
 int32_t TVlxCursor::GetRelationHandle() const

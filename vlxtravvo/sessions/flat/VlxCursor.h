@@ -11,13 +11,15 @@
 // error state.
 //
 // Files: VlxCursor.cpp (life, columns, view), VlxCursorRecords.cpp (moves,
-// editing, buffers, blobs, comparing records).
+// editing, buffers, blobs, comparing records), VlxCursorViews.cpp (orders,
+// filters, searches, marks and the full-text restriction).
 //
 // Owned by the cursor table (VlxCursorTable.h); uses the local session, its
 // relations and the record accessor.
 #pragma once
 
 #include "SysObject.h"
+#include "VlxAccessor.h"
 #include "VlxFieldSpec.h"
 #include "VlxRelationSets.h"
 
@@ -42,6 +44,8 @@ public:
     // moved record number) when a record was deleted and another took its
     // number.
     using TRecordChangeCallback = std::function<void(int32_t, int32_t, int32_t, int32_t)>;
+    // Progress of a search: (records done, record count); true asks to stop.
+    using TSearchProgress = std::function<bool(int32_t done, int32_t total)>;
 
     // Slot 0: fills the relation sets and builds the view; 0, or -17 when
     // the relation is gone. May raise.
@@ -131,6 +135,62 @@ public:
     int16_t BeginBlobWrite(int32_t column, int32_t length);
     int16_t PutBlob(int32_t column, const void* data, int32_t length);
 
+    // ---- orders, filters, searches, marks, full text (VlxCursorViews.cpp)
+
+    // The order of an index by name (its definition text), physical order
+    // for an empty name; -16 for an index that is missing or unusable.
+    int16_t SetIndex(const std::string& indexName);
+    // "" or "Nummer" physical order, "Markierung" the marked records (only
+    // with keepMarks), else an open index by name; -15 for another name.
+    int16_t SetAccessPath(const std::string& name, bool keepMarks);
+    // Searches the key an index makes of the caller's record (size bytes):
+    // the record number found or 0; -16 for an unknown index. exact in:
+    // only an equal key counts; out: whether the key found was equal.
+    int32_t FindKey(const std::string& indexName, const uint8_t* record, int32_t size, bool& exact);
+    // An SQL search condition (empty: none) as the filter; the negated
+    // engine or syntax error (recorded) when it is not valid, the old filter
+    // then stays.
+    int16_t SetFilter(const std::u16string& condition, int32_t flags);
+    // An engine-language condition as the filter: 0, -44 when it does not
+    // compile, or the failure of the walk.
+    int16_t SetFilterText(const std::u16string& condition, int32_t flags);
+    // Switches the view to the filtered records or back: 0; off while not
+    // active: -15.
+    int16_t ActivateFilter(bool on);
+    // Marks, unmarks or toggles the records of the view that meet an
+    // engine-language condition in the filter list, or moves to the first
+    // (flags & 15: 1, 2, 3; 4 or 5): the number of matches, -44 for a
+    // condition that does not compile, -47, -203.
+    int32_t SearchRecords(const std::u16string& condition, const TSearchProgress& progress, int32_t flags);
+    // The next (direction > 0) or previous record in the filter list, from
+    // the first or last record with fromEnd: 1; -11 none; -31 no read lock.
+    int32_t SeekMarkedRecord(int32_t direction, bool fromEnd);
+    // Sorts the filter list (and the marks shown) by an index: 0, -16.
+    int16_t SortMarkedRecords(const std::string& indexName);
+    // Restricts the view to the records a full-text search finds, combined
+    // into the view by the mode (1 replace, 2 toggle, 3 remove, 6 keep only
+    // hits): the search's result.
+    int32_t SetFulltextFilter(const std::string& indexName, const std::u16string& text, int32_t mode);
+    // The walk behind filters and searches: every record (or those of
+    // marksView) that meets the compiled condition is added to, toggled in
+    // or removed from the list (flags & 15: 1, 2, 3), or the cursor moves to
+    // it (4, 5). The number of matches; -47 without a read lock, -203 when
+    // the walk ended with an error.
+    int32_t MarkRecords(std::string& code, const TSearchProgress& progress, TVlxBookmarkList& list,
+                        const TVlxBookmarkList* marksView, int32_t flags);
+    // An engine-language condition compiled for the relation and checked:
+    // 0, or -44.
+    int16_t CompileCondition(const std::u16string& condition, std::string& code);
+
+    bool HasFilter() const { return !filter_.empty(); }
+    bool IsFilterActive() const { return filterActive_; }
+    int32_t GetFilterFlags() const { return filterFlags_; }
+    const std::string& GetOrder() const { return order_; }
+    const std::u16string& GetFulltextText() const { return fulltextText_; }
+    // The list the restricted view is read from: the accessor's marks while
+    // the filter is active, else the filter list.
+    TVlxBookmarkList& GetViewList() const;
+
     // ---- the view
 
     // With the flag the relations first take over other users' changes; the
@@ -163,9 +223,26 @@ public:
     TVlxRelation* GetRelation() const;
 
 private:
-    // After a post: the record enters the marks of a marked view.
+    // After a post: the record enters or leaves the filtered view and the
+    // marks of a marked view.
     void CheckPostedRecord(bool afterEdit);
     void AddToView(TVlxBookmarkList& list, int32_t recordNo, bool afterEdit);
+    // After an edit only: the record's entry goes; with reposition the
+    // accessor moves to the record of the next entry, else the previous one,
+    // else none.
+    void RemoveFromView(TVlxBookmarkList& list, int32_t recordNo, bool afterEdit, bool reposition);
+    // Whether the posted record meets the filter (with the filter's
+    // comparison flags).
+    bool PassesFilter();
+    // Recomputes the filter and full-text restriction into the view list
+    // (without either only when asked: then every record passes).
+    int32_t RebuildRestriction(bool always = false);
+    // The slot of the index of the order: the one chosen by name while it
+    // still has the order's definition, else the first that matches it; -1.
+    int32_t OrderSlot();
+    // Combines the hits of a full-text search into a list by the mode.
+    int32_t ApplyFulltext(const std::string& indexName, const std::u16string& text, int32_t mode,
+                          TVlxBookmarkList& list);
     // The current record when it lies in the view, else the next, the
     // previous, the first, or none.
     void MakePositionValid();
@@ -181,9 +258,20 @@ private:
     TRecordChangeCallback recordChange_;
     // The index definition the view is sorted by; empty: physical order.
     std::string order_;
+    int32_t orderSlot_ = -1;
     TVlxRelationSet relationSet_ {};
     TVlxRelationSet linkedSet_ {};
     bool needsRefresh_ = false;
     std::unique_ptr<TVlxBookmarkList> filterList_;
     std::unique_ptr<TVlxBookmarkList> reserveList_;
+    // The compiled filter condition (empty: none) and its flags.
+    std::string filter_;
+    int32_t filterFlags_ = 0;
+    bool filterActive_ = false;
+    // The full-text restriction kept for refreshes.
+    std::u16string fulltextText_;
+    std::string fulltextIndex_;
+    // The accessor's order before the filter was switched on.
+    uint8_t savedAccessPath_ = 0;
+    uint8_t savedIndexSlot_ = VlxAccessor::kNoIndex;
 };

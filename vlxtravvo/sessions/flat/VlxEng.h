@@ -23,7 +23,8 @@
 // databases), VlxEngTables.cpp (tables of a session by name),
 // VlxEngRelations.cpp (open tables: definitions, indexes, links),
 // VlxEngCursors.cpp (cursors: their life and column information),
-// VlxEngCursorRecords.cpp (cursors: moves, records, buffers and blobs).
+// VlxEngCursorRecords.cpp (cursors: moves, records, buffers and blobs),
+// VlxEngViews.cpp (cursors: orders, filters, searching, marks, full text).
 #pragma once
 
 #include "VlxEngErrors.h"
@@ -38,6 +39,10 @@ namespace VlxEng {
 
 // Progress of a long operation: (done, total).
 using TVlxProgress = std::function<void(int32_t done, int32_t total)>;
+// Progress of a search: (records done, record count); an answer of 1 asks
+// to stop (the search then ends with what it found so far and records
+// engine error 114).
+using TVlxSearchProgress = std::function<int16_t(int32_t done, int32_t total)>;
 // Called by a local cursor when a record was deleted and another record took
 // its number: (session, cursor, the number now borne, the moved record's old
 // number).
@@ -265,5 +270,52 @@ int16_t GetBlobData(int32_t cursor, void* buffer, int32_t length);
 // another column type or an odd wide-memo length; -57 when not editing;
 // -100.
 int16_t PutBlob(int32_t cursor, int32_t column, const void* buffer, int32_t length);
+
+// ---- cursors (VlxEngViews.cpp): orders, filters, searching, marks and full
+// text. Every function answers -101 for an invalid cursor handle.
+
+// The order of an index by name, physical order for an empty name: 0; -16
+// for an index that is missing or cannot be used.
+int16_t SetIndex(int32_t cursor, const char* indexName);
+// "" or "Nummer" physical order, "Markierung" the marked records (only with
+// keepMarks), else an open index by name: 0; -15 for any other name.
+int16_t SetAccessPath(int32_t cursor, const char* accessPath, int32_t keepMarks);
+// Searches the key an index makes of the caller's record (size bytes, at
+// most the record size are read): the record number found, or 0; -16 for an
+// unknown index. partial in: only an equal key counts; out: whether the key
+// found equals the one searched.
+int32_t FindKey(int32_t cursor, const char* indexName, const void* record, int32_t size, uint8_t* partial);
+// An SQL search condition as the cursor's filter (empty or absent: none);
+// flags 0x10 compare texts without case, 0x20 make a trailing "*" a prefix.
+// 0; -44 when the condition is not valid (its error in the session), the
+// old filter then stays.
+int16_t SetFilter(int32_t cursor, const char16_t* condition, int32_t flags);
+// Shows the filtered records (flag other than 0) or all again: 0; -15 when
+// switching off a filter that is not shown.
+int16_t ActivateFilter(int32_t cursor, int32_t flag);
+// An engine-language condition over the cursor's view: flags & 15 mark (1),
+// toggle (2) or unmark (3) the matches in the marked-record list, or move to
+// the first one (4, 5); flags 0x10 and 0x20 as for SetFilter. The number of
+// matches; -44 for a condition that does not compile; -47, -203.
+int32_t SearchRecords(int32_t cursor, const char16_t* condition, int32_t flags,
+                      const TVlxSearchProgress& progress);
+// The next (direction > 0) or previous record of the marked-record list,
+// from the first or last record with fromEnd: 1; -11 none (the cursor stays);
+// -31 the table cannot be read-locked.
+int32_t SeekMarkedRecord(int32_t cursor, int32_t direction, int32_t fromEnd);
+// Sorts the marked-record list by an index (a name or a definition text;
+// empty: record numbers): 0, -16.
+int16_t SortMarkedRecords(int32_t cursor, const char* indexName);
+// Restricts the view to the records a full-text search of the index (empty:
+// the first) finds; mode 1 replaces the restriction, 2 toggles, 3 removes,
+// 6 keeps only the hits of the filtered records. The search's result, or
+// its failure (e.g. -6 for an unknown index). An empty text lifts the
+// restriction.
+int16_t SetFulltextFilter(int32_t cursor, const char* indexName, const char16_t* text, int32_t mode);
+// The full-text restriction from a search record: its index table must be
+// open in the cursor's session (-17); with flag the hits narrow the filtered
+// records, without they replace the restriction.
+int32_t FulltextSearch(int32_t cursor, const TVlxFulltextSearchRecord* record, int32_t flag,
+                       const TVlxSearchProgress& progress);
 
 } // namespace VlxEng

@@ -6,30 +6,13 @@
 // -101.
 #include "VlxEng.h"
 
-#include "VlxCursor.h"
-#include "VlxCursorTable.h"
-#include "VlxEngHandles.h"
-#include "VlxRemoteSession.h"
+#include "VlxEngDispatch.h"
 
 #include <string>
 
 namespace {
 
 using namespace VlxEng;
-
-// Runs the local or the remote form for a cursor handle.
-template <typename Result, typename Local, typename Remote>
-Result OnCursor(int32_t cursor, Local local, Remote remote)
-{
-    switch (CheckCursorHandle(cursor)) {
-    case kLocal:
-        return static_cast<Result>(local(*VlxCursorTable::GetCursor(cursor)));
-    case kRemote:
-        return static_cast<Result>(remote(*CursorRemoteSession(cursor)));
-    default:
-        return VlxEngResult::InvalidCursor;
-    }
-}
 
 std::string Text8(const char* text)
 {

@@ -6,6 +6,8 @@
 #include "TempDir.h"
 #include "VlxCursorTable.h"
 #include "VlxEng.h"
+#include "VlxColumnDefs.h"
+#include "VlxFields.h"
 #include "VlxLockFile.h"
 #include "VlxSession.h"
 #include "VlxTable.h"
@@ -123,6 +125,76 @@ protected:
 
 private:
     std::vector<int32_t> sessions_;
+};
+
+// A database in the folder "inv" with the table Items open (all rights)
+// and a cursor "items" on it, and the record helpers of its columns.
+class ItemsCursorTest : public FlatTest {
+protected:
+    void SetUp() override
+    {
+        folder = Folder("inv");
+        session = NewSession();
+        ASSERT_EQ(VlxEng::OpenDatabase(session, folder.c_str(), u"", u"", 0, 0), 0);
+        ASSERT_EQ(CreateItems(session), 0) << LastError(session);
+        relation = VlxEng::OpenRelation(session, u"Items", u"", 15, 1, 0);
+        ASSERT_GT(relation, 0) << LastError(session);
+        cursor = VlxEng::OpenCursor(relation, "items");
+        ASSERT_GT(cursor, 0) << LastError(session);
+    }
+
+    void TearDown() override { VlxCursorTable::FreeAllCursors(); }
+
+    static TVlxFieldSpec Spec(int16_t cursor, const char* column)
+    {
+        TVlxFieldSpec spec;
+        EXPECT_EQ(VlxEng::GetColumnSpec(cursor, VlxEng::GetColumnNo(cursor, column), &spec), 0) << column;
+        return spec;
+    }
+
+    // Whether a field carries the value-present byte.
+    static bool HasNullByte(const TVlxFieldSpec& spec) { return (spec.Flags & cdfNullIndicator) != 0; }
+
+    static std::vector<uint8_t> Record(int16_t cursor)
+    {
+        std::vector<uint8_t> record(static_cast<size_t>(VlxEng::GetRecordSize(cursor)), 0);
+        EXPECT_EQ(VlxEng::GetRecordBuffer(cursor, record.data(), static_cast<int32_t>(record.size())), 0);
+        return record;
+    }
+
+    // Name and Qty of the current record.
+    static std::pair<std::string, int32_t> Values(int16_t cursor)
+    {
+        const std::vector<uint8_t> record = Record(cursor);
+        const TVlxFieldSpec name = Spec(cursor, "Name");
+        const TVlxFieldSpec qty = Spec(cursor, "Qty");
+        std::pair<std::string, int32_t> values;
+        GetFieldString(record.data(), name.Offset, name.ByteSize, values.first, 5, HasNullByte(name));
+        GetFieldInteger(record.data(), qty.Offset, qty.ByteSize, values.second, 5, HasNullByte(qty));
+        return values;
+    }
+
+    static void Put(int16_t cursor, const std::string& text, int32_t value)
+    {
+        std::vector<uint8_t> record = Record(cursor);
+        const TVlxFieldSpec name = Spec(cursor, "Name");
+        const TVlxFieldSpec qty = Spec(cursor, "Qty");
+        SetFieldString(record.data(), name.Offset, name.ByteSize, false, text, 5, HasNullByte(name));
+        SetFieldInteger(record.data(), qty.Offset, qty.ByteSize, false, value, 5, HasNullByte(qty));
+        EXPECT_EQ(VlxEng::PutRecordBuffer(cursor, record.data(), static_cast<int32_t>(record.size())), 0);
+    }
+
+    void Insert(const std::string& text, int32_t value)
+    {
+        ASSERT_EQ(VlxEng::NewRecord(cursor), 0) << LastError(session);
+        Put(cursor, text, value);
+        ASSERT_EQ(VlxEng::PostNewRecord(cursor), 0) << LastError(session);
+    }
+
+    std::string folder;
+    int16_t session = 0;
+    int16_t relation = 0;
+    int16_t cursor = 0;
 };
 
 } // namespace flattest
