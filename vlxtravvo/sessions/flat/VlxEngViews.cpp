@@ -12,6 +12,7 @@
 #include "SysUnicode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -134,7 +135,10 @@ int16_t SetFulltextFilter(int32_t cursor, const char* indexName, const char16_t*
             // first one, as an empty name does.
             TVlxRelation* relation = c.GetRelation();
             const bool known = relation != nullptr && !name.empty() && relation->FindFulltextIndex(name) > 0;
-            return c.SetFulltextFilter(known ? name : std::string(), searchText, mode);
+            // A count of records found beyond the result's range reads as its
+            // highest value.
+            return std::min<int32_t>(c.SetFulltextFilter(known ? name : std::string(), searchText, mode),
+                                     INT16_MAX);
         },
         [&](TVlxRemoteSession& r) { return r.SetFulltextFilter(cursor, name, searchText, mode); });
 }
