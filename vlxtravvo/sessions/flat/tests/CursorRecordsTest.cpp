@@ -312,17 +312,8 @@ TEST_F(CursorRecords, CreatingIndexes)
     EXPECT_EQ(VlxEng::CreateIndex(0, "byQty", "Qty", 0, 0, nullptr), -17);
 
     // A dictionary table with an index on its keyword column, and one without.
-    const std::vector<TVlxFieldSpec> words {Column("Word", ftString, 40), Column("Id", ftRecordId, 1)};
-    TVlxKeySpec key;
-    key.Kind = 1;
-    VlxEngRecords::SetText(key.Name, "ByWord");
-    VlxEngRecords::SetText(key.Definition, "Word");
-    const TVlxTableDescriptor dictionary = Descriptor("WordsDict");
-    ASSERT_EQ(
-        VlxEng::CreateTable(session, &dictionary, u"", 2, words.data(), 1, &key, 0, nullptr, 0, nullptr), 0);
-    const TVlxTableDescriptor bare = Descriptor("Bare");
-    ASSERT_EQ(VlxEng::CreateTable(session, &bare, u"", 2, words.data(), 0, nullptr, 0, nullptr, 0, nullptr),
-              0);
+    ASSERT_EQ(CreateDictionary(session, "WordsDict"), 0);
+    ASSERT_EQ(CreateDictionary(session, "Bare", false), 0);
 
     EXPECT_EQ(VlxEng::CreateFulltextIndex(relation, "words", "Name", "WordsDict", nullptr), 0)
         << LastError(session);

@@ -272,14 +272,7 @@ TEST_F(CursorViews, SearchesMarkStepAndSortRecords)
 
 TEST_F(CursorViews, FulltextRestrictions)
 {
-    const std::vector<TVlxFieldSpec> words {Column("Word", ftString, 40), Column("Id", ftRecordId, 1)};
-    TVlxKeySpec key;
-    key.Kind = 1;
-    VlxEngRecords::SetText(key.Name, "ByWord");
-    VlxEngRecords::SetText(key.Definition, "Word");
-    const TVlxTableDescriptor dictionary = Descriptor("WordsDict");
-    ASSERT_EQ(
-        VlxEng::CreateTable(session, &dictionary, u"", 2, words.data(), 1, &key, 0, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(CreateDictionary(session, "WordsDict"), 0);
     ASSERT_EQ(VlxEng::CreateFulltextIndex(relation, "words", "Name", "WordsDict", nullptr), 0) << ErrorText();
 
     EXPECT_GE(VlxEng::SetFulltextFilter(cursor, "words", u"bolt", 1), 0) << ErrorText();

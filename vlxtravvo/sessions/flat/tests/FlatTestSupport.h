@@ -120,6 +120,20 @@ protected:
                                    columns.data(), 0, nullptr, 0, nullptr, 0, nullptr);
     }
 
+    // A dictionary table of full-text indexes: Word String(40), Id RecordId,
+    // with the index ByWord on its keyword column unless asked otherwise.
+    static int16_t CreateDictionary(int16_t session, const std::string& name, bool withIndex = true)
+    {
+        const std::vector<TVlxFieldSpec> words {Column("Word", ftString, 40), Column("Id", ftRecordId, 1)};
+        TVlxKeySpec key;
+        key.Kind = 1;
+        VlxEngRecords::SetText(key.Name, "ByWord");
+        VlxEngRecords::SetText(key.Definition, "Word");
+        const TVlxTableDescriptor dictionary = Descriptor(name);
+        return VlxEng::CreateTable(session, &dictionary, u"", 2, words.data(), withIndex ? 1 : 0, &key, 0,
+                                   nullptr, 0, nullptr);
+    }
+
     TempDir dir;
     LockSettings settings;
 
