@@ -455,7 +455,10 @@ int32_t TVlxCursor::MarkRecords(std::string& code, const TSearchProgress& progre
     if (relation->BeginRead() < 0) {
         result = -47;
     } else {
-        const bool hadEntries = list.GetCount() > 0;
+        // A record already in the list is not added twice.
+        std::unordered_set<int32_t> listed;
+        for (int32_t i = list.FirstIndex(); i >= 0; i = list.NextIndex(i))
+            listed.insert(list.Get(i));
         const int32_t total = std::max(relation->GetRecordCount(), 0);
         const int32_t step = std::max(total / 100, 1);
         int32_t done = 0;
@@ -484,7 +487,7 @@ int32_t TVlxCursor::MarkRecords(std::string& code, const TSearchProgress& progre
                 ++matches;
                 switch (mode) {
                 case kMarkAdd:
-                    if (!hadEntries || list.IndexOf(recordNo) < 0)
+                    if (listed.insert(recordNo).second)
                         list.Add(recordNo);
                     break;
                 case kMarkToggle:

@@ -43,6 +43,17 @@ constexpr int32_t kKeepOnlyHits = 6;
 // this many characters.
 constexpr size_t kIndexTableNameLength = 44;
 
+// The full-text index a local cursor searches: from level 4 on a name that
+// is no full-text index of the table selects the first one, as an empty
+// name does; below level 4 the name is a Relation column's and stays.
+std::string FulltextIndexName(TVlxCursor& cursor, const std::string& name)
+{
+    TVlxRelation* relation = cursor.GetRelation();
+    if (relation == nullptr || relation->GetLevel() < 4 || relation->FindFulltextIndex(name) > 0)
+        return name;
+    return std::string();
+}
+
 } // namespace
 
 namespace VlxEng {
@@ -131,13 +142,9 @@ int16_t SetFulltextFilter(int32_t cursor, const char* indexName, const char16_t*
     return OnCursor<int16_t>(
         cursor,
         [&](TVlxCursor& c) {
-            // A name that is no full-text index of the table searches the
-            // first one, as an empty name does.
-            TVlxRelation* relation = c.GetRelation();
-            const bool known = relation != nullptr && !name.empty() && relation->FindFulltextIndex(name) > 0;
             // A count of records found beyond the result's range reads as its
             // highest value.
-            return std::min<int32_t>(c.SetFulltextFilter(known ? name : std::string(), searchText, mode),
+            return std::min<int32_t>(c.SetFulltextFilter(FulltextIndexName(c, name), searchText, mode),
                                      INT16_MAX);
         },
         [&](TVlxRemoteSession& r) { return r.SetFulltextFilter(cursor, name, searchText, mode); });
@@ -158,7 +165,8 @@ int32_t FulltextSearch(int32_t cursor, const TVlxFulltextSearchRecord* record, i
                 indexTable.resize(kIndexTableNameLength);
             if (c.GetSession()->FindRelation(indexTable) <= 0)
                 return VlxEngResult::InvalidRelation;
-            return c.SetFulltextFilter(indexTable, VlxEngRecords::Text(record->SearchText),
+            return c.SetFulltextFilter(FulltextIndexName(c, indexTable),
+                                       VlxEngRecords::Text(record->SearchText),
                                        flag != 0 ? kKeepOnlyHits : kReplaceHits);
         },
         [&](TVlxRemoteSession& r) { return r.FulltextSearch(cursor, record, flag != 0); });

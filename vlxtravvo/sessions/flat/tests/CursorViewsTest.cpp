@@ -270,6 +270,25 @@ TEST_F(CursorViews, SearchesMarkStepAndSortRecords)
     EXPECT_EQ(number, -114);
 }
 
+// A detail view built from a condition, as a dataset builds one for a
+// master that is no table: searched, sorted and shown as the marked
+// records, again for each master record.
+TEST_F(CursorViews, MarkedViewsBuiltFromConditionsOneAfterAnother)
+{
+    ASSERT_EQ(VlxEng::CreateIndex(relation, "byName", "Name", 0, 0, nullptr), 0) << ErrorText();
+    auto show = [&](const char16_t* condition) {
+        EXPECT_EQ(VlxEng::SetAccessPath(cursor, "Nummer", 0), 0);
+        EXPECT_GE(VlxEng::SearchRecords(cursor, condition, 1, nullptr), 0);
+        EXPECT_EQ(VlxEng::SortMarkedRecords(cursor, "${Name}"), 0);
+        EXPECT_EQ(VlxEng::SetAccessPath(cursor, "Markierung", 1), 0);
+        return Names();
+    };
+    EXPECT_EQ(show(u"${Qty} < 25"), (List {"anvil", "Bolt", "Bore"}));
+    EXPECT_EQ(show(u"${Qty} > 25"), (List {"bolt", "chisel", "drill"}));
+    EXPECT_EQ(show(u"${Qty} = 99"), List {});
+    EXPECT_EQ(VlxEng::First(cursor), -11);
+}
+
 TEST_F(CursorViews, FulltextRestrictions)
 {
     ASSERT_EQ(CreateDictionary(session, "WordsDict"), 0);
@@ -290,8 +309,21 @@ TEST_F(CursorViews, FulltextRestrictions)
     EXPECT_EQ(Names(), (List {"bolt", "bolt"}));
     ASSERT_EQ(VlxEng::ActivateFilter(cursor, 0), 0);
 
+    // A name that is no full-text index of the table searches the first.
+    EXPECT_GE(VlxEng::SetFulltextFilter(cursor, "other", u"drill", 1), 0) << ErrorText();
+    ASSERT_EQ(VlxEng::ActivateFilter(cursor, 1), 0);
+    EXPECT_EQ(Names(), (List {"drill"}));
+    ASSERT_EQ(VlxEng::ActivateFilter(cursor, 0), 0);
+
     // The search record names its index table, which must be open.
     TVlxFulltextSearchRecord record;
+    VlxEngRecords::SetText(record.IndexTable, u"WordsDict");
+    VlxEngRecords::SetText(record.SearchText, u"anvil");
+    EXPECT_GE(VlxEng::FulltextSearch(cursor, &record, 0, nullptr), 0) << ErrorText();
+    ASSERT_EQ(VlxEng::ActivateFilter(cursor, 1), 0);
+    EXPECT_EQ(Names(), (List {"anvil"}));
+    ASSERT_EQ(VlxEng::ActivateFilter(cursor, 0), 0);
+    record = TVlxFulltextSearchRecord();
     VlxEngRecords::SetText(record.IndexTable, u"Absent");
     VlxEngRecords::SetText(record.SearchText, u"drill");
     EXPECT_EQ(VlxEng::FulltextSearch(cursor, &record, 0, nullptr), -17);
