@@ -174,7 +174,7 @@ public:
     // The walk behind filters and searches: every record (or those of
     // marksView) that meets the compiled condition is added to, toggled in
     // or removed from the list (flags & 15: 1, 2, 3), or the cursor moves to
-    // it (4, 5). The number of matches; -47 without a read lock, -203 when
+    // the first that lies in its view (4, 5). The number of matches; -47 without a read lock, -203 when
     // the walk ended with an error.
     int32_t MarkRecords(std::string& code, const TSearchProgress& progress, TVlxBookmarkList& list,
                         const TVlxBookmarkList* marksView, int32_t flags);

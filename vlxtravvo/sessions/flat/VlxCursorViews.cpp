@@ -483,6 +483,14 @@ int32_t TVlxCursor::MarkRecords(std::string& code, const TSearchProgress& progre
                 break;
             }
             bool stop = false;
+            // The cursor moves only to a record of its own view (an index
+            // range may hide the match).
+            if (holds && (mode == kMoveToFirst || mode == kMoveToMatch)) {
+                const int32_t previous = accessor_->GetRecordNo();
+                holds = accessor_->SetRecordNo(recordNo) == 0 && accessor_->IsCurrentValid();
+                if (!holds)
+                    accessor_->SetRecordNo(previous);
+            }
             if (holds) {
                 ++matches;
                 switch (mode) {
@@ -498,7 +506,6 @@ int32_t TVlxCursor::MarkRecords(std::string& code, const TSearchProgress& progre
                     break;
                 case kMoveToFirst:
                 case kMoveToMatch:
-                    accessor_->SetRecordNo(recordNo);
                     stop = true;
                     break;
                 default:

@@ -97,6 +97,12 @@ TEST_F(CursorViews, SqlFiltersWithFlagsAndRefusals)
     }
     EXPECT_EQ(Names(), (List {"bolt", "drill"}));
     EXPECT_EQ(VlxEng::GetRecordCount(cursor), 2);
+    // A new filter while one is shown changes the view at once.
+    ASSERT_EQ(VlxEng::GotoRecordNo(cursor, 6), 6);
+    EXPECT_EQ(VlxEng::SetFilter(cursor, u"Qty < 15", 1), 0);
+    EXPECT_EQ(VlxEng::GetRecordCount(cursor), 2);
+    EXPECT_EQ(Values(cursor).first, "anvil") << "the cursor went to a record of the new view";
+    EXPECT_EQ(Names(), (List {"anvil", "Bore"}));
 
     // Switching off twice, and an empty condition lifting the filter.
     EXPECT_EQ(VlxEng::ActivateFilter(cursor, 0), 0);
@@ -268,6 +274,14 @@ TEST_F(CursorViews, SearchesMarkStepAndSortRecords)
     char text[256] = {};
     VlxEng::GetLastError(session, &number, text, 255);
     EXPECT_EQ(number, -114);
+
+    // Only a match inside the cursor's view counts for a move.
+    ASSERT_EQ(VlxEng::SetFilter(cursor, u"Qty > 35", 1), 0);
+    ASSERT_EQ(VlxEng::ActivateFilter(cursor, 1), 0);
+    EXPECT_EQ(VlxEng::SearchRecords(cursor, u"${Qty} = 30", 5, nullptr), 0);
+    EXPECT_EQ(VlxEng::SearchRecords(cursor, u"${Qty} > 5", 5, nullptr), 1);
+    EXPECT_EQ(Values(cursor).first, "bolt");
+    ASSERT_EQ(VlxEng::ActivateFilter(cursor, 0), 0);
 }
 
 // A detail view built from a condition, as a dataset builds one for a
