@@ -365,15 +365,7 @@ TEST_F(TableFamily, TheStoreToolReadsWhatTheInterfaceCreated)
 
 TEST_F(TableFamily, FulltextIndexesReadBack)
 {
-    const TVlxTableDescriptor dictionary = Descriptor("Dict");
-    const std::vector<TVlxFieldSpec> words {Column("Word", ftString, 40), Column("Id", ftRecordId, 1)};
-    TVlxKeySpec key;
-    key.Kind = 1;
-    VlxEngRecords::SetText(key.Name, "ByWord");
-    VlxEngRecords::SetText(key.Definition, "Word");
-    ASSERT_EQ(
-        VlxEng::CreateTable(session, &dictionary, u"", 2, words.data(), 1, &key, 0, nullptr, 0, nullptr), 0)
-        << LastError(session);
+    ASSERT_EQ(CreateDictionary(session, "Dict"), 0) << LastError(session);
     const TVlxTableDescriptor docs = Descriptor("Docs");
     const std::vector<TVlxFieldSpec> columns {Column("Title", ftString, 40), Column("Body", ftMemo)};
     ASSERT_EQ(VlxEng::CreateTable(session, &docs, u"", 2, columns.data(), 0, nullptr, 0, nullptr, 0, nullptr),
