@@ -24,16 +24,21 @@
 // VlxEngRelations.cpp (open tables: definitions, indexes, links),
 // VlxEngCursors.cpp (cursors: their life and column information),
 // VlxEngCursorRecords.cpp (cursors: moves, records, buffers and blobs),
-// VlxEngViews.cpp (cursors: orders, filters, searching, marks, full text).
+// VlxEngViews.cpp (cursors: orders, filters, searching, marks, full text),
+// VlxEngTransfer.cpp (the export and import loops) and
+// VlxEngTransferFiles.cpp (export and import by external format).
 #pragma once
 
 #include "VlxEngErrors.h"
 #include "VlxEngRecords.h"
 #include "VlxFieldSpec.h"
 #include "VlxServices.h"
+#include "VlxTransferTypes.h"
 
 #include <cstdint>
 #include <functional>
+
+class TExternalTable;
 
 namespace VlxEng {
 
@@ -317,5 +322,64 @@ int16_t SetFulltextFilter(int32_t cursor, const char* indexName, const char16_t*
 // records, without they replace the restriction.
 int32_t FulltextSearch(int32_t cursor, const TVlxFulltextSearchRecord* record, int32_t flag,
                        const TVlxSearchProgress& progress);
+
+// ---- export and import (VlxEngTransfer.cpp, VlxEngTransferFiles.cpp)
+//
+// Local cursors only: any other handle answers -101; the entry points by
+// format answer -107 for a remote cursor (ExportToVlx is sent to the
+// server). The session's StopRequested is false before and after each run.
+// Failures leave the engine's number and message in the session's error
+// state, and the source text of that state tells how far the run came
+// ("Erfolgreich exportiert: n", "Erfolgreich importiert: n, Feld: text").
+
+// Writes the records of the cursor's view that pass the filter (engine
+// language, 8-bit; empty: every record) into the external table, one row
+// each, the values of column i into column columns[i - 1] (entries outside
+// the table's columns are left out). Progress about every hundredth record
+// and at the start and end; an answer of 1 stops the export. The records
+// written (also when stopped: error 114 recorded); -204 when the filter
+// does not compile or uses other relations (7), the read locks are refused,
+// a value cannot be read (2 with the table's file name; that record is not
+// written) or the external table fails (3 with its file name).
+int32_t ExportToTable(int32_t cursor, TExternalTable& table, const TColumnList& columns, const char* filter,
+                      const TVlxTransferProgress& progress);
+// Applies the rows of the external table to the cursor's table in the mode,
+// column i filled from column columns[i - 1] (0 or above the table's
+// columns: not filled; a RecordId column only with keepIds). The rows whose
+// new record passes the filter are appended, rewrite or delete the record
+// with the same key in the cursor's index order (no order: no key is
+// found). Progress for every row. The records applied; -30 without write
+// access (34); -205 at the first row that fails (its value, its append,
+// rewrite or delete: errors counts it), when the file cannot be opened (1)
+// or read (2), or the table cannot be flushed (3); the rows applied before
+// stay.
+int32_t ImportFromTable(int32_t cursor, TExternalTable& table, TVlxBatchMode mode, const TColumnList& columns,
+                        const char* filter, uint8_t reserved, bool keepIds,
+                        const TVlxTransferProgress& progress, int32_t& errors);
+
+// The entry points by format: each makes its external table for the file
+// and runs the loop above. A failure to set up the table answers -204 or
+// -205 (an ETable's number recorded).
+int32_t ExportToDBase(int32_t cursor, const char* fileName, TVlxCharSet charSet, const TColumnList& columns,
+                      const char* filter, const TVlxTransferProgress& progress);
+int32_t ExportToText(int32_t cursor, const char* fileName, char quote, char separator, bool columnNames,
+                     TVlxCharSet charSet, const TColumnList& columns, const char* filter,
+                     const TVlxTransferProgress& progress);
+int32_t ExportToXml(int32_t cursor, const char* fileName, const TColumnList& columns, const char* filter,
+                    const TVlxTransferProgress& progress);
+// A new engine table (".dat" added without an extension) with the columns
+// and level of the cursor's table, calculated columns becoming stored ones.
+int32_t ExportToVlx(int32_t cursor, const char* fileName, const TColumnList& columns, const char* filter,
+                    const TVlxTransferProgress& progress);
+int32_t ImportFromDBase(int32_t cursor, const char* fileName, TVlxBatchMode mode, TVlxCharSet charSet,
+                        const TColumnList& columns, const char* filter, uint8_t reserved, bool keepIds,
+                        const TVlxTransferProgress& progress, int32_t& errors);
+int32_t ImportFromText(int32_t cursor, const char* fileName, TVlxBatchMode mode, char quote, char separator,
+                       bool columnNames, TVlxCharSet charSet, const TColumnList& columns, const char* filter,
+                       uint8_t reserved, bool keepIds, const TVlxTransferProgress& progress, int32_t& errors);
+// The password and the value are accepted and have no effect.
+int32_t ImportFromVlx(int32_t cursor, const char* fileName, const char* password, int16_t value,
+                      TVlxBatchMode mode, const TColumnList& columns, const char* filter, uint8_t reserved,
+                      bool keepIds, const TVlxTransferProgress& progress, int32_t& errors);
 
 } // namespace VlxEng

@@ -22,6 +22,7 @@ constexpr int16_t InvalidAccess = -15;          // "Invalid access"
 constexpr int16_t NoIndex = -16;                // "The index does not exist"
 constexpr int16_t InvalidRelation = -17;        // "Invalid relation handle"
 constexpr int16_t InvalidIndexDefinition = -18; // "Invalid index definition"
+constexpr int16_t ReadOnlyTable = -30;          // "The database table is read-only"
 constexpr int16_t IndexNotAvailable = -32;      // "Index is not available"
 constexpr int16_t InvalidCondition = -44;       // "Search-condition is invalid"
 constexpr int16_t CannotDeleteTable = -51;      // "Could not delete table"
@@ -36,6 +37,8 @@ constexpr int16_t InvalidSession = -105;        // "The session handle is invali
 constexpr int16_t ServerUnreachable = -106;     // "The database server cannot be reached"
 constexpr int16_t NotSupported = -107;          // "This function is not supported by the remote server"
 constexpr int16_t CommunicationError = -108;    // "A communication error with the remote server ..."
+constexpr int16_t ExportFailed = -204;          // "Export failed"
+constexpr int16_t ImportFailed = -205;          // "Import failed"
 
 } // namespace VlxEngResult
 

@@ -1,0 +1,634 @@
+// The export and import loops of the flat interface: the records of a local
+// cursor written into an external table, and the rows of an external table
+// applied to the cursor's table in one of the five batch modes. Both run to
+// their end within one call: the external table is opened and closed, the
+// locks taken and released inside it.
+//
+// Uses the cursor, its local session (relations, default accessors, locks,
+// the StopRequested flag), the session's compiler and solver for the filter,
+// and the external table's interface; never a format of its own.
+#include "VlxEng.h"
+
+#include "SysUnicode.h"
+#include "VlxAccessor.h"
+#include "VlxCoder.h"
+#include "VlxCoreSolver.h"
+#include "VlxCursor.h"
+#include "VlxCursorTable.h"
+#include "VlxDbContext.h"
+#include "VlxEngHandles.h"
+#include "VlxExtTable.h"
+#include "VlxLocalSession.h"
+#include "VlxRelation.h"
+#include "VlxRelationSets.h"
+#include "VlxSolver.h"
+#include "VlxTable.h"
+#include "VlxTableColumns.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Engine messages of the loops.
+constexpr int32_t kOpenFailed = 1;       // "Cannot open file \"%s\""
+constexpr int32_t kReadFailed = 2;       // "Error while reading from file \"%s\""
+constexpr int32_t kWriteFailed = 3;      // "Error while writing to file \"%s\""
+constexpr int32_t kInvalidCondition = 7; // "The search-condition is invalid: %s"
+constexpr int32_t kNoPermission = 34;
+constexpr int32_t kCanceled = 114;
+
+// Rows between two flushes of the external table.
+constexpr int32_t kFlushRows = 100;
+
+std::string Text8(const char* text)
+{
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+int32_t Clamp32(int64_t value)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The error number the session's state holds (positive), else the fallback.
+int32_t RecordedError(TVlxServices& services, int32_t fallback)
+{
+    return services.ErrorNumber() < 0 ? -services.ErrorNumber() : fallback;
+}
+
+// Records the failure unless the operation that failed recorded one.
+void RecordUnlessRecorded(TVlxServices& services, int32_t result, const std::string& text)
+{
+    if (services.ErrorNumber() >= 0)
+        services.SetError(result < 0 ? -result : kReadFailed, text);
+}
+
+// Resets the session's StopRequested flag at the start and the end of a run.
+class TStopFlag {
+public:
+    explicit TStopFlag(TVlxLocalSession& session) : session_(session) { session_.StopRequested = false; }
+    ~TStopFlag() { session_.StopRequested = false; }
+    TStopFlag(const TStopFlag&) = delete;
+    TStopFlag& operator=(const TStopFlag&) = delete;
+
+private:
+    TVlxLocalSession& session_;
+};
+
+// The filter compiled for the cursor's relation: 0, or the failure (the
+// compiler's error recorded, or 7 with the filter text when the condition
+// reaches relations outside the cursor's set). An empty filter gives no
+// code: every record passes.
+int32_t CompileFilter(TVlxServices& services, TVlxCursor& cursor, const std::string& filter,
+                      std::string& code)
+{
+    code.clear();
+    if (filter.empty())
+        return 0;
+    TVlxCoder* coder = services.Coder();
+    if (coder == nullptr) {
+        services.SetError(kInvalidCondition, filter);
+        return -kInvalidCondition;
+    }
+    TVlxTableSet tables {};
+    const int16_t compiled
+        = coder->CompileInSession(0, cursor.GetRelationNo(), AnsiToWide(filter), tables, code);
+    if (compiled < 0) {
+        RecordUnlessRecorded(services, compiled, filter);
+        return compiled;
+    }
+    if (!VlxServices::RelSetIsSubset(tables, cursor.GetRelationSet())) {
+        services.SetError(kInvalidCondition, filter);
+        return -kInvalidCondition;
+    }
+    return 0;
+}
+
+TVlxCoreSolver* CoreSolver(TVlxServices& services)
+{
+    return dynamic_cast<TVlxCoreSolver*>(services.Solver());
+}
+
+// Whether the engine column's text may start with blanks that the external
+// table should not see.
+bool IsPaddedNumber(int32_t type)
+{
+    return type == ftInt16 || type == ftFloat || type == ftByte || type == ftLongInt;
+}
+
+// ---------------------------------------------------------------- export
+
+// The values of one record as the external table receives them: pairs of
+// (external column, text).
+struct TExportValue {
+    int32_t Column;
+    std::u16string Text;
+};
+
+// Reads the values of the cursor's current record for the external table's
+// columns: 0, or the failure of the first column whose text cannot be read.
+int32_t ReadExportRow(TVlxCursor& cursor, TVlxRelation& relation, const TColumnList& columns,
+                      int32_t externalColumns, std::vector<TExportValue>& row)
+{
+    row.clear();
+    TVlxAccessor* accessor = cursor.GetAccessor();
+    const int32_t count = std::min<int32_t>(relation.GetColumnCount(), static_cast<int32_t>(columns.size()));
+    for (int32_t column = 1; column <= count; ++column) {
+        const int32_t target = columns[static_cast<size_t>(column - 1)];
+        // A column list entry outside the external table's columns leaves
+        // the column out.
+        if (target < 1 || target > externalColumns)
+            continue;
+        const int32_t type = relation.GetColumnType(column);
+        std::u16string text;
+        if (type != ftBlob) {
+            const int32_t read = accessor->GetWideText(column, text);
+            if (read < 0)
+                return read;
+            if (IsPaddedNumber(type))
+                text.erase(0,
+                           text.find_first_not_of(u' ') == std::u16string::npos
+                               ? text.size()
+                               : text.find_first_not_of(u' '));
+        }
+        row.push_back({target - 1, std::move(text)});
+    }
+    return 0;
+}
+
+class TExportRun {
+public:
+    TExportRun(TVlxCursor& cursor, TExternalTable& table, const TColumnList& columns,
+               const TVlxTransferProgress& progress)
+        : cursor_(cursor), session_(*cursor.GetSession()), services_(*session_.GetServices()), table_(table),
+          columns_(columns), progress_(progress)
+    {
+    }
+
+    int32_t Run(const std::string& filter)
+    {
+        TStopFlag stop(session_);
+        TVlxRelation* relation = cursor_.GetRelation();
+        if (relation == nullptr)
+            return VlxEngResult::InvalidCursor;
+        const TVlxRelationSet relations = cursor_.GetRelationSet();
+        std::string code;
+        if (CompileFilter(services_, cursor_, filter, code) < 0)
+            return Failed();
+        const int32_t locked = session_.BeginReadRelations(relations);
+        if (locked < 0) {
+            RecordUnlessRecorded(services_, locked, relation->GetTableName());
+            return Failed();
+        }
+        TVlxDbContext context(&session_);
+        for (int32_t n = 1; n <= TVlxLocalSession::kMaxRelationNo; ++n)
+            if (VlxServices::RelSetContains(relations, n))
+                context.Bind(n,
+                             n == cursor_.GetRelationNo() ? cursor_.GetAccessor() : session_.GetAccessor(n));
+        context.SetCurrentRelation(cursor_.GetRelationNo());
+
+        const int32_t total = std::max(cursor_.GetRecordCount(), 0);
+        step_ = std::max(total / 100, 1);
+        Report(0, total);
+        bool failed = false;
+        try {
+            Walk(*relation, context, code, total);
+            failed = failed_;
+        } catch (...) {
+            // Whatever the external table or the engine raised: the file
+            // could not be written.
+            failed = true;
+            CloseAfterFailure();
+            services_.SetError(kWriteFailed, table_.FileName());
+        }
+        if (!failed) {
+            try {
+                table_.Close();
+            } catch (...) {
+                failed = true;
+                services_.SetError(kWriteFailed, table_.FileName());
+            }
+        }
+        Report(visited_, total);
+        context.Clear();
+        session_.EndReadRelations(relations);
+        if (failed)
+            return Failed();
+        if (cancelled_)
+            services_.SetError(kCanceled, std::string());
+        return written_;
+    }
+
+private:
+    void Report(int32_t done, int32_t total)
+    {
+        if (progress_)
+            session_.StopRequested = progress_(done, total) == 1;
+    }
+
+    // Opens the table and writes the records; a failure inside the loop
+    // that raises nothing sets failed_ and leaves the table open.
+    void Walk(TVlxRelation& relation, TVlxDbContext& context, std::string& code, int32_t total)
+    {
+        table_.Writing = 1;
+        table_.Open();
+        session_.StopRequested = false;
+        const int32_t externalColumns = table_.GetColumnCount();
+        TVlxCoreSolver* solver = code.empty() ? nullptr : CoreSolver(services_);
+        if (!code.empty() && solver == nullptr) {
+            services_.SetError(kInvalidCondition, std::string());
+            Fail();
+            return;
+        }
+        int32_t moved = cursor_.First();
+        std::vector<TExportValue> row;
+        while (moved >= 0 && !session_.StopRequested) {
+            bool passes = true;
+            if (solver != nullptr) {
+                uint16_t level = 0;
+                int16_t error = 0;
+                passes
+                    = solver->ExecuteInContext(&context, cursor_.GetRelationNo(), code, level, error, emRun);
+                if (error != 0) {
+                    RecordUnlessRecorded(services_, -error, relation.GetTableName());
+                    Fail();
+                    return;
+                }
+            }
+            if (passes) {
+                // A record is written whole or not at all.
+                if (ReadExportRow(cursor_, relation, columns_, externalColumns, row) < 0) {
+                    services_.SetError(kReadFailed, relation.GetFileName());
+                    Fail();
+                    return;
+                }
+                table_.Append();
+                for (const TExportValue& value : row)
+                    table_.SetFieldText(value.Column, value.Text);
+                table_.Post();
+                ++written_;
+                if (written_ % kFlushRows == 0)
+                    table_.Flush();
+            }
+            ++visited_;
+            if (visited_ % step_ == 0)
+                Report(visited_, total);
+            moved = cursor_.MoveBy(1);
+        }
+        cancelled_ = session_.StopRequested;
+        // -11 is the end of the view; anything else a failed read whose
+        // message the cursor left in the session.
+        if (moved < 0 && moved != -11) {
+            RecordUnlessRecorded(services_, kReadFailed, relation.GetFileName());
+            Fail();
+        }
+    }
+
+    void Fail()
+    {
+        failed_ = true;
+        CloseAfterFailure();
+    }
+
+    // The table is released; what it could not write is the failure
+    // already recorded.
+    void CloseAfterFailure()
+    {
+        try {
+            table_.Close();
+        } catch (...) {
+        }
+    }
+
+    int32_t Failed()
+    {
+        const int32_t number = RecordedError(services_, kWriteFailed);
+        services_.SetSourceError(number, services_.ErrorText(), false,
+                                 "Erfolgreich exportiert: " + std::to_string(written_), 0);
+        return VlxEngResult::ExportFailed;
+    }
+
+    TVlxCursor& cursor_;
+    TVlxLocalSession& session_;
+    TVlxServices& services_;
+    TExternalTable& table_;
+    const TColumnList& columns_;
+    const TVlxTransferProgress& progress_;
+    int32_t step_ = 1;
+    int32_t written_ = 0;
+    int32_t visited_ = 0;
+    bool failed_ = false;
+    bool cancelled_ = false;
+};
+
+// ---------------------------------------------------------------- import
+
+class TImportRun {
+public:
+    TImportRun(TVlxCursor& cursor, TExternalTable& table, TVlxBatchMode mode, const TColumnList& columns,
+               bool keepIds, const TVlxTransferProgress& progress, int32_t& errors)
+        : cursor_(cursor), session_(*cursor.GetSession()), services_(*session_.GetServices()), table_(table),
+          mode_(mode), columns_(columns), keepIds_(keepIds), progress_(progress), errors_(errors)
+    {
+    }
+
+    int32_t Run(const std::string& filter)
+    {
+        TStopFlag stop(session_);
+        TVlxRelation* relation = cursor_.GetRelation();
+        if (relation == nullptr)
+            return VlxEngResult::InvalidCursor;
+        if (cursor_.CanModify() == 0) {
+            services_.SetError(kNoPermission, relation->GetTableName());
+            return VlxEngResult::ReadOnlyTable;
+        }
+        std::string code;
+        if (CompileFilter(services_, cursor_, filter, code) < 0)
+            return Failed();
+        accessor_ = session_.GetAccessor(cursor_.GetRelationNo());
+        engineTable_ = dynamic_cast<TVlxTable*>(relation);
+        if (accessor_ == nullptr || engineTable_ == nullptr) {
+            services_.SetError(kNoPermission, relation->GetTableName());
+            return VlxEngResult::ReadOnlyTable;
+        }
+        accessor_->CopyStateFrom(*cursor_.GetAccessor(), 2);
+        errors_ = 0;
+        relation_ = relation;
+        record_.assign(static_cast<size_t>(std::max(relation->GetRecordSize(), 1)) + 1, 0);
+
+        table_.Writing = 0;
+        try {
+            table_.Open();
+        } catch (...) {
+            CloseQuietly();
+            services_.SetError(kOpenFailed, table_.FileName());
+            return Failed();
+        }
+        bool failed = false;
+        bool locked = false;
+        try {
+            const int32_t total = Clamp32(table_.GetRowCount());
+            if (progress_)
+                progress_(0, total);
+            const int16_t granted = relation->BeginWrite();
+            if (granted < 0) {
+                RecordUnlessRecorded(services_, granted, relation->GetTableName());
+                failed = true;
+            } else {
+                locked = true;
+                failed = !Walk(code, total);
+            }
+        } catch (...) {
+            failed = true;
+            services_.SetError(kReadFailed, table_.FileName());
+        }
+        if (locked) {
+            if (keepIds_ && relation->HasRecordIdColumn())
+                engineTable_->UpdateAutoIncFromIndex();
+            if (relation->Flush() < 0 && !failed) {
+                services_.SetError(kWriteFailed, table_.FileName());
+                failed = true;
+            }
+            if (applied_ > 0 || failed)
+                cursor_.RecordsChanged();
+            if (!failed && progress_)
+                progress_(100, 100);
+            relation->EndWrite();
+        }
+        try {
+            table_.Close();
+        } catch (...) {
+            if (!failed)
+                services_.SetError(kReadFailed, table_.FileName());
+            failed = true;
+        }
+        return failed ? Failed() : applied_;
+    }
+
+private:
+    // The rows from the first to the end: true when every row was applied
+    // or passed over, false at the first failure (recorded).
+    bool Walk(std::string& code, int32_t total)
+    {
+        if (mode_ == tbmCopy) {
+            const int32_t emptied = relation_->EmptyTable();
+            if (emptied < 0) {
+                RecordUnlessRecorded(services_, emptied, relation_->GetTableName());
+                return false;
+            }
+        }
+        TVlxSolver* solver = code.empty() ? nullptr : services_.Solver();
+        table_.First();
+        while (!session_.StopRequested && !table_.Eof()) {
+            services_.ClearError();
+            accessor_->ClearRecord(!keepIds_);
+            if (!FillRecord())
+                return false;
+            bool passes = true;
+            if (solver != nullptr) {
+                uint16_t level = 0;
+                int16_t error = 0;
+                passes = solver->EvaluateCondition(cursor_.GetRelationNo(), code, level, error, emRun);
+                if (error != 0) {
+                    RecordUnlessRecorded(services_, -error, lastText_);
+                    return false;
+                }
+            }
+            if (passes) {
+                services_.ClearError();
+                if (!Apply())
+                    return false;
+            } else {
+                ReleaseNewId();
+            }
+            if (progress_)
+                progress_(Clamp32(table_.GetRowNo()), total);
+            table_.Next();
+        }
+        return true;
+    }
+
+    // The mapped values of the current row into the accessor's record.
+    bool FillRecord()
+    {
+        const int32_t externalColumns = table_.GetColumnCount();
+        const int32_t count
+            = std::min<int32_t>(relation_->GetColumnCount(), static_cast<int32_t>(columns_.size()));
+        for (int32_t column = 1; column <= count; ++column) {
+            const int32_t entry = columns_[static_cast<size_t>(column - 1)];
+            if (entry < 1 || entry > externalColumns)
+                continue;
+            if (relation_->GetColumnType(column) == ftRecordId && !keepIds_)
+                continue;
+            const std::u16string text = table_.GetFieldText(entry - 1);
+            lastText_ = WideToAnsi(text);
+            const int32_t set = accessor_->SetWideText(column, text, text.empty());
+            if (set < 0) {
+                RecordUnlessRecorded(services_, set, lastText_);
+                ++errors_;
+                ReleaseNewId();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The record of the index order with the new record's key: its number,
+    // 0 when there is none or the order is no index, or the failure.
+    int32_t FindExisting()
+    {
+        if (accessor_->GetAccessPath() != apIndex || accessor_->GetIndexSlot() < 0)
+            return 0;
+        return relation_->FindKeyOfRecord(accessor_->GetRecordBuffer(), accessor_->GetIndexSlot());
+    }
+
+    bool Apply()
+    {
+        int32_t found = 0;
+        if (mode_ == tbmUpdate || mode_ == tbmAppendUpdate || mode_ == tbmDelete) {
+            found = FindExisting();
+            if (found < 0)
+                return Refused(found);
+        }
+        switch (mode_) {
+        case tbmAppend:
+        case tbmCopy:
+            return Append();
+        case tbmAppendUpdate:
+            return found == 0 ? Append() : Rewrite(found);
+        case tbmUpdate:
+            if (found == 0) {
+                ReleaseNewId();
+                return true;
+            }
+            return Rewrite(found);
+        case tbmDelete:
+            ReleaseNewId();
+            return found == 0 || Delete(found);
+        }
+        ReleaseNewId();
+        return true;
+    }
+
+    bool Append()
+    {
+        const int32_t result = accessor_->WriteRecord(0);
+        if (result < 0)
+            return Refused(result);
+        ++applied_;
+        if (keepIds_)
+            relation_->RegisterAutoInc(accessor_->GetRecordBuffer());
+        return true;
+    }
+
+    bool Rewrite(int32_t found)
+    {
+        const int16_t read = relation_->ReadRecord(found, record_.data());
+        if (read < 0)
+            return Refused(read);
+        if (relation_->HasRecordIdColumn() && !keepIds_) {
+            ReleaseNewId();
+            int32_t id = 0;
+            relation_->GetRecordId(record_.data(), id);
+            relation_->SetRecordId(accessor_->GetRecordBuffer(), id);
+        }
+        const int32_t result = accessor_->WriteRecord(found);
+        if (result < 0)
+            return Refused(result);
+        ++applied_;
+        return true;
+    }
+
+    bool Delete(int32_t found)
+    {
+        const int16_t read = relation_->ReadRecord(found, record_.data());
+        if (read < 0)
+            return Refused(read);
+        const int32_t result = relation_->DeleteRecord(record_.data(), found);
+        if (result < 0)
+            return Refused(result);
+        ++applied_;
+        return true;
+    }
+
+    bool Refused(int32_t result)
+    {
+        RecordUnlessRecorded(services_, result, relation_->GetTableName());
+        ++errors_;
+        return false;
+    }
+
+    // A new record image with default values took an AutoInc id that no
+    // record will keep: the relation may give it again.
+    void ReleaseNewId()
+    {
+        if (keepIds_ || !relation_->HasRecordIdColumn())
+            return;
+        int32_t id = 0;
+        if (relation_->GetRecordId(accessor_->GetRecordBuffer(), id) >= 0 && id > 0)
+            relation_->ReleaseAutoInc(id);
+    }
+
+    void CloseQuietly()
+    {
+        try {
+            table_.Close();
+        } catch (...) {
+        }
+    }
+
+    int32_t Failed()
+    {
+        const int32_t number = RecordedError(services_, kReadFailed);
+        services_.SetSourceError(
+            number, table_.FileName(), false,
+            "Erfolgreich importiert: " + std::to_string(applied_) + ", Feld: " + lastText_, 0);
+        return VlxEngResult::ImportFailed;
+    }
+
+    TVlxCursor& cursor_;
+    TVlxLocalSession& session_;
+    TVlxServices& services_;
+    TExternalTable& table_;
+    TVlxBatchMode mode_;
+    const TColumnList& columns_;
+    bool keepIds_;
+    const TVlxTransferProgress& progress_;
+    int32_t& errors_;
+    TVlxAccessor* accessor_ = nullptr;
+    TVlxRelation* relation_ = nullptr;
+    TVlxTable* engineTable_ = nullptr;
+    std::vector<uint8_t> record_;
+    int32_t applied_ = 0;
+    std::string lastText_;
+};
+
+} // namespace
+
+namespace VlxEng {
+
+int32_t ExportToTable(int32_t cursor, TExternalTable& table, const TColumnList& columns, const char* filter,
+                      const TVlxTransferProgress& progress)
+{
+    if (!IsLocalCursor(cursor))
+        return VlxEngResult::InvalidCursor;
+    TExportRun run(*VlxCursorTable::GetCursor(cursor), table, columns, progress);
+    return run.Run(Text8(filter));
+}
+
+int32_t ImportFromTable(int32_t cursor, TExternalTable& table, TVlxBatchMode mode, const TColumnList& columns,
+                        const char* filter, uint8_t /*reserved*/, bool keepIds,
+                        const TVlxTransferProgress& progress, int32_t& errors)
+{
+    if (!IsLocalCursor(cursor))
+        return VlxEngResult::InvalidCursor;
+    TImportRun run(*VlxCursorTable::GetCursor(cursor), table, mode, columns, keepIds, progress, errors);
+    return run.Run(Text8(filter));
+}
+
+} // namespace VlxEng
