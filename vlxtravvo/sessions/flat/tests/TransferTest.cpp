@@ -239,6 +239,18 @@ TEST_F(Transfer, ExportOfAnEmptyTableGivesAFileWithItsHeaderInEveryFormat)
     EXPECT_NE(ReadFile(folder + "/empty.xml").find("  <ROWDATA>\r\n  </ROWDATA>\r\n"), std::string::npos);
 }
 
+TEST_F(Transfer, TheExportWalksTheCursorsViewInItsOrder)
+{
+    Add(cursor, {{u"C", u"3"}, {u"A", u"1"}, {u"D", u"4"}, {u"B", u"2"}});
+    ASSERT_EQ(VlxEng::SetIndex(cursor, "ByName"), 0) << LastError(session);
+    ASSERT_EQ(VlxEng::SetFilter(cursor, u"Qty >= 2", 0), 0) << LastError(session);
+    ASSERT_EQ(VlxEng::ActivateFilter(cursor, 1), 0) << LastError(session);
+    const std::string path = folder + "/view.txt";
+    // The export's own filter narrows the cursor's further.
+    EXPECT_EQ(ExportText(cursor, path, "Qty < 4", {}, {1, 2}), 2) << LastError(session);
+    EXPECT_EQ(ReadFile(path), "\"Name\",\"Qty\"\r\n\"B\",\"2\"\r\n\"C\",\"3\"\r\n");
+}
+
 TEST_F(Transfer, AnAnswerOfOneStopsTheExportWithTheRecordsWrittenSoFar)
 {
     AddNumbered(cursor, 1000);
@@ -327,8 +339,6 @@ TEST_F(Transfer, ImportAppliesTheRowsInEachBatchMode)
     Add(cursor, {{u"A", u"1"}, {u"B", u"2"}});
     const std::string path = folder + "/rows.txt";
     WriteFile(path, "Name,Qty,Ok,Note,Id\r\nB,20,True,b,77\r\nC,30,,\"c1\r\nc2\",78\r\n");
-    const int32_t primary = Relation(cursor).FindIndex("ByName");
-    ASSERT_GE(primary, 0);
 
     struct Case {
         const char* Name;
@@ -365,9 +375,9 @@ TEST_F(Transfer, ImportAppliesTheRowsInEachBatchMode)
         ASSERT_EQ(VlxEng::DeleteTable(session, u"Items", u""), 0) << LastError(session);
         cursor = MakeTable("Items");
         Add(cursor, {{u"A", u"1"}, {u"B", u"2"}});
-        TVlxAccessor& view = *Cursor(cursor).GetAccessor();
-        if (c.IndexOrder)
-            view.SetAccessPath(apIndex, primary);
+        if (c.IndexOrder) {
+            ASSERT_EQ(VlxEng::SetIndex(cursor, "ByName"), 0) << LastError(session);
+        }
         int32_t errors = -1;
         EXPECT_EQ(ImportText(cursor, path, c.Mode, errors), c.Applied) << LastError(session);
         EXPECT_EQ(errors, 0);
