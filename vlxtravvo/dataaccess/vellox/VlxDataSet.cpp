@@ -152,6 +152,7 @@ void TVlxDataSet::Assign(TPersistent* source)
         foreignKeyDefs_->Assign(other->foreignKeyDefs_.get());
         OnResolveLink = other->OnResolveLink;
         OnProgress = other->OnProgress;
+        SetWordFilter(other->wordFilter_);
     }
 }
 
@@ -203,6 +204,7 @@ void TVlxDataSet::InternalOpen()
 
     scratch_.assign(kScratchSize, 0);
     filterApplied_ = false;
+    ApplyFilters(filterText_, wordFilter_, FilterOptions());
 }
 
 void TVlxDataSet::InternalClose()

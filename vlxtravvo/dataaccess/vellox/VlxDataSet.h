@@ -123,6 +123,17 @@ public:
     // Opens the dataset on its first record.
     void PSReset();
 
+    // ---- filters and locating (VlxDataSetFilters.cpp)
+    void SetFilterText(const std::string& value) override;
+    void SetFiltered(bool value) override;
+    void SetFilterOptions(TFilterOptions value) override;
+    void SetOnFilterRecord(TFilterRecordEvent value) override;
+    // The condition of a match: "$<field>=<literal>" for each key field
+    // ("not $<field>" for null), joined with " and ".
+    bool Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) override;
+    Variant Lookup(const std::string& keyFields, const Variant& keyValues,
+                   const std::string& resultFields) override;
+
     // ---- values
     bool GetFieldData(TField* field, void* buffer) override;
     bool GetFieldData(TField* field, void* buffer, bool nativeFormat) override;
@@ -168,6 +179,13 @@ protected:
     // The order that bookmark comparison uses: "Markierung" when filtered,
     // else "Nummer".
     virtual void GetOrderName(std::string& name);
+    // Sets the engine's filter from the texts and options, switched on
+    // while Filtered; the dataset table adds the word filter.
+    virtual void ApplyFilters(const std::u16string& filterText, const std::u16string& wordFilter,
+                              TFilterOptions options);
+    virtual void SetWideFilter(const std::u16string& value);
+    virtual void SetWordFilter(const std::u16string& value);
+    bool FindRecord(bool restart, bool goForward) override;
 
     // ---- TDataSet hooks
     void OpenCursor(bool infoQuery = false) override;
@@ -248,6 +266,15 @@ private:
     TGetResult FetchRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck);
     void UpdateBufferPositions();
     void GotoRecordNoOrPosition(int32_t value, bool position);
+
+    // Filters (VlxDataSetFilters.cpp).
+    bool AcceptedByFilterEvent(TRecordBuffer buffer);
+    // Steps the cursor (through the marked records with marks, from the
+    // end with restart) to the next record OnFilterRecord accepts; the
+    // engine's answer.
+    int32_t StepCursor(int32_t direction, bool restart, bool marks);
+    bool LocateRecord(const std::string& keyFields, const Variant& keyValues, bool move,
+                      TLocateOptions options);
 
     // Values (VlxDataSetValues.cpp).
     bool ReadFieldValue(TField* field, void* buffer, TRecordBuffer recordBuffer);

@@ -30,19 +30,7 @@ TGetResult TVlxDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
 {
     for (;;) {
         TGetResult result = FetchRecord(buffer, mode, doCheck);
-        if (!Filtered() || !OnFilterRecord() || result != grOK)
-            return result;
-        bool accept = true;
-        const TDataSetState saved = SetTempState(dsFilter);
-        filterBuffer_ = buffer;
-        try {
-            OnFilterRecord()(this, accept);
-        } catch (...) {
-            RestoreState(saved);
-            throw;
-        }
-        RestoreState(saved);
-        if (accept)
+        if (!Filtered() || !OnFilterRecord() || result != grOK || AcceptedByFilterEvent(buffer))
             return result;
         if (mode == gmCurrent)
             return grError;
