@@ -1,0 +1,130 @@
+// VlxDataSet::TVlxTable, the dataset table: the dataset component of one
+// engine table. It opens the table through its database component and a
+// cursor on it, and adds what a table has: its name, index and full-text
+// index definitions read from and written to the table, creating, deleting
+// and testing the table, the current index and key search.
+//
+// The exchange tool makes one for the engine table of each run and a second
+// one for another engine table; the batch move drives them through
+// IVlxBatchTable.
+//
+// Files: VlxDataSetTable.cpp (properties, opening and closing, deleting,
+// the batch move's interface), VlxDataSetTableDefs.cpp (reading the
+// definitions, creating a table), VlxDataSetTableKeys.cpp (the current
+// index and key search). Calls the engine dataset, the database component
+// and the flat interface.
+#pragma once
+
+#include "IndexDefs.h"
+#include "VlxBatchDataSet.h"
+#include "VlxDataSet.h"
+#include "VlxTableDefs.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace VlxDataSet {
+
+class TVlxTable : public TVlxDataSet, public IVlxBatchTable {
+public:
+    explicit TVlxTable(TComponent* owner = nullptr);
+    ~TVlxTable() override;
+
+    // ---- properties
+    bool Exclusive() const { return exclusive_; }
+    void SetExclusive(bool value);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value);
+    const std::string& TableName() const { return tableName_; }
+    // Only while the table is closed.
+    void SetTableName(const std::string& value);
+    // 1 to 5, else "Valid table levels are 1 to 5".
+    int32_t TableLevel() const { return tableLevelSetting_; }
+    void SetTableLevel(int32_t value);
+    TIndexDefs& IndexDefs() { return *indexDefs_; }
+    void SetIndexDefs(TIndexDefs* value) { indexDefs_->Assign(value); }
+    TVlxFulltextIndexDefs& FulltextIndexDefs() { return *fulltextIndexDefs_; }
+    void SetFulltextIndexDefs(TVlxFulltextIndexDefs* value) { fulltextIndexDefs_->Assign(value); }
+    const std::string& IndexName() const { return indexName_; }
+    void SetIndexName(const std::string& value);
+    std::string FulltextIndexName;
+    std::string LangDriver;
+    TVlxFlushMode FlushMode = tfmDefault;
+    int32_t Capacity = 10000000;
+    bool StoreDefs = false;
+
+    // ---- operations
+    void CreateTable();
+    void DeleteTable();
+    // True while open; false for an empty table name; else whether the
+    // database has the table.
+    bool Exists();
+    // Key entry into key buffer 0; GotoKey searches the current index for
+    // it (partial match) and goes to the record found.
+    void SetKey();
+    bool GotoKey();
+    // The relation handle (above 0 once the table was opened).
+    int32_t RelationHandle() const { return relation_; }
+
+    // At level 4 and above a name ending in ".ind" (any case) loses it;
+    // below, a non-empty name without extension gets ".ind".
+    static std::string NormalizeIndexName(const std::string& name, int32_t level);
+
+    void Assign(TPersistent* source) override;
+
+    // ---- IVlxBatchTable
+    TDataSet& BatchDataSet() override { return *this; }
+    TVlxDatabase* BatchDatabase() override { return Database(); }
+    int32_t BatchCursor() const override { return CursorHandle(); }
+    int32_t BatchTableLevel() const override;
+    TVlxFieldDefs& BatchFieldDefsVlx() override { return FieldDefsVlx(); }
+    Variant BatchReadValue(TField& field) override;
+    void BatchWriteValue(TField& field, const Variant& value) override;
+    void BatchSetTableLevel(int32_t level) override { SetTableLevel(level); }
+    bool BatchExists() override { return Exists(); }
+    void BatchDeleteTable() override { DeleteTable(); }
+    void BatchCreateTable() override { CreateTable(); }
+    void BatchSetKey() override { SetKey(); }
+    bool BatchGotoKey() override { return GotoKey(); }
+
+protected:
+    void OpenEngineCursor() override;
+    void InternalOpen() override;
+    void InternalClose() override;
+    bool GetCanModify() override;
+    void GetOrderName(std::string& name) override;
+    void UpdateIndexDefs() override;
+    void DefChanged(TObject*) override { StoreDefs = true; }
+
+private:
+    // The table's relation in the database's session, opened read-only when
+    // the table cannot be written and read-only use is allowed.
+    void OpenRelation();
+    void ApplyIndexName();
+    void ReadIndexDefs();
+    void ReadFulltextIndexDefs();
+    void ReadForeignKeyDefs();
+    void ReadCheckConstraints();
+    // Runs the reader with a temporary cursor when none is open.
+    void WithInfoCursor(void (TVlxTable::*reader)());
+    // The engine's definition text of an index definition.
+    std::string IndexDefinitionText(const TIndexDef& def);
+    void CreateIndex(const TIndexDef& def);
+    void CreateFulltextIndex(const std::string& name, const std::string& fields,
+                             const std::string& dictionary);
+    int32_t Session();
+
+    bool exclusive_ = false;
+    bool readOnly_ = false;
+    std::string tableName_;
+    std::string indexName_;
+    int32_t tableLevelSetting_ = 4;
+    std::u16string tableKey_;
+    uint8_t tableType_ = 0;
+    int32_t relation_ = 0;
+    std::unique_ptr<TIndexDefs> indexDefs_;
+    std::unique_ptr<TVlxFulltextIndexDefs> fulltextIndexDefs_;
+};
+
+} // namespace VlxDataSet

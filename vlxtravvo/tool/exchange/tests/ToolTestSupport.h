@@ -1,0 +1,59 @@
+// Support of the exchange layer's tests: the flat interface's fixture (a
+// temporary folder, short lock waits) with a database component "ToolDB"
+// connected to a directory database in it, and dataset tables on it.
+#pragma once
+
+#include "FlatTestSupport.h"
+#include "VlxDataSetTable.h"
+#include "VlxDatabase.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tooltest {
+
+class ToolTest : public flattest::FlatTest {
+protected:
+    ToolTest()
+    {
+        database = std::make_unique<TVlxDatabase>(nullptr);
+        database->SetDatabaseName("ToolDB");
+        database->SetLocation(Folder("db"));
+        database->SetConnected(true);
+    }
+    ~ToolTest() override
+    {
+        tables_.clear();
+        database.reset();
+    }
+
+    // A dataset table of ToolDB, freed with the fixture.
+    VlxDataSet::TVlxTable& Table(const std::string& tableName)
+    {
+        tables_.push_back(std::make_unique<VlxDataSet::TVlxTable>());
+        VlxDataSet::TVlxTable& table = *tables_.back();
+        table.SetDatabaseName("ToolDB");
+        table.SetTableName(tableName);
+        return table;
+    }
+
+    std::string DbPath(const std::string& file) { return Folder("db") + "/" + file; }
+
+    std::unique_ptr<TVlxDatabase> database;
+
+private:
+    std::vector<std::unique_ptr<VlxDataSet::TVlxTable>> tables_;
+};
+
+inline std::string MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(no error)";
+}
+
+} // namespace tooltest

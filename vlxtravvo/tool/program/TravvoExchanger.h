@@ -1,0 +1,41 @@
+// TDataExchanger: one transfer of the exchange tool over the engine's
+// dataset components: a database component "TravvoDatabase", a dataset
+// table for the engine table of the run and a batch move, made together
+// and freed together (batch move, dataset table, database component). A
+// second dataset table stands for another engine table (format vlx).
+//
+// Calls the dataset table, the database component and the batch move;
+// writes the transfer's lines and dots to the console.
+#pragma once
+
+#include "TravvoRun.h"
+
+#include <memory>
+
+class TVlxBatchMove;
+class TVlxDatabase;
+namespace VlxDataSet {
+class TVlxTable;
+}
+
+namespace TravvoMain {
+
+class TDataExchanger : public IDataExchanger {
+public:
+    explicit TDataExchanger(TTravvoConsole& console);
+    ~TDataExchanger() override;
+
+    void SetColumnNames(bool flag) override;
+    void Transfer(const TTransferRequest& request) override;
+
+private:
+    TTravvoConsole& console_;
+    std::unique_ptr<TVlxDatabase> database_;
+    std::unique_ptr<VlxDataSet::TVlxTable> table_;
+    std::unique_ptr<TVlxBatchMove> batchMove_;
+};
+
+// The factory the program hands to Run.
+std::unique_ptr<IDataExchanger> MakeDataExchanger(TTravvoConsole& console);
+
+} // namespace TravvoMain
