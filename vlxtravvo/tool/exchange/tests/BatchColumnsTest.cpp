@@ -1,11 +1,13 @@
 // The column lists of file transfers, read from a real engine cursor.
 #include "DBErrors.h"
 #include "FlatTestSupport.h"
+#include "ToolTestSupport.h"
 #include "TStringList.h"
 #include "VlxBatchColumns.h"
 
 using namespace flattest;
 using namespace VlxBatchMove;
+using tooltest::MessageOf;
 
 namespace {
 
@@ -45,16 +47,6 @@ protected:
 
     std::vector<int16_t> cursors_;
 };
-
-std::string MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
 
 } // namespace
 

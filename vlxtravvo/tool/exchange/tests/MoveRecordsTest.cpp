@@ -2,9 +2,12 @@
 // engine): the append loop, the column map, progress, the source's filter
 // given back, and the settings that are refused before anything moves.
 #include "MemoryDataSet.h"
+#include "ToolTestSupport.h"
 #include "VlxBatchMove.h"
 
 #include <gtest/gtest.h>
+
+using tooltest::MessageOf;
 
 namespace {
 
@@ -27,16 +30,6 @@ std::unique_ptr<TMemoryDataSet> Target(std::vector<TMemoryDataSet::Column> colum
     auto target = std::make_unique<TMemoryDataSet>();
     target->DefineColumns(std::move(columns));
     return target;
-}
-
-std::string MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
 }
 
 } // namespace

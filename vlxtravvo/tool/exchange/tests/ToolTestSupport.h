@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tooltest {
 
@@ -39,6 +40,25 @@ protected:
     }
 
     std::string DbPath(const std::string& file) { return Folder("db") + "/" + file; }
+
+    // The records of a table, each as its field texts joined by "|", read
+    // through a dataset table; the table is let go afterwards, so that
+    // another process may delete it.
+    std::vector<std::string> Rows(const std::string& tableName)
+    {
+        VlxDataSet::TVlxTable& table = Table(tableName);
+        table.Open();
+        std::vector<std::string> rows;
+        for (table.First(); !table.Eof(); table.Next()) {
+            std::string row;
+            for (int32_t i = 0; i < table.FieldCount(); ++i)
+                row += (i ? "|" : "") + table.Fields().Fields(i)->AsString();
+            rows.push_back(row);
+        }
+        table.Close();
+        database->CloseUnusedTables();
+        return rows;
+    }
 
     std::unique_ptr<TVlxDatabase> database;
 

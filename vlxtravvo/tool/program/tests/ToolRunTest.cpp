@@ -47,23 +47,6 @@ protected:
         table.Close();
     }
 
-    // The rows of a table as "id name city age" lines, read in this process.
-    std::vector<std::string> Rows(const std::string& tableName)
-    {
-        DataSetTable& table = Table(tableName);
-        table.Open();
-        std::vector<std::string> rows;
-        for (table.First(); !table.Eof(); table.Next()) {
-            rows.push_back(table.FieldByName("Id")->AsString() + " " + table.FieldByName("Name")->AsString()
-                           + " " + table.FieldByName("City")->AsString() + " "
-                           + table.FieldByName("Age")->AsString());
-        }
-        table.Close();
-        // The tool may delete the table next: this process lets it go.
-        database->CloseUnusedTables();
-        return rows;
-    }
-
     ProgramRun Run(const std::vector<std::string>& args) { return RunProgram(args, Folder("db")); }
 };
 
@@ -71,7 +54,7 @@ std::vector<std::string> PeopleRows(int32_t firstId = 1)
 {
     std::vector<std::string> rows;
     for (const Person& p : kPeople)
-        rows.push_back(std::to_string(firstId++) + " " + p.name + " " + p.city + " " + std::to_string(p.age));
+        rows.push_back(std::to_string(firstId++) + "|" + p.name + "|" + p.city + "|" + std::to_string(p.age));
     return rows;
 }
 
