@@ -129,7 +129,10 @@ std::vector<int32_t> TVlxBatchMove::MapColumns(TDataSet& source, TDataSet& targe
             const std::string line = mappings_.Get(i);
             const std::string targetName = LineTarget(line);
             const std::string sourceName = LineSource(line);
-            const int32_t t = FindColumn(targetName, target);
+            int32_t t = FindColumn(targetName, target);
+            // A copy into an old level made the name a valid one.
+            if (t < 0 && Mode == tbmCopy)
+                t = FindColumn(VlxBatchMove::MakeValidIdentifier(targetName), target);
             if (t < 0)
                 DatabaseErrorFmt("Unknown target column name \"%s\".", {targetName});
             const int32_t s = FindColumn(sourceName, source);
@@ -205,9 +208,11 @@ void TVlxBatchMove::MoveRecords(TDataSet& source, TDataSet& target)
                 table->BatchSetKey();
                 copyValues(true);
                 if (table->BatchGotoKey()) {
-                    if (Mode == tbmDelete)
+                    if (Mode == tbmDelete) {
+                        // A deleted record is a moved one too.
                         target.Delete();
-                    else
+                        ++MovedCount;
+                    } else
                         target.Edit();
                 } else if (Mode == tbmAppendUpdate) {
                     target.Append();

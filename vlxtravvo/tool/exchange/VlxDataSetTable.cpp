@@ -121,6 +121,8 @@ void TVlxTable::InternalOpen()
     ForeignKeyDefs().SetUpdated(false);
     ForeignKeyDefs().Update();
     ApplyIndexName();
+    if (!FilterApplied() && !Filter().empty())
+        ApplyFilters(Filter(), FilterOptions());
     InternalFirst();
 }
 
