@@ -4,6 +4,7 @@
 #include "DBErrors.h"
 #include "ToolTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace tooltest;
@@ -39,6 +40,7 @@ void DefinePeople(DataSetTable& table)
     defs.Add("Photo", dtBlob);
     TVlxFieldDef* mood = defs.Add("Mood", dtEnum);
     mood->TypeDetails = "calm,busy";
+    defs.Add("TownId", dtInteger);
     table.SetTableLevel(5);
     table.IndexDefs().Add("Primary", "Id", TIndexOptions {ixPrimary, ixUnique});
     table.IndexDefs().Add("ByName", "Name", TIndexOptions {ixUnique});
@@ -50,12 +52,31 @@ void DefinePeople(DataSetTable& table)
     TCheckConstraint* check = table.Constraints().Add();
     check->SetDisplayName("Adult");
     check->SetImportedConstraint("$Age >= 18");
+    VlxDataSet::TVlxForeignKeyDef* town = table.ForeignKeyDefs().Add();
+    town->SetName("LivesIn");
+    town->ParentTableName = "Towns";
+    town->ParentFields = "Id";
+    town->ChildFields = "TownId";
+    town->DeleteAction = VlxDataSet::tiaSetNull;
+}
+
+// The parent of People's foreign key.
+void MakeTowns(DataSetTable& towns)
+{
+    towns.SetTableLevel(5);
+    towns.FieldDefsVlx().Add("Id", dtInteger, 0, true);
+    towns.FieldDefsVlx().Add("Name", dtString, 30);
+    towns.IndexDefs().Add("ById", "Id", TIndexOptions {ixPrimary, ixUnique});
+    towns.CreateTable();
+    // The engine finds a parent among the session's open tables.
+    towns.Open();
 }
 
 } // namespace
 
 TEST_F(DataSetTableTest, CreatedDefinitionsReadBack)
 {
+    MakeTowns(Table("Towns"));
     DataSetTable& table = Table("People");
     DefinePeople(table);
     table.CreateTable();
@@ -65,13 +86,13 @@ TEST_F(DataSetTableTest, CreatedDefinitionsReadBack)
     read.Open();
     EXPECT_EQ(read.TableLevel(), 5);
     TVlxFieldDefs& defs = read.FieldDefsVlx();
-    ASSERT_EQ(defs.Count(), 18);
+    ASSERT_EQ(defs.Count(), 19);
     const std::vector<std::pair<std::string, TVlxDataType>> expected
         = {{"Id", dtAutoInc},      {"Name", dtString},        {"City", dtString},   {"Age", dtInteger},
            {"Small", dtSmallInt},  {"Byte", dtByte},          {"Price", dtFloat},   {"Ok", dtBoolean},
            {"Born", dtDate},       {"Alarm", dtTime},         {"Seen", dtDateTime}, {"Notes", dtMemo},
            {"Wide", dtWideString}, {"WideNotes", dtWideMemo}, {"Big", dtLargeInt},  {"Key", dtGuid},
-           {"Photo", dtBlob},      {"Mood", dtEnum}};
+           {"Photo", dtBlob},      {"Mood", dtEnum},          {"TownId", dtInteger}};
     for (int32_t i = 0; i < defs.Count(); ++i) {
         EXPECT_EQ(defs.Items(i)->Name(), expected[static_cast<size_t>(i)].first);
         EXPECT_EQ(defs.Items(i)->DataTypeVlx(), expected[static_cast<size_t>(i)].second)
@@ -111,12 +132,20 @@ TEST_F(DataSetTableTest, CreatedDefinitionsReadBack)
     ASSERT_EQ(read.Constraints().Count(), 1);
     EXPECT_EQ(read.Constraints().Items(0)->GetDisplayName(), "Adult");
     EXPECT_NE(read.Constraints().Items(0)->ImportedConstraint().find("$Age >= 18"), std::string::npos);
+
+    ASSERT_EQ(read.ForeignKeyDefs().Count(), 1);
+    VlxDataSet::TVlxForeignKeyDef* town = read.ForeignKeyDefs().Items(0);
+    EXPECT_EQ(town->Name(), "LivesIn");
+    EXPECT_EQ(town->ParentTableName, "Towns");
+    EXPECT_NE(town->ChildFields.find("TownId"), std::string::npos);
+    EXPECT_EQ(town->DeleteAction, VlxDataSet::tiaSetNull);
 }
 
 // What the exchange tool does to recreate a table: the definitions of an
 // open table make the same table again.
 TEST_F(DataSetTableTest, DefinitionsOfAnOpenTableMakeItAgain)
 {
+    MakeTowns(Table("Towns"));
     DataSetTable& people = Table("People");
     DefinePeople(people);
     people.CreateTable();
@@ -135,15 +164,22 @@ TEST_F(DataSetTableTest, DefinitionsOfAnOpenTableMakeItAgain)
         EXPECT_EQ(copy.FieldDefsVlx().Items(i)->DataTypeVlx(), source.FieldDefsVlx().Items(i)->DataTypeVlx());
         EXPECT_EQ(copy.FieldDefsVlx().Items(i)->Size(), source.FieldDefsVlx().Items(i)->Size());
     }
-    ASSERT_EQ(copy.IndexDefs().Count(), source.IndexDefs().Count());
-    for (int32_t i = 0; i < copy.IndexDefs().Count(); ++i) {
-        TIndexDef* def = source.IndexDefs().Items(i);
-        TIndexDef* made = copy.IndexDefs().Items(i);
-        EXPECT_EQ(made->Name(), def->Name());
-        EXPECT_EQ(made->Fields(), def->Fields());
-        EXPECT_EQ(made->DescFields(), def->DescFields());
-        EXPECT_EQ(made->Options(), def->Options());
-    }
+    // The indexes the table made for itself (a foreign key's among them)
+    // are the engine's; the others come again as they were.
+    auto ownIndexes = [](DataSetTable& table) {
+        std::vector<std::string> list;
+        for (int32_t i = 0; i < table.IndexDefs().Count(); ++i) {
+            TIndexDef* def = table.IndexDefs().Items(i);
+            if (def->Name().rfind("sys_", 0) != 0)
+                list.push_back(def->Name() + " " + def->Fields() + " " + def->DescFields() + " "
+                               + std::to_string(def->Options().Contains(ixPrimary)) + " "
+                               + std::to_string(def->Options().Contains(ixUnique)));
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    EXPECT_EQ(ownIndexes(copy), ownIndexes(source));
+    EXPECT_EQ(ownIndexes(copy).size(), 3u);
     EXPECT_EQ(copy.TableLevel(), 5);
 }
 

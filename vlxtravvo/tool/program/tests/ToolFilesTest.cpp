@@ -280,4 +280,11 @@ TEST_F(ToolFilesTest, WriteFailureHalfWayExitsOne)
     EXPECT_EQ(run.output.substr(0, head.size()), head);
     EXPECT_EQ(run.output.substr(run.output.size() - kHint.size() - 1), kHint + "\n");
     EXPECT_TRUE(flattest::Exists(DbPath("big.txt")));
+
+    // A data packet cut short that way has no closing lines either, and the
+    // exit code says it failed.
+    const ProgramRun packet = Run({"big.dat", "big", "-fmybase"}, "trap \"\" XFSZ; ulimit -f 8");
+    EXPECT_EQ(packet.exitCode, 1) << packet.output;
+    const std::string written = ReadFile(DbPath("big.xml"));
+    EXPECT_EQ(written.find("</DATAPACKET>"), std::string::npos);
 }
