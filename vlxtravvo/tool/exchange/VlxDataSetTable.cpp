@@ -121,8 +121,6 @@ void TVlxTable::InternalOpen()
     ForeignKeyDefs().SetUpdated(false);
     ForeignKeyDefs().Update();
     ApplyIndexName();
-    if (!FilterApplied() && !Filter().empty())
-        ApplyFilters(Filter(), FilterOptions());
     InternalFirst();
 }
 

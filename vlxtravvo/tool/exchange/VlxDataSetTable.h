@@ -11,7 +11,7 @@
 // Files: VlxDataSetTable.cpp (properties, opening and closing, deleting,
 // the batch move's interface), VlxDataSetTableDefs.cpp (reading the
 // definitions, creating a table), VlxDataSetTableKeys.cpp (the current
-// index and key search), VlxDataSetTableFilter.cpp (the expression filter). Calls the engine dataset, the database component
+// index and key search). Calls the engine dataset, the database component
 // and the flat interface.
 #pragma once
 
@@ -73,12 +73,6 @@ public:
 
     void Assign(TPersistent* source) override;
 
-    // ---- the expression filter (VlxDataSetTableFilter.cpp): a search
-    // condition the engine evaluates, shown while Filtered is set.
-    void SetFilterText(const std::string& value) override;
-    void SetFiltered(bool value) override;
-    void SetFilterOptions(TFilterOptions value) override;
-
     // ---- IVlxBatchTable
     TDataSet& BatchDataSet() override { return *this; }
     TVlxDatabase* BatchDatabase() override { return Database(); }
@@ -108,8 +102,6 @@ private:
     // the table cannot be written and read-only use is allowed.
     void OpenRelation();
     void ApplyIndexName();
-    // Sets the engine filter from the text and shows it when filtered.
-    void ApplyFilters(const std::string& filterText, TFilterOptions options);
     void ReadIndexDefs();
     void ReadFulltextIndexDefs();
     void ReadForeignKeyDefs();
