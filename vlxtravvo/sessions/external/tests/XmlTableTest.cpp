@@ -2,6 +2,7 @@
 // accepted by xmllint with the values intact, names and values in UTF-8,
 // file naming, and failures.
 #include "ExternalTestSupport.h"
+#include "XmlPacketGolden.h"
 #include "VlxTableColumns.h"
 #include "VlxXmlTable.h"
 
@@ -32,48 +33,6 @@ const std::vector<std::vector<std::u16string>> kRows = {
      u"{0F8FAD5B-D9CB-469F-A165-70867728950E}"},
     {u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"2", u"", u"", u""},
 };
-
-// Written by hand from the layout; every line ends with CR LF.
-const char* const kGoldenLines[] = {
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)",
-    R"(<DATAPACKET Version="2.0">)",
-    R"(  <METADATA>)",
-    R"(    <FIELDS>)",
-    R"(      <FIELD attrname="Name" fieldtype="string" WIDTH="20" />)",
-    R"(      <FIELD attrname="Qty" fieldtype="i2" />)",
-    R"(      <FIELD attrname="Price" fieldtype="r8" />)",
-    R"(      <FIELD attrname="Ok" fieldtype="boolean" />)",
-    R"(      <FIELD attrname="Born" fieldtype="date" />)",
-    R"(      <FIELD attrname="At" fieldtype="time" />)",
-    R"(      <FIELD attrname="Stamp" fieldtype="dateTime" />)",
-    R"(      <FIELD attrname="Note" fieldtype="bin.hex" SUBTYPE="Text" />)",
-    R"(      <FIELD attrname="Pic" fieldtype="bin.hex" SUBTYPE="Binary" />)",
-    R"(      <FIELD attrname="Ref" fieldtype="i4" />)",
-    R"(      <FIELD attrname="Rel" fieldtype="" />)",
-    R"(      <FIELD attrname="Id" fieldtype="i4" />)",
-    R"(      <FIELD attrname="Big" fieldtype="i8" />)",
-    R"(      <FIELD attrname="Kind" fieldtype="string" WIDTH="40" />)",
-    R"(      <FIELD attrname="G" fieldtype="string" WIDTH="38" />)",
-    R"(    </FIELDS>)",
-    R"(  </METADATA>)",
-    R"(  <ROWDATA>)",
-    R"(    <ROW RowState="4" Name="A &quot;q&quot; &amp; &lt;b&gt;" Qty="5" Price="3.5" Ok="TRUE" Born="20240131" At="14:05:09007" Stamp="20240131T14:05:09007" Note="l1&#13;&#10;l2" Pic="" Ref="" Rel="" Id="1" Big="-9000000000" Kind="Red" G="{0F8FAD5B-D9CB-469F-A165-70867728950E}" />)",
-    R"(    <ROW RowState="4" Name="" Qty="" Price="" Ok="FALSE" Born="" At="" Stamp="T" Note="" Pic="" Ref="" Rel="" Id="2" Big="" Kind="" G="" />)",
-    R"(  </ROWDATA>)",
-    R"(</DATAPACKET>)",
-};
-
-std::string Golden(bool withRows = true)
-{
-    std::string text;
-    for (const char* line : kGoldenLines) {
-        const std::string l(line);
-        if (!withRows && l.rfind("    <ROW ", 0) == 0)
-            continue;
-        text += l + "\r\n";
-    }
-    return text;
-}
 
 void WritePacket(const std::string& file, const std::vector<Column>& columns,
                  const std::vector<std::vector<std::u16string>>& rows)

@@ -11,6 +11,7 @@
 #include "VlxExtTable.h"
 #include "VlxLocalSession.h"
 #include "VlxRelation.h"
+#include "XmlPacketGolden.h"
 
 #include <fstream>
 #include <sstream>
@@ -330,6 +331,53 @@ TEST_F(Transfer, AMemoThatCannotBeReadEndsTheExportBeforeItsRecord)
     const std::string text = ReadFile(path);
     EXPECT_NE(text.find("\"A\",\"1\",\"True\",\"short\""), std::string::npos) << text;
     EXPECT_EQ(text.find("\"B\""), std::string::npos) << text;
+}
+
+TEST_F(Transfer, TheFixtureIsExportedAsTheHandWrittenDataPacket)
+{
+    const TVlxTableDescriptor descriptor = Descriptor("Fixture");
+    const uint8_t nullable = cdfNullIndicator | cdfAcceptsNull;
+    std::vector<TVlxFieldSpec> columns {Column("Name", ftString, 20), Column("Qty", ftInt16),
+                                        Column("Price", ftFloat, 1),  Column("Ok", ftBoolean),
+                                        Column("Born", ftDate),       Column("At", ftTime, 3),
+                                        Column("Stamp", ftDateTime),  Column("Note", ftMemo),
+                                        Column("Pic", ftBlob),        Column("Ref", ftLink),
+                                        Column("Rel", ftRelation),    Column("Id", ftRecordId, 1),
+                                        Column("Big", ftInt64),       Column("Kind", ftEnum, 0, "Red,Green"),
+                                        Column("G", ftGuid)};
+    for (TVlxFieldSpec& column : columns)
+        if (column.Type != ftString && column.Type != ftBoolean && column.Type != ftEnum)
+            column.Flags = nullable;
+    ASSERT_EQ(VlxEng::CreateTable(session, &descriptor, u"", static_cast<int32_t>(columns.size()),
+                                  columns.data(), 0, nullptr, 0, nullptr, 0, nullptr),
+              0)
+        << LastError(session);
+    const int16_t fixture = OpenCursorOn("Fixture");
+    TVlxAccessor& accessor = Default(fixture);
+    const std::vector<std::pair<int32_t, std::u16string>> values {
+        {1, u"A \"q\" & <b>"},
+        {2, u"5"},
+        {3, u"3.5"},
+        {4, u"True"},
+        {5, u"31.01.2024"},
+        {6, u"14:05:09.007"},
+        {7, u"31.01.2024_14:05:09.007"},
+        {8, u"l1\r\nl2"},
+        {13, u"-9000000000"},
+        {14, u"Red"},
+        {15, u"{0F8FAD5B-D9CB-469F-A165-70867728950E}"}};
+    ASSERT_EQ(accessor.NewRecord(), 0);
+    for (const auto& [column, text] : values)
+        ASSERT_EQ(accessor.SetWideText(column, text, false), 0) << column << " " << LastError(session);
+    ASSERT_EQ(accessor.Post(), 0) << LastError(session);
+    ASSERT_EQ(accessor.NewRecord(), 0);
+    ASSERT_EQ(accessor.Post(), 0) << LastError(session);
+    const std::string path = folder + "/dump";
+    TColumnList all;
+    for (int16_t i = 1; i <= 15; ++i)
+        all.push_back(i);
+    EXPECT_EQ(VlxEng::ExportToXml(fixture, path.c_str(), all, "", {}), 2) << LastError(session);
+    EXPECT_EQ(ReadFile(path + ".xml"), exttest::Golden());
 }
 
 // ---------------------------------------------------------------- import
