@@ -1,11 +1,17 @@
-// Writes N rows of six columns (about 100 bytes a row) as delimited text
-// through TPlainTextTable, the way the export loop does (Append, one
-// SetFieldText per column as wide text, Post, Flush every 100 rows, Close),
-// and then times the sqlite3 shell dumping the same rows from a database
-// with "-csv". Prints both times and sizes.
+// Exports N records of six columns (about 100 bytes a row) from an engine
+// table as delimited text through the flat interface's export
+// (VlxEng::ExportToText over a cursor: the export loop reading every value
+// through the cursor's accessor into the text table), and then times the
+// sqlite3 shell dumping the same rows from a database with "-csv". Filling
+// both tables is not timed. Prints both times and sizes, and fails when the
+// export does not write every record.
 //
-//   text_export_bench [row count] [folder]
-#include "VlxPlainTextTable.h"
+//   text_export_bench [record count] [folder]
+#include "VlxEng.h"
+#include "VlxFieldSpec.h"
+#include "VlxLocalSession.h"
+#include "VlxServices.h"
+#include "VlxTable.h"
 #include "VlxTableColumns.h"
 
 #include <sqlite3.h>
@@ -13,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,14 +33,14 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The six texts of row i, as the engine would hand them over.
+// The six texts of row i in the engine's text forms.
 void MakeRow(int64_t i, std::vector<std::string>& row)
 {
     char buffer[128];
     row.resize(6);
     row[0] = std::to_string(i + 1);
-    std::snprintf(buffer, sizeof buffer, "Item number %lld of the inventory, shelf %lld", static_cast<long long>(i),
-                  static_cast<long long>(i % 977));
+    std::snprintf(buffer, sizeof buffer, "Item number %lld of the inventory, shelf %lld",
+                  static_cast<long long>(i), static_cast<long long>(i % 977));
     row[1] = buffer;
     row[2] = std::to_string(i % 1000);
     std::snprintf(buffer, sizeof buffer, "%lld.%02lld", static_cast<long long>(i % 100000),
@@ -42,12 +49,68 @@ void MakeRow(int64_t i, std::vector<std::string>& row)
     std::snprintf(buffer, sizeof buffer, "%02lld.%02lld.%04lld", static_cast<long long>(i % 28 + 1),
                   static_cast<long long>(i % 12 + 1), static_cast<long long>(1990 + i % 35));
     row[4] = buffer;
-    row[5] = (i % 7 == 0) ? std::string("bought used, \"like new\"; box kept") : std::string("kept in the garage");
+    row[5] = (i % 7 == 0) ? std::string("bought used, \"like new\"; box kept")
+                          : std::string("kept in the garage");
 }
 
-std::u16string Widen(const std::string& text)
+TVlxFieldSpec Column(const char* name, int16_t type, int32_t size = 0)
 {
-    return std::u16string(text.begin(), text.end());
+    TVlxFieldSpec spec;
+    std::strncpy(spec.Name, name, sizeof(spec.Name) - 1);
+    spec.Type = type;
+    spec.Size = size;
+    return spec;
+}
+
+bool Fail(int16_t session, const char* what)
+{
+    int16_t number = 0;
+    char message[256] = {};
+    VlxEng::GetLastError(session, &number, message, 255);
+    std::fprintf(stderr, "engine %s: %d %s\n", what, number, message);
+    return false;
+}
+
+// The engine table "Items" of the session's database, filled with the rows
+// in one transaction; its cursor in cursor.
+bool FillEngine(int16_t session, int64_t count, int16_t& cursor)
+{
+    TVlxTableDescriptor descriptor;
+    std::strcpy(descriptor.Name, "Items");
+    descriptor.Level = 5;
+    descriptor.Capacity = static_cast<int32_t>(count);
+    const std::vector<TVlxFieldSpec> columns {Column("id", ftLongInt), Column("name", ftString, 60),
+                                              Column("qty", ftInt16),  Column("price", ftFloat, 2),
+                                              Column("born", ftDate),  Column("note", ftString, 40)};
+    if (VlxEng::CreateTable(session, &descriptor, u"", static_cast<int32_t>(columns.size()), columns.data(),
+                            0, nullptr, 0, nullptr, 0, nullptr)
+        != 0)
+        return Fail(session, "create table");
+    const int16_t relation = VlxEng::OpenRelation(session, u"Items", u"", 15, 1, 0);
+    if (relation <= 0)
+        return Fail(session, "open table");
+
+    TVlxLocalSession& local = *VlxLocSess::GetLocalSession(session);
+    auto* table = dynamic_cast<TVlxTable*>(local.GetRelation(TVlxLocalSession::RelationNoOfHandle(relation)));
+    const size_t size = static_cast<size_t>(table->GetRecordSize());
+    std::vector<uint8_t> record(size + 1);
+    std::vector<std::string> row;
+    TVlxBlobDataList none;
+    if (local.StartTransaction() != 0)
+        return Fail(session, "start transaction");
+    for (int64_t i = 0; i < count; ++i) {
+        MakeRow(i, row);
+        std::memset(record.data(), 0, size);
+        for (int32_t c = 0; c < 6; ++c)
+            if (table->SetFieldText(record.data(), c + 1, false, row[static_cast<size_t>(c)]) != 0)
+                return Fail(session, "set a value");
+        if (table->InsertRecord(record.data(), none) <= 0)
+            return Fail(session, "insert");
+    }
+    if (local.EndTransaction(true) != 0)
+        return Fail(session, "commit");
+    cursor = VlxEng::OpenCursor(relation, "bench");
+    return cursor > 0 || Fail(session, "open cursor");
 }
 
 bool FillSqlite(const std::string& file, int64_t count)
@@ -55,8 +118,9 @@ bool FillSqlite(const std::string& file, int64_t count)
     sqlite3* db = nullptr;
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
         return false;
-    sqlite3_exec(db, "create table t(id integer, name text, qty integer, price real, born text, note text);"
-                     "begin;",
+    sqlite3_exec(db,
+                 "create table t(id integer, name text, qty integer, price real, born text, note text);"
+                 "begin;",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "insert into t values(?,?,?,?,?,?)", -1, &insert, nullptr);
@@ -83,45 +147,42 @@ bool FillSqlite(const std::string& file, int64_t count)
 int main(int argc, char** argv)
 {
     const int64_t count = argc > 1 ? std::atoll(argv[1]) : 1000000;
-    const std::string folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string() + "/text_export_bench";
-    std::filesystem::create_directories(folder);
+    const std::string folder
+        = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string() + "/text_export_bench";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/db");
 
-    std::vector<std::string> row;
-    std::vector<std::u16string> wide(6);
-    const auto start = Clock::now();
-    {
-        TPlainTextTable table;
-        table.SeparatorChar = ',';
-        table.QuoteChar = '"';
-        table.ColumnNameRow = true;
-        table.SetFileName(folder + "/engine.csv");
-        const char* names[] = {"id", "name", "qty", "price", "born", "note"};
-        const int32_t types[] = {ftLongInt, ftString, ftInt16, ftFloat, ftDate, ftString};
-        for (int c = 0; c < 6; ++c)
-            table.AddColumn(names[c], types[c], 40);
-        table.Writing = 1;
-        table.Open();
-        for (int64_t i = 0; i < count; ++i) {
-            MakeRow(i, row);
-            table.Append();
-            for (int c = 0; c < 6; ++c)
-                table.SetFieldText(c, Widen(row[static_cast<size_t>(c)]));
-            table.Post();
-            if ((i + 1) % 100 == 0)
-                table.Flush();
-        }
-        table.Close();
+    VlxEng::InitializeUnit();
+    const int16_t session = VlxEng::CreateSession("");
+    if (session <= 0 || VlxEng::OpenDatabase(session, (folder + "/db").c_str(), u"", u"", 0, 0) != 0) {
+        std::fprintf(stderr, "cannot open the engine database in %s\n", folder.c_str());
+        return 1;
     }
+    int16_t cursor = 0;
+    if (!FillEngine(session, count, cursor))
+        return 1;
+    TColumnList columns {1, 2, 3, 4, 5, 6};
+    const std::string engineFile = folder + "/engine.csv";
+    const auto start = Clock::now();
+    const int32_t written
+        = VlxEng::ExportToText(cursor, engineFile.c_str(), '"', ',', true, tcsAnsi, columns, "", {});
     const double engineSeconds = Seconds(start);
-    const auto engineBytes = std::filesystem::file_size(folder + "/engine.csv");
+    if (written != count) {
+        Fail(session, "export");
+        std::fprintf(stderr, "the export wrote %d of %lld records\n", written, static_cast<long long>(count));
+        return 1;
+    }
+    const auto engineBytes = std::filesystem::file_size(engineFile);
+    VlxEng::CloseCursor(cursor);
+    VlxEng::DeleteSession(session);
 
     const std::string db = folder + "/reference.db";
-    std::filesystem::remove(db);
     if (!FillSqlite(db, count)) {
         std::fprintf(stderr, "cannot fill %s\n", db.c_str());
         return 1;
     }
-    const std::string command = "sqlite3 -csv -header '" + db + "' 'select * from t' > '" + folder + "/sqlite.csv'";
+    const std::string command
+        = "sqlite3 -csv -header '" + db + "' 'select * from t' > '" + folder + "/sqlite.csv'";
     const auto sqliteStart = Clock::now();
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "the sqlite3 shell failed\n");
@@ -130,10 +191,10 @@ int main(int argc, char** argv)
     const double sqliteSeconds = Seconds(sqliteStart);
     const auto sqliteBytes = std::filesystem::file_size(folder + "/sqlite.csv");
 
-    std::printf("rows %lld, 6 columns\n", static_cast<long long>(count));
-    std::printf("TPlainTextTable  %7.3f s  %11.1f MB  %10.0f rows/s\n", engineSeconds, engineBytes / 1e6,
-                double(count) / engineSeconds);
-    std::printf("sqlite3 -csv     %7.3f s  %11.1f MB  %10.0f rows/s\n", sqliteSeconds, sqliteBytes / 1e6,
-                double(count) / sqliteSeconds);
+    std::printf("records %lld, 6 columns\n", static_cast<long long>(count));
+    std::printf("VlxEng::ExportToText %7.3f s  %11.1f MB  %10.0f records/s\n", engineSeconds,
+                engineBytes / 1e6, double(count) / engineSeconds);
+    std::printf("sqlite3 -csv         %7.3f s  %11.1f MB  %10.0f records/s\n", sqliteSeconds,
+                sqliteBytes / 1e6, double(count) / sqliteSeconds);
     return 0;
 }
