@@ -109,6 +109,16 @@ int32_t CompileFilter(TVlxServices& services, TVlxCursor& cursor, const std::str
     return 0;
 }
 
+// Releases the table after a failure; what it could not write is the
+// failure already recorded.
+void CloseQuietly(TExternalTable& table)
+{
+    try {
+        table.Close();
+    } catch (...) {
+    }
+}
+
 TVlxCoreSolver* CoreSolver(TVlxServices& services)
 {
     return dynamic_cast<TVlxCoreSolver*>(services.Solver());
@@ -203,7 +213,7 @@ public:
             // Whatever the external table or the engine raised: the file
             // could not be written.
             failed = true;
-            CloseAfterFailure();
+            CloseQuietly(table_);
             services_.SetError(kWriteFailed, table_.FileName());
         }
         if (!failed) {
@@ -292,17 +302,7 @@ private:
     void Fail()
     {
         failed_ = true;
-        CloseAfterFailure();
-    }
-
-    // The table is released; what it could not write is the failure
-    // already recorded.
-    void CloseAfterFailure()
-    {
-        try {
-            table_.Close();
-        } catch (...) {
-        }
+        CloseQuietly(table_);
     }
 
     int32_t Failed()
@@ -365,7 +365,7 @@ public:
         try {
             table_.Open();
         } catch (...) {
-            CloseQuietly();
+            CloseQuietly(table_);
             services_.SetError(kOpenFailed, table_.FileName());
             return Failed();
         }
@@ -572,14 +572,6 @@ private:
         int32_t id = 0;
         if (relation_->GetRecordId(accessor_->GetRecordBuffer(), id) >= 0 && id > 0)
             relation_->ReleaseAutoInc(id);
-    }
-
-    void CloseQuietly()
-    {
-        try {
-            table_.Close();
-        } catch (...) {
-        }
     }
 
     int32_t Failed()

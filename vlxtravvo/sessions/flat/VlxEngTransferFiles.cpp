@@ -21,6 +21,8 @@
 #include "VlxXmlTable.h"
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -96,6 +98,33 @@ void ReportWarnings(TVlxCursor& cursor, const TDBaseTable& table)
     services.SetError(kValueTooLarge, text);
 }
 
+// Makes the external table of a format for a local cursor (may raise).
+using TTableMaker = std::function<std::unique_ptr<TExternalTable>(TVlxCursor&)>;
+
+// An export by format: -107 for a remote cursor, -101 for no local one, a
+// table that cannot be set up -204 (an ETable's number recorded), else the
+// export loop's result; after a successful run `done` sees the cursor.
+int32_t Export(int32_t cursor, const char* fileName, const TColumnList& columns, const char* filter,
+               const TVlxTransferProgress& progress, const TTableMaker& make,
+               const std::function<void(TVlxCursor&)>& done = {})
+{
+    if (CheckCursorHandle(cursor) == kRemote)
+        return TVlxRemoteSession::NotSupported();
+    TVlxCursor* local = LocalCursor(cursor);
+    if (local == nullptr || local->GetRelation() == nullptr)
+        return VlxEngResult::InvalidCursor;
+    std::unique_ptr<TExternalTable> table;
+    try {
+        table = make(*local);
+    } catch (...) {
+        return SetupFailed(*local, 3, Text8(fileName), VlxEngResult::ExportFailed);
+    }
+    const int32_t result = ExportToTable(cursor, *table, columns, filter, progress);
+    if (result >= 0 && done)
+        done(*local);
+    return result;
+}
+
 } // namespace
 
 namespace VlxEng {
@@ -103,64 +132,45 @@ namespace VlxEng {
 int32_t ExportToDBase(int32_t cursor, const char* fileName, TVlxCharSet charSet, const TColumnList& columns,
                       const char* filter, const TVlxTransferProgress& progress)
 {
-    if (CheckCursorHandle(cursor) == kRemote)
-        return TVlxRemoteSession::NotSupported();
-    TVlxCursor* local = LocalCursor(cursor);
-    if (local == nullptr || local->GetRelation() == nullptr)
-        return VlxEngResult::InvalidCursor;
-    TDBaseTable table(ServicesOf(*local).OSFileSystem());
-    try {
-        table.CharSet = charSet;
-        table.SetFileName(Text8(fileName));
-        table.CopyStructure(*local->GetRelation(), 0);
-    } catch (...) {
-        return SetupFailed(*local, 3, table.FileName(), VlxEngResult::ExportFailed);
-    }
-    const int32_t result = ExportToTable(cursor, table, columns, filter, progress);
-    if (result >= 0)
-        ReportWarnings(*local, table);
-    return result;
+    TDBaseTable* dbase = nullptr;
+    return Export(
+        cursor, fileName, columns, filter, progress,
+        [&](TVlxCursor& local) {
+            auto table = std::make_unique<TDBaseTable>(ServicesOf(local).OSFileSystem());
+            table->CharSet = charSet;
+            table->SetFileName(Text8(fileName));
+            table->CopyStructure(*local.GetRelation(), 0);
+            dbase = table.get();
+            return table;
+        },
+        [&](TVlxCursor& local) { ReportWarnings(local, *dbase); });
 }
 
 int32_t ExportToText(int32_t cursor, const char* fileName, char quote, char separator, bool columnNames,
                      TVlxCharSet charSet, const TColumnList& columns, const char* filter,
                      const TVlxTransferProgress& progress)
 {
-    if (CheckCursorHandle(cursor) == kRemote)
-        return TVlxRemoteSession::NotSupported();
-    TVlxCursor* local = LocalCursor(cursor);
-    if (local == nullptr || local->GetRelation() == nullptr)
-        return VlxEngResult::InvalidCursor;
-    TPlainTextTable table;
-    try {
-        table.QuoteChar = quote;
-        table.SeparatorChar = separator;
-        table.ColumnNameRow = columnNames;
-        table.CharSet = charSet;
-        table.SetFileName(Text8(fileName));
-        DeclareColumns(*local, table, columns, false, false);
-    } catch (...) {
-        return SetupFailed(*local, 3, table.FileName(), VlxEngResult::ExportFailed);
-    }
-    return ExportToTable(cursor, table, columns, filter, progress);
+    return Export(cursor, fileName, columns, filter, progress, [&](TVlxCursor& local) {
+        auto table = std::make_unique<TPlainTextTable>();
+        table->QuoteChar = quote;
+        table->SeparatorChar = separator;
+        table->ColumnNameRow = columnNames;
+        table->CharSet = charSet;
+        table->SetFileName(Text8(fileName));
+        DeclareColumns(local, *table, columns, false, false);
+        return table;
+    });
 }
 
 int32_t ExportToXml(int32_t cursor, const char* fileName, const TColumnList& columns, const char* filter,
                     const TVlxTransferProgress& progress)
 {
-    if (CheckCursorHandle(cursor) == kRemote)
-        return TVlxRemoteSession::NotSupported();
-    TVlxCursor* local = LocalCursor(cursor);
-    if (local == nullptr || local->GetRelation() == nullptr)
-        return VlxEngResult::InvalidCursor;
-    TXmlTable table;
-    try {
-        table.SetFileName(Text8(fileName));
-        DeclareColumns(*local, table, columns, true, true);
-    } catch (...) {
-        return SetupFailed(*local, 3, table.FileName(), VlxEngResult::ExportFailed);
-    }
-    return ExportToTable(cursor, table, columns, filter, progress);
+    return Export(cursor, fileName, columns, filter, progress, [&](TVlxCursor& local) {
+        auto table = std::make_unique<TXmlTable>();
+        table->SetFileName(Text8(fileName));
+        DeclareColumns(local, *table, columns, true, true);
+        return table;
+    });
 }
 
 int32_t ExportToVlx(int32_t cursor, const char* fileName, const TColumnList& columns, const char* filter,
@@ -169,17 +179,12 @@ int32_t ExportToVlx(int32_t cursor, const char* fileName, const TColumnList& col
     if (CheckCursorHandle(cursor) == kRemote)
         return CursorRemoteSession(cursor)->ExportToVlx(
             cursor, Text8(fileName), static_cast<int32_t>(columns.size()), columns.data(), Text8(filter));
-    TVlxCursor* local = LocalCursor(cursor);
-    if (local == nullptr || local->GetRelation() == nullptr)
-        return VlxEngResult::InvalidCursor;
-    TExtVlxTable table(static_cast<int16_t>(local->GetSessionNo()));
-    try {
-        table.SetFileName(Text8(fileName));
-        table.CopyStructure(*local->GetRelation());
-    } catch (...) {
-        return SetupFailed(*local, 3, table.FileName(), VlxEngResult::ExportFailed);
-    }
-    return ExportToTable(cursor, table, columns, filter, progress);
+    return Export(cursor, fileName, columns, filter, progress, [&](TVlxCursor& local) {
+        auto table = std::make_unique<TExtVlxTable>(static_cast<int16_t>(local.GetSessionNo()));
+        table->SetFileName(Text8(fileName));
+        table->CopyStructure(*local.GetRelation());
+        return table;
+    });
 }
 
 int32_t ImportFromDBase(int32_t cursor, const char* fileName, TVlxBatchMode mode, TVlxCharSet charSet,

@@ -1,12 +1,14 @@
 // The remote branch of the flat interface: a session on "database@server"
 // forwards each call to the server with its function code and passes the
 // server's answer back; handles the server hands out become the interface's;
-// calls without a remote form send nothing. Against the remote session's
-// scripted test server in a second process.
+// calls without a remote form send nothing; of the export and import entry
+// points only the export into an engine table goes to the server. Against
+// the remote session's scripted test server in a second process.
 #include "FlatTestSupport.h"
 
 #include "RemoteTestSupport.h"
 #include "VlxEngHandles.h"
+#include "VlxExtTable.h"
 
 using namespace flattest;
 
@@ -92,4 +94,38 @@ TEST_F(RemoteDispatch, CallsGoToTheServerWithTheirCodes)
     EXPECT_EQ(Codes(), (std::vector<int> {1002, 1003}));
     EXPECT_EQ(VlxEng::CheckSessionHandle(session), VlxEng::kInvalid);
     EXPECT_EQ(VlxEng::CheckCursorHandle(cursor), VlxEng::kInvalid);
+}
+
+TEST_F(RemoteDispatch, OnlyTheEngineTableExportGoesToTheServer)
+{
+    ASSERT_TRUE(server.Ready());
+    server.Reply(Msg::Reply(1).I16(2));
+    const int16_t session = VlxEng::CreateSession("inv@local");
+    ASSERT_GT(session, 0);
+    EXPECT_EQ(VlxEng::OpenDatabase(session, "inv@local", u"", u"", 0, 0), 0);
+    const int32_t cursor = session * 256 + 5;
+    Codes();
+
+    const TColumnList columns {1, 2};
+    int32_t errors = 0;
+    EXPECT_EQ(VlxEng::ExportToDBase(cursor, "x", tcsAnsi, columns, "", {}), -107);
+    EXPECT_EQ(VlxEng::ExportToText(cursor, "x", '"', ',', true, tcsAnsi, columns, "", {}), -107);
+    EXPECT_EQ(VlxEng::ExportToXml(cursor, "x", columns, "", {}), -107);
+    EXPECT_EQ(VlxEng::ImportFromDBase(cursor, "x", tbmAppend, tcsAnsi, columns, "", 0, false, {}, errors),
+              -107);
+    EXPECT_EQ(VlxEng::ImportFromText(cursor, "x", tbmAppend, '"', ',', true, tcsAnsi, columns, "", 0, false,
+                                     {}, errors),
+              -107);
+    EXPECT_EQ(VlxEng::ImportFromVlx(cursor, "x", "", 0, tbmAppend, columns, "", 0, false, {}, errors), -107);
+    TFileTable table;
+    EXPECT_EQ(VlxEng::ExportToTable(cursor, table, columns, "", {}), -101);
+    EXPECT_EQ(VlxEng::ImportFromTable(cursor, table, tbmAppend, columns, "", 0, false, {}, errors), -101);
+    EXPECT_EQ(Codes(), std::vector<int> {});
+
+    server.Reply(Msg::Reply(3043).I32(12));
+    EXPECT_EQ(VlxEng::ExportToVlx(cursor, "copy", columns, "Qty > 1", {}), 12);
+    EXPECT_EQ(Codes(), std::vector<int> {3043});
+
+    EXPECT_EQ(VlxEng::CloseDatabase(session), 0);
+    EXPECT_EQ(VlxEng::DeleteSession(session), 0);
 }
