@@ -380,6 +380,28 @@ TEST_F(Transfer, TheFixtureIsExportedAsTheHandWrittenDataPacket)
     EXPECT_EQ(ReadFile(path + ".xml"), exttest::Golden());
 }
 
+TEST_F(Transfer, ADBaseNumberThatDoesNotFitIsStarredAndReportedAfterTheExport)
+{
+    const TVlxTableDescriptor descriptor = Descriptor("Prices");
+    const std::vector<TVlxFieldSpec> columns {Column("Name", ftString, 10), Column("Price", ftFloat, 2)};
+    ASSERT_EQ(
+        VlxEng::CreateTable(session, &descriptor, u"", 2, columns.data(), 0, nullptr, 0, nullptr, 0, nullptr),
+        0)
+        << LastError(session);
+    const int16_t prices = OpenCursorOn("Prices");
+    Add(prices, {{u"small", u"3.25"}, {u"huge", u"12345678901234567890"}});
+    const std::string path = folder + "/prices.dbf";
+    EXPECT_EQ(VlxEng::ExportToDBase(prices, path.c_str(), tcsAnsi, {1, 2}, "", {}), 2) << LastError(session);
+    EXPECT_EQ(ErrorNumber(), -81);
+    // The field and the record are the message's argument.
+    EXPECT_NE(local->GetServices()->ErrorText().find("PRICE"), std::string::npos)
+        << local->GetServices()->ErrorText();
+    const std::string bytes = ReadFile(path);
+    EXPECT_NE(bytes.find("small     "), std::string::npos);
+    EXPECT_NE(bytes.find("huge      ***"), std::string::npos);
+    EXPECT_EQ(bytes.find("1234567890"), std::string::npos) << "never other digits";
+}
+
 // ---------------------------------------------------------------- import
 
 TEST_F(Transfer, ImportAppliesTheRowsInEachBatchMode)
