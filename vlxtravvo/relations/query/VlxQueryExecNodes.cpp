@@ -353,6 +353,9 @@ int32_t TVlxQueryRelationNode::Next(int32_t rating)
             return nrError;
         if (Mode == 2 && GetBit(MatchBits, Accessor->GetRecordNo() - 1))
             continue;
+        // A full-text filter restricts the records to its hits.
+        if (FulltextFilter && Mode != 2 && !FulltextFilter->Contains(Accessor->GetRecordNo()))
+            continue;
         break;
     }
     Position = Accessor->GetRecordNo();

@@ -140,6 +140,7 @@ public:
     std::vector<uint8_t> UpperKey;
     int32_t FixedRecord = 0;
     std::vector<std::unique_ptr<TVlxExpression>> KeyExpressions;
+    // Only its hits are read (a copy of the hit set handed in).
     std::unique_ptr<TVlxFulltextResult> FulltextFilter;
     int16_t JoinSource = 0;
     TVlxHeaderKeyDescription JoinKey {};

@@ -8,10 +8,11 @@
 // and the full-text predicate CONTAINS.
 //
 // The nodes parse, copy, rename, visit, bind and print themselves; binding
-// rewrites a sub-query comparison into EXISTS.  No query is run here: a
-// sub-query comparison has a value only through the relation that holds its
-// result (ResultRelation), which nothing in this engine produces, so its
-// evaluation is refused; CONTAINS is refused when bound.
+// rewrites a sub-query comparison into EXISTS.  A sub-query comparison has
+// a value through the relation that holds its result (ResultRelation),
+// which a sub-query runner produces (see TVlxSqlSubQueryRunner); without a
+// runner its evaluation is refused.  CONTAINS searches the relation's
+// full-text index when bound.
 //
 // Children are owned (a comparison owns its sub-query).  Uses the value
 // expressions and conditions, the evaluation context and the relation base.
@@ -29,6 +30,7 @@
 #include "VlxRelationSets.h"
 
 class IVlxAccessor;
+class TVlxFulltextResult;
 class TVlxRelation;
 class TVlxSqlQuery;
 
@@ -240,6 +242,9 @@ struct TSqlOuterReference {
     int16_t RelationNo = 0;
     int16_t ColumnNo = 0;
     TVlxSqlVariable* Variable = nullptr; // lives in the variable list
+    // The context the relation number belongs to (the outer one); the
+    // query's own context when nullptr.
+    TVlxDbContext* Context = nullptr;
 };
 
 class TVlxSqlCommand : public TObject {
@@ -316,6 +321,32 @@ public:
     std::string NewName;
 };
 
+// Runs the sub-query of a comparison.  Made when the comparison is bound, it
+// binds the sub-query in an evaluation context of its own (over accessors of
+// its own on the sub-query's tables; a name none of them has is resolved in
+// the outer context as an outer reference), and refills the relation holding
+// the sub-query's rows whenever the comparison asks for a rerun.  The query
+// library registers the maker; without one a sub-query is bound in the outer
+// context and cannot be evaluated.
+class TVlxSqlSubQueryRunner {
+public:
+    // Binds the query: the runner, or an exception (the bind's errors, 117
+    // for a sub-query the runner cannot run).
+    using TFactory = std::function<std::unique_ptr<TVlxSqlSubQueryRunner>(TVlxSqlQuery& query,
+                                                                          const TSqlBinding& outer)>;
+
+    virtual ~TVlxSqlSubQueryRunner() = default;
+    // The relation holding the rows of the last run (owned by the runner).
+    virtual TVlxRelation* GetResultRelation() = 0;
+    // Runs the sub-query again with the current values of its outer
+    // references.
+    virtual void Rerun() = 0;
+
+    // nullptr removes the maker.
+    static void RegisterFactory(TFactory factory);
+    static const TFactory& GetFactory();
+};
+
 // EXISTS, IN, and comparisons with ANY, SOME or ALL over a sub-query.
 class TVlxSqlSubQueryComparison : public TVlxBooleanFactor {
 public:
@@ -325,11 +356,15 @@ public:
     // "NOT YET IMPLEMENTED": the engine language has no sub-queries.
     std::u16string GetLanguageText() const override;
     std::u16string GetSqlText() const override;
-    // Refused (117) without a relation holding the sub-query's result.
+    // Refreshes the outer references (a changed value reruns the
+    // sub-query), then true when the result relation has a record.  Refused
+    // (117) without a relation holding the sub-query's result.
     void Evaluate(TSqlRatings& ratings, uint8_t& result) override;
     std::unique_ptr<TVlxBooleanFactor> Clone() const override;
     void RenameTable(const std::string& oldName, const std::string& newName) override;
-    // Rewrites the comparison into EXISTS and binds the sub-query.
+    // Rewrites the comparison into EXISTS and binds the sub-query: through
+    // the registered runner when there is one, which then supplies
+    // ResultRelation and the rerun.
     void Bind(const TSqlBinding& binding) override;
 
     void SetQuantifier(uint8_t quantifier) { Quantifier = quantifier; }
@@ -341,25 +376,46 @@ public:
 
 private:
     void RewriteToExists();
+    // The runner of the bound sub-query (its context, accessors and rows).
+    std::unique_ptr<TVlxSqlSubQueryRunner> runner_;
     // Outer references of a sub-query of a condition outside any query.
     TVlxSqlVariableList outerVariables_;
 };
 
-// CONTAINS(text IN t.*) or CONTAINS(text IN *).
+// CONTAINS(text IN t.*) or CONTAINS(text IN *): the records that a search
+// of the relation's full-text index finds for the search text.  Binding
+// resolves the relation and runs the search (through the relation's first
+// full-text index); the hit set is kept with the predicate, and a record is
+// true when its bit is set.  A record beyond the hit set (added since the
+// search) searches again; Search does so on demand.
 class TVlxSqlFulltextPredicate : public TVlxBooleanFactor {
 public:
     TVlxSqlFulltextPredicate();
+    ~TVlxSqlFulltextPredicate() override;
 
+    // "<Not yet implemented>": the engine language has no such test.
     std::u16string GetLanguageText() const override;
     std::u16string GetSqlText() const override;
     void Evaluate(TSqlRatings& ratings, uint8_t& result) override;
     std::unique_ptr<TVlxBooleanFactor> Clone() const override;
     void RenameTable(const std::string& oldName, const std::string& newName) override;
-    // Resolves the relation (50 when it is not open), then refuses (117):
-    // no search runs here.
+    // Resolves the relation (50 when it is not open in the context) and
+    // searches; the search's failure (6 without a full-text index) raises.
     void Bind(const TSqlBinding& binding) override;
+
+    // Runs the search again over the relation's current records.
+    void Search();
+    // nullptr before Bind.
+    const TVlxFulltextResult* GetHits() const { return Hits.get(); }
+    // The relation searched, nullptr before Bind.
+    int32_t GetRelationNo() const { return RelationNo; }
 
     std::string TableName; // empty for "*"
     IVlxAccessor* Accessor = nullptr;
     int16_t Rating = kNoRating;
+    int32_t RelationNo = 0;
+    std::unique_ptr<TVlxFulltextResult> Hits;
+
+private:
+    TVlxServices* services_ = nullptr;
 };

@@ -129,7 +129,7 @@ bool TVlxSqlQuery::ResolveOuterReference(TVlxDbContext& context, TVlxSqlQuery& i
     variable = created.get();
     VlxSqlVariables::AddVariable(variables, std::move(created));
     inner.OuterReferences.push_back(
-        {&inner, static_cast<int16_t>(relationNo), static_cast<int16_t>(column), variable});
+        {&inner, static_cast<int16_t>(relationNo), static_cast<int16_t>(column), variable, &context});
     return true;
 }
 
@@ -193,7 +193,8 @@ void TVlxSqlQuery::UpdateOuterReferences()
         return;
     TVlxSolver* solver = Session ? Session->Solver() : nullptr;
     for (const TSqlOuterReference& reference : OuterReferences) {
-        IVlxAccessor* accessor = Context->GetAccessor(reference.RelationNo);
+        TVlxDbContext* context = reference.Context ? reference.Context : Context;
+        IVlxAccessor* accessor = context->GetAccessor(reference.RelationNo);
         if (!accessor || !reference.Variable)
             continue;
         TVlxVariant value;

@@ -5,10 +5,14 @@
 
 #include "SysUnicode.h"
 #include "VlxDbContext.h"
+#include "VlxFulltextResult.h"
 #include "VlxLanguageHost.h"
 #include "VlxRelation.h"
 #include "VlxServices.h"
 #include "VlxSqlErrors.h"
+#include "VlxVariant.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +21,28 @@ constexpr int32_t kUnknownIdentifier = 50;
 constexpr int32_t kNotSupported = 117;
 
 } // namespace
+
+// ---- the runner's maker
+
+namespace {
+
+TVlxSqlSubQueryRunner::TFactory& RunnerFactory()
+{
+    static TVlxSqlSubQueryRunner::TFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void TVlxSqlSubQueryRunner::RegisterFactory(TFactory factory)
+{
+    RunnerFactory() = std::move(factory);
+}
+
+const TVlxSqlSubQueryRunner::TFactory& TVlxSqlSubQueryRunner::GetFactory()
+{
+    return RunnerFactory();
+}
 
 // ---- sub-query comparisons
 
@@ -51,6 +77,8 @@ void TVlxSqlSubQueryComparison::Evaluate(TSqlRatings&, uint8_t& result)
 {
     if (!ResultRelation)
         SqlRaiseEngineError(kNotSupported, std::string());
+    if (SubQuery)
+        SubQuery->UpdateOuterReferences();
     if (SubQuery && SubQuery->NeedsRerun) {
         if (SubQuery->RerunCallback)
             SubQuery->RerunCallback();
@@ -66,7 +94,8 @@ std::unique_ptr<TVlxBooleanFactor> TVlxSqlSubQueryComparison::Clone() const
     CopyTo(*copy);
     copy->Quantifier = Quantifier;
     copy->SubQuery = SubQuery ? SubQuery->Clone() : nullptr;
-    copy->ResultRelation = ResultRelation;
+    // A runner's relation stays with the runner; the copy is bound anew.
+    copy->ResultRelation = runner_ ? nullptr : ResultRelation;
     return copy;
 }
 
@@ -147,6 +176,15 @@ void TVlxSqlSubQueryComparison::Bind(const TSqlBinding& binding)
             return TVlxSqlQuery::ResolveOuterReference(*context, inner, name, outerVariables_, variable);
         };
     }
+    runner_.reset();
+    if (const TVlxSqlSubQueryRunner::TFactory& factory = TVlxSqlSubQueryRunner::GetFactory()) {
+        runner_ = factory(*SubQuery, binding);
+        ResultRelation = runner_->GetResultRelation();
+        TVlxSqlSubQueryRunner* runner = runner_.get();
+        SubQuery->RerunCallback = [runner] { runner->Rerun(); };
+        SubQuery->NeedsRerun = true;
+        return;
+    }
     SubQuery->Bind(binding.Context, binding.Options);
 }
 
@@ -156,6 +194,8 @@ TVlxSqlFulltextPredicate::TVlxSqlFulltextPredicate()
 {
     Operator = scoContains;
 }
+
+TVlxSqlFulltextPredicate::~TVlxSqlFulltextPredicate() = default;
 
 std::u16string TVlxSqlFulltextPredicate::GetLanguageText() const
 {
@@ -168,11 +208,20 @@ std::u16string TVlxSqlFulltextPredicate::GetSqlText() const
         + u" IN " + (TableName.empty() ? u"*" : AnsiToWide(TableName) + u".*") + u")";
 }
 
-// No search runs in this engine: a hit set would be empty, and every record
-// would pass as no hit.
-void TVlxSqlFulltextPredicate::Evaluate(TSqlRatings&, uint8_t&)
+void TVlxSqlFulltextPredicate::Evaluate(TSqlRatings& ratings, uint8_t& result)
 {
-    SqlRaiseEngineError(kNotSupported, std::string());
+    if (!Accessor || !Hits)
+        SqlRaiseEngineError(kInvalidCondition, WideToAnsi(GetSqlText()));
+    const int32_t recordNo = Accessor->GetRecordNo();
+    // A record added since the search: search again.
+    if (recordNo > Hits->GetCount() && recordNo <= Accessor->GetRelation()->GetRecordCount())
+        Search();
+    result = recordNo > 0 && Hits->Contains(recordNo) ? sqlTrue : sqlFalse;
+    ratings[result] = std::min(ratings[result], Rating);
+    if (Negated) {
+        result = result == sqlTrue ? sqlFalse : sqlTrue;
+        std::swap(ratings[sqlFalse], ratings[sqlTrue]);
+    }
 }
 
 std::unique_ptr<TVlxBooleanFactor> TVlxSqlFulltextPredicate::Clone() const
@@ -182,6 +231,13 @@ std::unique_ptr<TVlxBooleanFactor> TVlxSqlFulltextPredicate::Clone() const
     copy->TableName = TableName;
     copy->Accessor = Accessor;
     copy->Rating = Rating;
+    copy->RelationNo = RelationNo;
+    copy->services_ = services_;
+    if (Hits) {
+        copy->Hits = std::make_unique<TVlxFulltextResult>(Hits->GetTableName(), Hits->GetCount(),
+                                                          Hits->GetSearchText());
+        copy->Hits->AssignBits(Hits->GetHits());
+    }
     return copy;
 }
 
@@ -196,6 +252,7 @@ void TVlxSqlFulltextPredicate::Bind(const TSqlBinding& binding)
 {
     Solver = binding.Session.Solver();
     Options = binding.Options;
+    services_ = &binding.Session;
     if (Left)
         Left->Bind(binding);
     int32_t relationNo = binding.Context.GetCurrentRelation();
@@ -205,7 +262,39 @@ void TVlxSqlFulltextPredicate::Bind(const TSqlBinding& binding)
         if (relationNo < 1 || !binding.Context.GetAccessor(relationNo))
             SqlRaiseCommandError(kUnknownIdentifier, TableName);
     }
-    Rating = static_cast<int16_t>(binding.Context.IndexOfRelation(relationNo));
     Accessor = binding.Context.GetAccessor(relationNo);
-    SqlRaiseEngineError(kNotSupported, std::string());
+    if (!Accessor || !Accessor->GetRelation())
+        SqlRaiseCommandError(kUnknownIdentifier, TableName.empty() ? std::string("*") : TableName);
+    RelationNo = relationNo;
+    Rating = static_cast<int16_t>(binding.Context.IndexOfRelation(relationNo));
+    Search();
+}
+
+// The search text is the bound text (a string literal); the relation's first
+// full-text index answers, from level 4 its keyword index, below it the
+// word tables of its Relation column.
+void TVlxSqlFulltextPredicate::Search()
+{
+    if (!Accessor)
+        return;
+    TVlxRelation* relation = Accessor->GetRelation();
+    TVlxVariant value;
+    std::u16string text;
+    if (Left) {
+        int16_t rating = kNoRating;
+        Left->Evaluate(value, rating);
+        if (value.Tag == vtString || value.Tag == vtWideText)
+            text = value.Text;
+        else if (!VlxVariant::IsNull(value) && !VlxVariant::IsEmpty(value))
+            text = AnsiToWide(VlxVariant::ToStr(value));
+    }
+    auto hits
+        = std::make_unique<TVlxFulltextResult>(std::string(), std::max(relation->GetRecordCount(), 0), text);
+    const int32_t answer
+        = relation->SearchFulltextIndex(u"", text, 0, TVlxFulltextResult::kReplaceWithHits, hits.get());
+    if (answer < 0) {
+        const bool recorded = services_ && services_->ErrorNumber() == answer;
+        SqlRaiseEngineError(-answer, recorded ? services_->ErrorText() : std::string());
+    }
+    Hits = std::move(hits);
 }

@@ -164,14 +164,22 @@ bool TVlxDbContext::ResolveColumn(const std::string& name, bool allowSession, in
         relationNo = number;
         return true;
     }
-    for (uint8_t number : order_) {
-        TVlxRelation* relation = VlxLanguageHost::OpenRelation(host_, number);
+    // The current relation's columns first, then the bound relations' in
+    // order.
+    const auto find = [&](int32_t number) {
+        TVlxRelation* relation = GetAccessor(number) ? VlxLanguageHost::OpenRelation(host_, number) : nullptr;
         const int32_t found = relation ? relation->FindColumnByName(name) : 0;
-        if (found != 0) {
-            column = found;
-            relationNo = number;
+        if (found == 0)
+            return false;
+        column = found;
+        relationNo = number;
+        return true;
+    };
+    if (current_ > 0 && find(current_))
+        return true;
+    for (uint8_t number : order_) {
+        if (find(number))
             return true;
-        }
     }
     if (!allowSession || host_ == nullptr)
         return false;

@@ -1,8 +1,9 @@
 // Sub-queries and the full-text predicate: statement trees parsed, printed,
 // simplified, copied and parsed again; the rewrites of binding (ALL, ANY,
 // IN into EXISTS, outer references as statement variables); the refusals
-// (evaluation without a result relation, CONTAINS, a sub-query in a filter,
-// sub-queries without a compared expression).
+// (evaluation without a result relation, CONTAINS without a full-text
+// index, a sub-query in a filter, sub-queries without a compared
+// expression).
 #include "SqlFixture.h"
 
 #include "VlxColumnDefs.h"
@@ -298,8 +299,10 @@ TEST_F(SqlQueryTest, PrepareResolvesAliases)
 TEST_F(SqlQueryTest, Refusals)
 {
     EXPECT_EQ(BindError("CONTAINS('x' IN nowhere.*)"), "command 50 nowhere");
-    EXPECT_EQ(BindError("CONTAINS('x' IN t.*)"), "engine 117 ");
-    EXPECT_EQ(BindError("NOT CONTAINS('x' IN *)"), "engine 117 ");
+    // CONTAINS searches when bound: t has no full-text index, and "*" needs
+    // a current relation.
+    EXPECT_EQ(BindError("CONTAINS('x' IN t.*)"), "engine 6 ");
+    EXPECT_EQ(BindError("NOT CONTAINS('x' IN *)"), "command 50 *");
     EXPECT_EQ(BindError("qty IN (SELECT * FROM t)"), "command 7 qty IN (SELECT * FROM t) ");
     EXPECT_EQ(BindError("qty = ANY (SELECT t.* FROM t)"), "command 7 qty = ANY (SELECT t.* FROM t)");
     EXPECT_EQ(BindError("qty = ANY (TABLE t)"), "command 7 qty = ANY (TABLE t)");

@@ -1,0 +1,366 @@
+// The runner of a sub-query: its own context and accessors, a plan over its
+// FROM list, and the rows of each rerun (WHERE, groups, HAVING, DISTINCT,
+// TOP) in a result set.
+#include "VlxSubQueryRunner.h"
+
+#include "SysUnicode.h"
+#include "VlxAccessor.h"
+#include "VlxColumnDefs.h"
+#include "VlxDbContext.h"
+#include "VlxLocalSession.h"
+#include "VlxQueryExecPlan.h"
+#include "VlxResultSet.h"
+#include "VlxSqlErrors.h"
+#include "VlxTemplates.h"
+#include "VlxVariant.h"
+
+#include <map>
+
+namespace {
+
+constexpr int32_t kUnknownIdentifier = 50;
+constexpr int32_t kNotSupported = 117;
+
+[[noreturn]] void NotSupported()
+{
+    SqlRaiseEngineError(kNotSupported, std::string());
+}
+
+// Resets or updates the running state of every aggregate it visits.
+class TAggregateVisitor : public TVlxSyntaxNodeVisitor {
+public:
+    explicit TAggregateVisitor(bool reset) : reset_(reset) {}
+    void Visit(TObject& node) override
+    {
+        if (auto* function = dynamic_cast<TVlxFunction*>(&node)) {
+            if (reset_)
+                function->ResetAggregate();
+            else
+                function->UpdateAggregate();
+        }
+    }
+
+private:
+    bool reset_;
+};
+
+// Searches every full-text predicate it visits again.
+class TFulltextRefresh : public TVlxSyntaxNodeVisitor {
+public:
+    void Visit(TObject& node) override
+    {
+        if (auto* predicate = dynamic_cast<TVlxSqlFulltextPredicate*>(&node))
+            predicate->Search();
+    }
+};
+
+// A value as part of a group key: equal values give equal texts.
+void AppendKey(std::string& key, const TVlxVariant& value)
+{
+    if (VlxVariant::IsNull(value) || VlxVariant::IsEmpty(value)) {
+        key += "N;";
+        return;
+    }
+    key += std::to_string(value.Tag) + ":";
+    if (value.Tag == vtString || value.Tag == vtWideText)
+        key += WideToUtf8(value.Text);
+    else
+        key += VlxVariant::ToStr(value);
+    key += '\0';
+}
+
+void AcceptAll(TVlxSqlSelectExpression& select, TVlxSyntaxNodeVisitor& visitor)
+{
+    for (const auto& element : select.Elements) {
+        if (element->Expression)
+            element->Expression->Accept(visitor);
+    }
+    if (select.Having)
+        select.Having->Accept(visitor);
+}
+
+} // namespace
+
+TVlxSubQueryRunner::TVlxSubQueryRunner(TVlxSqlQuery& query, const TSqlBinding& outer) : query_(query)
+{
+    session_ = dynamic_cast<TVlxLocalSession*>(outer.Context.GetHost());
+    TVlxSqlTableExpression* expression = query.TableExpression.get();
+    if (!session_ || !expression || expression->Next || !expression->FirstTerm || expression->FirstTerm->Next)
+        NotSupported();
+    TVlxSqlTablePrimitive* primitive = expression->FirstTerm->Primitive.get();
+    context_ = std::make_unique<TVlxDbContext>(session_);
+    auto plan = std::make_unique<TVlxQueryExecutionPlan>(session_->GetServices());
+    plan->SetContext(context_.get());
+    if (auto* select = dynamic_cast<TVlxSqlSelectExpression*>(primitive)) {
+        select_ = select;
+        if (select->HasRaster() || select->FromList.Items.empty())
+            NotSupported();
+        for (const auto& reference : select->FromList.Items)
+            AddReference(*reference);
+        if (tables_.size() > static_cast<size_t>(TVlxResultSet::kMaxRelations))
+            NotSupported();
+        for (size_t i = 0; i < select->FromList.Items.size(); ++i) {
+            BuildReference(*plan, *select->FromList.Items[i]);
+            if (i > 0)
+                plan->AddJoin(VlxQueryPlan::jkCross, 0, {}, {}, 0);
+        }
+    } else if (auto* table = dynamic_cast<TVlxSqlTableSimplePrimitive*>(primitive);
+               table && table->IsNamedTable()) {
+        AddTable(table->TableName);
+        plan->AddRelation(tables_.front().RelationNo);
+    } else {
+        NotSupported();
+    }
+    plan->FinishBuild();
+    context_->SetRelationOrder(plan->RelationOrder);
+    context_->SetCurrentRelation(static_cast<int16_t>(tables_.front().RelationNo));
+
+    // Bound in this context, the query's own names are its tables'; the rest
+    // go through its resolver to the outer context.
+    for (TVlxSqlTablePrimitive* each : expression->Primitives())
+        each->ResolveAliases();
+    query.Bind(*context_, outer.Options);
+    if (select_) {
+        const TSqlBinding binding {
+            *session_->GetServices(), *context_, outer.Options,
+            [this](TVlxSimpleFactor& factor, const std::string& name, TVlxSqlVariable*& variable) {
+                return query_.ResolveName(&factor, name, variable);
+            },
+            &query_};
+        for (const auto& element : select_->Elements) {
+            if (element->Expression)
+                element->Expression->Bind(binding);
+        }
+        for (const auto& group : select_->GroupBy)
+            group->Bind(binding);
+        plan->Condition = select_->Where.get();
+    }
+    result_ = std::make_unique<TVlxResultSet>(session_, "subquery", std::move(plan));
+    AddColumns();
+    result_->Open(0);
+}
+
+TVlxSubQueryRunner::~TVlxSubQueryRunner()
+{
+    result_.reset();
+    // An accessor whose table was closed meanwhile went with the table's
+    // listener list; it must not tell the freed table that it goes.
+    for (TTable& table : tables_) {
+        if (session_->GetRelation(table.RelationNo) != table.Relation)
+            static_cast<void>(table.Accessor.release());
+    }
+}
+
+void TVlxSubQueryRunner::Register()
+{
+    TVlxSqlSubQueryRunner::RegisterFactory([](TVlxSqlQuery& query, const TSqlBinding& outer) {
+        return std::unique_ptr<TVlxSqlSubQueryRunner>(std::make_unique<TVlxSubQueryRunner>(query, outer));
+    });
+}
+
+TVlxRelation* TVlxSubQueryRunner::GetResultRelation()
+{
+    return result_.get();
+}
+
+// ---- the tables
+
+void TVlxSubQueryRunner::AddTable(const std::string& name)
+{
+    const int32_t relationNo = session_->FindRelation(name);
+    TVlxRelation* relation = relationNo > 0 ? session_->GetRelation(relationNo) : nullptr;
+    if (!relation)
+        SqlRaiseCommandError(kUnknownIdentifier, name);
+    // The context holds one accessor per relation number.
+    if (context_->GetAccessor(relationNo))
+        NotSupported();
+    auto accessor = std::make_unique<TVlxAccessor>(relation, "subquery");
+    // A change of the table's records changes the rows: the next evaluation
+    // runs the sub-query again.
+    TVlxSqlQuery* query = &query_;
+    accessor->OnRecordsChanged = [query] { query->NeedsRerun = true; };
+    accessor->OnTableEmptied = [query] { query->NeedsRerun = true; };
+    accessor->OnRecordDeleted = [query](TVlxAccessor*, int32_t, int32_t) { query->NeedsRerun = true; };
+    context_->Bind(relationNo, accessor.get());
+    tables_.push_back({relationNo, relation, std::move(accessor)});
+}
+
+void TVlxSubQueryRunner::AddReference(TVlxSqlTableReference& reference)
+{
+    if (reference.Left && reference.Right) {
+        AddReference(*reference.Left);
+        AddReference(*reference.Right);
+    } else {
+        AddTable(reference.TableName);
+    }
+}
+
+// A table is a leaf; a join joins its two sides, its ON condition testing
+// each right row.
+void TVlxSubQueryRunner::BuildReference(TVlxQueryExecutionPlan& plan, TVlxSqlTableReference& reference)
+{
+    if (!(reference.Left && reference.Right)) {
+        plan.AddRelation(session_->FindRelation(reference.TableName));
+        return;
+    }
+    BuildReference(plan, *reference.Left);
+    BuildReference(plan, *reference.Right);
+    plan.AddJoin(VlxQueryPlan::jkCross, 0, {}, {}, 0);
+    auto* join = dynamic_cast<TVlxQueryOperatorNode*>(plan.Nodes.back().get());
+    join->JoinKind = reference.JoinKind;
+    join->JoinCondition = reference.JoinCondition.get();
+}
+
+bool TVlxSubQueryRunner::TablesAreOpen() const
+{
+    for (const TTable& table : tables_) {
+        if (session_->GetRelation(table.RelationNo) != table.Relation)
+            return false;
+    }
+    return true;
+}
+
+// ---- the result's columns
+
+void TVlxSubQueryRunner::AddRelationColumns(const TTable& table)
+{
+    for (int32_t column = 1; column <= table.Relation->GetColumnCount(); ++column) {
+        std::unique_ptr<TVlxColumnDef> definition = table.Relation->GetColumnDef(column)->Clone();
+        definition->SetOrigin(static_cast<uint16_t>(table.RelationNo), static_cast<uint16_t>(column));
+        result_->AddColumn(std::move(definition),
+                           std::make_unique<TVlxColumnOrigin>(TVlxColumnOrigin::okColumn));
+    }
+}
+
+void TVlxSubQueryRunner::AddColumns()
+{
+    if (!select_) {
+        AddRelationColumns(tables_.front());
+        return;
+    }
+    for (const auto& element : select_->Elements) {
+        if (element->Expression) {
+            const TVlxSimpleFactor* factor = element->Expression->SingleFactor();
+            if (!factor || !factor->IsColumn() || !factor->Accessor)
+                continue;
+            const int32_t relationNo = factor->Accessor->GetRelationNo();
+            std::unique_ptr<TVlxColumnDef> definition
+                = factor->Accessor->GetRelation()->GetColumnDef(factor->ColumnNo)->Clone();
+            definition->SetOrigin(static_cast<uint16_t>(relationNo), static_cast<uint16_t>(factor->ColumnNo));
+            result_->AddColumn(std::move(definition),
+                               std::make_unique<TVlxColumnOrigin>(TVlxColumnOrigin::okColumn));
+        } else {
+            const int32_t relationNo
+                = element->TableName.empty() ? 0 : session_->FindRelation(element->TableName);
+            for (const TTable& table : tables_) {
+                if (relationNo == 0 || table.RelationNo == relationNo)
+                    AddRelationColumns(table);
+            }
+        }
+    }
+}
+
+// ---- running
+
+std::vector<int32_t> TVlxSubQueryRunner::CurrentRow() const
+{
+    std::vector<int32_t> row;
+    for (int32_t i = 0; i < context_->GetRelationCount(); ++i) {
+        IVlxAccessor* accessor = context_->GetAccessorAt(i);
+        row.push_back(accessor->IsOnRecord() ? accessor->GetRecordNo() : 0);
+    }
+    return row;
+}
+
+void TVlxSubQueryRunner::PlaceOn(const std::vector<int32_t>& row)
+{
+    for (int32_t i = 0; i < context_->GetRelationCount(); ++i) {
+        IVlxAccessor* accessor = context_->GetAccessorAt(i);
+        const int32_t recordNo = static_cast<size_t>(i) < row.size() ? row[static_cast<size_t>(i)] : 0;
+        if (recordNo <= 0 || accessor->SetRecordNo(recordNo) != 0)
+            accessor->SetUnpositioned();
+    }
+}
+
+void TVlxSubQueryRunner::Rerun()
+{
+    if (!TablesAreOpen())
+        NotSupported();
+    TFulltextRefresh refresh;
+    query_.Accept(refresh);
+    result_->ClearRows();
+    TVlxQueryExecutionPlan& plan = result_->GetPlan();
+    const bool grouped = select_ && select_->HasGrouping();
+    const bool distinct = select_ && select_->Distinct && !grouped;
+    const int32_t top = select_ ? select_->Top : 0;
+    const auto take = [&](const std::vector<int32_t>& row) {
+        TVlxResultSet::TRowBlock block {};
+        for (size_t i = 0; i < row.size() && i < block.size(); ++i)
+            block[i] = row[i];
+        result_->AddRow(block);
+    };
+    const auto full = [&] { return top > 0 && result_->GetRecordCount() >= top; };
+    // Groups of rows in the order they first appear.
+    std::vector<std::vector<std::vector<int32_t>>> groups;
+    std::map<std::string, size_t> groupOf;
+    if (grouped && select_->GroupBy.empty())
+        groups.emplace_back(); // one group, even of no rows
+    plan.First();
+    while (plan.Next() == 1) {
+        if (!grouped && !distinct) {
+            if (select_ && select_->Having && !select_->Having->IsTrue())
+                continue;
+            take(CurrentRow());
+            if (full())
+                break;
+            continue;
+        }
+        std::string key;
+        TVlxVariant value;
+        if (grouped) {
+            for (const auto& group : select_->GroupBy) {
+                group->EvaluateValue(value);
+                AppendKey(key, value);
+            }
+        } else {
+            for (const auto& element : select_->Elements) {
+                if (element->Expression) {
+                    element->Expression->EvaluateValue(value);
+                    AppendKey(key, value);
+                } else {
+                    for (int32_t recordNo : CurrentRow())
+                        key += std::to_string(recordNo) + ",";
+                }
+            }
+        }
+        if (select_->GroupBy.empty() && grouped) {
+            groups.front().push_back(CurrentRow());
+            continue;
+        }
+        const auto [found, added] = groupOf.emplace(key, groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[found->second].push_back(CurrentRow());
+    }
+    plan.Finish();
+    if (!grouped && !distinct)
+        return;
+    // Each group: its aggregates over its rows, the accessors on its last
+    // row, then HAVING.
+    TAggregateVisitor reset(true);
+    TAggregateVisitor update(false);
+    for (const auto& rows : groups) {
+        if (full())
+            break;
+        AcceptAll(*select_, reset);
+        for (const auto& row : rows) {
+            PlaceOn(row);
+            AcceptAll(*select_, update);
+        }
+        if (rows.empty())
+            PlaceOn({});
+        if (select_->Having && !select_->Having->IsTrue())
+            continue;
+        take(rows.empty() ? std::vector<int32_t>() : rows.back());
+    }
+}

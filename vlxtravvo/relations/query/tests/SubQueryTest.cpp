@@ -1,0 +1,214 @@
+// Sub-queries run inside SQL conditions over engine tables: IN, NOT IN,
+// EXISTS, NOT EXISTS and comparisons with ANY and ALL, correlated or not,
+// with joins, groups, HAVING, DISTINCT, TOP and nested sub-queries; the
+// customers a condition selects equal those sqlite3 selects on the same
+// rows.  Then a check constraint with a sub-query on a real table, the
+// result relation's rows, and the refusals.
+#include "QueryFixture.h"
+
+#include "SysUnicode.h"
+#include "VlxAccessor.h"
+#include "VlxCommon.h"
+#include "VlxDbContext.h"
+#include "VlxKeyDefs.h"
+#include "VlxRelation.h"
+#include "VlxSqlCalculation.h"
+#include "VlxSqlCommand.h"
+#include "VlxSqlParser.h"
+#include "VlxSubQueryRunner.h"
+#include "VlxTable.h"
+#include "VlxTableColumns.h"
+
+#include <cstring>
+
+namespace {
+
+class SubQueryTest : public QueryFixture {
+protected:
+    SubQueryTest() { TVlxSubQueryRunner::Register(); }
+    ~SubQueryTest() override { TVlxSqlSubQueryRunner::RegisterFactory(nullptr); }
+
+    std::unique_ptr<TVlxSearchCondition> Bound(const std::string& text)
+    {
+        Bind({Customer});
+        Context().SetCurrentRelation(static_cast<int16_t>(Customer));
+        TSqlParser parser;
+        parser.Text = Utf8ToWide(text);
+        auto condition = parser.ParseCondition(session->GetServices());
+        parser.ExpectEnd();
+        condition->Bind({*session->GetServices(), Context(), 0, nullptr});
+        return condition;
+    }
+
+    // The ids of the customers the condition holds for.
+    std::vector<TQueryRow> Selected(TVlxSearchCondition& condition)
+    {
+        IVlxAccessor* accessor = Context().GetAccessor(Customer);
+        std::vector<TQueryRow> rows;
+        for (int32_t n = 1; n <= session->GetRelation(Customer)->GetRecordCount(); ++n) {
+            EXPECT_EQ(accessor->SetRecordNo(n), 0);
+            if (!condition.IsTrue())
+                continue;
+            std::string id;
+            accessor->GetRelation()->GetFieldAsText(accessor->GetRecordBuffer(), 1, id);
+            rows.push_back({id});
+        }
+        return rows;
+    }
+
+    int32_t ErrorOf(const std::string& text)
+    {
+        try {
+            Bound(text);
+        } catch (const EVlxEngine& e) {
+            return e.ErrorCode();
+        }
+        return 0;
+    }
+};
+
+TEST_F(SubQueryTest, ConditionsSelectAsSqlite)
+{
+    struct TCase {
+        const char* Engine;
+        const char* Sqlite;
+    };
+    const TCase cases[] = {
+        {"Id IN (SELECT Cust FROM Orders)", "Id IN (SELECT Cust FROM Orders)"},
+        {"Id NOT IN (SELECT Cust FROM Orders)", "Id NOT IN (SELECT Cust FROM Orders)"},
+        {"Id IN (SELECT o.Cust FROM Orders o WHERE o.Name > 'b')",
+         "Id IN (SELECT o.Cust FROM Orders o WHERE o.Name > 'b')"},
+        {"EXISTS (SELECT * FROM Orders WHERE Orders.Cust = Customer.Id)",
+         "EXISTS (SELECT * FROM Orders o WHERE o.Cust = c.Id)"},
+        {"NOT EXISTS (SELECT * FROM Orders WHERE Cust = Customer.Id)",
+         "NOT EXISTS (SELECT * FROM Orders o WHERE o.Cust = c.Id)"},
+        // An unqualified name is the sub-query's own column first.
+        {"NOT EXISTS (SELECT * FROM Orders WHERE Cust = Id)",
+         "NOT EXISTS (SELECT * FROM Orders o WHERE o.Cust = o.Id)"},
+        {"Id = ANY (SELECT Cust FROM Orders WHERE Name >= 'c')",
+         "Id IN (SELECT Cust FROM Orders WHERE Name >= 'c')"},
+        {"Id < ANY (SELECT Cust FROM Orders)", "EXISTS (SELECT 1 FROM Orders WHERE Cust > c.Id)"},
+        {"Id > ALL (SELECT Cust FROM Orders WHERE Cust < 3)",
+         "NOT EXISTS (SELECT 1 FROM Orders WHERE Cust < 3 AND Cust >= c.Id)"},
+        {"Id <> ALL (SELECT Cust FROM Orders)", "Id NOT IN (SELECT Cust FROM Orders)"},
+        {"Id IN (SELECT Cust FROM Orders GROUP BY Cust HAVING COUNT(*) > 1)",
+         "Id IN (SELECT Cust FROM Orders GROUP BY Cust HAVING COUNT(*) > 1)"},
+        {"Id IN (SELECT MIN(Cust) FROM Orders)", "Id IN (SELECT MIN(Cust) FROM Orders)"},
+        {"Id IN (SELECT MAX(Cust) FROM Orders WHERE Cust < 0)",
+         "Id IN (SELECT MAX(Cust) FROM Orders WHERE Cust < 0)"},
+        {"EXISTS (SELECT COUNT(*) FROM Orders WHERE Cust < 0)",
+         "EXISTS (SELECT COUNT(*) FROM Orders WHERE Cust < 0)"},
+        {"Id IN (SELECT DISTINCT Cust FROM Orders WHERE Name <> 'a')",
+         "Id IN (SELECT DISTINCT Cust FROM Orders WHERE Name <> 'a')"},
+        {"Id IN (SELECT o.Cust FROM Orders o INNER JOIN Items i ON i.OrderNo = o.Id WHERE i.Qty > 3)",
+         "Id IN (SELECT o.Cust FROM Orders o JOIN Items i ON i.OrderNo = o.Id WHERE i.Qty > 3)"},
+        // Columns of a missing right record read as zero (they have no null
+        // indicator).
+        {"EXISTS (SELECT * FROM Orders o LEFT OUTER JOIN Items i ON i.OrderNo = o.Id"
+         " WHERE o.Cust = Customer.Id AND i.Qty = 0)",
+         "EXISTS (SELECT * FROM Orders o LEFT JOIN Items i ON i.OrderNo = o.Id"
+         " WHERE o.Cust = c.Id AND i.Id IS NULL)"},
+        {"Id IN (SELECT o.Cust FROM Items i RIGHT OUTER JOIN Orders o ON i.OrderNo = o.Id WHERE i.Qty = 0)",
+         "Id IN (SELECT o.Cust FROM Items i RIGHT JOIN Orders o ON i.OrderNo = o.Id WHERE i.Qty IS NULL)"},
+        {"Id IN (SELECT Orders.Cust FROM Orders, Colors WHERE Colors.Id = 'red')",
+         "Id IN (SELECT Orders.Cust FROM Orders, Colors WHERE Colors.Id = 'red')"},
+        {"Id IN (SELECT Cust FROM Orders WHERE Orders.Id IN (SELECT OrderNo FROM Items WHERE Qty > 4))",
+         "Id IN (SELECT Cust FROM Orders WHERE Orders.Id IN (SELECT OrderNo FROM Items WHERE Qty > 4))"},
+        {"EXISTS (SELECT * FROM Orders WHERE Orders.Cust = Customer.Id"
+         " AND NOT EXISTS (SELECT * FROM Items WHERE Items.OrderNo = Orders.Id))",
+         "EXISTS (SELECT * FROM Orders o WHERE o.Cust = c.Id"
+         " AND NOT EXISTS (SELECT * FROM Items i WHERE i.OrderNo = o.Id))"},
+        {"EXISTS (SELECT TOP 1 Id FROM Orders WHERE Cust = Customer.Id)",
+         "EXISTS (SELECT Id FROM Orders WHERE Cust = c.Id LIMIT 1)"},
+        {"EXISTS (TABLE Colors) AND Id < 3", "EXISTS (SELECT * FROM Colors) AND Id < 3"},
+        {"Name = 'Bob' OR Id IN (SELECT Cust FROM Orders WHERE Name = 'd')",
+         "Name = 'Bob' OR Id IN (SELECT Cust FROM Orders WHERE Name = 'd')"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Engine);
+        auto condition = Bound(c.Engine);
+        EXPECT_EQ(Sorted(Selected(*condition)),
+                  Sorted(Sqlite(std::string("SELECT c.Id FROM Customer c WHERE ") + c.Sqlite)));
+        Context().Clear();
+    }
+}
+
+// The result relation holds the sub-query's rows, rerun only when an outer
+// value changes.
+TEST_F(SubQueryTest, ResultRelationHoldsTheRows)
+{
+    auto condition = Bound("EXISTS (SELECT o.Name, Customer.Name, i.* FROM Orders o INNER JOIN Items i"
+                           " ON i.OrderNo = o.Id WHERE o.Cust = Customer.Id)");
+    auto& comparison = dynamic_cast<TVlxSqlSubQueryComparison&>(*condition->FirstTerm->Factor);
+    TVlxRelation* result = comparison.ResultRelation;
+    ASSERT_NE(result, nullptr);
+    // o.Name and the three columns of Items; the outer column is no column
+    // of the sub-query's tables.
+    ASSERT_EQ(result->GetColumnCount(), 4);
+    IVlxAccessor* accessor = Context().GetAccessor(Customer);
+    ASSERT_EQ(accessor->SetRecordNo(1), 0);
+    EXPECT_TRUE(condition->IsTrue());
+    std::vector<TQueryRow> rows;
+    std::vector<uint8_t> record(static_cast<size_t>(result->GetRecordSize()));
+    for (int32_t n = 1; n <= result->GetRecordCount(); ++n) {
+        ASSERT_EQ(result->ReadRecord(n, record.data()), 0);
+        TQueryRow row;
+        for (int32_t column = 1; column <= 4; ++column) {
+            std::string text;
+            result->GetFieldAsText(record.data(), column, text);
+            row.push_back(text);
+        }
+        rows.push_back(row);
+    }
+    EXPECT_EQ(Sorted(rows),
+              Sorted(Sqlite("SELECT o.Name, i.Id, i.OrderNo, i.Qty FROM Orders o JOIN Items i"
+                            " ON i.OrderNo = o.Id WHERE o.Cust = 1")));
+    ASSERT_EQ(accessor->SetRecordNo(4), 0);
+    EXPECT_FALSE(condition->IsTrue());
+    EXPECT_EQ(result->GetRecordCount(), 0);
+}
+
+// A check constraint with a sub-query keeps Orders' customers real.
+TEST_F(SubQueryTest, CheckConstraintWithASubQuery)
+{
+    TVlxServices* services = session->GetServices();
+    TVlxNamedDefs checks;
+    checks.Add(new TVlxCheckDef(
+        "Known", TVlxCondition::CreateCondition(services, u"Cust IN (SELECT Id FROM Customer)", 5)));
+    std::vector<TVlxFieldSpec> specs(2);
+    std::strcpy(specs[0].Name, "Id");
+    specs[0].Type = ftLongInt;
+    std::strcpy(specs[1].Name, "Cust");
+    specs[1].Type = ftLongInt;
+    ASSERT_EQ(session->CreateTable(u"Bills", u"", true, nullptr, &checks, nullptr, specs, 100, 5, u"", 0), 0)
+        << Message();
+    const int32_t bills = session->OpenTable(u"Bills", u"", false, false, true, 15);
+    ASSERT_GT(bills, 0) << Message();
+    EXPECT_GT(Insert(bills, {"1", "2"}), 0) << Message();
+    EXPECT_GT(Insert(bills, {"2", "70000"}), 0) << Message();
+    EXPECT_EQ(Insert(bills, {"3", "5"}), -167);
+    EXPECT_EQ(Message(), "The record violates a constraint: \"Cust IN (SELECT Id FROM Customer)\"");
+    EXPECT_GT(Insert(Customer, {"5", "Eve"}), 0) << Message();
+    EXPECT_GT(Insert(bills, {"3", "5"}), 0) << Message();
+    EXPECT_EQ(session->GetRelation(bills)->GetRecordCount(), 3);
+}
+
+TEST_F(SubQueryTest, Refusals)
+{
+    EXPECT_EQ(ErrorOf("Id IN (SELECT Cust FROM Orders UNION SELECT Id FROM Items)"), 117);
+    EXPECT_EQ(ErrorOf("EXISTS (SELECT * FROM Orders a, Orders b)"), 117);
+    EXPECT_EQ(ErrorOf("Id IN (SELECT Cust FROM Nowhere)"), 50);
+    EXPECT_EQ(ErrorOf("Id IN (SELECT Cust FROM Orders WHERE Nothing = 1)"), 50);
+    // Without a runner the sub-query binds but cannot be evaluated.
+    TVlxSqlSubQueryRunner::RegisterFactory(nullptr);
+    Bind({Orders});
+    auto condition = Bound("Id IN (SELECT Cust FROM Orders)");
+    try {
+        condition->IsTrue();
+        ADD_FAILURE() << "evaluated";
+    } catch (const EVlxEngine& e) {
+        EXPECT_EQ(e.ErrorCode(), 117);
+    }
+}
+
+} // namespace
