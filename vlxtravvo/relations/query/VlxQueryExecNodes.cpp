@@ -51,6 +51,14 @@ namespace {
 constexpr int32_t kLowestRecordNo = 1;
 constexpr int32_t kHighestRecordNo = 2147483647;
 
+// Whether key field i's column has a null indicator: its lowest value is
+// then null, else the type's lowest value.
+bool HasNullIndicator(TVlxRelation& relation, const uint8_t* description, int32_t i)
+{
+    const TVlxColumnDef* column = relation.GetColumnDef(KeyFieldColumn(description, i) & 0x7FFF);
+    return column != nullptr && column->HasNullIndicator();
+}
+
 void SetBit(std::vector<bool>& bits, int32_t n)
 {
     if (n < 0)
@@ -269,7 +277,7 @@ void TVlxQueryRelationNode::RangeFromExpressions()
             else if (upper != 0)
                 relation->GetMaxValue(type, length, value, false);
             else
-                relation->GetMinValue(type, length, value, relation->GetLevel() >= 4);
+                relation->GetMinValue(type, length, value, HasNullIndicator(*relation, description, i));
             (upper != 0 ? upperValues : lowerValues).push_back(value);
         }
     }

@@ -500,19 +500,50 @@ std::string TVlxResultSet::GetColumnDirectory(int32_t column)
 
 #undef VLX_SOURCE_OR
 
+// The target stores the value under its own column number and in its own
+// record layout: the row's reference goes over in an image of a target
+// record, and the new reference comes back into the row.  A column of
+// another relation than the target is not written.
+int32_t TVlxResultSet::WriteThroughTarget(uint8_t* record, int32_t column, const TLargeWrite& write)
+{
+    TVlxRelation* target = Target();
+    const TVlxColumnDef* definition = GetColumnDef(column);
+    if (target == nullptr || definition == nullptr)
+        return 0;
+    const TVlxColumnOrigin* origin = GetOrigin(column);
+    if (origin == nullptr || origin->Kind != TVlxColumnOrigin::okColumn
+        || definition->GetOriginRelationNo() != target->GetRelationNo())
+        NotSupported();
+    const int32_t targetColumn = definition->GetOriginColumnNo();
+    std::vector<uint8_t> image(static_cast<size_t>(std::max(target->GetRecordSize(), 1)), 0);
+    target->SetBlobRef(image.data(), targetColumn, GetBlobRef(record, column));
+    const int32_t result = write(*target, image.data(), targetColumn);
+    SetBlobRef(record, column, target->GetBlobRef(image.data(), targetColumn));
+    return result;
+}
+
 int32_t TVlxResultSet::WriteMemo(uint8_t* record, int32_t column, const std::string& text)
 {
-    return Target() ? Target()->WriteMemo(record, GetColumnDef(column)->GetOriginColumnNo(), text) : 0;
+    return WriteThroughTarget(record, column,
+                              [&](TVlxRelation& target, uint8_t* image, int32_t targetColumn) {
+                                  return target.WriteMemo(image, targetColumn, text);
+                              });
 }
 
 int32_t TVlxResultSet::WriteBlob(uint8_t* record, int32_t column, const std::string& data)
 {
-    return Target() ? Target()->WriteBlob(record, GetColumnDef(column)->GetOriginColumnNo(), data) : 0;
+    return WriteThroughTarget(record, column,
+                              [&](TVlxRelation& target, uint8_t* image, int32_t targetColumn) {
+                                  return target.WriteBlob(image, targetColumn, data);
+                              });
 }
 
 int32_t TVlxResultSet::WriteWideMemo(uint8_t* record, int32_t column, const std::u16string& text)
 {
-    return Target() ? Target()->WriteWideMemo(record, GetColumnDef(column)->GetOriginColumnNo(), text) : 0;
+    return WriteThroughTarget(record, column,
+                              [&](TVlxRelation& target, uint8_t* image, int32_t targetColumn) {
+                                  return target.WriteWideMemo(image, targetColumn, text);
+                              });
 }
 
 // ---- read sections

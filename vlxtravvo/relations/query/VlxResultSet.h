@@ -17,6 +17,7 @@
 #include "VlxRelation.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +159,8 @@ private:
     IVlxAccessor* TargetAccessor() const;
     size_t TargetIndex() const;
     void InstallDeletionCallbacks(bool install);
+    using TLargeWrite = std::function<int32_t(TVlxRelation& target, uint8_t* image, int32_t targetColumn)>;
+    int32_t WriteThroughTarget(uint8_t* record, int32_t column, const TLargeWrite& write);
     [[noreturn]] void NotSupported() const;
 
     TVlxLocalSession* session_;

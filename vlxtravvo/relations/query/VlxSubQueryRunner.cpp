@@ -7,6 +7,7 @@
 #include "VlxAccessor.h"
 #include "VlxColumnDefs.h"
 #include "VlxDbContext.h"
+#include "VlxIndexFile.h"
 #include "VlxLocalSession.h"
 #include "VlxQueryExecPlan.h"
 #include "VlxResultSet.h"
@@ -15,6 +16,7 @@
 #include "VlxVariant.h"
 
 #include <map>
+#include <typeinfo>
 
 namespace {
 
@@ -134,6 +136,7 @@ TVlxSubQueryRunner::TVlxSubQueryRunner(TVlxSqlQuery& query, const TSqlBinding& o
         for (const auto& group : select_->GroupBy)
             group->Bind(binding);
         plan->Condition = select_->Where.get();
+        NarrowByIndexes(*plan);
     }
     result_ = std::make_unique<TVlxResultSet>(session_, "subquery", std::move(plan));
     AddColumns();
@@ -218,6 +221,44 @@ bool TVlxSubQueryRunner::TablesAreOpen() const
             return false;
     }
     return true;
+}
+
+// A table of a FROM list without joins whose column WHERE compares, in one
+// of its ANDed terms, with a value of no table (an outer value or a
+// literal) reads only the range of that value in an index on the column,
+// when it has one.  WHERE still decides each row.
+void TVlxSubQueryRunner::NarrowByIndexes(TVlxQueryExecutionPlan& plan)
+{
+    TVlxSearchCondition* where = select_->Where.get();
+    if (!where || where->Next)
+        return;
+    for (const auto& reference : select_->FromList.Items) {
+        if (reference->Left || reference->Right)
+            return;
+    }
+    for (TVlxBooleanTerm* term = where->FirstTerm.get(); term; term = term->Next.get()) {
+        TVlxBooleanFactor& factor = *term->Factor;
+        if (factor.Negated || factor.Nested || factor.Operator != scoEqual || !factor.Left || !factor.Right
+            || typeid(factor) != typeid(TVlxBooleanFactor))
+            continue;
+        for (TVlxExpression* side : {factor.Left.get(), factor.Right.get()}) {
+            TVlxExpression* other = side == factor.Left.get() ? factor.Right.get() : factor.Left.get();
+            const TVlxSimpleFactor* column = side->SingleFactor();
+            const TVlxSimpleFactor* value = other->SingleFactor();
+            if (!column || !column->IsColumn() || !column->Accessor || !value
+                || !(value->IsLiteral() || value->IsVariable()) || column->Sign != 0 || value->Sign != 0)
+                continue;
+            TVlxRelation* relation = column->Accessor->GetRelation();
+            TVlxHeaderKeyDescription key {};
+            VlxIndexFile::SetKeyField(key.data(), 1, static_cast<uint16_t>(column->ColumnNo),
+                                      static_cast<uint16_t>(relation->GetColumnSize(column->ColumnNo)),
+                                      static_cast<uint8_t>(relation->GetColumnType(column->ColumnNo)));
+            const int32_t slot = relation->FindIndexForKey(key, false, false);
+            if (slot >= 0)
+                plan.Root->SetKeyExpressions(column->Accessor->GetRelationNo(), slot, {other, other});
+            break;
+        }
+    }
 }
 
 // ---- the result's columns

@@ -9,7 +9,10 @@
 // a result set: grouped by GROUP BY (one group without it when the select
 // list has an aggregate) or by the select list under DISTINCT, each group
 // tested by HAVING, at most TOP rows.  The sub-query runs again when an
-// outer value or the records of one of its tables changed.
+// outer value or the records of one of its tables changed.  Without joins,
+// a table that WHERE compares with an outer value or a literal (col = x
+// among its ANDed terms) is read through an index on that column, when one
+// exists, in the range of the value.
 //
 // A sub-query of one SELECT (or TABLE t) is run; UNION, EXCEPT and
 // INTERSECT, a table named twice and more than 16 tables are refused with
@@ -56,6 +59,7 @@ private:
     void AddTable(const std::string& name);
     void AddReference(TVlxSqlTableReference& reference);
     void BuildReference(TVlxQueryExecutionPlan& plan, TVlxSqlTableReference& reference);
+    void NarrowByIndexes(TVlxQueryExecutionPlan& plan);
     void AddColumns();
     void AddRelationColumns(const TTable& table);
     bool TablesAreOpen() const;

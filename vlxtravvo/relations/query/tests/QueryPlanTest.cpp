@@ -1,11 +1,14 @@
 // Query execution plans over engine tables, compared row by row with the
 // same joins in sqlite3: inner and left outer joins along links found
-// through indexes, cross products, fixed records, key ranges, right and
-// full joins built by hand, the rated condition, the description and the
-// failures.
+// through indexes, cross products, fixed records, key ranges, key
+// expressions, the marked-record path, right and full joins built by hand,
+// the rated condition, the description and the failures.
 #include "QueryFixture.h"
 
 #include "SysExceptions.h"
+#include "VlxAccessor.h"
+#include "VlxBookmarkList.h"
+#include "VlxSqlValueNodes.h"
 #include "VlxSqlConditionNodes.h"
 #include "VlxSqlParser.h"
 #include "VlxDbContext.h"
@@ -240,6 +243,65 @@ TEST_F(QueryPlanTest, FailedConditionAdvancesTheDecidingLeaf)
     // Per customer: the 3 colours under the item of quantity 3, one
     // combination under each of the 6 other items.
     EXPECT_EQ(plan.RowCount, 5 * (3 + 6));
+}
+
+} // namespace
+
+namespace {
+
+// Key expressions bound a leaf's index range: evaluated at each rewind, a
+// missing bound the lowest or highest value of the key field.
+TEST_F(QueryPlanTest, KeyExpressionsBoundALeaf)
+{
+    Bind({Customer, Orders});
+    TVlxRelation* customer = session->GetRelation(Customer);
+    const int32_t slot = customer->FindIndexForKey(KeyOf(Customer, 1), false, true);
+    ASSERT_GE(slot, 0);
+    const auto expression = [&](const char16_t* text) {
+        TSqlParser parser;
+        parser.Text = text;
+        parser.Start(session->GetServices());
+        auto parsed = parser.ParseExpression();
+        parser.ExpectEnd();
+        parsed->Bind({*session->GetServices(), Context(), 0, nullptr});
+        return parsed;
+    };
+    auto lower = expression(u"1 + 1");
+    auto upper = expression(u"3");
+    struct TCase {
+        TVlxExpression* Lower;
+        TVlxExpression* Upper;
+        const char* Where;
+    };
+    for (const TCase& c :
+         {TCase {lower.get(), upper.get(), "c.Id BETWEEN 2 AND 3"}, TCase {nullptr, upper.get(), "c.Id <= 3"},
+          TCase {lower.get(), nullptr, "c.Id >= 2"}}) {
+        SCOPED_TRACE(c.Where);
+        Plan plan(session->GetServices());
+        plan.Build(Links(), &Context(), SetOf({Orders}));
+        EXPECT_TRUE(plan.Root->SetKeyExpressions(Customer, slot, {c.Lower, c.Upper}));
+        EXPECT_EQ(Sorted(Rows(plan, {Customer, Orders})),
+                  Sorted(Sqlite(
+                      std::string("SELECT c.Id, o.Id FROM Customer c JOIN Orders o ON o.Cust = c.Id WHERE ")
+                      + c.Where)));
+    }
+}
+
+// The marked-record path reads the accessor's marks only.
+TEST_F(QueryPlanTest, MarkedPathReadsTheMarkedRecords)
+{
+    Bind({Customer, Orders});
+    auto* accessor = dynamic_cast<TVlxAccessor*>(Context().GetAccessor(Customer));
+    ASSERT_NE(accessor, nullptr);
+    accessor->GetMarks().Add(3);
+    accessor->GetMarks().Add(1);
+    Plan plan(session->GetServices());
+    plan.Build(Links(true), &Context(), SetOf({Orders}));
+    EXPECT_TRUE(plan.Root->SetOrderIndex(Customer, VlxQueryPlan::kMarkedPath));
+    EXPECT_EQ(Sorted(Rows(plan, {Customer, Orders})),
+              Sorted(Sqlite("SELECT c.Id, o.Id FROM Customer c LEFT JOIN Orders o ON o.Cust = c.Id"
+                            " WHERE c.Id IN (1, 3)")));
+    accessor->GetMarks().Clear();
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // Result sets over plan rows of engine tables: rows read back as sqlite3
 // gives them, record numbers, column names, offsets, the refused
-// operations, a failing calculation column, and writes that go through to
-// the target relation only.
+// operations, a failing calculation column, writes that go through to the
+// target relation only, memo and blob values read through their source and
+// written through the target, and row locks on the target's records.
 #include "QueryFixture.h"
+
+#include "VlxAccessor.h"
 
 #include "VlxColumnDefs.h"
 #include "VlxCommon.h"
@@ -241,6 +244,70 @@ TEST_F(ResultSetTest, EmptyTableDeletesFromTheHighestRecordDown)
         left.insert(text);
     }
     EXPECT_EQ(left, expected);
+}
+
+// Memo and blob values read through their source relation, written through
+// the target; record locks of rows go to the target's records.
+TEST_F(ResultSetTest, LargeValuesAndLocksGoThroughToTheirRelations)
+{
+    const int32_t notes
+        = MakeTable(u"Notes", {{"Cust", ftLongInt, 0}, {"Text", ftMemo, 0}, {"Pic", ftBlob, 0}});
+    TVlxRelation* table = session->GetRelation(notes);
+    for (const auto& [cust, text, pic] :
+         {std::tuple {"2", "about Bob", "\x01\x02"}, std::tuple {"3", "about Cyd", "\x03"}}) {
+        std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()));
+        table->InitRecord(record.data());
+        table->SetFieldText(record.data(), 1, false, cust);
+        TVlxBlobDataList pending {{2, text, u""}, {3, pic, u""}};
+        ASSERT_GT(table->InsertRecord(record.data(), pending), 0) << Message();
+    }
+    Bind({Customer, notes});
+    TVlxQueryLinkModel model;
+    model.Root = Customer;
+    model.SetLink(notes, {Customer, false, KeyOf(Customer, 1), KeyOf(notes, 1)});
+    auto plan = std::make_unique<TVlxQueryExecutionPlan>(session->GetServices());
+    plan->Build(model, &Context(), SetOf({notes}));
+    Context().SetCurrentRelation(static_cast<int16_t>(notes));
+    TVlxResultSet result(session, "notes", std::move(plan));
+    AddSourceColumn(result, Customer, 2);
+    AddSourceColumn(result, notes, 2);
+    AddSourceColumn(result, notes, 3);
+    result.Fill();
+    ASSERT_EQ(result.Open(7), 0);
+    ASSERT_EQ(result.GetRecordCount(), 2);
+    std::vector<uint8_t> record(static_cast<size_t>(result.GetRecordSize()));
+    std::set<std::string> read;
+    for (int32_t row = 1; row <= 2; ++row) {
+        ASSERT_EQ(result.ReadRecord(row, record.data()), 0);
+        std::string name, text, pic;
+        result.GetFieldAsText(record.data(), 1, name);
+        const int32_t memo = result.GetBlobRef(record.data(), 2);
+        const int32_t blob = result.GetBlobRef(record.data(), 3);
+        EXPECT_EQ(result.GetMemoLength(2, memo), 9);
+        EXPECT_EQ(result.ReadMemo(2, memo, text, 1, 100), 0);
+        EXPECT_EQ(result.ReadBlob(3, blob, pic), 0);
+        EXPECT_EQ(result.GetBlobSize(3, blob), static_cast<int32_t>(pic.size()));
+        read.insert(name + ":" + text + ":" + std::to_string(pic.size()));
+    }
+    EXPECT_EQ(read, (std::set<std::string> {"Bob:about Bob:2", "Cyd:about Cyd:1"}));
+
+    // A memo written through the result set lands in the target's file.
+    ASSERT_EQ(result.ReadRecord(1, record.data()), 0);
+    ASSERT_GE(result.WriteMemo(record.data(), 2, "rewritten"), 0) << Message();
+    std::string text;
+    ASSERT_EQ(table->ReadMemo(2, result.GetBlobRef(record.data(), 2), text, 1, 100), 0);
+    EXPECT_EQ(text, "rewritten");
+
+    // A row's lock is its target record's: another accessor of Notes cannot
+    // edit that record while the row is locked.
+    const int32_t target = result.GetRowRecordNo(1);
+    TVlxAccessor other(table, "other");
+    ASSERT_EQ(other.SetRecordNo(target), 0);
+    ASSERT_EQ(other.Edit(), 0) << Message();
+    EXPECT_EQ(result.LockRecord(1, nullptr), -105);
+    other.Cancel();
+    EXPECT_EQ(result.LockRecord(1, nullptr), 0) << Message();
+    EXPECT_EQ(result.UnlockRecord(1), 0);
 }
 
 TEST_F(ResultSetTest, MoreThanSixteenRelationsAreRefused)

@@ -12,6 +12,7 @@
 #include "VlxDbContext.h"
 #include "VlxKeyDefs.h"
 #include "VlxRelation.h"
+#include "VlxResultSet.h"
 #include "VlxSqlCalculation.h"
 #include "VlxSqlCommand.h"
 #include "VlxSqlParser.h"
@@ -166,6 +167,43 @@ TEST_F(SubQueryTest, ResultRelationHoldsTheRows)
     ASSERT_EQ(accessor->SetRecordNo(4), 0);
     EXPECT_FALSE(condition->IsTrue());
     EXPECT_EQ(result->GetRecordCount(), 0);
+}
+
+// With an index on the compared column, the sub-query reads only the range
+// of the outer value; the answers stay those of sqlite3.
+TEST_F(SubQueryTest, AnIndexNarrowsTheReads)
+{
+    ASSERT_GE(session->GetRelation(Orders)->FindIndexForKey(KeyOf(Orders, 2), false, true), 0) << Message();
+    ASSERT_GE(session->GetRelation(Items)->FindIndexForKey(KeyOf(Items, 2), false, true), 0) << Message();
+    auto condition = Bound("Id IN (SELECT Cust FROM Orders)");
+    auto& comparison = dynamic_cast<TVlxSqlSubQueryComparison&>(*condition->FirstTerm->Factor);
+    auto* result = dynamic_cast<TVlxResultSet*>(comparison.ResultRelation);
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(Context().GetAccessor(Customer)->SetRecordNo(1), 0);
+    EXPECT_TRUE(condition->IsTrue());
+    // Customer 1's two orders, not all six.
+    EXPECT_EQ(result->GetPlan().RowCount, 2) << result->GetPlan().Describe();
+    EXPECT_EQ(result->GetRecordCount(), 2);
+    Context().Clear();
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"Id IN (SELECT Cust FROM Orders WHERE Name > 'b')",
+         "Id IN (SELECT Cust FROM Orders WHERE Name > 'b')"},
+        {"Id NOT IN (SELECT Cust FROM Orders)", "Id NOT IN (SELECT Cust FROM Orders)"},
+        {"EXISTS (SELECT * FROM Orders, Items WHERE Orders.Cust = Customer.Id AND Items.OrderNo = Orders.Id"
+         " AND Items.Qty > 3)",
+         "EXISTS (SELECT * FROM Orders o, Items i WHERE o.Cust = c.Id AND i.OrderNo = o.Id AND i.Qty > 3)"},
+        {"Id > ALL (SELECT Cust FROM Orders WHERE Cust < 3)",
+         "NOT EXISTS (SELECT 1 FROM Orders WHERE Cust < 3 AND Cust >= c.Id)"},
+        {"Id IN (SELECT Cust FROM Orders WHERE Cust = 2)", "Id IN (SELECT Cust FROM Orders WHERE Cust = 2)"},
+    };
+    for (const auto& [engine, reference] : cases) {
+        SCOPED_TRACE(engine);
+        auto each = Bound(engine);
+        EXPECT_EQ(Sorted(Selected(*each)),
+                  Sorted(Sqlite(std::string("SELECT c.Id FROM Customer c WHERE ") + reference)));
+        Context().Clear();
+    }
 }
 
 // A check constraint with a sub-query keeps Orders' customers real.
