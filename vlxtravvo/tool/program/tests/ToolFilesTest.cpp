@@ -210,16 +210,30 @@ TEST_F(ToolFilesTest, ImportsWithAssignmentsAndAFilter)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].substr(rows[0].find('|')), "|Oslo|Ann|31|");
 
-    // dBase: the rows of the dBase file come in again.
+    // dBase: the rows of the dBase file come in again, except one flagged
+    // deleted.
+    {
+        std::fstream dbf(DbPath("people.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+        char head[12] = {};
+        dbf.read(head, sizeof head);
+        const uint16_t headerSize = static_cast<uint8_t>(head[8]) | static_cast<uint8_t>(head[9]) << 8;
+        const uint16_t recordSize = static_cast<uint8_t>(head[10]) | static_cast<uint8_t>(head[11]) << 8;
+        dbf.seekp(headerSize + recordSize); // the second record's flag
+        dbf.put('*');
+    }
     MakeEmpty("fromdbf.dat");
-    EXPECT_EQ(Run({"people.dbf", "fromdbf.dat", "-fdbase"}).exitCode, 0);
-    EXPECT_EQ(Rows("fromdbf.dat").size(), 5u);
+    const ProgramRun fromDbf = Run({"people.dbf", "fromdbf.dat", "-fdbase"});
+    EXPECT_EQ(fromDbf.exitCode, 0) << fromDbf.output;
+    std::vector<std::string> dbfRows = Rows("fromdbf.dat");
+    ASSERT_EQ(dbfRows.size(), 4u);
+    for (const std::string& row : dbfRows)
+        EXPECT_EQ(row.find("O'Brien"), std::string::npos) << row;
 
     // A bad assignment stops the run before any row.
     const ProgramRun bad = Run({"people.txt", "fromdbf.dat", "-fsdf", "-s;", "-aName=City"});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.output.find("Wrong source column name 'City'\n" + kHint), std::string::npos) << bad.output;
-    EXPECT_EQ(Rows("fromdbf.dat").size(), 5u);
+    EXPECT_EQ(Rows("fromdbf.dat").size(), 4u);
 }
 
 TEST_F(ToolFilesTest, SingleFileDatabaseToPacket)
