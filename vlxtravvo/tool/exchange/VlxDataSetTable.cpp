@@ -19,8 +19,11 @@ constexpr int32_t kNoWriteAccess = 0;
 
 TVlxTable::TVlxTable(TComponent* owner)
     : TVlxDataSet(owner), indexDefs_(std::make_unique<TIndexDefs>(this)),
-      fulltextIndexDefs_(std::make_unique<TVlxFulltextIndexDefs>(this))
+      fulltextIndexDefs_(std::make_unique<TVlxFulltextIndexDefs>(this)),
+      masterLink_(std::make_unique<TVlxMasterDataLink>(this))
 {
+    masterLink_->OnMasterChange = [this](TObject*) { MasterChanged(); };
+    masterLink_->OnMasterDisable = [this](TObject*) { MasterDisabled(); };
     fulltextIndexDefs_->Reader = [this] { WithInfoCursor(&TVlxTable::ReadFulltextIndexDefs); };
     ForeignKeyDefs().Reader = [this] { WithInfoCursor(&TVlxTable::ReadForeignKeyDefs); };
 }
@@ -29,6 +32,7 @@ TVlxTable::~TVlxTable()
 {
     MarkDestroying();
     Close();
+    masterLink_->SetDataSource(nullptr);
 }
 
 void TVlxTable::SetExclusive(bool value)
@@ -111,6 +115,10 @@ void TVlxTable::InternalOpen()
         LangDriver = VlxEngRecords::Text(info.LanguageDriver);
         tableType_ = info.TableType;
         Capacity = info.Capacity;
+    }
+    if (masterSource_) {
+        SetupMasterLink();
+        ApplyMasterLink();
     }
     AllocKeyBuffers();
     indexDefs_->SetUpdated(false);

@@ -11,10 +11,11 @@
 // Files: VlxDataSetTable.cpp (properties, opening and closing, deleting,
 // the batch move's interface), VlxDataSetTableDefs.cpp (reading the
 // definitions, creating a table), VlxDataSetTableKeys.cpp (the current
-// index and key search). Calls the engine dataset, the database component
+// index and key search), VlxDataSetTableLinks.cpp (the master link). Calls the engine dataset, the database component
 // and the flat interface.
 #pragma once
 
+#include "DataLinks.h"
 #include "IndexDefs.h"
 #include "VlxBatchDataSet.h"
 #include "VlxDataSet.h"
@@ -23,8 +24,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace VlxDataSet {
+
+// The link to a master's data source; Linked when the master and detail
+// fields come from the engine's link model rather than MasterFields.
+class TVlxMasterDataLink : public TMasterDataLink {
+public:
+    using TMasterDataLink::TMasterDataLink;
+    bool Linked = false;
+};
 
 class TVlxTable : public TVlxDataSet, public IVlxBatchTable {
 public:
@@ -53,6 +64,18 @@ public:
     TVlxFlushMode FlushMode = tfmDefault;
     int32_t Capacity = 10000000;
     bool StoreDefs = false;
+
+    // ---- the master (VlxDataSetTableLinks.cpp)
+    // "Circular datalinks are not allowed" when the master's chain of
+    // masters comes back to this table.
+    TDataSource* MasterSource() const;
+    void SetMasterSource(TDataSource* value);
+    // Field names separated by ";". MasterFields reads empty while the
+    // link comes from the engine's link model.
+    std::string MasterFields() const;
+    void SetMasterFields(const std::string& value);
+    const std::string& DetailFields() const { return detailFields_; }
+    void SetDetailFields(const std::string& value);
 
     // ---- operations
     void CreateTable();
@@ -96,6 +119,9 @@ protected:
     void GetOrderName(std::string& name) override;
     void UpdateIndexDefs() override;
     void DefChanged(TObject*) override { StoreDefs = true; }
+    TDataSource* GetDataSource() override;
+    void Notification(TComponent* component, TOperation operation) override;
+    void InternalInsert() override;
 
 private:
     // The table's relation in the database's session, opened read-only when
@@ -114,6 +140,15 @@ private:
     void CreateFulltextIndex(const std::string& name, const std::string& fields,
                              const std::string& dictionary);
     int32_t Session();
+    // The master link: the link's data source and field names; the
+    // detail's cursor restricted to the master's record.
+    void SetupMasterLink();
+    void ApplyMasterLink();
+    void MasterChanged();
+    void MasterDisabled();
+    // (master field, detail field) pairs; "You need to define a value for
+    // MasterFields" without master fields.
+    std::vector<std::pair<std::string, std::string>> LinkFieldPairs();
 
     bool exclusive_ = false;
     bool readOnly_ = false;
@@ -125,6 +160,10 @@ private:
     int32_t relation_ = 0;
     std::unique_ptr<TIndexDefs> indexDefs_;
     std::unique_ptr<TVlxFulltextIndexDefs> fulltextIndexDefs_;
+    TDataSource* masterSource_ = nullptr;
+    std::string masterFields_;
+    std::string detailFields_;
+    std::unique_ptr<TVlxMasterDataLink> masterLink_;
 };
 
 } // namespace VlxDataSet
