@@ -237,6 +237,13 @@ TEST_F(SubQueryTest, Refusals)
     EXPECT_EQ(ErrorOf("EXISTS (SELECT * FROM Orders a, Orders b)"), 117);
     EXPECT_EQ(ErrorOf("Id IN (SELECT Cust FROM Nowhere)"), 50);
     EXPECT_EQ(ErrorOf("Id IN (SELECT Cust FROM Orders WHERE Nothing = 1)"), 50);
+    // A table a bound sub-query reads stays open while the sub-query lives.
+    {
+        auto bound = Bound("Id IN (SELECT Cust FROM Colors, Orders)");
+        EXPECT_EQ(session->CloseRelation(Colors, true, true), -175);
+        Context().Clear();
+    }
+    EXPECT_EQ(session->CloseRelation(Colors, true, true), 0) << Message();
     // Without a runner the sub-query binds but cannot be evaluated.
     TVlxSqlSubQueryRunner::RegisterFactory(nullptr);
     Bind({Orders});
