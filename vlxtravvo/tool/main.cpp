@@ -5,6 +5,7 @@
 #include "TravvoRun.h"
 #include "VlxEng.h"
 #include "VlxLanguageStartup.h"
+#include "VlxSubQueryRunner.h"
 
 #include <cstdio>
 #include <string>
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
 {
     VlxLanguage::Initialize();
     VlxEng::InitializeUnit();
+    // Sub-queries of SQL checks and calculated columns run through query
+    // plans.
+    TVlxSubQueryRunner::Register();
     const std::vector<std::string> args(argv + 1, argv + argc);
     TravvoMain::TTravvoConsole console(stdout);
     const int exitCode
