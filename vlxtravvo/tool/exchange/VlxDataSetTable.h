@@ -11,7 +11,8 @@
 // Files: VlxDataSetTable.cpp (properties, opening and closing, deleting,
 // the batch move's interface), VlxDataSetTableDefs.cpp (reading the
 // definitions, creating a table), VlxDataSetTableKeys.cpp (the current
-// index and key search), VlxDataSetTableLinks.cpp (the master link). Calls the engine dataset, the database component
+// index and key search), VlxDataSetTableLinks.cpp (the master link),
+// VlxDataSetTableWords.cpp (the word filter). Calls the engine dataset, the database component
 // and the flat interface.
 #pragma once
 
@@ -28,6 +29,16 @@
 #include <vector>
 
 namespace VlxDataSet {
+
+// The table the engine's progress of this thread goes to, for the length
+// of one long engine call.
+class TProgressScope {
+public:
+    explicit TProgressScope(IVlxProgressTable* table) { SetProgressTable(table); }
+    ~TProgressScope() { SetProgressTable(nullptr); }
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+};
 
 // The link to a master's data source; Linked when the master and detail
 // fields come from the engine's link model rather than MasterFields.
@@ -77,6 +88,10 @@ public:
     const std::string& DetailFields() const { return detailFields_; }
     void SetDetailFields(const std::string& value);
 
+    // The words the table's full-text index (FulltextIndexName) must find
+    // in a record for the record to show while Filtered; from level 4 on.
+    using TVlxDataSet::SetWordFilter;
+
     // ---- operations
     void CreateTable();
     void DeleteTable();
@@ -120,6 +135,9 @@ protected:
     void UpdateIndexDefs() override;
     void DefChanged(TObject*) override { StoreDefs = true; }
     TDataSource* GetDataSource() override;
+    // The expression filter, then the word filter (VlxDataSetTableWords.cpp).
+    void ApplyFilters(const std::u16string& filterText, const std::u16string& wordFilter,
+                      TFilterOptions options) override;
     void Notification(TComponent* component, TOperation operation) override;
     void InternalInsert() override;
 

@@ -44,14 +44,6 @@ bool IsEngineIndex(const std::string& name)
     return LowerCase(name.substr(0, 4)) == "sys_";
 }
 
-// The engine's progress callback for index builds: reports to the table
-// registered for this thread for the length of the call.
-class TProgressScope {
-public:
-    explicit TProgressScope(IVlxProgressTable* table) { SetProgressTable(table); }
-    ~TProgressScope() { SetProgressTable(nullptr); }
-};
-
 const VlxEng::TVlxProgress kIndexProgress
     = [](int32_t done, int32_t total) { ProgressCallback(done, total); };
 

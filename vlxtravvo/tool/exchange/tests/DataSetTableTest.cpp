@@ -258,3 +258,33 @@ TEST(DataSetTableNames, NormalizeIndexName)
     for (const Case& c : cases)
         EXPECT_EQ(DataSetTable::NormalizeIndexName(c.name, c.level), c.normal) << c.name << " " << c.level;
 }
+
+TEST_F(DataSetTableTest, FulltextIndexAndWordFilter)
+{
+    ASSERT_EQ(CreateDictionary(static_cast<int16_t>(database->SessionHandle()), "WordsDict"), 0);
+    DataSetTable& notes = Table("Notes");
+    notes.SetTableLevel(5);
+    notes.FieldDefsVlx().Add("Id", dtAutoInc);
+    notes.FieldDefsVlx().Add("Text", dtMemo);
+    TVlxFulltextIndexDef* words = notes.FulltextIndexDefs().Add();
+    words->SetName("Words");
+    words->Fields = "Text";
+    words->Dictionary = "WordsDict";
+    notes.CreateTable();
+    notes.Open();
+    ASSERT_EQ(notes.FulltextIndexDefs().Count(), 1);
+    EXPECT_EQ(notes.FulltextIndexDefs().Items(0)->Name(), "Words");
+    EXPECT_EQ(notes.FulltextIndexDefs().Items(0)->Fields, "Text");
+    for (const char* text : {"apple pie", "pear cake", "apple juice"}) {
+        notes.Append();
+        notes.FieldByName("Text")->SetAsString(text);
+        notes.Post();
+    }
+    notes.FulltextIndexName = "Words";
+    notes.SetFiltered(true);
+    notes.SetWordFilter(u"apple");
+    EXPECT_EQ(notes.RecordCount(), 2);
+    notes.SetWordFilter(u"cake");
+    EXPECT_EQ(notes.RecordCount(), 1);
+    EXPECT_EQ(notes.FieldByName("Text")->AsString(), "pear cake");
+}
