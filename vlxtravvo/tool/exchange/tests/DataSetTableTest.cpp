@@ -3,6 +3,7 @@
 // asked, deleting and testing a table, index names.
 #include "DBErrors.h"
 #include "ToolTestSupport.h"
+#include "VlxCursor.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -287,4 +288,19 @@ TEST_F(DataSetTableTest, FulltextIndexAndWordFilter)
     notes.SetWordFilter(u"cake");
     EXPECT_EQ(notes.RecordCount(), 1);
     EXPECT_EQ(notes.FieldByName("Text")->AsString(), "pear cake");
+}
+
+TEST_F(DataSetTableTest, CursorNames)
+{
+    DataSetTable& plain = Table("Stock");
+    plain.FieldDefsVlx().Add("Name", dtString, 20);
+    plain.CreateTable();
+    plain.Open();
+    ASSERT_NE(VlxCursorTable::GetCursor(plain.CursorHandle()), nullptr);
+    EXPECT_EQ(VlxCursorTable::GetCursor(plain.CursorHandle())->GetName(), "VCLTable_For_Stock");
+
+    DataSetTable& named = Table("Stock");
+    named.SetName("Shelf");
+    named.Open();
+    EXPECT_EQ(VlxCursorTable::GetCursor(named.CursorHandle())->GetName(), "VCLTable_Shelf");
 }
