@@ -8,10 +8,13 @@
 // Served (each request as the remote session writes it, each reply as it
 // reads it): login (1), OpenDatabase (1001), CloseDatabase (1002),
 // DeleteSession (1003), GetLastError (1009), OpenRelation (1011),
+// SetBlockSizes (1013), SetConnectionInfo (1039),
+// GetDefaultConnectionInfo (1055),
 // CloseRelation (2028), OpenCursor (3000), CloseCursor (3001),
 // GetColumnCount (3014), GetRecordCount (3015), First (3019), MoveBy (3021),
 // GetRecordNo (3022), GetColumnSpec (3025), GetRecordSize (3085),
-// GetRecordBuffer (3086). Any other code gets the result -107 (this server
+// GetRecordBuffer (3086), and the further questions a dataset asks while it
+// opens and walks a table (the cases below them). Any other code gets the result -107 (this server
 // does not support it); a request that cannot be read gets no reply and
 // its connection is closed.
 //
@@ -31,6 +34,7 @@
 #include "VlxRemoteCodes.h"
 #include "kxUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -107,6 +111,24 @@ void Serve(int16_t code, TVlxFormatter& request, TVlxFormatter& reply)
         reply.WriteString(text.data());
         return;
     }
+    case Code::SetBlockSizes: {
+        const int32_t indexPageSize = request.ReadInteger();
+        reply.WriteSmallInt(VlxEng::SetBlockSizes(handle, indexPageSize, request.ReadInteger()));
+        return;
+    }
+    case Code::SetConnectionInfo: {
+        TVlxConnectionRecord record;
+        if (request.ReadBlock(&record, sizeof record) != static_cast<int32_t>(sizeof record))
+            throw Exception("Cannot read");
+        reply.WriteSmallInt(VlxEng::SetConnectionInfo(handle, &record));
+        return;
+    }
+    case Code::GetDefaultConnectionInfo: {
+        TVlxConnectionRecord record;
+        reply.WriteSmallInt(VlxEng::GetDefaultConnectionInfo(handle, &record));
+        reply.WriteBlock(&record, sizeof record);
+        return;
+    }
     case Code::OpenRelation: {
         const std::u16string table = ReadWideText(request);
         const std::u16string password = ReadWideText(request);
@@ -160,7 +182,109 @@ void Serve(int16_t code, TVlxFormatter& request, TVlxFormatter& reply)
         reply.WriteBlock(record.data(), size);
         return;
     }
+    // Further operations of sessions, relations and cursors that a dataset
+    // asks while it opens and walks a table.
+    case Code::IsSingleFileDatabase:
+        reply.WriteSmallInt(VlxEng::IsSingleFileDatabase(handle));
+        return;
+    case Code::GetDatabaseInfo: {
+        int16_t info[2] = {0, 0};
+        reply.WriteSmallInt(VlxEng::GetDatabaseInfo(handle, &info[0], &info[1]));
+        reply.WriteBlock(info, sizeof info);
+        return;
+    }
+    case Code::CloseUnusedTables:
+        reply.WriteSmallInt(VlxEng::CloseUnusedTables(handle));
+        return;
+    case Code::TableExists:
+        reply.WriteSmallInt(VlxEng::TableExists(handle, ReadText(request).c_str()));
+        return;
+    case Code::FindRelation:
+        reply.WriteSmallInt(VlxEng::FindRelation(handle, ReadWideText(request).c_str()));
+        return;
+    case Code::SetSessionOptions: {
+        const int16_t exactNames = request.ReadSmallInt();
+        const int16_t caretSwap = request.ReadSmallInt();
+        reply.WriteSmallInt(VlxEng::SetSessionOptions(handle, exactNames, caretSwap, request.ReadInteger()));
+        return;
+    }
+    case Code::GetTableInfo: {
+        TVlxTableDescriptor descriptor;
+        reply.WriteSmallInt(VlxEng::GetTableInfo(handle, &descriptor));
+        reply.WriteBlock(&descriptor, sizeof descriptor);
+        return;
+    }
+    case Code::GetHighestRecordNo:
+        reply.WriteInteger(VlxEng::GetHighestRecordNo(handle));
+        return;
+    case Code::GetCheckCount:
+        reply.WriteSmallInt(VlxEng::GetCheckCount(handle));
+        return;
+    case Code::GetForeignKeyCount:
+        reply.WriteSmallInt(VlxEng::GetForeignKeyCount(handle));
+        return;
+    case Code::GetFulltextIndexCount:
+        reply.WriteSmallInt(VlxEng::GetFulltextIndexCount(handle));
+        return;
+    case Code::GetIndexNames: {
+        const int16_t maximum = std::max<int16_t>(request.ReadSmallInt(), 0);
+        std::vector<char> text(static_cast<size_t>(maximum) + 1);
+        reply.WriteSmallInt(VlxEng::GetIndexNames(handle, text.data(), maximum));
+        reply.WriteString(text.data());
+        return;
+    }
+    case Code::GetIndexDefinition: {
+        const std::string name = ReadText(request);
+        const int16_t maximum = std::max<int16_t>(request.ReadSmallInt(), 0);
+        const int16_t option = request.ReadSmallInt();
+        const int16_t flag = request.ReadSmallInt();
+        std::vector<char> text(static_cast<size_t>(maximum) + 1);
+        reply.WriteSmallInt(
+            VlxEng::GetIndexDefinition(handle, name.c_str(), text.data(), maximum, option, flag));
+        reply.WriteString(text.data());
+        return;
+    }
+    case Code::GetCursorRelation:
+        reply.WriteSmallInt(VlxEng::GetCursorRelation(handle));
+        return;
+    case Code::GetTableLevel:
+        reply.WriteSmallInt(VlxEng::GetTableLevel(handle));
+        return;
+    case Code::CanModify:
+        reply.WriteSmallInt(VlxEng::CanModify(handle));
+        return;
+    case Code::IsSequenced:
+        reply.WriteSmallInt(VlxEng::IsSequenced(handle));
+        return;
+    case Code::GetColumnType:
+        reply.WriteSmallInt(VlxEng::GetColumnType(handle, request.ReadSmallInt()));
+        return;
+    case Code::GetColumnNo:
+        reply.WriteSmallInt(VlxEng::GetColumnNo(handle, ReadText(request).c_str()));
+        return;
+    case Code::Last:
+        reply.WriteInteger(VlxEng::Last(handle));
+        return;
+    case Code::GotoRecordNo:
+        reply.WriteInteger(VlxEng::GotoRecordNo(handle, request.ReadInteger()));
+        return;
+    case Code::GetRecordPosition:
+        reply.WriteInteger(VlxEng::GetRecordPosition(handle));
+        return;
+    case Code::GotoPosition:
+        reply.WriteInteger(VlxEng::GotoPosition(handle, request.ReadInteger()));
+        return;
+    case Code::RefreshCursor:
+        reply.WriteSmallInt(VlxEng::RefreshCursor(handle, request.ReadSmallInt()));
+        return;
+    case Code::SetIndex:
+        reply.WriteSmallInt(VlxEng::SetIndex(handle, ReadText(request).c_str()));
+        return;
+    case Code::GetRecordId:
+        reply.WriteInteger(VlxEng::GetRecordId(handle));
+        return;
     default:
+        std::fprintf(stderr, "loopback server: operation %d is not served\n", code);
         // Read as an int16 or an int32 alike.
         reply.WriteInteger(-107);
         return;

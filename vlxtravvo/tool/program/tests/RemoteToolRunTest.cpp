@@ -1,0 +1,80 @@
+// Tables of a database on a server: a dataset table reads the same records
+// over the wire as locally, and the exchange tool cannot export such a
+// table to a file (the server has no form of the export), so it fails
+// visibly with exit code 1 and leaves no file that looks like a finished
+// export. The server is the flat interface's loopback server in another
+// process, serving the tables of the same folder.
+#include "ProgramRunner.h"
+#include "RemoteTestSupport.h"
+#include "ToolTestSupport.h"
+
+using namespace tooltest;
+
+namespace {
+
+class RemoteToolRun : public ToolTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Ready());
+        VlxDataSet::TVlxTable& table = Table("Items.dat");
+        table.FieldDefsVlx().Add("Name", dtString, 20);
+        table.FieldDefsVlx().Add("Qty", dtInteger);
+        table.CreateTable();
+        table.Open();
+        for (int i = 1; i <= 3; ++i) {
+            table.Append();
+            table.FieldByName("Name")->SetAsString("item " + std::to_string(i));
+            table.FieldByName("Qty")->SetAsInteger(i);
+            table.Post();
+        }
+        table.Close();
+        database->SetConnected(false);
+    }
+
+    SocketFolder sockets;
+    TestServerProcess server {sockets.ServerSocket("local"), std::string(), VLX_FLAT_LOOPBACK_SERVER};
+};
+
+} // namespace
+
+TEST_F(RemoteToolRun, AnExportFromAServerTableFailsWithExitCodeOne)
+{
+    const std::string out = Folder("out");
+    for (const std::string& format : {"mybase", "sdf", "dbase"}) {
+        const ProgramRun run
+            = RunProgram({"Items.dat", out + "/items", "-d" + Folder("db") + "@local", "-f" + format}, out,
+                         "export VELLOX_PIPE_DIR='" + sockets.Path() + "'");
+        EXPECT_EQ(run.exitCode, 1) << format << "\n" << run.output;
+        EXPECT_NE(run.output.find("This function is not supported by the remote server"), std::string::npos)
+            << format << "\n"
+            << run.output;
+        EXPECT_EQ(run.output.find("Batch move has moved"), std::string::npos) << run.output;
+        for (const auto& entry : std::filesystem::directory_iterator(out))
+            ADD_FAILURE() << format << " left " << entry.path();
+    }
+}
+
+TEST_F(RemoteToolRun, ADataSetTableOfAServerReadsWhatItReadsLocally)
+{
+    const std::vector<std::string> local = Rows("Items.dat");
+    ASSERT_EQ(local.size(), 3u);
+
+    TVlxDatabase remoteDatabase(nullptr);
+    remoteDatabase.SetDatabaseName("ServerDB");
+    remoteDatabase.SetLocation(Folder("db") + "@local");
+    remoteDatabase.SetConnected(true);
+    {
+        VlxDataSet::TVlxTable table;
+        table.SetDatabaseName("ServerDB");
+        table.SetTableName("Items.dat");
+        table.Open();
+        std::vector<std::string> remote;
+        for (table.First(); !table.Eof(); table.Next())
+            remote.push_back(table.FieldByName("Name")->AsString() + "|"
+                             + table.FieldByName("Qty")->AsString());
+        table.Close();
+        EXPECT_EQ(remote, local);
+    }
+    remoteDatabase.SetConnected(false);
+}
