@@ -137,7 +137,9 @@ TEST_F(RemoteLoopback, ServerErrorsAndUnservedOperationsComeBackAsTheyAre)
 
     const int16_t relation = VlxEng::OpenRelation(session, u"Items", u"", 15, 1, 0);
     ASSERT_GT(relation, 0);
-    EXPECT_EQ(VlxEng::GetCheckCount(relation), -107) << "this server serves no checks";
+    EXPECT_EQ(VlxEng::GetCheckCount(relation), 0) << "served: the table has no checks";
+    EXPECT_EQ(VlxEng::CreateIndex(relation, "ByName", "Name", 0, 0, VlxEng::TVlxProgress()), -107)
+        << "this server makes no indexes";
     EXPECT_EQ(VlxEng::CloseRelation(relation), 0);
 }
 
