@@ -14,11 +14,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "VlxRelationSets.h"
 
+class TVlxBookmarkList;
 class TVlxDbContext;
+class TVlxFulltextResult;
 class TVlxRelation;
 struct TVlxVariant;
 
@@ -117,6 +120,39 @@ public:
     virtual int32_t WriteRecord(int32_t recordNo);
     // Deletes the current record and moves to the next (else the previous).
     virtual int32_t Delete();
+
+    // The operations below serve the table built-ins; by default an
+    // accessor has no marks (nullptr) and refuses the rest with -187.
+
+    // The accessor's marked records.
+    virtual TVlxBookmarkList* MarkList();
+    // Sorts the marks by an order text (an index definition).
+    virtual int32_t SortMarks(const std::string& order);
+    // The record of the first key of the index at or after the key that
+    // lies in the view: its number, or 0; exact tells whether it was equal.
+    virtual int32_t FindKey(int32_t slot, const uint8_t* key, bool& exact);
+    // The range of an index from texts of separated values (an empty text
+    // leaves that bound open).
+    virtual int32_t SetRangeText(int32_t slot, const std::u16string& lower, char16_t separator,
+                                 const std::u16string& upper);
+    // A column of the current record as text and back (memo and blob
+    // columns through their pending values); GetWideText answers 1 for a
+    // text that is not empty.
+    virtual int32_t GetWideText(int32_t column, std::u16string& text);
+    virtual int32_t SetWideText(int32_t column, const std::u16string& text, bool isNull);
+    // A memo's 8-bit text, a wide memo's text, a blob's bytes with its
+    // 2-byte type word, each cut to a maximum (-1: all); and the pending
+    // values that replace them (an empty blob text empties the blob).
+    virtual int32_t GetMemoString(int32_t column, std::string& text, int32_t maximum);
+    virtual int32_t GetWideMemoString(int32_t column, std::u16string& text, int32_t maximum);
+    virtual int32_t GetBlobString(int32_t column, std::string& bytes, int32_t maximum);
+    virtual int32_t SetMemoString(int32_t column, const std::string& text);
+    virtual int32_t SetWideMemoString(int32_t column, const std::u16string& text);
+    virtual int32_t SetBlobString(int32_t column, const std::string& bytes);
+    // A blob's byte size with its type word.
+    virtual int64_t GetBlobSize(int32_t column);
+    // The full-text result of the last search; nullptr when none.
+    virtual TVlxFulltextResult* GetFulltextResult() const;
 };
 
 class IVlxSessionHost {
@@ -142,6 +178,48 @@ public:
     // Run-time errors of assignments stay away from the language's error
     // variable while this answers true.
     virtual bool KeepsAssignmentErrors() = 0;
+
+    // The operations below serve the table built-ins.  A host without
+    // engine tables keeps the defaults: false, empty, or -187 ("This
+    // feature is not supported").
+
+    // The relation is a table of the engine's own files (not a view or a
+    // relation under a second name).
+    virtual bool IsEngineTable(int32_t relationNo);
+    // The folder of an engine table's files, with a trailing separator.
+    virtual std::string GetTableFolder(int32_t relationNo);
+    // The session's transaction: 0, or -183 when one is active already;
+    // ending one commits or rolls back every table that took part.
+    virtual int32_t StartTransaction();
+    virtual int32_t EndTransaction(bool commit);
+    // A new table with the columns, keys and level of an open relation; a
+    // level of 0 or below takes the relation's.  0 or negative.
+    virtual int32_t CreateTableLike(int32_t relationNo, const std::u16string& name, int16_t level,
+                                    int32_t firstRecordId);
+    // Rebuilds every user index of an engine table; 0 or the first failure.
+    virtual int32_t RebuildIndexes(int32_t relationNo);
+    // Redefines the first or second user index of a relation table over
+    // its record-id link column 1 or 2 and rebuilds it.
+    virtual int32_t RebuildLinkIndex(int32_t relationNo, int32_t linkColumn, int32_t option);
+    // Drops an index and its file; 0 or negative (reported with its name).
+    virtual int32_t DropIndex(int32_t relationNo, int32_t slot);
+    // Under the table's write lock: start 0 answers the next auto-increment
+    // value, any other start becomes the next value (answer 0).  Negative
+    // when the lock or the table fails.
+    virtual int32_t AutoIncrement(int32_t relationNo, int32_t start);
+    // The table exported to a dBase file (".dbf"), and a dBase file read
+    // into a table: 0 or negative, the failure recorded in the session.
+    virtual int32_t ExportDBase(int32_t relationNo, const std::string& fileName, int32_t option, bool flag);
+    virtual int32_t ImportDBase(const std::string& dbaseFile, const std::string& tableFile);
+    // The built-in "Halt" sets the session's halt flag.
+    virtual void SetHalted(bool halted);
+    // Record scans over related tables: the combinations of records of the
+    // relations of a set (the context's current relation fixed to its
+    // current record) along the session's links, one call of `row` per
+    // combination, standing on its records, until `row` answers false.
+    // 0, or negative (-187 when the host has no link model).
+    virtual int32_t ScanCombinations(TVlxDbContext& context, const TVlxRelationSet& relations,
+                                     const std::function<bool()>& row);
 };
 
 namespace VlxLanguageHost {

@@ -30,6 +30,7 @@
 #include "VlxSolver.h"
 #include "VlxVariant.h"
 
+class EVlxEngine;
 class IVlxAccessor;
 class IVlxSessionHost;
 class TVlxDbContext;
@@ -293,6 +294,32 @@ protected:
     void EvaluateArgument(uint8_t separator, int32_t type, TVlxVariant& value);
     static std::string CurrentFolder();
     static std::string ProgramArgument(int64_t index);
+
+    // ---- table, file and session built-ins (VlxSolverTableFunctions.cpp,
+    // VlxSolverMarks.cpp, VlxSolverWordSearch.cpp, VlxSolverFileFunctions.cpp,
+    // VlxSolverSessionFunctions.cpp)
+    void CallTableFunction(uint8_t number, TVlxVariant& value);
+    void CallMarkFunction(uint8_t number, TVlxVariant& value);
+    void CallMarkRelated(TVlxVariant& value);
+    void CallWordSearchFunction(uint8_t number, TVlxVariant& value);
+    void CallTextFileFunction(uint8_t number, TVlxVariant& value);
+    void CallLargeValueFunction(uint8_t number, TVlxVariant& value);
+    void CallSessionFunction(uint8_t number, TVlxVariant& value);
+    // The error of a failed operation: the services object's last error,
+    // else the result's code.
+    void SetServicesError(int32_t result);
+    void SetEngineError(const EVlxEngine& failure);
+    // A column number of the relation, else 14 "#<n>".
+    bool CheckColumnNo(TVlxRelation& relation, int64_t column);
+    // "(" and a memo (or blob) column operand, else 169 (168).
+    bool ReadLargeColumn(bool blob, int32_t& table, int32_t& column);
+    bool ReadMemoText(int32_t table, int32_t column, std::u16string& text);
+    // The separator and an array variable operand, else 51.
+    int32_t ReadArrayOperand(uint8_t separator);
+    // An optional empty pair of parentheses.
+    bool NoArguments();
+    // The text "Note" remembers.
+    std::u16string note_;
 
     // ---- conditions (VlxSolverConditions.cpp)
     struct TCondResult {

@@ -94,11 +94,14 @@ void TVlxCoreSolver::CallBuiltin(uint8_t group, uint8_t number, TVlxVariant& val
         CallNumberFunction(number, value);
         return;
     case 203:
-        if (number == 7 || number == 8 || number == 9 || number == 77 || number == 78 || number == 79) {
+        if (number == 7 || number == 8 || number == 9 || number == 77 || number == 78 || number == 79)
             CallRecordCommand(number, value);
-            return;
-        }
-        break;
+        else
+            CallTableFunction(number, value);
+        return;
+    case 204:
+        CallTextFileFunction(number, value);
+        return;
     case 206:
         CallStringPairFunction(number, value);
         return;
@@ -582,8 +585,25 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
         }
         return;
     }
+    case 3:  // ReadMemo
+    case 5:  // CopyMemo
+    case 6:  // CopyBlob
+    case 7:  // ClearBlob
+    case 37: // PlaySound
+    case 38: // LinkBlob
+    case 56: // NHandles
+    case 57: // MemoStr
+    case 61: // Text2Clip
+    case 62: // Clip2Text
+    case 63: // MemoLen
+    case 66: // EmbedBlob
+    case 67: // BlobSize
+    case 74: // Subst
+    case 80: // GetLinkedFile
+        CallLargeValueFunction(number, value);
+        return;
     default:
-        UnknownBuiltin(207, number);
+        CallSessionFunction(number, value);
         return;
     }
 }

@@ -150,13 +150,14 @@ public:
     IVlxSearchCondition* ExchangeFilter(IVlxSearchCondition* filter);
     IVlxSearchCondition* GetFilter() const { return filter_; }
     TVlxBookmarkList& GetMarks() { return *marks_; }
+    TVlxBookmarkList* MarkList() override { return marks_.get(); }
     // Installs a list and hands back the previous one.
     std::unique_ptr<TVlxBookmarkList> ExchangeMarkList(std::unique_ptr<TVlxBookmarkList> marks);
     void SetMarkList(std::unique_ptr<TVlxBookmarkList> marks);
     // Sorts the marks by an order text (an index definition) or, without
     // one, by record number. 0 or the relation's failure.
-    int32_t SortMarks(const std::string& order);
-    TVlxFulltextResult* GetFulltextResult() const { return fulltextResult_.get(); }
+    int32_t SortMarks(const std::string& order) override;
+    TVlxFulltextResult* GetFulltextResult() const override { return fulltextResult_.get(); }
     void SetFulltextResult(std::unique_ptr<TVlxFulltextResult> result);
     void FreeFulltextResult();
 
@@ -206,11 +207,11 @@ public:
     // Bounds from texts (index order: separated values; otherwise record
     // numbers); 0 or the conversion's failure (-46 for a record number).
     int32_t SetRangeText(int32_t slot, const std::u16string& lower, char16_t separator,
-                         const std::u16string& upper);
+                         const std::u16string& upper) override;
     // The record of the first key of the index at or after the key that
     // lies in the view: its number, or 0 (the position stays). With exact
     // set only an equal key counts; without, exact tells whether it was.
-    int32_t FindKey(int32_t slot, const uint8_t* key, bool& exact);
+    int32_t FindKey(int32_t slot, const uint8_t* key, bool& exact) override;
     // Chooses the index and range that narrow a condition (engine-language
     // text, or compiled code) best; nothing in marked order or with a range.
     void OptimizeRange(const std::u16string& condition);
@@ -244,9 +245,9 @@ public:
     int32_t ReadFieldValue(uint8_t mode, int32_t column, TVlxVariant& value);
     // 1 for a non-empty text, 0 for none, or the failure.
     int32_t GetText(int32_t column, std::string& text);
-    int32_t GetWideText(int32_t column, std::u16string& text);
+    int32_t GetWideText(int32_t column, std::u16string& text) override;
     int32_t SetText(int32_t column, const std::string& text, bool isNull);
-    int32_t SetWideText(int32_t column, const std::u16string& text, bool isNull);
+    int32_t SetWideText(int32_t column, const std::u16string& text, bool isNull) override;
     // External forms: 0 native bytes, 1 int32, 2 double, 3 zero-terminated
     // text, 4 short string, 5 zero-terminated wide text; at most
     // bufferLength bytes are written.
@@ -260,17 +261,17 @@ public:
 
     // A memo's text or a blob's bytes after its type word, cut to maximum
     // bytes (-1: none).
-    int32_t GetMemoString(int32_t column, std::string& text, int32_t maximum);
+    int32_t GetMemoString(int32_t column, std::string& text, int32_t maximum) override;
     // A blob's bytes with its type word, cut to maximum bytes.
-    int32_t GetBlobString(int32_t column, std::string& bytes, int32_t maximum);
+    int32_t GetBlobString(int32_t column, std::string& bytes, int32_t maximum) override;
     // A wide memo's text, cut to maximum characters (-1: none).
-    int32_t GetWideMemoString(int32_t column, std::u16string& text, int32_t maximum);
+    int32_t GetWideMemoString(int32_t column, std::u16string& text, int32_t maximum) override;
     // The pending value of the column (a blob's starts with its type word).
-    int32_t SetMemoString(int32_t column, const std::string& text);
-    int32_t SetBlobString(int32_t column, const std::string& bytes);
-    int32_t SetWideMemoString(int32_t column, const std::u16string& text);
+    int32_t SetMemoString(int32_t column, const std::string& text) override;
+    int32_t SetBlobString(int32_t column, const std::string& bytes) override;
+    int32_t SetWideMemoString(int32_t column, const std::u16string& text) override;
     // Byte size (a blob's with its type word) or the failure.
-    int64_t GetBlobSize(int32_t column);
+    int64_t GetBlobSize(int32_t column) override;
     int32_t GetBlobTypeWord(int32_t column);
     bool IsBlobCached(int32_t column);
     // Chunked access: LoadBlob makes a value the one read (its byte length,

@@ -191,6 +191,20 @@ public:
     int16_t GetLinkRoot() override { return linkRoot_; }
     void SetLinkRoot(int16_t relationNo) override { linkRoot_ = relationNo; }
     bool KeepsAssignmentErrors() override { return false; }
+    // The table built-ins' operations (VlxSessionLanguageHost.cpp).
+    bool IsEngineTable(int32_t relationNo) override;
+    std::string GetTableFolder(int32_t relationNo) override;
+    int32_t StartTransaction() override;
+    int32_t EndTransaction(bool commit) override;
+    int32_t CreateTableLike(int32_t relationNo, const std::u16string& name, int16_t level,
+                            int32_t recordIdStart) override;
+    int32_t RebuildIndexes(int32_t relationNo) override;
+    int32_t RebuildLinkIndex(int32_t relationNo, int32_t linkColumn, int32_t option) override;
+    int32_t DropIndex(int32_t relationNo, int32_t slot) override;
+    int32_t AutoIncrement(int32_t relationNo, int32_t start) override;
+    void SetHalted(bool halted) override { Halted = halted; }
+    // Set by the language's "Halt".
+    bool Halted = false;
     TVlxAdlModel& GetLinkModel() { return linkModel_; }
 
     // ---- referential integrity (VlxLocalSessionIntegrity.cpp)
@@ -242,8 +256,6 @@ public:
                         TVlxNamedDefs* foreignKeys, const std::vector<TVlxFieldSpec>& columns,
                         int32_t capacity, int16_t level, const std::u16string& password,
                         uint8_t encryptionMode);
-    int32_t CreateTableLike(int32_t relationNo, const std::u16string& name, int16_t level,
-                            int32_t recordIdStart);
     int32_t CreateRelationTable(const std::u16string& owner, const std::u16string& related,
                                 const std::u16string& fileName, int16_t level);
     // Relation-tables mode: 0 keeps them, 1 deletes all, other values those
@@ -259,8 +271,6 @@ public:
 
     int32_t BeginReadRelations(const TVlxRelationSet& set) override;
     int32_t EndReadRelations(const TVlxRelationSet& set) override;
-    int32_t StartTransaction();
-    int32_t EndTransaction(bool commit);
     void Lock() { sessionLock_.Enter(); }
     void Unlock() { sessionLock_.Leave(); }
     // One pass of the unlock thread: every open table's idle release with
