@@ -8,6 +8,7 @@
 
 #include "VlxDataFile.h"
 #include "VlxTable.h"
+#include "WinPaths.h"
 
 bool TVlxLocalSession::IsEngineTable(int32_t relationNo)
 {
@@ -18,7 +19,8 @@ bool TVlxLocalSession::IsEngineTable(int32_t relationNo)
 std::string TVlxLocalSession::GetTableFolder(int32_t relationNo)
 {
     TVlxTable* table = GetTable(relationNo);
-    return table != nullptr ? table->GetAuxiliaryDirectory() : std::string();
+    // The language hands its file names to the system as they are.
+    return table != nullptr ? ToOsPath(table->GetAuxiliaryDirectory()) : std::string();
 }
 
 int32_t TVlxLocalSession::RebuildIndexes(int32_t relationNo)
