@@ -461,9 +461,10 @@ void TVlxCoreSolver::CallLargeValueFunction(uint8_t number, TVlxVariant& value)
         failed(accessor->SetBlobString(column, std::string()));
         return;
     case lvBlobSize: {
-        const int64_t size = accessor->GetBlobSize(column);
-        if (!failed(size))
-            SetInt(value, std::max<int64_t>(size - 2, 0));
+        // The value the accessor holds, a pending one included.
+        std::string bytes;
+        if (!failed(accessor->GetBlobString(column, bytes, -1)))
+            SetInt(value, std::max<int64_t>(static_cast<int64_t>(bytes.size()) - 2, 0));
         return;
     }
     case lvGetLinkedFile:

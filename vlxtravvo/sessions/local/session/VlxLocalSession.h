@@ -202,6 +202,9 @@ public:
     int32_t RebuildLinkIndex(int32_t relationNo, int32_t linkColumn, int32_t option) override;
     int32_t DropIndex(int32_t relationNo, int32_t slot) override;
     int32_t AutoIncrement(int32_t relationNo, int32_t start) override;
+    // VlxSessionLanguageDBase.cpp.
+    int32_t ExportDBase(int32_t relationNo, const std::string& fileName, int32_t option, bool flag) override;
+    int32_t ImportDBase(const std::string& dbaseFile, const std::string& tableFile) override;
     void SetHalted(bool halted) override { Halted = halted; }
     // Set by the language's "Halt".
     bool Halted = false;

@@ -214,6 +214,20 @@ TEST_F(TableBuiltins, WholeTableOperations)
     const int32_t copy = Open(session, u"Copy");
     EXPECT_EQ(session->GetRelation(copy)->GetColumnCount(), 6);
     EXPECT_EQ(Run(u"SetAuto(Copy, 0)"), "100");
+    // The table to a dBase file and back into an empty table like it.
+    EXPECT_EQ(Run(u"DatToDbf(People, 'x')"), "0");
+    const std::string dbf = ReadFile(folder + "/x.dbf");
+    ASSERT_GT(dbf.size(), 32u);
+    EXPECT_EQ(static_cast<uint8_t>(dbf[0]) & 0x07, 3) << "dBase III";
+    EXPECT_EQ(static_cast<uint8_t>(dbf[4]), 5) << "five rows";
+    EXPECT_TRUE(Exists(folder + "/x.dbt")) << "the memo column has its file";
+    EXPECT_EQ(Run(u"NewTable(People, 'Back') + DbfToDat('x', 'Back')"), "0");
+    const int32_t back = Open(session, u"Back");
+    EXPECT_EQ(FirstColumn(*session->GetRelation(back)), FirstColumn(*session->GetRelation(people)));
+    EXPECT_EQ(Run(u"SumRecs(Age)", back), Run(u"SumRecs(Age)", people));
+    const std::string failed = Run(u"DatToDbf(People, '" + Utf8ToWide(folder) + u"/missing/x')");
+    EXPECT_LT(std::stoi(failed.substr(0, failed.find(' '))), 0) << failed;
+    EXPECT_EQ(Run(u"DbfToDat('nosuch', 'Back')").substr(0, 8), "error 1 ");
     EXPECT_EQ(Run(u"ClearDat(People) + FileSize(People)"), "0");
     EXPECT_EQ(Run(u"ConvBlob(People, 1)"), "0");
 }
