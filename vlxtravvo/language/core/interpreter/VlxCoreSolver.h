@@ -115,6 +115,11 @@ public:
     // scans use when their argument reads no other table: 217 loop, 218
     // exists, 219 count, 222 sum.  0 or a negative engine code.
     int16_t LoopCurrentRelation(uint8_t kind, std::string& code, TVlxVariant& value);
+    // Record scans whose argument reads other tables too: over the
+    // combinations of related records the session host walks, the current
+    // relation fixed to its current record.  0 or a negative engine code.
+    int16_t ScanRelatedRecords(uint8_t kind, std::string& code, const TVlxTableSet& tables,
+                               TVlxVariant& value);
     // 0 for an array of integers, reals or bits; else 51 or 44 (with the
     // error text).
     int32_t CheckNumberArray(int32_t variable);

@@ -166,17 +166,19 @@ void TVlxCoreSolver::SkipRecordLoop(uint8_t tag, TVlxVariant& value)
         return;
     }
     // A scan whose argument reads the current table alone runs over that
-    // table; scans over linked tables run over the query plans, which the
-    // interpreter does not reach yet.
+    // table; one that reads others runs over the combinations of related
+    // records that the session walks.
     const TVlxDbContext* context = Context();
     const int32_t current = context ? context->GetCurrentRelation() : 0;
     TVlxTableSet others = tables;
     VlxServices::RelSetExclude(others, current);
-    if (!VlxServices::RelSetIsEmpty(others) || current == 0) {
+    if (current == 0) {
         SetError(187);
         return;
     }
-    const int16_t result = LoopCurrentRelation(tag, argument, value);
+    const int16_t result = VlxServices::RelSetIsEmpty(others)
+        ? LoopCurrentRelation(tag, argument, value)
+        : ScanRelatedRecords(tag, argument, tables, value);
     if (result < 0)
         SetError(-result, services_.ErrorText());
 }

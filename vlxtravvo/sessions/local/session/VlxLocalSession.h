@@ -205,6 +205,9 @@ public:
     // VlxSessionLanguageDBase.cpp.
     int32_t ExportDBase(int32_t relationNo, const std::string& fileName, int32_t option, bool flag) override;
     int32_t ImportDBase(const std::string& dbaseFile, const std::string& tableFile) override;
+    // VlxSessionRecordScans.cpp.
+    int32_t ScanCombinations(TVlxDbContext& context, const TVlxRelationSet& relations,
+                             const std::function<bool()>& row) override;
     void SetHalted(bool halted) override { Halted = halted; }
     // Set by the language's "Halt".
     bool Halted = false;

@@ -1,6 +1,7 @@
 // The dBase exchange of the engine language's "DatToDbf" and "DbfToDat":
-// an open relation written to a dBase file with its memo file, and a dBase
-// file read into an engine table, columns matched by name.  Names relative
+// an open relation written to a dBase file with its memo file (the record
+// loop of VlxDBaseConvert over a temporary accessor), and a dBase file read
+// into an engine table, columns matched by name.  Names relative
 // to nothing resolve in the database folder (the session's operating-system
 // file system).  Failures are recorded in the session's error state and
 // answered negated; deleted dBase rows are never read.
@@ -8,6 +9,7 @@
 
 #include "SysUnicode.h"
 #include "VlxAccessor.h"
+#include "VlxDBaseConvert.h"
 #include "VlxDBaseTable.h"
 #include "kxOSFileSystem.h"
 #include "VlxRelation.h"
@@ -28,6 +30,23 @@ int32_t TableFailure(TVlxServices& services, const ETable& failure, bool writing
     return -number;
 }
 
+// The view of an accessor as the records a dBase export writes.
+class TAccessorRecords : public TVlxDbfRecordSource {
+public:
+    explicit TAccessorRecords(TVlxRelation* relation) : accessor_(relation, "Dat2Dbf_Temp") {}
+    int64_t RecordCount() override { return accessor_.GetRecordCount(); }
+    bool First() override { return accessor_.First() == 0; }
+    bool Next() override { return accessor_.Next() == 0; }
+    int32_t GetText(int32_t column, std::string& text) override
+    {
+        const int32_t read = accessor_.GetText(column, text);
+        return read < 0 ? read : 0;
+    }
+
+private:
+    TVlxAccessor accessor_;
+};
+
 } // namespace
 
 int32_t TVlxLocalSession::ExportDBase(int32_t relationNo, const std::string& fileName, int32_t, bool)
@@ -35,38 +54,10 @@ int32_t TVlxLocalSession::ExportDBase(int32_t relationNo, const std::string& fil
     TVlxRelation* relation = GetRelation(relationNo);
     if (relation == nullptr)
         return Fail(88, std::to_string(relationNo));
-    TDBaseTable dbase(services_->OSFileSystem());
-    const int32_t columns = relation->GetColumnCount();
-    try {
-        dbase.Writing = 1;
-        dbase.SetFileName(fileName);
-        dbase.CopyStructure(*relation, 0);
-        dbase.Open();
-        TVlxAccessor accessor(relation, "DBase_Export");
-        int32_t moved = accessor.First();
-        for (; moved == 0; moved = accessor.Next()) {
-            dbase.Append();
-            for (int32_t column = 1; column <= columns; ++column) {
-                std::u16string text;
-                if (relation->GetColumnType(column) != ftBlob) {
-                    const int32_t read = accessor.GetWideText(column, text);
-                    if (read < 0) {
-                        dbase.Close();
-                        return read;
-                    }
-                }
-                dbase.SetFieldText(column - 1, text);
-            }
-            dbase.Post();
-        }
-        dbase.Close();
-        if (moved != -19)
-            return moved;
-    } catch (const ETable& failure) {
-        dbase.Close();
-        return TableFailure(*services_, failure, true);
-    }
-    return 0;
+    TAccessorRecords records(relation);
+    const int32_t result
+        = VlxDBase::RelationToDbf(*relation, records, services_->OSFileSystem(), fileName, 0, nullptr);
+    return -result;
 }
 
 int32_t TVlxLocalSession::ImportDBase(const std::string& dbaseFile, const std::string& tableFile)

@@ -120,3 +120,29 @@ TEST_F(LanguageOnTables, RecordCommandsChangeWhatASecondSessionReads)
     EXPECT_EQ(seen, (std::vector<std::string> {"Brown 152", "Jonas 30", "Smith 142"}));
     EXPECT_EQ(Run(u"CountRecs(Age > 100)", table, emRun, true, second), "2");
 }
+
+// Scans whose argument reads a linked table walk the combinations of
+// related records, the current table fixed to its current record.
+TEST_F(LanguageOnTables, RecordScansOverAMasterAndItsDetails)
+{
+    AddPerson("Smith", 41);
+    AddPerson("Jones", 30);
+    AddOrder(1, 12.5);
+    AddOrder(2, 4);
+    AddOrder(1, 2);
+    AddOrder(1, 0.5);
+    ASSERT_EQ(session->GetAccessor(people)->SetRecordNo(1), 0);
+    EXPECT_EQ(Run(u"CountRecs(Orders.Price > 1)", people), "2");
+    EXPECT_EQ(Run(u"LinkCount(Orders.Price > 100)", people), "0");
+    EXPECT_EQ(Run(u"SumRecs(Orders.Price)", people), "15");
+    EXPECT_EQ(Run(u"Exists(Orders.Price = 4)", people), "0") << "Jones's order";
+    EXPECT_EQ(Run(u"LoopRecs(Orders.Price < 1)", people), "1");
+    ASSERT_EQ(session->GetAccessor(people)->SetRecordNo(2), 0);
+    EXPECT_EQ(Run(u"Exists(Orders.Price = 4)", people), "1");
+    EXPECT_EQ(session->GetAccessor(people)->GetRecordNo(), 2) << "the accessors stand where they stood";
+    // From a detail the master is one record.
+    ASSERT_EQ(session->GetAccessor(orders)->SetRecordNo(3), 0);
+    EXPECT_EQ(Run(u"CountRecs(People.Age > 40)", orders), "1");
+    EXPECT_EQ(Run(u"CountRecs(People.Age > 40)", orders, emTrial), "0 (not now)");
+    EXPECT_EQ(Run(u"SumRecs(People.Name)", orders), "error 44 Type mismatch: String->Real");
+}
