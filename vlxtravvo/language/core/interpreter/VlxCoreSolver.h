@@ -95,6 +95,10 @@ public:
     bool IsValidRelation(int32_t relationNo) const;
     TVlxRelation* GetRelation(int32_t relationNo) const;
     bool IsExecuting() const { return RunFlag != 0 && mode_ == emRun; }
+    // Values are computed in full (mode 3), with or without the run flag:
+    // the value built-ins that make or check values (MakeDate, Log, the
+    // time texts) do so then, since a filter runs without the run flag.
+    bool IsComputing() const { return mode_ == emRun; }
     // The warning -1 when the mode is not 3 and no error is set.
     void SetNotNow();
     int16_t ErrorState() const { return error_; }
@@ -291,6 +295,10 @@ protected:
     void CallPrintAttribute(uint8_t number, TVlxVariant& value);
     void CallStr(TVlxVariant& value);
     void CallBitOperation(uint8_t number, TVlxVariant& value);
+    // Numbers computed from numbers: when an integer or real argument read
+    // since the routine began was null, the value becomes null (as in
+    // arithmetic) and the answer is true.
+    bool NullResult(TVlxVariant& value);
     // A time stamp argument (dates, times, numbers converted); a date before
     // the year 1 is error 137 unless small values are allowed.
     bool ReadTimeStampArgument(uint8_t separator, TVlxTimeStamp& stamp, bool& isNull, bool optional,
@@ -366,4 +374,7 @@ protected:
     // Set while aggregates read their arguments: null columns stay null, so
     // that they are not counted.
     bool keepNulls_ = false;
+    // Set by the integer and real argument readers when an argument was
+    // null; each numeric built-in clears it for its own arguments.
+    bool nullArgument_ = false;
 };

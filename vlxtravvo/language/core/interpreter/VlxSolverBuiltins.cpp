@@ -40,6 +40,20 @@ void SetReal(TVlxVariant& value, double x)
     VlxVariant::SetFloat(value, false, vtFloat, x);
 }
 
+// The null flag of the argument readers for one built-in: cleared when it
+// begins, the caller's flag back when it ends (built-ins nest in arguments).
+class TNullArguments {
+public:
+    explicit TNullArguments(bool& flag) : flag_(flag), saved_(flag) { flag_ = false; }
+    ~TNullArguments() { flag_ = saved_; }
+    TNullArguments(const TNullArguments&) = delete;
+    TNullArguments& operator=(const TNullArguments&) = delete;
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- arguments
@@ -141,7 +155,9 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
             VlxVariant::SetNull(value);
         return !isNull;
     };
-    const bool executing = IsExecuting();
+    // The makers and the checks of values work whenever values are computed
+    // in full: a filter runs without the run flag.
+    const bool computing = IsComputing();
     switch (number) {
     case 1: // Day
         if (oneStamp(false))
@@ -166,8 +182,8 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
         SetText(value, u"");
         if (!isNull)
             SetText(value,
-                    number == 4 ? FnTimeStr(stamp, precision, executing)
-                                : FnDateTimeStr(stamp, precision, executing));
+                    number == 4 ? FnTimeStr(stamp, precision, computing)
+                                : FnDateTimeStr(stamp, precision, computing));
         return;
     }
     case 5: // DateStr
@@ -186,7 +202,7 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
         const std::u16string text = ReadStringArgument(40, u"", false);
         ExpectCloseParen();
         if (Ok())
-            FnDateTimeVal(text, executing, value);
+            FnDateTimeVal(text, computing, value);
         return;
     }
     case 10: // Hour
@@ -255,9 +271,9 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
         if (!Ok())
             return;
         if (number == 17)
-            FnMakeDate(y, m, d, executing, value);
+            FnMakeDate(y, m, d, computing, value);
         else
-            FnMakeDateTime(y, m, d, h, mi, s, ms, executing, value);
+            FnMakeDateTime(y, m, d, h, mi, s, ms, computing, value);
         return;
     }
     case 18: { // MakeTime
@@ -267,7 +283,7 @@ void TVlxCoreSolver::CallDateFunction(uint8_t number, TVlxVariant& value)
         const int64_t ms = ReadIntegerArgument(44, 0, true);
         ExpectCloseParen();
         if (Ok())
-            FnMakeTime(h, mi, s, ms, executing, value);
+            FnMakeTime(h, mi, s, ms, computing, value);
         return;
     }
     default:
@@ -289,11 +305,12 @@ void TVlxCoreSolver::EvaluateArgument(uint8_t separator, int32_t type, TVlxVaria
 
 void TVlxCoreSolver::CallNumberFunction(uint8_t number, TVlxVariant& value)
 {
+    TNullArguments nulls(nullArgument_);
     switch (number) {
     case 4: { // Random
         const int64_t range = ReadIntegerArgument(40, 0, false);
         ExpectCloseParen();
-        if (!Ok())
+        if (!Ok() || NullResult(value))
             return;
         SetInt(value, FnRandom(range));
         level_ = std::max<uint16_t>(level_, 1);
@@ -333,12 +350,12 @@ void TVlxCoreSolver::CallNumberFunction(uint8_t number, TVlxVariant& value)
     default:
         break;
     }
-    // The functions of one real.
+    // The functions of one real: a null argument gives null.
     const double x = ReadRealArgument(40, 0, false);
     ExpectCloseParen();
-    if (!Ok())
+    if (!Ok() || (number != 11 && NullResult(value)))
         return;
-    const bool executing = IsExecuting();
+    const bool computing = IsComputing();
     switch (number) {
     case 1: // Abs
         SetReal(value, std::fabs(x));
@@ -359,13 +376,13 @@ void TVlxCoreSolver::CallNumberFunction(uint8_t number, TVlxVariant& value)
         SetReal(value, std::cos(x));
         return;
     case 7: // Log
-        SetReal(value, FnLog(x, executing));
+        SetReal(value, FnLog(x, computing));
         return;
     case 8: // Exp
         SetReal(value, FnExp(x));
         return;
     case 9: // Sqrt
-        SetReal(value, FnSqrt(x, executing));
+        SetReal(value, FnSqrt(x, computing));
         return;
     case 11: // DigitStr
         SetText(value, FnDigitStr(x));
@@ -437,11 +454,12 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
         if (Ok())
             SetText(value, text);
     };
+    TNullArguments nulls(nullArgument_);
     switch (number) {
     case 10: { // TestBit
         const int64_t n = ReadIntegerArgument(40, 0, false);
         const int64_t bit = ReadIntegerArgument(44, 0, false);
-        if (close())
+        if (close() && !NullResult(value))
             SetInt(value, FnTestBit(n, bit));
         return;
     }
@@ -462,7 +480,7 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
     case 22: { // Round
         const double x = ReadRealArgument(40, 0, false);
         const int64_t precision = ReadIntegerArgument(44, 0, false);
-        if (close())
+        if (close() && !NullResult(value))
             FnRound(x, precision, value);
         return;
     }
@@ -536,7 +554,7 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
     }
     case 84: { // BitNot
         const int64_t n = ReadIntegerArgument(40, 0, false);
-        if (close())
+        if (close() && !NullResult(value))
             SetInt(value, ~n);
         return;
     }
@@ -545,7 +563,7 @@ void TVlxCoreSolver::CallMiscFunction(uint8_t number, TVlxVariant& value)
     {
         const int64_t n = ReadIntegerArgument(40, 0, false);
         const int64_t count = ReadIntegerArgument(44, 1, true);
-        if (close())
+        if (close() && !NullResult(value))
             SetInt(value, number == 86 ? FnBitShl(n, count) : FnBitShr(n, count));
         return;
     }
@@ -642,8 +660,17 @@ void TVlxCoreSolver::CallStr(TVlxVariant& value)
     FnStr(argument, width, decimals, thousands, fill, point, value);
 }
 
+bool TVlxCoreSolver::NullResult(TVlxVariant& value)
+{
+    if (!nullArgument_)
+        return false;
+    VlxVariant::SetNull(value);
+    return true;
+}
+
 void TVlxCoreSolver::CallBitOperation(uint8_t number, TVlxVariant& value)
 {
+    TNullArguments nulls(nullArgument_);
     // Two whole bit-set variables combine as sets.
     const bool variables = Peek(40) && position_ + 4 <= static_cast<int32_t>(code_.size())
         && (static_cast<uint8_t>(code_[position_]) == 255 || static_cast<uint8_t>(code_[position_]) == 251);
@@ -702,7 +729,7 @@ void TVlxCoreSolver::CallBitOperation(uint8_t number, TVlxVariant& value)
     const int64_t a = ReadIntegerArgument(40, 0, false);
     const int64_t b = ReadIntegerArgument(44, 0, false);
     ExpectCloseParen();
-    if (!Ok())
+    if (!Ok() || NullResult(value))
         return;
     switch (number) {
     case 68:

@@ -46,6 +46,60 @@ constexpr uint8_t kOrTable[18] = {
 
 constexpr int32_t kMaxConditionDepth = 200;
 
+// The whole item at a position, "Choice" included (its entry table says
+// where it ends); 0 when the code ends inside it.
+int32_t WholeItemLength(const std::string& code, int32_t position)
+{
+    if (static_cast<uint8_t>(code[position - 1]) != bcChoice)
+        return ItemLength(code, position);
+    const int32_t head = HeadLength(code, position);
+    if (head < 5)
+        return 0;
+    const int32_t end = head + Word(code, position + head - 2);
+    return end <= static_cast<int32_t>(code.size()) - position + 1 ? end : 0;
+}
+
+// The position of the ")" that closes the "(" at the position, stepping
+// over whole items; 0 when there is none.
+int32_t MatchingClose(const std::string& code, int32_t open)
+{
+    int32_t depth = 0;
+    for (int32_t at = open; at <= static_cast<int32_t>(code.size());) {
+        const uint8_t byte = static_cast<uint8_t>(code[at - 1]);
+        if (byte == 40)
+            ++depth;
+        else if (byte == 41 && --depth == 0)
+            return at;
+        const int32_t length = WholeItemLength(code, at);
+        if (length == 0)
+            return 0;
+        at += length;
+    }
+    return 0;
+}
+
+// Bytes that go on with an expression: after a bracket they make the
+// bracket the first operand of a comparison, not a group of conditions.
+bool ContinuesExpression(uint8_t byte)
+{
+    switch (byte) {
+    case 42:
+    case 43:
+    case 45:
+    case 46:
+    case 47:
+    case 59:
+    case 91:
+    case opMod:
+    case opDiv:
+    case bcConvert:
+    case opIn:
+        return true;
+    default:
+        return IsComparison(byte);
+    }
+}
+
 } // namespace
 
 std::u16string TVlxCoreSolver::Soundex(const std::u16string& text)
@@ -309,6 +363,12 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionNot(int32_t depth)
         return inner;
     }
     if (byte == 40) {
+        // "(a + b) > c" and "(x as Real) = 1": a bracket that an operator
+        // follows is the start of an expression.
+        const int32_t close = MatchingClose(condCode_, condPosition_);
+        if (close > 0 && close < static_cast<int32_t>(condCode_.size())
+            && ContinuesExpression(static_cast<uint8_t>(condCode_[close])))
+            return Comparison(depth);
         ++condPosition_;
         TCondResult inner = ConditionOr(depth + 1);
         if (!Ok())

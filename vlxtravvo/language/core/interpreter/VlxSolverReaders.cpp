@@ -215,6 +215,8 @@ int64_t TVlxCoreSolver::ReadIntegerArgument(uint8_t separator, int64_t fallback,
     }
     TVlxVariant value;
     EvaluateTyped(ltInteger, value);
+    if (Ok() && value.Tag == vtNull)
+        nullArgument_ = true;
     if (!Ok() || value.Tag != vtInteger)
         return fallback;
     return value.Int;
@@ -230,6 +232,8 @@ double TVlxCoreSolver::ReadRealArgument(uint8_t separator, double fallback, bool
     }
     TVlxVariant value;
     EvaluateTyped(ltReal, value);
+    if (Ok() && value.Tag == vtNull)
+        nullArgument_ = true;
     if (!Ok() || value.Tag != vtFloat)
         return fallback;
     return value.Float;

@@ -300,7 +300,7 @@ int64_t TVlxCoreSolver::FnAsc(const std::u16string& text)
 
 void TVlxCoreSolver::FnRealVal(const std::u16string& text, TVlxVariant& value)
 {
-    FnRealVal(text, IsExecuting(), value);
+    FnRealVal(text, IsComputing(), value);
 }
 
 void TVlxCoreSolver::FnRealVal(const std::u16string& text, bool executing, TVlxVariant& value)

@@ -147,14 +147,27 @@ TEST_F(Builtins, WhatActsOnTheWorldWaitsForExecution)
         const char16_t* Text;
         const char* Result;
     } cases[] = {
-        {u"Val('2*3')", "0"},         {u"SetPara('x')", "0"},
-        {u"MakeTime(25)", "0:00:00"}, {u"NewGuid", "{00000000-0000-0000-0000-000000000000}"},
-        {u"GetEnv('HOME')", ""},      {u"Sqrt(-1)", "0"},
+        {u"Val('2*3')", "0"},
+        {u"SetPara('x')", "0"},
+        {u"NewGuid", "{00000000-0000-0000-0000-000000000000}"},
+        {u"GetEnv('HOME')", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Result(c.Text), c.Result) << WideToUtf8(c.Text);
-    EXPECT_EQ(Result(u"MakeDate(2009, 13, 1)"), VlxDate::DateToStr(VlxDate::Today()))
-        << "today when not executing";
+    // Values are made and checked whenever they are computed in full (mode
+    // 3); only while trying the makers answer today or 0.
+    const Case trying[] = {
+        {u"MakeTime(25)", "0:00:00"},
+        {u"Sqrt(-1)", "0"},
+        {u"Log(0)", "0"},
+    };
+    for (const Case& c : trying)
+        EXPECT_EQ(Result(c.Text, emPass), c.Result) << WideToUtf8(c.Text);
+    EXPECT_EQ(Result(u"MakeDate(2009, 13, 1)", emPass), VlxDate::DateToStr(VlxDate::Today()))
+        << "today while trying";
+    // An invalid time is the warning -140 while computing: the value stays.
+    EXPECT_EQ(Result(u"MakeTime(25)"), "0:00:00 (not now)");
+    EXPECT_EQ(Services.ErrorNumber(), 0) << "a warning is not reported";
     Solver().RunFlag = 1;
     // {8-4-4-4-12} upper-case hex digits, version 4.
     const std::string guid = Result(u"NewGuid");
@@ -173,6 +186,25 @@ TEST_F(Builtins, WhatActsOnTheWorldWaitsForExecution)
     }
     EXPECT_EQ(guid[15], '4');
     EXPECT_NE(Result(u"NewGuid"), Result(u"NewGuid"));
+}
+
+TEST_F(Builtins, NumbersOfANullArgumentAreNull)
+{
+    // As in arithmetic: a null operand gives a null result.
+    const char16_t* nulls[] = {
+        u"Abs(NULL)",           u"Frac(NULL)",       u"Int(NULL)",        u"Random(NULL)",
+        u"Sin(NULL)",           u"Cos(NULL)",        u"Log(NULL)",        u"Exp(NULL)",
+        u"Sqrt(NULL)",          u"Arctan(NULL)",     u"Ceil(NULL)",       u"Floor(NULL)",
+        u"Round(NULL, 2)",      u"Round(2.5, NULL)", u"TestBit(NULL, 1)", u"BitAnd(1, NULL)",
+        u"BitXor(NULL, 1)",     u"BitNot(NULL)",     u"BitShl(NULL)",     u"Cos(Abs(NULL))",
+        u"Round(NULL, Abs(2))", u"Cos(NULL) + 1",
+    };
+    for (const char16_t* text : nulls)
+        EXPECT_EQ(Result(text), "NULL") << WideToUtf8(text);
+    EXPECT_EQ(Result(u"Cos(0)"), "1");
+    EXPECT_EQ(Result(u"Round(Abs(2.5), Int(NULL) + 1)"), "NULL");
+    EXPECT_EQ(Result(u"Round(IsUndef(Cos(NULL)), 0)"), "1") << "a null inside does not leak out";
+    EXPECT_EQ(Result(u"DigitStr(NULL)"), "zero") << "texts of numbers keep their zero value";
 }
 
 TEST_F(Builtins, FilesAndFolders)

@@ -182,4 +182,46 @@ TEST_F(Compare, SkipMarkersAreWrittenOnceAndThenSkip)
     EXPECT_FALSE(Solver().EvaluateCondition(0, code, level, error, emTrial));
 }
 
+TEST_F(Compare, ABracketThatAnOperatorFollowsStartsAnExpression)
+{
+    const int32_t x = Services.Variables().CreateSingle("x", false, ltInteger);
+    TVlxVariant one = Integer(1);
+    Services.Variables().SetValue(x, one);
+    struct Case {
+        const char16_t* Text;
+        const char* Result;
+    } cases[] = {
+        {u"(1 + 1) > 1", "passes"},
+        {u"(x as Real) = 1", "passes"},
+        {u"(x as String) = '1'", "passes"},
+        {u"(x + 1) * 2 = 4", "passes"},
+        {u"((x)) - 1 = 0", "passes"},
+        {u"(x) in [2, 1]", "passes"},
+        {u"(Choice(1, 2, 3) + x) = 3", "passes"},
+        {u"('ab')[2] = 'b'", "passes"},
+        // Brackets around conditions stay groups.
+        {u"(x = 1)", "passes"},
+        {u"(x = 2) or (x + 1 = 2)", "passes"},
+        {u"not (x = 1)", "fails"},
+        {u"((x = 1) and (1 < 2)), x = 1", "passes"},
+        {u"(x + 1) 2", "error 56"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Condition(c.Text), c.Result) << WideToUtf8(c.Text);
+}
+
+TEST_F(Compare, DateMakersWorkInFiltersWithoutTheRunFlag)
+{
+    // Filters run in mode 3 without the run flag: the values are computed
+    // in full, and so are their errors.
+    ASSERT_EQ(Solver().RunFlag, 0);
+    EXPECT_EQ(Condition(u"MakeDate(2009, 2, 3) = 3.2.2009"), "passes");
+    EXPECT_EQ(Condition(u"MakeDateTime(2009, 2, 3, 4) = 3.2.2009_4:00"), "passes");
+    EXPECT_EQ(Condition(u"MakeTime(4, 30) = 4:30"), "passes");
+    EXPECT_EQ(Condition(u"MakeDate(2009, 13, 1) = 3.2.2009"), "error 137");
+    EXPECT_EQ(Condition(u"Sqrt(-1) = 0"), "error 43");
+    // While trying, they are not made.
+    EXPECT_EQ(Condition(u"MakeDate(2009, 13, 1) = 3.2.2009", emPass), "fails");
+}
+
 } // namespace
