@@ -103,6 +103,35 @@ int32_t ItemLength(const std::string& code, int32_t position)
     return head;
 }
 
+int32_t WholeItemLength(const std::string& code, int32_t position)
+{
+    const int32_t head = ItemLength(code, position);
+    if (head == 0 || static_cast<uint8_t>(code[position - 1]) != bcChoice)
+        return head;
+    if (head < 5)
+        return 0;
+    return Fits(code, position, int64_t(head) + Word(code, position + head - 2));
+}
+
+int32_t GroupEnd(const std::string& code, int32_t position)
+{
+    int32_t depth = 0;
+    while (position >= 1 && position <= static_cast<int32_t>(code.size())) {
+        const uint8_t byte = static_cast<uint8_t>(code[position - 1]);
+        const int32_t length = WholeItemLength(code, position);
+        if (length == 0)
+            return 0;
+        position += length;
+        if (byte == 40)
+            ++depth;
+        else if (byte == 41)
+            --depth;
+        if (depth <= 0)
+            return position;
+    }
+    return 0;
+}
+
 int32_t Int32(const std::string& code, int32_t position)
 {
     int32_t value;

@@ -129,6 +129,15 @@ int32_t HeadLength(const std::string& code, int32_t position);
 // ends): the answer is its head.  0 when the code ends inside the item.
 int32_t ItemLength(const std::string& code, int32_t position);
 
+// ItemLength with "Choice" measured too: its head and the argument up to its
+// last entry (the 0 byte the transcoder writes included).
+int32_t WholeItemLength(const std::string& code, int32_t position);
+
+// The position after the bracket group that opens at the position (after
+// the one item there when it is no "("), stepping over whole items; 0 when
+// the code ends first.
+int32_t GroupEnd(const std::string& code, int32_t position);
+
 // Little-endian reads of operands; the caller has checked the bytes.
 inline uint16_t Word(const std::string& code, int32_t position)
 {

@@ -44,6 +44,28 @@ std::vector<size_t> TopLevelCommas(const std::u16string& text)
     return commas;
 }
 
+// Whether code holds a comparison or a logical operator outside brackets:
+// no expression reads one, so the code is a condition.
+bool HoldsCondition(const std::string& code)
+{
+    int32_t depth = 0;
+    for (int32_t at = 1; at <= static_cast<int32_t>(code.size());) {
+        const uint8_t byte = static_cast<uint8_t>(code[at - 1]);
+        const int32_t length = WholeItemLength(code, at);
+        if (length == 0)
+            return false;
+        if (byte == 40 || byte == 91)
+            ++depth;
+        else if (byte == 41 || byte == 93)
+            --depth;
+        else if (depth == 0
+                 && (byte == opAnd || byte == opOr || byte == opNot || byte == opIn || IsComparison(byte)))
+            return true;
+        at += length;
+    }
+    return false;
+}
+
 bool IsBlankText(const std::u16string& text)
 {
     for (char16_t c : text) {
@@ -273,6 +295,17 @@ int16_t TVlxCoreCoder::CompileChoice(bool descent)
         result = CompileInner(text, innerStart + static_cast<int32_t>(from), code, tables, false);
         if (result < 0)
             return result;
+        if (piece == 0 && HoldsCondition(code)) {
+            // A selector that compares selects by the condition's truth, as
+            // "Sel" of it: the first alternative when it holds, else the
+            // last (read as an integer, the comparison would be dropped).
+            std::string selection;
+            if (!EmitRecordLoop(selection, bcSel, code, tables)) {
+                Position = innerStart + static_cast<int32_t>(from);
+                return Fail(60, u"");
+            }
+            code = std::move(selection);
+        }
         if (piece > 0) {
             argument += static_cast<char>(opAnd);
             entries.push_back(static_cast<uint16_t>(argument.size() + 1));
@@ -323,6 +356,22 @@ int16_t TVlxCoreCoder::CompileNLoop()
     return 1;
 }
 
+bool TVlxCoreCoder::EmitRecordLoop(std::string& code, uint8_t tag, const std::string& argument,
+                                   const TVlxTableSet& tables)
+{
+    // The last byte of the stored set carries the argument's length, so the
+    // argument may neither be longer than 255 bytes nor read a table whose
+    // bit lies in that byte.
+    if (argument.size() > static_cast<size_t>(kMaxByteLength) || tables[kLoopLengthByte] != 0)
+        return false;
+    TVlxTableSet stored = tables;
+    stored[kLoopLengthByte] = static_cast<uint8_t>(argument.size());
+    EmitByte(code, tag);
+    EmitTableSet(code, stored);
+    code += argument;
+    return true;
+}
+
 int16_t TVlxCoreCoder::CompileRecordLoop(uint8_t tag, bool)
 {
     std::u16string inner;
@@ -337,16 +386,8 @@ int16_t TVlxCoreCoder::CompileRecordLoop(uint8_t tag, bool)
     if (result < 0)
         return result;
     Position = after;
-    // The last byte of the stored set carries the argument's length, so the
-    // argument may neither be longer than 255 bytes nor read a table whose
-    // bit lies in that byte.
-    if (argument.size() > static_cast<size_t>(kMaxByteLength) || tables[kLoopLengthByte] != 0)
+    if (!EmitRecordLoop(Code, tag, argument, tables))
         return Fail(60, u"");
-    TVlxTableSet stored = tables;
-    stored[kLoopLengthByte] = static_cast<uint8_t>(argument.size());
-    EmitByte(Code, tag);
-    EmitTableSet(Code, stored);
-    Code += argument;
     VlxServices::RelSetAdd(TableSet, tables);
     // A lone "S" right after the closing parenthesis.
     const int32_t size = static_cast<int32_t>(Source.size());

@@ -140,6 +140,11 @@ private:
     int16_t CompileChoice(bool descent);
     int16_t CompileNLoop();
     int16_t CompileRecordLoop(uint8_t tag, bool descent);
+    // A record loop's code: the tag, the stored table set carrying the
+    // argument's length, the argument; false (error 60) when the argument
+    // is too long or reads a table whose bit shares the length byte.
+    static bool EmitRecordLoop(std::string& code, uint8_t tag, const std::string& argument,
+                               const TVlxTableSet& tables);
     int16_t CompileExecMacro();
     int16_t CompileTextArgument(uint8_t tag);
 

@@ -127,6 +127,16 @@ public:
     // 0 for an array of integers, reals or bits; else 51 or 44 (with the
     // error text).
     int32_t CheckNumberArray(int32_t variable);
+    // Whether code is one whole condition: it is walked as range mode walks
+    // it (every operand, no short cuts) without reading any table and
+    // without effects, columns standing for null values that are not
+    // available now.  0, or the positive error that the walk met, with its
+    // text in the session's error state; 56 with "or" when code follows a
+    // complete condition.
+    int16_t CheckConditionShape(std::string code);
+    // Whether an error stops the walk over code whatever the values: the
+    // code is not made as the language reads it.
+    static bool IsShapeError(int32_t code);
     // Clears the error state and its text (callers outside an evaluation
     // that read the error a value routine leaves).
     void ResetErrorState();
@@ -344,6 +354,13 @@ protected:
     TCondResult ConditionAnd(int32_t depth);
     TCondResult ConditionNot(int32_t depth);
     TCondResult Comparison(int32_t depth);
+    // The skip marker after an AND or OR operator at the condition cursor:
+    // the length of the operand it skips, the cursor moved past it; -1
+    // when the operand has none.
+    int32_t ReadSkipMarker();
+    // Writes the marker after the operator at the position for the operand
+    // that began at start and ends at the cursor (the cursor moves along).
+    void InsertSkipMarker(int32_t operatorAt, int32_t start);
     // Narrows the current relation's accessor to the keys a comparison of
     // an index column allows (VlxSolverRanges.cpp).
     void NarrowRange(uint8_t op, int32_t column, const TVlxVariant& right, const TVlxVariant& upper);
@@ -374,6 +391,8 @@ protected:
     // Set while aggregates read their arguments: null columns stay null, so
     // that they are not counted.
     bool keepNulls_ = false;
+    // Set while CheckConditionShape walks code: columns are not read.
+    bool shapeOnly_ = false;
     // Set by the integer and real argument readers when an argument was
     // null; each numeric built-in clears it for its own arguments.
     bool nullArgument_ = false;

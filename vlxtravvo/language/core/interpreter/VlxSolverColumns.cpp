@@ -52,6 +52,16 @@ void TVlxCoreSolver::ReadColumn(TVlxVariant& value)
     const int32_t column = static_cast<int16_t>(ReadWord());
     if (!Ok())
         return;
+    if (shapeOnly_) {
+        // Only the code is walked: no table is read or written.
+        RaiseLevel(table);
+        if (Accept(opAssign))
+            EvaluateExpressionOnly(value);
+        else
+            VlxVariant::SetNull(value);
+        SetNotNow();
+        return;
+    }
     if (!IsValidRelation(table)) {
         SetError(58, "#" + std::to_string(table));
         return;

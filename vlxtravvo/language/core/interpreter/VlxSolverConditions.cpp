@@ -46,38 +46,6 @@ constexpr uint8_t kOrTable[18] = {
 
 constexpr int32_t kMaxConditionDepth = 200;
 
-// The whole item at a position, "Choice" included (its entry table says
-// where it ends); 0 when the code ends inside it.
-int32_t WholeItemLength(const std::string& code, int32_t position)
-{
-    if (static_cast<uint8_t>(code[position - 1]) != bcChoice)
-        return ItemLength(code, position);
-    const int32_t head = HeadLength(code, position);
-    if (head < 5)
-        return 0;
-    const int32_t end = head + Word(code, position + head - 2);
-    return end <= static_cast<int32_t>(code.size()) - position + 1 ? end : 0;
-}
-
-// The position of the ")" that closes the "(" at the position, stepping
-// over whole items; 0 when there is none.
-int32_t MatchingClose(const std::string& code, int32_t open)
-{
-    int32_t depth = 0;
-    for (int32_t at = open; at <= static_cast<int32_t>(code.size());) {
-        const uint8_t byte = static_cast<uint8_t>(code[at - 1]);
-        if (byte == 40)
-            ++depth;
-        else if (byte == 41 && --depth == 0)
-            return at;
-        const int32_t length = WholeItemLength(code, at);
-        if (length == 0)
-            return 0;
-        at += length;
-    }
-    return 0;
-}
-
 // Bytes that go on with an expression: after a bracket they make the
 // bracket the first operand of a comparison, not a group of conditions.
 bool ContinuesExpression(uint8_t byte)
@@ -241,6 +209,45 @@ int16_t TVlxCoreSolver::TestCondition(int32_t relationNo, std::string& code, uin
     return static_cast<int16_t>(-error);
 }
 
+int16_t TVlxCoreSolver::CheckConditionShape(std::string code)
+{
+    const uint8_t run = RunFlag;
+    const uint8_t guard = AssignmentGuard;
+    const uint8_t ranges = RangeOptimization;
+    const bool shape = shapeOnly_;
+    RunFlag = 0;
+    AssignmentGuard = 1;
+    RangeOptimization = 0;
+    shapeOnly_ = true;
+    uint16_t level = 0;
+    int16_t error = 0;
+    EvaluateCondition(0, code, level, error, emTrial);
+    RunFlag = run;
+    AssignmentGuard = guard;
+    RangeOptimization = ranges;
+    shapeOnly_ = shape;
+    return error > 0 ? error : 0;
+}
+
+bool TVlxCoreSolver::IsShapeError(int32_t code)
+{
+    switch (code) {
+    case 25:  // syntax error
+    case 41:  // expression not complete
+    case 45:  // token not allowed here
+    case 48:  // logical operand missing
+    case 55:  // integer expected
+    case 56:  // "%s" expected
+    case 60:  // too long or nested too deeply
+    case 89:  // variable expected
+    case 161: // no value
+    case 177: // not enough arguments
+        return true;
+    default:
+        return false;
+    }
+}
+
 int16_t TVlxCoreSolver::TestConditionOnRecord(int32_t relationNo, const uint8_t* record, uint8_t mode,
                                               std::string& code, int32_t testRelationNo)
 {
@@ -265,6 +272,27 @@ uint8_t Table(const uint8_t* table, uint8_t mode, uint8_t left, uint8_t right)
 
 } // namespace
 
+int32_t TVlxCoreSolver::ReadSkipMarker()
+{
+    if (condPosition_ + 2 > static_cast<int32_t>(condCode_.size())
+        || static_cast<uint8_t>(condCode_[condPosition_ - 1]) != bcSkip)
+        return -1;
+    const int32_t length = Word(condCode_, condPosition_ + 1);
+    condPosition_ += 3;
+    return length;
+}
+
+void TVlxCoreSolver::InsertSkipMarker(int32_t operatorAt, int32_t start)
+{
+    const int32_t length = condPosition_ - start;
+    if (length > kMaxWordLength)
+        return;
+    const char marker[3]
+        = {static_cast<char>(bcSkip), static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
+    condCode_.insert(static_cast<size_t>(operatorAt), marker, 3);
+    condPosition_ += 3;
+}
+
 TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionOr(int32_t depth)
 {
     TCondResult result = ConditionAnd(depth);
@@ -280,15 +308,10 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionOr(int32_t depth)
                 accessor->ClearRange();
             RangeOptimization = 0;
         }
-        const bool marked = condPosition_ + 2 <= static_cast<int32_t>(condCode_.size())
-            && static_cast<uint8_t>(condCode_[condPosition_ - 1]) == bcSkip;
-        if (marked) {
-            const int32_t length = Word(condCode_, condPosition_ + 1);
-            condPosition_ += 3;
-            if (!rangeMode && result.Truth == kTrue) {
-                condPosition_ += length;
-                continue;
-            }
+        const int32_t marked = ReadSkipMarker();
+        if (marked >= 0 && !rangeMode && result.Truth == kTrue) {
+            condPosition_ += marked;
+            continue;
         }
         const int32_t start = condPosition_;
         const TCondResult right = ConditionAnd(depth);
@@ -297,13 +320,8 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionOr(int32_t depth)
         result.Truth = Table(kOrTable, condMode_, result.Truth, right.Truth);
         result.FalseLevel = std::max(result.FalseLevel, right.FalseLevel);
         result.TrueLevel = std::min(result.TrueLevel, right.TrueLevel);
-        const int32_t length = condPosition_ - start;
-        if (!marked && length <= kMaxWordLength) {
-            const char marker[3] = {static_cast<char>(bcSkip), static_cast<char>(length & 0xFF),
-                                    static_cast<char>(length >> 8)};
-            condCode_.insert(static_cast<size_t>(operatorAt), marker, 3);
-            condPosition_ += 3;
-        }
+        if (marked < 0)
+            InsertSkipMarker(operatorAt, start);
     }
     return result;
 }
@@ -316,15 +334,10 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionAnd(int32_t depth)
            && static_cast<uint8_t>(condCode_[condPosition_ - 1]) == opAnd) {
         const int32_t operatorAt = condPosition_;
         ++condPosition_;
-        const bool marked = condPosition_ + 2 <= static_cast<int32_t>(condCode_.size())
-            && static_cast<uint8_t>(condCode_[condPosition_ - 1]) == bcSkip;
-        if (marked) {
-            const int32_t length = Word(condCode_, condPosition_ + 1);
-            condPosition_ += 3;
-            if (!rangeMode && result.Truth == kFalse) {
-                condPosition_ += length;
-                continue;
-            }
+        const int32_t marked = ReadSkipMarker();
+        if (marked >= 0 && !rangeMode && result.Truth == kFalse) {
+            condPosition_ += marked;
+            continue;
         }
         const int32_t start = condPosition_;
         const TCondResult right = ConditionNot(depth);
@@ -333,13 +346,8 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionAnd(int32_t depth)
         result.Truth = Table(kAndTable, condMode_, result.Truth, right.Truth);
         result.FalseLevel = std::min(result.FalseLevel, right.FalseLevel);
         result.TrueLevel = std::max(result.TrueLevel, right.TrueLevel);
-        const int32_t length = condPosition_ - start;
-        if (!marked && length <= kMaxWordLength) {
-            const char marker[3] = {static_cast<char>(bcSkip), static_cast<char>(length & 0xFF),
-                                    static_cast<char>(length >> 8)};
-            condCode_.insert(static_cast<size_t>(operatorAt), marker, 3);
-            condPosition_ += 3;
-        }
+        if (marked < 0)
+            InsertSkipMarker(operatorAt, start);
     }
     return result;
 }
@@ -365,9 +373,9 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionNot(int32_t depth)
     if (byte == 40) {
         // "(a + b) > c" and "(x as Real) = 1": a bracket that an operator
         // follows is the start of an expression.
-        const int32_t close = MatchingClose(condCode_, condPosition_);
-        if (close > 0 && close < static_cast<int32_t>(condCode_.size())
-            && ContinuesExpression(static_cast<uint8_t>(condCode_[close])))
+        const int32_t after = GroupEnd(condCode_, condPosition_);
+        if (after > 0 && after <= static_cast<int32_t>(condCode_.size())
+            && ContinuesExpression(static_cast<uint8_t>(condCode_[after - 1])))
             return Comparison(depth);
         ++condPosition_;
         TCondResult inner = ConditionOr(depth + 1);
@@ -435,11 +443,17 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
             operand(rangeRight);
             rightReadColumn = rightReadColumn || lastLevel > 0;
             rangeOp = op;
-            if (op == opRange && state <= 0 && condPosition_ <= size
-                && static_cast<uint8_t>(condCode_[condPosition_ - 1]) == opLessEqual) {
-                ++condPosition_;
-                operand(rangeUpper);
-                rightReadColumn = rightReadColumn || lastLevel > 0;
+            if (op == opRange && state <= 0) {
+                // A range needs its upper bound whatever the values.
+                if (condPosition_ > size
+                    || static_cast<uint8_t>(condCode_[condPosition_ - 1]) != opLessEqual) {
+                    SetError(48);
+                    state = error_;
+                } else {
+                    ++condPosition_;
+                    operand(rangeUpper);
+                    rightReadColumn = rightReadColumn || lastLevel > 0;
+                }
             }
         } else if (op == opIn) {
             ++condPosition_;
@@ -451,7 +465,13 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
                 const int32_t length = Int32(condCode_, condPosition_ + 1);
                 if (length >= 0 && condPosition_ + 4 + length <= size + 1)
                     condPosition_ += 5 + length;
+                else
+                    SetError(41);
+            } else {
+                SetError(kind == bcList ? 41 : 56, kind == bcList ? u"" : u"[");
             }
+            if (error_ > 0)
+                state = error_;
         }
     } else if (state == 0) {
         const uint8_t op = condPosition_ <= size ? static_cast<uint8_t>(condCode_[condPosition_ - 1]) : 0;
@@ -488,8 +508,10 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
                     state = error_;
                 } else {
                     truth = kFalse;
+                    if (shapeOnly_)
+                        state = -1;
                     const TVlxDbContext* context = Context();
-                    const int32_t current = context ? context->GetCurrentRelation() : 0;
+                    const int32_t current = state < 0 ? 0 : context ? context->GetCurrentRelation() : 0;
                     IVlxAccessor* accessor = GetAccessor(current);
                     TVlxRelation* relation = GetRelation(current);
                     if (accessor == nullptr || relation == nullptr) {

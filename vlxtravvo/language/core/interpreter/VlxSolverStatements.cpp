@@ -206,42 +206,10 @@ void TVlxCoreSolver::Select(std::string& condition, TVlxVariant& value)
     VlxVariant::SetInteger(value, false, holds ? 1 : 0);
 }
 
-namespace {
-
-// Position after the parenthesised group that starts at the position, by
-// items (operands are stepped over whole); 0 when the code ends first.
-int32_t SkipGroup(const std::string& code, int32_t position)
-{
-    int32_t depth = 0;
-    while (position <= static_cast<int32_t>(code.size())) {
-        const uint8_t byte = static_cast<uint8_t>(code[position - 1]);
-        const int32_t length = VlxCode::ItemLength(code, position);
-        if (length == 0)
-            return 0;
-        if (byte == 40)
-            ++depth;
-        else if (byte == 41 && --depth == 0)
-            return position + 1;
-        if (byte == VlxCode::bcChoice) {
-            // Its entry table says where it ends.
-            const int32_t count = VlxCode::Word(code, position + 1);
-            const int32_t end = VlxCode::Word(code, position + 1 + 2 * count);
-            position += length + end;
-            continue;
-        }
-        position += length;
-        if (depth == 0)
-            return position;
-    }
-    return 0;
-}
-
-} // namespace
-
 void TVlxCoreSolver::ModuleCall(TVlxVariant& value)
 {
     // No host runs modules: the call answers nothing and acts on nothing.
-    const int32_t after = SkipGroup(code_, position_);
+    const int32_t after = VlxCode::GroupEnd(code_, position_);
     if (after == 0) {
         SetError(41);
         return;
@@ -258,7 +226,7 @@ void TVlxCoreSolver::ProcedureCall(TVlxVariant& value)
     if (!Ok())
         return;
     if (Peek(40)) {
-        const int32_t after = SkipGroup(code_, position_);
+        const int32_t after = VlxCode::GroupEnd(code_, position_);
         if (after == 0) {
             SetError(41);
             return;

@@ -228,6 +228,15 @@ void TVlxTplCondition::Prepare(TVlxDbContext& context)
         = coder->CompileInSession(0, context.GetCurrentRelation(), GetText(), tables, code_);
     if (compiled < 0)
         Raise(-compiled, services.ErrorText());
+    if (WholeText) {
+        // One whole condition, as the language reads it; values decide
+        // nothing here, so errors that depend on them pass.
+        const int16_t shape = Solver().CheckConditionShape(code_);
+        if (shape == 56 && services.ErrorText() == "or")
+            Raise(25, WideToAnsi(GetText()));
+        if (TVlxCoreSolver::IsShapeError(shape))
+            Raise(shape, services.ErrorText());
+    }
     prepared_ = true;
 }
 

@@ -2,6 +2,7 @@
 #include "LanguageTestHost.h"
 
 #include <cmath>
+#include <utility>
 
 #include "SysText.h"
 #include "SysUnicode.h"
@@ -24,6 +25,8 @@ TTestAccessor::TTestAccessor(TVlxRelation& relation, uint16_t relationNo)
 
 int32_t TTestAccessor::SetRecordNo(int32_t recordNo)
 {
+    if (MoveFailure != 0)
+        return std::exchange(MoveFailure, 0);
     if (recordNo < 1 || recordNo > relation_.GetRecordCount())
         return -19;
     if (relation_.ReadRecord(recordNo, buffer_.data()) != 0)

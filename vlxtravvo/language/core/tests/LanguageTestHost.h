@@ -64,6 +64,8 @@ public:
 
     // Reads of the record buffer; counted so that tests see them.
     int32_t Reads = 0;
+    // When not 0, the next move answers it and stays where it is.
+    int32_t MoveFailure = 0;
     // The keys of the last range (empty for an open bound).
     std::vector<uint8_t> RangeLower;
     std::vector<uint8_t> RangeUpper;

@@ -183,6 +183,31 @@ TEST_F(Interpreter, NLoopAndChoice)
     EXPECT_EQ(value.Tag, vtFloat);
 }
 
+TEST_F(Interpreter, AChoiceThatComparesSelectsByTheTruthOfItsCondition)
+{
+    const int32_t n = Variable("n", ltInteger);
+    TVlxVariant twelve;
+    VlxVariant::SetInteger(twelve, false, 12);
+    Services.Variables().SetValue(n, twelve);
+    EXPECT_EQ(Result(u"Choice(n > 10, 'big', 'small')"), "big");
+    EXPECT_EQ(Result(u"Choice(n > 20, 'big', 'small')"), "small");
+    EXPECT_EQ(Result(u"Choice(n > 10 and n < 20, 'in', 'mid', 'out')"), "in");
+    EXPECT_EQ(Result(u"Choice(not n = 12, 'other', 'twelve')"), "twelve");
+    EXPECT_EQ(Result(u"Choice(n in [1, 12], 'listed', 'not')"), "listed");
+    EXPECT_EQ(Result(u"Choice((n - 10) * 2 > 3, 'yes', 'no')"), "yes");
+    // A selector without a comparison is an integer, comparisons inside
+    // brackets or arguments included.
+    EXPECT_EQ(Result(u"Choice(n - 10, 'a', 'b', 'c')"), "b");
+    EXPECT_EQ(Result(u"Choice(Sel(n > 10) + 1, 'a', 'b', 'c')"), "b");
+    std::string plain;
+    std::string compared;
+    ASSERT_EQ(Compile(u"Choice(n, 'a', 'b')", plain), 0);
+    ASSERT_EQ(Compile(u"Choice(n > 1, 'a', 'b')", compared), 0);
+    // The argument code follows the tag, the count and three entries.
+    EXPECT_EQ(static_cast<uint8_t>(compared[9]), VlxCode::bcSel) << Hex(compared);
+    EXPECT_NE(static_cast<uint8_t>(plain[9]), VlxCode::bcSel) << Hex(plain);
+}
+
 TEST_F(Interpreter, StatementsWithTheirValuesAndTheTextOfTheirCode)
 {
     // Statements run in run mode with the run flag: the value, and the text

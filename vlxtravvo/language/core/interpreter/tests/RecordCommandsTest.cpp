@@ -74,6 +74,20 @@ TEST_F(RecordCommands, DelRecWithoutTheDeleteRightDoesNothing)
     EXPECT_EQ(Table(table_).GetRecordCount(), 3);
 }
 
+TEST_F(RecordCommands, DelRecThatCannotMoveDeletesNothing)
+{
+    // The record count may change between the range check and the move: the
+    // record that stays current is not the one asked for, so nothing goes.
+    ASSERT_EQ(Host.Accessor(table_).SetRecordNo(2), 0);
+    Host.Accessor(table_).MoveFailure = -19;
+    EXPECT_EQ(Run(u"DelRec(Items, 3)"), "error 19 Record not found");
+    EXPECT_EQ(Table(table_).GetRecordCount(), 3);
+    EXPECT_EQ(Host.Accessor(table_).GetRecordNo(), 2);
+    EXPECT_EQ(Run(u"Qty"), "8") << "the current record is in place";
+    EXPECT_EQ(Run(u"DelRec(Items, 3)"), "2") << "a move that works deletes";
+    EXPECT_EQ(Table(table_).GetRecordCount(), 2);
+}
+
 TEST_F(RecordCommands, ScansOverTheCurrentTable)
 {
     EXPECT_EQ(Run(u"CountRecs(Qty > 4)"), "2");

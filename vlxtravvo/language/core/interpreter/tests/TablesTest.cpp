@@ -72,6 +72,23 @@ protected:
     int32_t orders_ = 0;
 };
 
+TEST_F(Tables, ScansOverLinkedTablesAreRefusedCleanly)
+{
+    // Record scans whose argument reads another table need the query plans:
+    // refused with 187, before any record is read or moved.
+    Host.GetDefaultContext().SetCurrentRelation(static_cast<int16_t>(orders_));
+    ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(2), 0);
+    const int32_t reads = Host.Accessor(orders_).Reads + Host.Accessor(people_).Reads;
+    const int16_t orders = static_cast<int16_t>(orders_);
+    for (const char16_t* text : {u"CountRecs(Buyer.Age > 35)", u"Exists(People.Age > 35)",
+                                 u"SumRecs(Price + People.Age)", u"LoopRecs(People.Age > 0)"})
+        EXPECT_EQ(Result(text, emRun, orders), "error 187 This feature is not supported") << WideToUtf8(text);
+    EXPECT_EQ(Result(u"CountRecs(Price > 1)", emRun, orders), "2") << "the current table alone is scanned";
+    EXPECT_EQ(Host.Accessor(orders_).GetRecordNo(), 2);
+    EXPECT_EQ(Host.Accessor(orders_).Reads + Host.Accessor(people_).Reads, reads + 4)
+        << "only the scan of the current table read (three records and back)";
+}
+
 TEST_F(Tables, ColumnsOfTheCurrentRecord)
 {
     ASSERT_EQ(Host.Accessor(people_).SetRecordNo(1), 0);

@@ -104,4 +104,47 @@ TEST_F(Templates, Conditions)
               "44 Type mismatch: <Unknown type><->Integer");
 }
 
+TEST_F(Templates, ANewTablesConditionMustBeOneWholeCondition)
+{
+    // A table being created asks for the whole text: the code is walked
+    // without reading a value, and what cannot be read as one condition is
+    // refused.
+    auto prepare = [&](const char16_t* text) {
+        auto condition = TVlxCondition::CreateCondition(&Services, text, 4);
+        condition->WholeText = true;
+        return Raised([&] { condition->PrepareForRelation(static_cast<int16_t>(items_)); });
+    };
+    struct Case {
+        const char16_t* Text;
+        const char* Raised;
+    } cases[] = {
+        {u"Qty > 0 Qty", "25 Syntax error in expression \"Qty > 0 Qty\""},
+        {u"Qty > 0, Price >= 0 1", "25 Syntax error in expression \"Qty > 0, Price >= 0 1\""},
+        {u"Qty >", "41 Expression not complete"},
+        {u"Qty > 0 and", "48 Logical operand missing"},
+        {u"Qty from 1", "48 Logical operand missing"},
+        {u"Qty in", "56 \"[\" expected"},
+        {u"Round(Price) > 0", "177 Not enough arguments given for procedure call"},
+        {u"(Qty > 0", "41 Expression not complete"},
+        // Whole conditions, whatever the values will be.
+        {u"Qty > 0", "nothing"},
+        {u"Price >= 0 and (Qty from 1 upto 5 or Qty in [7, 9])", "nothing"},
+        {u"(Price * Qty) / 2 > 10 or not Qty = 3", "nothing"},
+        {u"Choice(Qty > 1, 'a', 'b') = 'a'", "nothing"},
+        {u"Sqrt(Price) + Qty div 0 > 1", "nothing"},
+        {u"Price := 3", "nothing"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(prepare(c.Text), c.Raised) << WideToUtf8(c.Text);
+    EXPECT_EQ(Host.Accessor(items_).Reads, 0) << "no record was read";
+    EXPECT_EQ(Solver().RunFlag, 0);
+    EXPECT_EQ(Solver().AssignmentGuard, 0);
+    // The checks of existing files are read as leniently as they were
+    // written: the fault shows when the condition is evaluated.
+    auto lenient = TVlxCondition::CreateCondition(&Services, u"Qty > 0 Qty", 4);
+    lenient->PrepareForRelation(static_cast<int16_t>(items_));
+    EXPECT_EQ(Raised([&] { lenient->EvaluateRecord(static_cast<int16_t>(items_), record_.data()); }),
+              "56 \"or\" expected");
+}
+
 } // namespace

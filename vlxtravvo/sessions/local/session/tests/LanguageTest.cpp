@@ -194,6 +194,20 @@ TEST_F(Language, CheckConstraintsInTheEngineLanguage)
     EXPECT_EQ(Message(session), "Unknown identifier \"junk\"") << "the compiler's error";
     EXPECT_FALSE(Exists(folder + "/Items.dat"));
     EXPECT_EQ(session->GetHighestRelationNo(), 0);
+    // Known words that do not make one whole condition.
+    const std::pair<const char16_t*, const char*> broken[] = {
+        {u"@Qty > 0 Qty", "Syntax error in expression \"Qty > 0 Qty\""},
+        {u"@Qty >", "Expression not complete"},
+    };
+    for (const auto& [text, message] : broken) {
+        TVlxNamedDefs checks;
+        checks.Add(new TVlxCheckDef("Positive", TVlxCondition::CreateCondition(services, text, 5)));
+        EXPECT_LT(session->CreateTable(u"Items", u"", true, nullptr, &checks, nullptr, ItemColumns(), 100, 5,
+                                       u"", 0),
+                  0);
+        EXPECT_EQ(Message(session), message);
+        EXPECT_FALSE(Exists(folder + "/Items.dat"));
+    }
 
     TVlxNamedDefs good;
     good.Add(new TVlxCheckDef("Positive", TVlxCondition::CreateCondition(services, u"@Qty > 0", 5)));
