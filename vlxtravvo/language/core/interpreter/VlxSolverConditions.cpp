@@ -434,6 +434,19 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
     uint8_t truth = kUnknown;
     operand(left);
     const int32_t size = static_cast<int32_t>(condCode_.size());
+    // The upper bound of a range after its lower one: byte 129 and an
+    // expression, else error 48 whatever the values.
+    auto upperBound = [&](TVlxVariant& upper) {
+        if (condPosition_ > size || static_cast<uint8_t>(condCode_[condPosition_ - 1]) != opLessEqual) {
+            SetError(48);
+            state = error_;
+            return false;
+        }
+        ++condPosition_;
+        operand(upper);
+        rightReadColumn = rightReadColumn || lastLevel > 0;
+        return true;
+    };
     if (state < 0) {
         // The value is not known now; the operator and its right side are
         // stepped over by evaluating them.
@@ -443,18 +456,8 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
             operand(rangeRight);
             rightReadColumn = rightReadColumn || lastLevel > 0;
             rangeOp = op;
-            if (op == opRange && state <= 0) {
-                // A range needs its upper bound whatever the values.
-                if (condPosition_ > size
-                    || static_cast<uint8_t>(condCode_[condPosition_ - 1]) != opLessEqual) {
-                    SetError(48);
-                    state = error_;
-                } else {
-                    ++condPosition_;
-                    operand(rangeUpper);
-                    rightReadColumn = rightReadColumn || lastLevel > 0;
-                }
-            }
+            if (op == opRange && state <= 0)
+                upperBound(rangeUpper);
         } else if (op == opIn) {
             ++condPosition_;
             const uint8_t kind
@@ -607,15 +610,8 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
                 swapCaret(right);
                 const uint8_t flags = services_.CompareFlags;
                 if (op == opRange) {
-                    if (condPosition_ > size
-                        || static_cast<uint8_t>(condCode_[condPosition_ - 1]) != opLessEqual) {
-                        SetError(48);
-                        state = error_;
-                    } else {
-                        ++condPosition_;
-                        TVlxVariant upper;
-                        operand(upper);
-                        rightReadColumn = rightReadColumn || lastLevel > 0;
+                    TVlxVariant upper;
+                    if (upperBound(upper)) {
                         rangeUpper = upper;
                         if (state == 0) {
                             swapCaret(upper);
