@@ -72,10 +72,11 @@ protected:
     int32_t orders_ = 0;
 };
 
-TEST_F(Tables, ScansOverLinkedTablesAreRefusedCleanly)
+TEST_F(Tables, ScansOverLinkedTablesWithoutALinkModelAreRefusedCleanly)
 {
-    // Record scans whose argument reads another table need the query plans:
-    // refused with 187, before any record is read or moved.
+    // Record scans whose argument reads another table walk the related
+    // records through the host's link model; this host has none: refused
+    // with 187, before any record is read or moved.
     Host.GetDefaultContext().SetCurrentRelation(static_cast<int16_t>(orders_));
     ASSERT_EQ(Host.Accessor(orders_).SetRecordNo(2), 0);
     const int32_t reads = Host.Accessor(orders_).Reads + Host.Accessor(people_).Reads;
