@@ -2,8 +2,7 @@
 // copy of the old database in a private folder, reading its packets, and a
 // whole import of an old single-file database that way.
 #include "FakeHost.h"
-#include "ImportDbFixture.h"
-#include "OldTables.h"
+#include "OldTablesImport.h"
 #include "PacketText.h"
 #include "SpyTool.h"
 
@@ -59,44 +58,6 @@ void PrepareTables(SpyTool& spy)
     spy.SetPacket("Image.dat", PacketText(kImage, {{"3", "C:\\p.jpg"}}));
     spy.SetPacket("ImageItem.dat", PacketText(kLink, {{"3", "9"}}));
 }
-
-struct UserFile {
-    explicit UserFile(const std::string& path, const std::string& bytes) : path(path)
-    {
-        WriteTextFile(path, bytes);
-        struct stat info {};
-        ::stat(path.c_str(), &info);
-        mtime = info.st_mtim;
-    }
-
-    // Read-only, as an old database on a shared or archived disk may be.
-    void MakeReadOnly()
-    {
-        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        mode = 0444;
-    }
-
-    // Same bytes, same modification time and mode, and nothing new beside it.
-    void ExpectUntouched(const std::string& bytes) const
-    {
-        EXPECT_EQ(ReadTextFile(path), bytes);
-        struct stat info {};
-        ASSERT_EQ(::stat(path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mtim.tv_sec, mtime.tv_sec);
-        EXPECT_EQ(info.st_mtim.tv_nsec, mtime.tv_nsec);
-        if (mode) {
-            EXPECT_EQ(info.st_mode & 0777, mode);
-        }
-        size_t entries = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
-            ++entries;
-        EXPECT_EQ(entries, 1u);
-    }
-
-    std::string path;
-    timespec mtime {};
-    unsigned mode = 0;
-};
 
 } // namespace
 
@@ -301,7 +262,7 @@ TEST(ExtractTable, TheWritersPacketsOfTheNineTablesGiveTheirLines)
     EXPECT_EQ(nextId, -8);
 }
 
-TEST_F(ImportDbTest, AnOldSingleFileDatabaseIsImportedThroughTheToolAndStored)
+TEST_F(OldTablesImportTest, AnOldSingleFileDatabaseIsImportedThroughTheToolAndStored)
 {
     SpyTool spy;
     PrepareOldTables(spy);
@@ -336,40 +297,5 @@ TEST_F(ImportDbTest, AnOldSingleFileDatabaseIsImportedThroughTheToolAndStored)
     EXPECT_EQ(spy.Record("databaseModes"), std::vector<std::string>(9, "600"));
     EXPECT_FALSE(fs::exists(spy.Record("folders")[0]));
 
-    const int lamp = first - 2, cafe = first - 3, radio = first - 6;
-    const auto q = [](int id) { return std::to_string(id); };
-    EXPECT_EQ(
-        IsqlValue("select cast(list(name || '@' || parent_id || '@' || type_id, '|') as varchar(200)) from "
-                  "(select * from location where id < 0 order by id desc);"),
-        "Attic \"top\"@0@2|Garage <main>@0@2");
-    EXPECT_EQ(IsqlValue("select cast(list(id || '@' || location_id, '|') as varchar(200)) from "
-                        "(select * from item order by id desc);"),
-              q(lamp) + "@" + q(first) + "|" + q(cafe) + "@" + q(first - 1) + "|" + q(first - 4) + "@"
-                  + q(first - 1) + "|" + q(first - 5) + "@0|" + q(radio) + "@0");
-    EXPECT_EQ(IsqlValue("select cast(list(property_name || '=' || replace(property_value, ascii_char(13) || "
-                        "ascii_char(10), '~'), '|') as varchar(400)) from (select * from item_property where "
-                        "item_id = "
-                        + q(lamp) + " order by property_name, property_value);"),
-              "Category=K\xC3\xBC"
-              "che & Bad|Category=O'Brien|Comment=X100~~bought used~at the fair|"
-              "Insured=Home & Garden|Name=Lamp \" Next=\"x|Policy=P-1|Serial=SN \" />|Value=12.50");
-    EXPECT_EQ(IsqlValue("select cast(list(property_name || '=' || property_value, '|') as varchar(400)) from "
-                        "(select * from item_property where item_id = "
-                        + q(cafe) + " order by property_name);"),
-              "Name=Caf\xC3\xA9 \xC3\xBC|Value=999.00");
-    EXPECT_EQ(IsqlValue("select cast(list(item_id || '@' || coalesce(description, '-') || '@' || "
-                        "coalesce(cost, '-') || '@' || coalesce(datum, '-'), '|') as varchar(400)) from "
-                        "(select * from item_note order by item_id desc);"),
-              q(lamp) + "@O'Brien's@12.50@2005-03-07|" + q(cafe) + "@Shop@-@-");
-    EXPECT_EQ(IsqlValue("select count(*) from category where name in ('O''Brien', 'K\xC3\xBC"
-                        "che & Bad', "
-                        "'Tools');"),
-              "3");
-    for (const int item : {lamp, cafe}) {
-        const auto sizes = PhotoSizes(item);
-        ASSERT_EQ(sizes.size(), 1u) << item;
-        EXPECT_EQ(sizes[0].first, wxSize(64, 32));
-        EXPECT_EQ(sizes[0].second, wxSize(64, 32));
-    }
-    EXPECT_TRUE(PhotoSizes(radio).empty());
+    ExpectOldTablesStored(first);
 }

@@ -8,54 +8,61 @@
 #pragma once
 
 #include "EnginePacket.h"
+#include "OldDatabaseFile.h"
 #include "SpyTool.h"
 
 #include <wx/string.h>
 
+#include <string>
 #include <vector>
 
-inline void PrepareOldTables(SpyTool& spy)
+inline std::vector<OldTable> OldTableSet()
 {
     const auto column = [](const char* name, int32_t type, int32_t size) {
         return EngineColumn {name, type, size};
     };
-    const auto link = [&](const std::vector<EngineRow>& rows) {
-        return EnginePacket({column("leftID", ftLongInt, 4), column("rightID", ftLongInt, 4)}, rows);
+    const std::vector<EngineColumn> link = {column("leftID", ftLongInt, 4), column("rightID", ftLongInt, 4)};
+    return {
+        {"Category.dat",
+         {column("CategoryID", ftLongInt, 4), column("CategoryName", ftString, 40)},
+         {{u"1", u"O'Brien"}, {u"2", u"K\u00FCche & Bad"}, {u"3", u"Tools"}}},
+        // The name before the id.
+        {"Location.dat",
+         {column("LocationName", ftString, 40), column("LocationID", ftLongInt, 4)},
+         {{u"Attic \"top\"", u"4"}, {u"Garage <main>", u"9"}}},
+        {"ItemLocation.dat", link, {{u"20", u"4"}, {u"21", u"9"}, {u"20", u"9"}, {u"22", u""}}},
+        {"Item.dat",
+         {column("ItemID", ftLongInt, 4), column("ItemName", ftString, 40), column("Model", ftString, 40),
+          column("Notes", ftMemo, 4), column("SerialNumber", ftString, 40), column("PurchaseDate", ftDate, 4),
+          column("PurchasePrice", ftLongInt, 4), column("ReplacementPrice", ftLongInt, 4),
+          column("PurchaseLocation", ftString, 40), column("Photo", ftBlob, 4)},
+         {
+             {u"20", u"Lamp \" Next=\"x", u"X100", u"bought used\r\nat the fair", u"SN \" />", u"07.03.2005",
+              u"1250", u"", u"O'Brien's", u""},
+             {u"23", u"Radio", u"", u"", u"", u"", u"", u"0", u"", u""},
+             {u"21", u"Caf\u00E9 \u00FC", u"", u"", u"", u"", u"", u"99900", u"Shop", u""},
+             {u"22", u"Chair  ", u"", u"", u"", u"", u"", u"", u"", u""},
+             {u"20", u"second row", u"", u"", u"", u"", u"", u"", u"", u""},
+         }},
+        {"CategoryItem.dat", link, {{u"1", u"20"}, {u"2", u"20"}, {u"3", u"23"}, {u"9", u"21"}}},
+        {"Policy.dat",
+         {column("PolicyID", ftLongInt, 4), column("CompanyName", ftString, 40),
+          column("PolicyName", ftString, 40), column("PolicyNumber", ftString, 40)},
+         {{u"5", u"", u"Home & Garden", u"P-1"}, {u"6", u"Acme  ", u"x", u""}}},
+        {"ItemPolicy.dat", link, {{u"20", u"5"}, {u"23", u"6"}}},
+        {"Image.dat",
+         {column("ImageID", ftLongInt, 4), column("ImagePathName", ftString, 255),
+          column("Thumbnail", ftBlob, 4)},
+         {{u"7", u"C:\\Photos\\0x1.jpg", u""}, {u"8", u"   ", u""}}},
+        {"ImageItem.dat", link, {{u"7", u"20"}, {u"7", u"21"}, {u"8", u"22"}}},
     };
-    spy.SetPacket("Category.dat",
-                  EnginePacket({column("CategoryID", ftLongInt, 4), column("CategoryName", ftString, 40)},
-                               {{u"1", u"O'Brien"}, {u"2", u"K\u00FCche & Bad"}, {u"3", u"Tools"}}));
-    // The name before the id.
-    spy.SetPacket("Location.dat",
-                  EnginePacket({column("LocationName", ftString, 40), column("LocationID", ftLongInt, 4)},
-                               {{u"Attic \"top\"", u"4"}, {u"Garage <main>", u"9"}}));
-    spy.SetPacket("ItemLocation.dat", link({{u"20", u"4"}, {u"21", u"9"}, {u"20", u"9"}, {u"22", u""}}));
-    spy.SetPacket(
-        "Item.dat",
-        EnginePacket({column("ItemID", ftLongInt, 4), column("ItemName", ftString, 40),
-                      column("Model", ftString, 40), column("Notes", ftMemo, 4),
-                      column("SerialNumber", ftString, 40), column("PurchaseDate", ftDate, 4),
-                      column("PurchasePrice", ftLongInt, 4), column("ReplacementPrice", ftLongInt, 4),
-                      column("PurchaseLocation", ftString, 40), column("Photo", ftBlob, 4)},
-                     {
-                         {u"20", u"Lamp \" Next=\"x", u"X100", u"bought used\r\nat the fair", u"SN \" />",
-                          u"07.03.2005", u"1250", u"", u"O'Brien's", u""},
-                         {u"23", u"Radio", u"", u"", u"", u"", u"", u"0", u"", u""},
-                         {u"21", u"Caf\u00E9 \u00FC", u"", u"", u"", u"", u"", u"99900", u"Shop", u""},
-                         {u"22", u"Chair  ", u"", u"", u"", u"", u"", u"", u"", u""},
-                         {u"20", u"second row", u"", u"", u"", u"", u"", u"", u"", u""},
-                     }));
-    spy.SetPacket("CategoryItem.dat", link({{u"1", u"20"}, {u"2", u"20"}, {u"3", u"23"}, {u"9", u"21"}}));
-    spy.SetPacket("Policy.dat",
-                  EnginePacket({column("PolicyID", ftLongInt, 4), column("CompanyName", ftString, 40),
-                                column("PolicyName", ftString, 40), column("PolicyNumber", ftString, 40)},
-                               {{u"5", u"", u"Home & Garden", u"P-1"}, {u"6", u"Acme  ", u"x", u""}}));
-    spy.SetPacket("ItemPolicy.dat", link({{u"20", u"5"}, {u"23", u"6"}}));
-    spy.SetPacket("Image.dat",
-                  EnginePacket({column("ImageID", ftLongInt, 4), column("ImagePathName", ftString, 255),
-                                column("Thumbnail", ftBlob, 4)},
-                               {{u"7", u"C:\\Photos\\0x1.jpg", u""}, {u"8", u"   ", u""}}));
-    spy.SetPacket("ImageItem.dat", link({{u"7", u"20"}, {u"7", u"21"}, {u"8", u"22"}}));
+}
+
+// The spy tool serves the tables as the engine's writer writes them.
+inline void PrepareOldTables(SpyTool& spy)
+{
+    for (const OldTable& table : OldTableSet())
+        spy.SetPacket(table.name, EnginePacket(table.columns, table.rows));
 }
 
 // The lines of the tables above for the first id and the target location.
