@@ -12,10 +12,8 @@
 //
 //   import_bench [items]      (default 10000)
 #include "DataPacket.h"
-#include "DatabaseConnection.h"
-#include "EnginePacket.h"
 #include "IdbBuilder.h"
-#include "ImportPrompts.h"
+#include "OldInventory.h"
 #include "ImportRun.h"
 #include "QhiPages.h"
 #include "QhiTables.h"
@@ -34,47 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Says yes to everything and shows nothing.
-class SilentPrompts : public ImportPrompts {
-public:
-    int Message(const wxString& text, const wxString& caption, long style, wxWindow*) override
-    {
-        if (caption != wxS("Import complete") && caption != wxS("Database changes saved successfully"))
-            std::fprintf(stderr, "%s: %s\n", caption.utf8_string().c_str(), text.utf8_string().c_str());
-        return (style & wxYES_NO) ? wxYES : wxOK;
-    }
-    std::unique_ptr<ImportProgress> StartProgress(const wxString&, const wxString&, int) override
-    {
-        class Quiet : public ImportProgress {
-        public:
-            bool Update(int, const wxString&) override { return true; }
-            void Hide() override {}
-        };
-        return std::make_unique<Quiet>();
-    }
-};
-
-struct OldItem {
-    int id, location, category, policy;
-    double value, price;
-    std::string name, comment1, comment2, serial;
-};
-
-std::vector<OldItem> MakeItems(int count)
-{
-    std::vector<OldItem> items;
-    for (int i = 0; i < count; ++i)
-        items.push_back({1000 + i, 1 + i % 100, 200 + i % 20, 300 + i % 5, 10.0 + i % 900, 5.25 + i % 50,
-                         "Item " + std::to_string(i), "Bought at the fair", "Works well",
-                         "SN-" + std::to_string(i * 31)});
-    return items;
-}
 
 std::string OldFile(const std::vector<OldItem>& items)
 {
@@ -103,85 +60,6 @@ std::string OldFile(const std::vector<OldItem>& items)
         builder.Add(idb::Link(item.id, item.id + 100000));
     }
     return builder.Build();
-}
-
-std::u16string Utf16(const std::string& ascii)
-{
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
-std::u16string Utf16(int number)
-{
-    return Utf16(std::to_string(number));
-}
-
-// The nine tables of the same inventory as the exchange tool exports them,
-// by table name.  No pictures: their search would ask for a folder.
-std::map<wxString, std::string> OldTables(const std::vector<OldItem>& items)
-{
-    const EngineColumn id = {"", ftLongInt, 4};
-    const auto named = [](EngineColumn column, const char* name) {
-        column.name = name;
-        return column;
-    };
-    const EngineColumn text = {"", ftString, 40};
-    const std::vector<EngineColumn> link = {named(id, "leftID"), named(id, "rightID")};
-    std::vector<EngineRow> categories, locations, placed, rows, categoryItems, policies, itemPolicies;
-    for (int c = 200; c < 220; ++c)
-        categories.push_back({Utf16(c), Utf16("Category " + std::to_string(c))});
-    for (int l = 1; l <= 100; ++l)
-        locations.push_back({Utf16(l), Utf16("Room " + std::to_string(l))});
-    for (int p = 300; p < 305; ++p)
-        policies.push_back({Utf16(p), u"Acme", u"Home", Utf16("P-" + std::to_string(p))});
-    for (const OldItem& item : items) {
-        placed.push_back({Utf16(item.id), Utf16(item.location)});
-        rows.push_back({Utf16(item.id), Utf16(item.name), Utf16(item.comment1), Utf16(item.comment2),
-                        Utf16(item.serial), u"07.03.2005", Utf16(int(item.price * 100)),
-                        Utf16(int(item.value * 100)), u"Shop", u""});
-        categoryItems.push_back({Utf16(item.category), Utf16(item.id)});
-        itemPolicies.push_back({Utf16(item.id), Utf16(item.policy)});
-    }
-    std::map<wxString, std::string> tables;
-    tables[wxS("Category.dat")]
-        = EnginePacket({named(id, "CategoryID"), named(text, "CategoryName")}, categories);
-    tables[wxS("Location.dat")]
-        = EnginePacket({named(id, "LocationID"), named(text, "LocationName")}, locations);
-    tables[wxS("ItemLocation.dat")] = EnginePacket(link, placed);
-    tables[wxS("Item.dat")] = EnginePacket({named(id, "ItemID"),
-                                            named(text, "ItemName"),
-                                            named(text, "Model"),
-                                            {"Notes", ftMemo, 4},
-                                            named(text, "SerialNumber"),
-                                            {"PurchaseDate", ftDate, 4},
-                                            named(id, "PurchasePrice"),
-                                            named(id, "ReplacementPrice"),
-                                            named(text, "PurchaseLocation"),
-                                            {"Photo", ftBlob, 4}},
-                                           rows);
-    tables[wxS("CategoryItem.dat")] = EnginePacket(link, categoryItems);
-    tables[wxS("Policy.dat")] = EnginePacket({named(id, "PolicyID"), named(text, "CompanyName"),
-                                              named(text, "PolicyName"), named(text, "PolicyNumber")},
-                                             policies);
-    tables[wxS("ItemPolicy.dat")] = EnginePacket(link, itemPolicies);
-    tables[wxS("Image.dat")] = EnginePacket({named(id, "ImageID"), {"ImagePathName", ftString, 255}}, {});
-    tables[wxS("ImageItem.dat")] = EnginePacket(link, {});
-    return tables;
-}
-
-// A fresh copy of the shipped database in its own folder, attached and
-// upgraded.
-void Attach(const std::string& folder)
-{
-    fs::create_directories(folder);
-    fs::copy_file(LUMBREL_BASE_DATABASE, folder + "/lumbrel.fdb");
-    ::setenv("LUMBREL_DIRECTORY", folder.c_str(), 1);
-    OpenDatabase(GetDatabaseConnection());
-}
-
-void Detach()
-{
-    DisconnectDatabase(GetDatabaseConnection());
-    GetDatabaseConnection().database = DBC::Database();
 }
 
 // The rows the import writes, through prepared statements.
@@ -300,7 +178,7 @@ int main(int argc, char** argv)
         Detach();
         std::printf("reference: the same rows through prepared statements %.2f s\n", directSeconds);
 
-        const std::map<wxString, std::string> tables = OldTables(items);
+        const std::map<wxString, std::string> tables = OldInventoryPackets(OldInventoryTables(items));
         size_t packetBytes = 0;
         for (const auto& table : tables)
             packetBytes += table.second.size();
