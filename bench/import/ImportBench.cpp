@@ -133,15 +133,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot initialise wxWidgets\n");
         return 1;
     }
-    std::string folder = (fs::temp_directory_path() / "import-bench-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
+    const std::string folder = MakeBenchFolder("import-bench");
+    if (folder.empty())
         return 1;
-    }
-    if (!std::getenv("FIREBIRD_LOCK")) {
-        fs::create_directories(folder + "/lock");
-        ::setenv("FIREBIRD_LOCK", (folder + "/lock").c_str(), 1);
-    }
 
     int result = 0;
     try {
@@ -186,13 +180,7 @@ int main(int argc, char** argv)
         const auto converting = std::chrono::steady_clock::now();
         wxArrayString tableLines;
         int tableNextId = -1;
-        const QhiTableReader reader
-            = [&](const wxString& table, const std::vector<wxString>& wanted, QhiRows& tableRows) {
-                  wxString error;
-                  if (!ReadDataPacketBytes(tables.at(table), table, wanted, tableRows, error))
-                      throw std::runtime_error(error.utf8_string());
-                  return true;
-              };
+        const QhiTableReader reader = PacketReader(tables);
         if (!ConvertQhiTables(prompts, tableLines, reader, tableNextId, 0))
             throw std::runtime_error("the tables were not converted");
         const double convertSeconds = Seconds(converting);

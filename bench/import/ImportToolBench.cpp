@@ -37,15 +37,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot initialise wxWidgets\n");
         return 1;
     }
-    std::string folder = (fs::temp_directory_path() / "import-tool-bench-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
+    const std::string folder = MakeBenchFolder("import-tool-bench");
+    if (folder.empty())
         return 1;
-    }
-    if (!std::getenv("FIREBIRD_LOCK")) {
-        fs::create_directories(folder + "/lock");
-        ::setenv("FIREBIRD_LOCK", (folder + "/lock").c_str(), 1);
-    }
 
     int result = 0;
     try {
@@ -66,13 +60,7 @@ int main(int argc, char** argv)
         const auto converting = std::chrono::steady_clock::now();
         wxArrayString referenceLines;
         int referenceNextId = -1;
-        const QhiTableReader reader
-            = [&](const wxString& table, const std::vector<wxString>& wanted, QhiRows& rows) {
-                  wxString error;
-                  if (!ReadDataPacketBytes(packets.at(table), table, wanted, rows, error))
-                      throw std::runtime_error(error.utf8_string());
-                  return true;
-              };
+        const QhiTableReader reader = PacketReader(packets);
         if (!ConvertQhiTables(prompts, referenceLines, reader, referenceNextId, 0))
             throw std::runtime_error("the packets were not converted");
         const double referenceSeconds = Seconds(converting);

@@ -9,6 +9,7 @@
 #include "EnginePacket.h"
 #include "ImportPrompts.h"
 #include "OldDatabaseFile.h"
+#include "QhiTables.h"
 
 #include <wx/msgdlg.h>
 
@@ -18,6 +19,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -150,4 +153,32 @@ inline void Detach()
 {
     DisconnectDatabase(GetDatabaseConnection());
     GetDatabaseConnection().database = DBC::Database();
+}
+
+// The work folder of a benchmark run: new under the temporary folder
+// (the caller removes it), also holding the embedded engine's lock files
+// unless FIREBIRD_LOCK names a folder; "" when it cannot be made.
+inline std::string MakeBenchFolder(const std::string& name)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+    if (!::mkdtemp(folder.data())) {
+        std::perror("mkdtemp");
+        return std::string();
+    }
+    if (!std::getenv("FIREBIRD_LOCK")) {
+        std::filesystem::create_directories(folder + "/lock");
+        ::setenv("FIREBIRD_LOCK", (folder + "/lock").c_str(), 1);
+    }
+    return folder;
+}
+
+// Reads the old tables from their packets in memory.
+inline QhiTableReader PacketReader(const std::map<wxString, std::string>& packets)
+{
+    return [&packets](const wxString& table, const std::vector<wxString>& wanted, QhiRows& rows) {
+        wxString error;
+        if (!ReadDataPacketBytes(packets.at(table), table, wanted, rows, error))
+            throw std::runtime_error(error.utf8_string());
+        return true;
+    };
 }
