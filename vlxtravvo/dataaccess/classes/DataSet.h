@@ -162,6 +162,9 @@ public:
     // ignored); an unknown name raises "Field '%s' not found".
     void GetFieldList(std::vector<TField*>& list, const std::string& fieldNames) const;
     Variant FieldValue(const std::string& name) { return FieldByName(name)->AsVariant(); }
+    // The values of the fields named in the list: the value itself for one
+    // field, an array of them for several.
+    Variant FieldValues(const std::string& fieldNames);
     void SetFieldValue(const std::string& name, const Variant& value)
     {
         FieldByName(name)->SetAsVariant(value);

@@ -172,20 +172,23 @@ Variant TDataSet::Lookup(const std::string& keyFields, const Variant& keyValues,
     Variant result = Variant::Null();
     QuietControls quiet(*this);
     if (LocateRecord(keyFields, keyValues, {})) {
-        std::vector<TField*> fields;
-        GetFieldList(fields, resultFields);
-        if (fields.size() == 1) {
-            result = fields[0]->AsVariant();
-        } else {
-            std::vector<Variant> values;
-            for (TField* field : fields)
-                values.push_back(field->AsVariant());
-            result = Variant::ArrayOf(std::move(values));
-        }
+        result = FieldValues(resultFields);
         if (start.empty())
             First();
         else
             GotoBookmark(start);
     }
     return result;
+}
+
+Variant TDataSet::FieldValues(const std::string& fieldNames)
+{
+    std::vector<TField*> fields;
+    GetFieldList(fields, fieldNames);
+    if (fields.size() == 1)
+        return fields[0]->AsVariant();
+    std::vector<Variant> values;
+    for (TField* field : fields)
+        values.push_back(field->AsVariant());
+    return Variant::ArrayOf(std::move(values));
 }

@@ -285,16 +285,7 @@ Variant TVlxDataSet::Lookup(const std::string& keyFields, const Variant& keyValu
     try {
         GetRecord(TempBuffer(), gmCurrent, true);
         CalculateFields(TempBuffer());
-        std::vector<TField*> fields;
-        GetFieldList(fields, resultFields);
-        if (fields.size() == 1) {
-            result = fields[0]->AsVariant();
-        } else {
-            std::vector<Variant> values;
-            for (TField* field : fields)
-                values.push_back(field->AsVariant());
-            result = Variant::ArrayOf(std::move(values));
-        }
+        result = FieldValues(resultFields);
     } catch (...) {
         RestoreState(saved);
         throw;

@@ -176,3 +176,26 @@ TEST_P(DataSetEditing, KeyEntry)
     EXPECT_EQ(people.State(), dsBrowse);
     EXPECT_EQ(StoredNames("People"), (Events {"Ann", "Bob", "Cid"}));
 }
+
+TEST_P(DataSetEditing, RecordsAddedFromABuffer)
+{
+    TTableDataSet& people = OpenPeople();
+    people.SetRecNo(2);
+    std::vector<uint8_t> record(static_cast<size_t>(people.GetRecordSize()));
+    ASSERT_TRUE(people.GetCurrentRecord(record.data()));
+    // The copy gets an id of its own, not the one in the buffer.
+    people.AddRecord(record.data());
+    people.Refresh();
+    EXPECT_EQ(StoredNames("People"), (Events {"Ann", "Bob", "Cid", "Bob"}));
+    people.Last();
+    EXPECT_EQ(people.FieldByName("Id")->AsInteger(), 4);
+    EXPECT_EQ(people.CurrentRecordNo(), 4);
+
+    // A pending insert handed to the cursor without posting it.
+    people.Insert();
+    people.FieldByName("Name")->SetAsString("Gus");
+    people.SyncCursor();
+    EXPECT_EQ(StoredNames("People").size(), 4u);
+    people.Cancel();
+    EXPECT_EQ(StoredNames("People").size(), 4u);
+}

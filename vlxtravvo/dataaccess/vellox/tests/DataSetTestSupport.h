@@ -61,6 +61,8 @@ public:
         SetKeyMode(0, true);
     }
 
+    void AddRecord(const void* buffer) { InternalAddRecord(buffer, true); }
+
     using TVlxDataSet::ActiveRecordBuffer;
     using TVlxDataSet::BufferCount;
     using TVlxDataSet::BufferRecordNo;
