@@ -24,6 +24,7 @@
 #include <vector>
 
 class IVlxAccessor;
+class TVlxAdlModel;
 class TVlxDbContext;
 class TVlxExpression;
 class TVlxFulltextResult;
@@ -45,6 +46,9 @@ constexpr int16_t kPhysicalPath = -1;
 uint8_t MirrorKind(uint8_t kind);
 // Fields named by a 10-field key description.
 int32_t KeyFieldCount10(const TVlxHeaderKeyDescription& key);
+// The links of a local session's link model as they stand (its root, and
+// for every relation below a master its keys and optional flag).
+TVlxQueryLinkModel LinksOf(TVlxAdlModel& model);
 } // namespace VlxQueryPlan
 
 class TVlxQueryExecNode : public TObject {
@@ -216,6 +220,8 @@ public:
     // context's order becomes the plan's leaf order.  Raises Exception
     // "Could not open indexes." or "Invalid link".
     TVlxDbContext* Build(const TVlxQueryLinkModel& model, TVlxDbContext* context, TVlxRelationSet relations);
+    // The same along a local session's link model (VlxQueryAdlLinks.cpp).
+    TVlxDbContext* Build(TVlxAdlModel& model, TVlxDbContext* context, TVlxRelationSet relations);
     void FixRecord(int32_t relationNo, int32_t recordNo);
     // Prepares the joins (raising "Could not create index." when no index
     // can be found or made for one) and rewinds.

@@ -90,6 +90,16 @@ void TVlxCursor::Refresh()
 {
     if (accessor_ == nullptr)
         return;
+    // A master-detail view follows its master; a relation cursor keeps the
+    // range it was opened with.
+    if (masterCursor_ != 0 || relationTable_) {
+        if (masterCursor_ != 0)
+            ApplyMasterLink(masterCursor_, masterRecordNo_, masterLink_, masterKeyFields_);
+        else
+            MakePositionValid();
+        needsRefresh_ = false;
+        return;
+    }
     TVlxRelation* relation = GetRelation();
     // The range of an index order survives the rebuild.
     const bool ranged = accessor_->GetAccessPath() == apIndex && accessor_->HasRange();

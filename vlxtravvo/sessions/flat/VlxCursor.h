@@ -12,7 +12,8 @@
 //
 // Files: VlxCursor.cpp (life, columns, view), VlxCursorRecords.cpp (moves,
 // editing, buffers, blobs, comparing records), VlxCursorViews.cpp (orders,
-// filters, searches, marks and the full-text restriction).
+// filters, searches, marks and the full-text restriction), VlxCursorLinks.cpp
+// (master links, linked records, Link and Relation columns).
 //
 // Owned by the cursor table (VlxCursorTable.h); uses the local session, its
 // relations and the record accessor.
@@ -32,6 +33,15 @@ class TVlxAccessor;
 class TVlxBookmarkList;
 class TVlxLocalSession;
 class TVlxRelation;
+
+namespace VlxCursorLinks {
+
+// Reads the relation table's entries of one owner (its first column) in the
+// order of an index over that column, made when the table has none: the
+// index slot, -16 when there is no such index.
+int32_t RangeOverOwner(TVlxAccessor& accessor, TVlxRelation& pairs, int32_t ownerId);
+
+} // namespace VlxCursorLinks
 
 class TVlxCursor : public TObject {
 public:
@@ -191,6 +201,35 @@ public:
     // the filter is active, else the filter list.
     TVlxBookmarkList& GetViewList() const;
 
+    // ---- links (VlxCursorLinks.cpp)
+
+    // Slot 4: an insertion whose link columns hold the values of the master
+    // cursor's current record (through the link the model has from this
+    // relation to the master's): 0, -25.
+    virtual int16_t NewLinkedRecord(int16_t masterHandle);
+    // The view becomes the records that match the master's record through
+    // the link specification ("Detail[fields]=Master[fields]", empty for
+    // the model's own links; "[]" on one side names a Relation column of
+    // the other), sorted by the key fields when given; kept for refreshes.
+    // 0, -16 for a master of another session, -154 for "[]" on a column
+    // that is no Relation column, -50 when the join cannot be built.
+    int16_t SetMasterLink(int16_t masterHandle, int32_t masterRecordNo, const std::string& linkSpec,
+                          const std::string& keyFields);
+    // The record id of the record of a Link or Relation column's table whose
+    // indication is the text or the next one (match 2 or 1; 0 and 0 when
+    // none follows); -11 without a usable indication index, -10 for another
+    // column, -1 when that table is not open.
+    int32_t ResolveLink(int32_t column, const std::u16string& text, int16_t& match);
+    // The indication of that table's record with the id: 0, -10.
+    int16_t GetLinkedRecordText(int32_t column, int32_t recordId, std::u16string& text);
+    // Makes this cursor on a relation table the relation cursor of the
+    // master's Relation column: its order is the index over the owner ids
+    // and its range the owner's id.
+    int16_t BindToRelationOwner(int16_t masterHandle, int32_t ownerId);
+    bool IsRelationCursor() const { return relationTable_; }
+    int16_t GetRelationTableMaster() const { return relationTableMaster_; }
+    int16_t GetMasterCursor() const { return masterCursor_; }
+
     // ---- the view
 
     // With the flag the relations first take over other users' changes; the
@@ -249,6 +288,15 @@ private:
     int16_t MoveResult(int32_t result, int16_t success);
     // 0 for a memo, blob or wide-memo column, else -10.
     int16_t CheckBlobColumn(int32_t column, int32_t& type) const;
+    // Recomputes the master-detail view (VlxCursorLinks.cpp).
+    int16_t ApplyMasterLink(int16_t masterHandle, int32_t masterRecordNo, const std::string& linkSpec,
+                            const std::string& keyFields);
+    // The master-detail view without regard to a filter.
+    int16_t BuildMasterView(TVlxCursor& master, int32_t masterRecordNo, const std::string& linkSpec,
+                            const std::string& keyFields);
+    // The two links through the relation table of the Relation column a
+    // link specification names with "[]": 0, -154.
+    int16_t ApplyRelationLink(const std::string& linkSpec);
 
     int16_t handle_;
     std::string name_;
@@ -274,4 +322,16 @@ private:
     // The accessor's order before the filter was switched on.
     uint8_t savedAccessPath_ = 0;
     uint8_t savedIndexSlot_ = VlxAccessor::kNoIndex;
+
+    // The master link: the master cursor (0 without one), its record
+    // number, the link specification and the key fields.
+    int16_t masterCursor_ = 0;
+    int32_t masterRecordNo_ = 0;
+    std::string masterLink_;
+    std::string masterKeyFields_;
+    // A cursor on the relation table of a Relation column of the cursor
+    // relationTableMaster_ (also the direct master of a master link): new
+    // records take the master's link values.
+    bool relationTable_ = false;
+    int16_t relationTableMaster_ = 0;
 };

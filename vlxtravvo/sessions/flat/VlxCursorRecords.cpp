@@ -138,6 +138,8 @@ int16_t TVlxCursor::CompareRecords(const std::string& indexName, int32_t recordN
 
 int16_t TVlxCursor::NewRecord()
 {
+    if (relationTableMaster_ != 0)
+        return NewLinkedRecord(relationTableMaster_);
     return accessor_->NewRecord() < 0 ? -25 : 0;
 }
 

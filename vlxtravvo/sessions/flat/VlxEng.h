@@ -25,6 +25,7 @@
 // VlxEngCursors.cpp (cursors: their life and column information),
 // VlxEngCursorRecords.cpp (cursors: moves, records, buffers and blobs),
 // VlxEngViews.cpp (cursors: orders, filters, searching, marks, full text),
+// VlxEngLinks.cpp (master links, linked records, Link and Relation columns),
 // VlxEngTransfer.cpp (the export and import loops) and
 // VlxEngTransferFiles.cpp (export and import by external format).
 #pragma once
@@ -381,5 +382,51 @@ int32_t ImportFromText(int32_t cursor, const char* fileName, TVlxBatchMode mode,
 int32_t ImportFromVlx(int32_t cursor, const char* fileName, const char* password, int16_t value,
                       TVlxBatchMode mode, const TColumnList& columns, const char* filter, uint8_t reserved,
                       bool keepIds, const TVlxTransferProgress& progress, int32_t& errors);
+// ---- links (VlxEngLinks.cpp)
+
+// How the table hangs below its master in the session's link model: the
+// master's relation handle with the key texts of both sides (for a table
+// reached through an n:m relation table, the Relation column's name on the
+// side that owns it); 0 without a master (buffers untouched); -103 when a
+// side is longer than its maximum; -95 when the detail's index cannot be
+// opened.
+int16_t GetMasterLink(int32_t relation, char* masterSide, char* detailSide, int32_t masterMaximum,
+                      int32_t detailMaximum);
+// GetMasterLink with the other relation (a relation handle or number of the
+// same session) as the model's root for the time of the call: 2 when the
+// table hangs directly below it, 1 when through other tables, else
+// GetMasterLink's result.
+int16_t GetLinkFieldsTo(int32_t relation, int32_t otherRelationNo, char* masterSide, char* detailSide,
+                        int32_t masterMaximum, int32_t detailMaximum);
+// Insert state with the link columns taken from the master cursor's current
+// record; both must be local cursors (-101): 0, -25.
+int16_t NewLinkedRecord(int32_t cursor, int32_t masterCursor);
+// Restricts the cursor to the records linked to record masterRecordNo of
+// the master cursor's relation through the link specification
+// ("$Detail[$a]=$Master[$b]"; empty: the session's own links; "[]" on one
+// side: the Relation column the other side names), sorted by the key fields
+// (an index definition) when given: 0; -16 for a master of another session;
+// -154 for "[]" on a column that is no Relation column; -50 when the join
+// cannot be built.
+int16_t SetMasterLink(int32_t cursor, int32_t masterCursor, int32_t masterRecordNo, const char* linkSpec,
+                      const char* keyFields);
+// For a Link or Relation column: the record id of the linked table's record
+// whose indication is the text (match 2) or the next one (match 1); 0 with
+// match 0 when none follows; -10 for other columns, -11 without an
+// indication index, -1 when the linked table is not open.
+int32_t ResolveLink(int32_t cursor, int32_t column, const char16_t* text, int16_t* match);
+// The indication of the linked table's record with the id, cut to maximum
+// characters and terminated, copied only on success: 0, -10.
+int16_t GetLinkedRecordText(int32_t cursor, int32_t column, int32_t recordId, char16_t* buffer, int32_t maximum);
+// A cursor "RelTable_Access" on the relation table of the Relation column,
+// limited to the entries of the record's id (from the buffer, else the
+// current record): its handle; -22 without a record id column, -10 for a
+// name that is no Relation column, -154 when the relation table is not
+// open, or OpenCursor's failure.
+int16_t OpenRelationCursor(int32_t cursor, const void* record, int32_t bufferSize, const char* columnName);
+// On a relation-table cursor: the entry (source, old) becomes (source, new);
+// old 0 inserts (source, new), new 0 deletes the entry; 0 when old equals
+// new; -11 when the entry is not there; a failed write's negative result.
+int16_t UpdateRelationEntry(int32_t cursor, int32_t sourceId, int32_t oldTargetId, int32_t newTargetId);
 
 } // namespace VlxEng

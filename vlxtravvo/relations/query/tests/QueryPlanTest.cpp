@@ -9,6 +9,7 @@
 #include "VlxAccessor.h"
 #include "VlxBookmarkList.h"
 #include "VlxSqlValueNodes.h"
+#include "VlxAdlModel.h"
 #include "VlxSqlConditionNodes.h"
 #include "VlxSqlParser.h"
 #include "VlxDbContext.h"
@@ -54,6 +55,32 @@ TEST_F(QueryPlanTest, LinkedRelationsJoinAsSqlite)
         EXPECT_EQ(Context().GetRelationOrder(), std::vector<uint8_t>(order.begin(), order.end()));
         Context().Clear();
     }
+}
+
+TEST_F(QueryPlanTest, PlansAlongTheSessionsLinkModelJoinAsSqlite)
+{
+    TVlxAdlModel& model = session->GetLinkModel();
+    ASSERT_EQ(model.AddLink(u"Orders[Cust]=Customer[Id]", false), 0) << Message();
+    ASSERT_EQ(model.AddLink(u"$Items[$OrderNo]=$Orders[$Id]", false), 0) << Message();
+    ASSERT_EQ(model.SetRoot(Customer), 0);
+    const std::vector<int32_t> order {Customer, Orders, Items};
+    const auto rows = [&] {
+        Bind(order);
+        Plan plan(session->GetServices());
+        plan.Build(model, &Context(), SetOf({Items}));
+        std::vector<TQueryRow> found = Sorted(Rows(plan, order));
+        Context().Clear();
+        return found;
+    };
+    EXPECT_EQ(rows(), Sorted(Sqlite("SELECT c.Id, o.Id, i.Id FROM Customer c JOIN Orders o ON o.Cust = c.Id"
+                                    " JOIN Items i ON i.OrderNo = o.Id")));
+    // An optional detail makes its masters optional too.
+    VlxServices::RelSetInclude(model.OuterSet, Items);
+    model.Rebuild();
+    EXPECT_TRUE(model.IsOuter(Orders));
+    EXPECT_EQ(rows(), Sorted(Sqlite("SELECT c.Id, o.Id, i.Id FROM Customer c LEFT JOIN (Orders o LEFT JOIN Items i"
+                                    " ON i.OrderNo = o.Id) ON o.Cust = c.Id")));
+    model.Clear();
 }
 
 TEST_F(QueryPlanTest, UnlinkedRelationJoinsAsCrossProduct)

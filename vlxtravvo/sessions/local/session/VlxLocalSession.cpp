@@ -23,7 +23,10 @@
 
 #include <cstring>
 
-TVlxLocalSession::TVlxLocalSession() = default;
+TVlxLocalSession::TVlxLocalSession()
+{
+    linkModel_.ReportError = [this](int32_t code, const std::string& text) { Fail(code, text); };
+}
 
 TVlxLocalSession::~TVlxLocalSession()
 {

@@ -315,7 +315,7 @@ private:
     std::array<std::unique_ptr<TVlxAccessor>, 256> accessors_;
     TVlxDbContext context_ {this};
     int16_t linkRoot_ = 0;
-    TVlxAdlModel linkModel_;
+    TVlxAdlModel linkModel_ {this};
     TCriticalSection sessionLock_;
     std::unique_ptr<TVlxUnlockThread> unlockThread_;
     TkxFileSystem* databaseFileSystem_ = nullptr;

@@ -401,7 +401,7 @@ void TVlxLocalSession::CloseRelations(const TVlxRelationSet& set)
                 VlxServices::RelSetExclude(pending, n);
         }
     }
-    linkModel_.PurgeClosedLinks([this](int32_t n) { return IsRelationOpen(n); });
+    linkModel_.PurgeClosedLinks();
 }
 
 // ---------------------------------------------------------------- links and checks
