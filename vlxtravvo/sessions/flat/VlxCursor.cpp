@@ -38,6 +38,7 @@ int16_t TVlxCursor::Open()
     VlxServices::RelSetInclude(relationSet_, relationNo_);
     // The relations linked to this one take part in the change checks.
     linkedSet_ = relationSet_;
+    VlxServices::RelSetAdd(linkedSet_, session_->GetLinkedRelations(relationNo_));
     TVlxAdlModel& links = session_->GetLinkModel();
     for (int32_t other = 1; other <= session_->GetHighestRelationNumber(); ++other)
         if (other != relationNo_ && session_->GetRelation(other) != nullptr

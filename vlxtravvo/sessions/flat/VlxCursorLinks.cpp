@@ -266,10 +266,8 @@ int16_t TVlxCursor::BuildMasterView(TVlxCursor& masterCursor, int32_t masterReco
             model.AddLinkedRelations(RelSetOf(relationNo_), involved);
             // The chain's top (the master) is read too.
             RelSetInclude(involved, masterNo);
-            if (session_->BeginReadRelations(involved) < 0) {
-                linked = false;
-                result = -50;
-            } else {
+            // Relations that cannot be read now give an empty view.
+            if (session_->BeginReadRelations(involved) >= 0) {
                 try {
                     // The plan reads through accessors of its own, so neither
                     // the cursors nor the session's accessors move.
@@ -299,6 +297,9 @@ int16_t TVlxCursor::BuildMasterView(TVlxCursor& masterCursor, int32_t masterReco
                     context.Clear();
                 } catch (const Exception& error) {
                     session_->GetServices()->SetError(123, error.Message());
+                    result = -50;
+                } catch (const std::exception& error) {
+                    session_->GetServices()->SetError(123, std::string(error.what()));
                     result = -50;
                 }
                 session_->EndReadRelations(involved);

@@ -89,6 +89,17 @@ TEST_F(RemoteDispatch, CallsGoToTheServerWithTheirCodes)
     EXPECT_EQ(VlxEng::SetCursorCallback(cursor, nullptr), -101) << "local cursors only";
     EXPECT_EQ(Codes(), (std::vector<int> {3019, 3021, 3002, 3003, 3086, 2012}));
 
+    // The link calls of a remote cursor.
+    server.Reply(Msg::Reply(3028).I16(0));
+    EXPECT_EQ(VlxEng::NewLinkedRecord(cursor, session * 256 + 6), 0);
+    server.Reply(Msg::Reply(3070).I16(-11));
+    EXPECT_EQ(VlxEng::UpdateRelationEntry(cursor, 1, 9, 3), -11);
+    server.Reply(Msg::Reply(3009).I32(12).I16(2));
+    int16_t match = 0;
+    EXPECT_EQ(VlxEng::ResolveLink(cursor, 4, u"Bob", &match), 12);
+    EXPECT_EQ(match, 2);
+    EXPECT_EQ(Codes(), (std::vector<int> {3028, 3070, 3009}));
+
     EXPECT_EQ(VlxEng::CloseDatabase(session), 0);
     EXPECT_EQ(VlxEng::DeleteSession(session), 0);
     EXPECT_EQ(Codes(), (std::vector<int> {1002, 1003}));

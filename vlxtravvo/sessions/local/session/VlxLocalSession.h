@@ -188,8 +188,13 @@ public:
     TVlxDbContext& GetDefaultContext() override { return context_; }
     // Every open relation.
     TVlxRelationSet GetLinkTableSet() override { return openSet_; }
-    int16_t GetLinkRoot() override { return linkRoot_; }
-    void SetLinkRoot(int16_t relationNo) override { linkRoot_ = relationNo; }
+    // The link model's root; a new root rebuilds the model.
+    int16_t GetLinkRoot() override { return static_cast<int16_t>(linkModel_.GetRoot()); }
+    void SetLinkRoot(int16_t relationNo) override
+    {
+        if (relationNo != linkModel_.GetRoot())
+            linkModel_.SetRoot(relationNo);
+    }
     bool KeepsAssignmentErrors() override { return false; }
     // The table built-ins' operations (VlxSessionLanguageHost.cpp).
     bool IsEngineTable(int32_t relationNo) override;
@@ -314,7 +319,6 @@ private:
     TVlxRelationSet openSet_ {};
     std::array<std::unique_ptr<TVlxAccessor>, 256> accessors_;
     TVlxDbContext context_ {this};
-    int16_t linkRoot_ = 0;
     TVlxAdlModel linkModel_ {this};
     TCriticalSection sessionLock_;
     std::unique_ptr<TVlxUnlockThread> unlockThread_;
