@@ -41,7 +41,7 @@ protected:
 TEST_F(RemoteToolRun, AnExportFromAServerTableFailsWithExitCodeOne)
 {
     const std::string out = Folder("out");
-    for (const std::string& format : {"mybase", "sdf", "dbase"}) {
+    for (const std::string format : {"mybase", "sdf", "dbase"}) {
         const ProgramRun run
             = RunProgram({"Items.dat", out + "/items", "-d" + Folder("db") + "@local", "-f" + format}, out,
                          "export VELLOX_PIPE_DIR='" + sockets.Path() + "'");
