@@ -292,6 +292,24 @@ private:
     TBytes LoadBlob(TField* field, TRecordBuffer buffer);
     void WriteModifiedBlobs();
 
+    // Links and relations (VlxDataSetLinks.cpp).
+    // The display text of the record with the id in the table a Link or
+    // Relation column of the cursor names; "(<id>)" when the engine has
+    // none (found false then).
+    std::string LinkedRecordText(int32_t cursor, int32_t column, int32_t id, bool& found);
+    bool ReadLinkValue(TField* field, TVlxFieldDef* def, void* buffer, const void* record);
+    void WriteLinkValue(TField* field, TVlxFieldDef* def, const void* buffer, void* record);
+    // The record id a text names: true with an exact match, or when
+    // OnResolveLink supplied one.
+    bool ResolveLinkText(TField* field, const std::string& text, int32_t& id);
+    // The relation list of the field for the buffer, loaded once; nullptr
+    // when the relation table cannot be read (with create: an empty list).
+    TRelations* GetRelations(TField* field, TRecordBuffer buffer, bool create);
+    std::unique_ptr<TRelations> LoadRelations(TField* field, TRecordBuffer buffer);
+    bool ReadRelationValue(TField* field, void* buffer, TRecordBuffer recordBuffer);
+    void WriteRelationValue(TField* field, const void* buffer);
+    void WriteRelations();
+
     // The record layout, set at open.
     int32_t BlobCacheOffset() const { return recordSize_ + CalcFieldsSize(); }
     int32_t RelationCacheOffset() const { return BlobCacheOffset() + 4; }

@@ -51,6 +51,7 @@ void TVlxDataSet::FlushRecord()
     if (r < 0)
         RaiseCursorError(r, Format("Writing record to dataset %s", {Name()}));
     WriteModifiedBlobs();
+    WriteRelations();
 }
 
 void TVlxDataSet::InternalPost()

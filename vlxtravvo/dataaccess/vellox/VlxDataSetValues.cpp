@@ -246,6 +246,10 @@ bool TVlxDataSet::ReadFieldValue(TField* field, void* buffer, TRecordBuffer reco
         int32_t reference = 0;
         return GetFieldInteger(record, offset, width, reference, level, option) && reference != 0;
     }
+    case dtLink:
+        return ReadLinkValue(field, def, buffer, record);
+    case dtRelation:
+        return ReadRelationValue(field, buffer, recordBuffer);
     default:
         return false;
     }
@@ -391,6 +395,12 @@ void TVlxDataSet::WriteFieldValue(TField* field, const void* buffer, TRecordBuff
         SetFieldGuid(record, offset, width, false, guid, level, option);
         break;
     }
+    case dtLink:
+        WriteLinkValue(field, def, buffer, record);
+        break;
+    case dtRelation:
+        WriteRelationValue(field, buffer);
+        break;
     default:
         // Memo, blob and wide-memo values go through blob streams.
         break;
