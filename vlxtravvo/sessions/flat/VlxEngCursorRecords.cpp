@@ -7,17 +7,13 @@
 #include "VlxEng.h"
 
 #include "VlxEngDispatch.h"
+#include "VlxEngText.h"
 
 #include <string>
 
 namespace {
 
 using namespace VlxEng;
-
-std::string Text8(const char* text)
-{
-    return text != nullptr ? std::string(text) : std::string();
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "VlxCursor.h"
 #include "VlxCursorTable.h"
 #include "VlxEngHandles.h"
+#include "VlxEngText.h"
 #include "VlxLocalSession.h"
 #include "VlxRelation.h"
 #include "VlxRelationList.h"
@@ -17,11 +18,6 @@
 namespace {
 
 using namespace VlxEng;
-
-std::string Text8(const char* text)
-{
-    return text != nullptr ? std::string(text) : std::string();
-}
 
 TVlxCursor* Cursor(int32_t cursor)
 {

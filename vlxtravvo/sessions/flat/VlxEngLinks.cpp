@@ -12,6 +12,7 @@
 #include "VlxCursor.h"
 #include "VlxCursorTable.h"
 #include "VlxEngHandles.h"
+#include "VlxEngText.h"
 #include "VlxLocalSession.h"
 #include "VlxRelation.h"
 #include "VlxRelationList.h"
@@ -27,16 +28,6 @@
 namespace {
 
 using namespace VlxEng;
-
-std::string Text8(const char* text)
-{
-    return text != nullptr ? std::string(text) : std::string();
-}
-
-std::u16string Text16(const char16_t* text)
-{
-    return text != nullptr ? std::u16string(text) : std::u16string();
-}
 
 TVlxCursor* Cursor(int32_t cursor)
 {

@@ -10,6 +10,7 @@
 #include "VlxCursorTable.h"
 #include "VlxEngHandles.h"
 #include "VlxEngStatements.h"
+#include "VlxEngText.h"
 #include "VlxLocalSession.h"
 #include "VlxRemoteSession.h"
 #include "VlxSession.h"
@@ -21,16 +22,6 @@
 namespace {
 
 using namespace VlxEng;
-
-std::string Text8(const char* text)
-{
-    return text != nullptr ? std::string(text) : std::string();
-}
-
-std::u16string Text16(const char16_t* text)
-{
-    return text != nullptr ? std::u16string(text) : std::u16string();
-}
 
 // The local session's services, or nullptr (a session whose Connect failed).
 TVlxServices* LocalServices(int32_t session)

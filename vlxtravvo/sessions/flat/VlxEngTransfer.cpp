@@ -17,6 +17,7 @@
 #include "VlxCursorTable.h"
 #include "VlxDbContext.h"
 #include "VlxEngHandles.h"
+#include "VlxEngText.h"
 #include "VlxExtTable.h"
 #include "VlxLocalSession.h"
 #include "VlxRelation.h"
@@ -43,11 +44,6 @@ constexpr int32_t kCanceled = 114;
 
 // Rows between two flushes of the external table.
 constexpr int32_t kFlushRows = 100;
-
-std::string Text8(const char* text)
-{
-    return text != nullptr ? std::string(text) : std::string();
-}
 
 int32_t Clamp32(int64_t value)
 {

@@ -11,6 +11,7 @@
 #include "VlxCursorTable.h"
 #include "VlxDBaseTable.h"
 #include "VlxEngHandles.h"
+#include "VlxEngText.h"
 #include "VlxExtVlx.h"
 #include "kxOSFileSystem.h"
 #include "VlxLocalSession.h"
@@ -31,11 +32,6 @@ using namespace VlxEng;
 
 // Engine message of a number that does not fit its dBase field.
 constexpr int32_t kValueTooLarge = 81;
-
-std::string Text8(const char* text)
-{
-    return text != nullptr ? std::string(text) : std::string();
-}
 
 TVlxCursor* LocalCursor(int32_t cursor)
 {

@@ -17,23 +17,16 @@
 #include "VlxRelation.h"
 #include "VlxResWords.h"
 #include "VlxServices.h"
+#include "VlxSolverValues.h"
 #include "VlxTableColumns.h"
 #include "VlxVariables.h"
 
 namespace {
 
+using namespace VlxSolverValues;
+
 // The packed date of 0001-01-01.
 constexpr int32_t kFirstPackedDate = 545;
-
-void SetText(TVlxVariant& value, const std::u16string& text)
-{
-    VlxVariant::SetString(value, text, false);
-}
-
-void SetInt(TVlxVariant& value, int64_t n)
-{
-    VlxVariant::SetInteger(value, false, n);
-}
 
 void SetReal(TVlxVariant& value, double x)
 {

@@ -26,6 +26,7 @@
 #include "VlxTextLines.h"
 #include "VlxRelation.h"
 #include "VlxServices.h"
+#include "VlxSolverValues.h"
 #include "VlxSoundPlayer.h"
 #include "VlxTableColumns.h"
 #include "kxByteOrder.h"
@@ -33,6 +34,8 @@
 using namespace VlxCode;
 
 namespace {
+
+using namespace VlxSolverValues;
 
 enum : uint8_t {
     ffReset = 1,
@@ -65,16 +68,6 @@ enum : uint8_t {
 };
 
 constexpr int32_t kWavKind = 3;
-
-void SetInt(TVlxVariant& value, int64_t n)
-{
-    VlxVariant::SetInteger(value, false, n);
-}
-
-void SetText(TVlxVariant& value, const std::u16string& text)
-{
-    VlxVariant::SetString(value, text, false);
-}
 
 // The "%s" of an engine message: what its quotes enclose, else nothing.
 std::u16string MessageArgument(const std::u16string& message)

@@ -21,6 +21,7 @@
 #include "VlxLanguageTypes.h"
 #include "VlxRelation.h"
 #include "VlxServices.h"
+#include "VlxSolverValues.h"
 #include "VlxTableColumns.h"
 #include "VlxVariables.h"
 #include "kxByteOrder.h"
@@ -28,6 +29,8 @@
 using namespace VlxCode;
 
 namespace {
+
+using namespace VlxSolverValues;
 
 enum : uint8_t {
     mfIsMark = 11,
@@ -43,11 +46,6 @@ enum : uint8_t {
     mfAndMarks = 53,
     mfNotMarks = 54,
 };
-
-void SetInt(TVlxVariant& value, int64_t n)
-{
-    VlxVariant::SetInteger(value, false, n);
-}
 
 // The element of an integer or real array as a record number (reals
 // rounded to the nearest integer).

@@ -18,6 +18,7 @@
 #include "VlxLanguageTypes.h"
 #include "VlxRelation.h"
 #include "VlxServices.h"
+#include "VlxSolverValues.h"
 #include "VlxTableColumns.h"
 #include "VlxVariables.h"
 #include "SysText.h"
@@ -27,6 +28,8 @@
 using namespace VlxCode;
 
 namespace {
+
+using namespace VlxSolverValues;
 
 enum : uint8_t {
     sfHigh = 1,
@@ -53,16 +56,6 @@ enum : uint8_t {
 };
 
 constexpr int32_t kMaxDimensions = 10;
-
-void SetInt(TVlxVariant& value, int64_t n)
-{
-    VlxVariant::SetInteger(value, false, n);
-}
-
-void SetText(TVlxVariant& value, const std::u16string& text)
-{
-    VlxVariant::SetString(value, text, false);
-}
 
 bool IsNumberType(int32_t type)
 {

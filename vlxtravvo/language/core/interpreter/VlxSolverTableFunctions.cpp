@@ -20,12 +20,15 @@
 #include "VlxLanguageHost.h"
 #include "VlxRelation.h"
 #include "VlxServices.h"
+#include "VlxSolverValues.h"
 #include "VlxTableColumns.h"
 #include "SysText.h"
 #include "WinPaths.h"
 #include "kxUtils.h"
 
 namespace {
+
+using namespace VlxSolverValues;
 
 enum : uint8_t {
     tfFirstRec = 2,
@@ -82,16 +85,6 @@ enum : uint8_t {
 
 // Letters of the column types 0 to 21 ("?" for the codes without a type).
 constexpr char kTypeLetters[] = "CSIFBJDMANLPRZ??GTWYHU";
-
-void SetInt(TVlxVariant& value, int64_t n)
-{
-    VlxVariant::SetInteger(value, false, n);
-}
-
-void SetText(TVlxVariant& value, const std::u16string& text)
-{
-    VlxVariant::SetString(value, text, false);
-}
 
 bool SameName(const std::u16string& a, const char* b)
 {

@@ -22,6 +22,7 @@
 #include "VlxLanguageTypes.h"
 #include "VlxRelation.h"
 #include "VlxServices.h"
+#include "VlxSolverValues.h"
 #include "VlxVariables.h"
 #include "kxUtils.h"
 #include "TStringList.h"
@@ -29,6 +30,8 @@
 using namespace VlxCode;
 
 namespace {
+
+using namespace VlxSolverValues;
 
 enum : uint8_t {
     wsScanRecs = 59,
@@ -38,11 +41,6 @@ enum : uint8_t {
 };
 
 constexpr int32_t kMaxLinkTables = 10;
-
-void SetInt(TVlxVariant& value, int64_t n)
-{
-    VlxVariant::SetInteger(value, false, n);
-}
 
 bool IsRelationTable(TVlxRelation* relation)
 {
