@@ -3,7 +3,7 @@
 // table expression (UNION, EXCEPT; TVlxSqlTableExpression), table terms
 // (INTERSECT; TVlxSqlTableTerm), table primitives (a SELECT, a named table,
 // a parenthesised table expression), select lists, FROM lists with joins,
-// sort specifications, and the two predicates that need more than a value
+// sort keys, and the two predicates that need more than a value
 // expression: the comparison with a sub-query (EXISTS, IN, ANY, SOME, ALL)
 // and the full-text predicate CONTAINS.
 //
@@ -43,10 +43,10 @@ std::vector<std::string> CommaItems(const std::string& text);
 } // namespace VlxSqlCommands
 
 // A column of an ORDER BY.
-class TVlxSqlSortSpecification : public TObject {
+class TVlxSqlSortKey : public TObject {
 public:
-    TVlxSqlSortSpecification(bool ascending, std::string column);
-    std::unique_ptr<TVlxSqlSortSpecification> Clone() const;
+    TVlxSqlSortKey(bool ascending, std::string column);
+    std::unique_ptr<TVlxSqlSortKey> Clone() const;
     std::u16string GetSqlText() const;
     // A column qualified by oldName is qualified by newName.
     void ReplaceQualifier(const std::string& oldName, const std::string& newName);
@@ -303,7 +303,7 @@ public:
     TOuterResolver OuterResolver;
     TVlxSqlVariableList* Variables = nullptr; // the statement's; own list when nil
     std::unique_ptr<TVlxSqlTableExpression> TableExpression;
-    std::vector<std::unique_ptr<TVlxSqlSortSpecification>> SortSpecifications;
+    std::vector<std::unique_ptr<TVlxSqlSortKey>> SortKeys;
     std::function<void()> RerunCallback;
     bool NeedsRerun = false;
 

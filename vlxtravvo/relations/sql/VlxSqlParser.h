@@ -142,7 +142,7 @@ private:
     std::unique_ptr<TVlxSqlTableReference> TableReference();
     std::string TableName();
     std::unique_ptr<TVlxSqlTableReference> JoinTail(std::unique_ptr<TVlxSqlTableReference> left);
-    std::unique_ptr<TVlxSqlSortSpecification> SortSpecification();
+    std::unique_ptr<TVlxSqlSortKey> SortKey();
     std::vector<std::string> ColumnList();
     // UNION, EXCEPT and INTERSECT: ALL and CORRESPONDING [BY (columns)].
     void SetOperatorOptions(bool& all, std::vector<std::string>& columns);

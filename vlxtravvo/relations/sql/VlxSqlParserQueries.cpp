@@ -59,7 +59,7 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::FulltextPredicate(uint8_t negated
     return predicate;
 }
 
-// query: table-expression [ORDER BY sort-specification {"," ...}]
+// query: table-expression [ORDER BY sort-key {"," ...}]
 std::unique_ptr<TVlxSqlQuery> TSqlParser::Query()
 {
     auto query = std::make_unique<TVlxSqlQuery>(Session, nullptr);
@@ -69,7 +69,7 @@ std::unique_ptr<TVlxSqlQuery> TSqlParser::Query()
         Expect(sqBy);
         do {
             SkipListComma();
-            query->SortSpecifications.push_back(SortSpecification());
+            query->SortKeys.push_back(SortKey());
         } while (Token == sqComma);
     }
     return query;
@@ -319,8 +319,8 @@ std::unique_ptr<TVlxSqlTableReference> TSqlParser::JoinTail(std::unique_ptr<TVlx
     return left;
 }
 
-// sort-specification: column ["." column] [DESC] [ASC]
-std::unique_ptr<TVlxSqlSortSpecification> TSqlParser::SortSpecification()
+// sort-key: column ["." column] [DESC] [ASC]
+std::unique_ptr<TVlxSqlSortKey> TSqlParser::SortKey()
 {
     std::string column = TokenTextAnsi();
     NextToken();
@@ -336,7 +336,7 @@ std::unique_ptr<TVlxSqlSortSpecification> TSqlParser::SortSpecification()
     }
     if (Token == sqAsc)
         NextToken();
-    return std::make_unique<TVlxSqlSortSpecification>(ascending, column);
+    return std::make_unique<TVlxSqlSortKey>(ascending, column);
 }
 
 // column-list: "(" name ["." name] {"," ...} ")"

@@ -72,8 +72,8 @@ std::unique_ptr<TVlxSqlQuery> TVlxSqlQuery::Clone() const
 {
     auto copy = std::make_unique<TVlxSqlQuery>(Session, TableExpression ? TableExpression->Clone() : nullptr);
     copy->TableName = TableName;
-    for (const auto& sort : SortSpecifications)
-        copy->SortSpecifications.push_back(sort->Clone());
+    for (const auto& sort : SortKeys)
+        copy->SortKeys.push_back(sort->Clone());
     return copy;
 }
 
@@ -90,8 +90,8 @@ std::string TVlxSqlQuery::GetAliasNames() const
 std::u16string TVlxSqlQuery::GetSqlText() const
 {
     std::u16string text = TableExpression ? TableExpression->GetSqlText() : u"";
-    for (size_t i = 0; i < SortSpecifications.size(); ++i)
-        text += (i == 0 ? u" ORDER BY " : u", ") + SortSpecifications[i]->GetSqlText();
+    for (size_t i = 0; i < SortKeys.size(); ++i)
+        text += (i == 0 ? u" ORDER BY " : u", ") + SortKeys[i]->GetSqlText();
     return text;
 }
 
@@ -155,7 +155,7 @@ void TVlxSqlQuery::Prepare(TVlxDbContext& context, uint8_t options)
     const std::vector<std::string> aliases = VlxSqlCommands::CommaItems(TableExpression->GetAliasNames());
     const std::vector<std::string> tables = VlxSqlCommands::CommaItems(TableExpression->GetTableNames());
     for (size_t i = 0; i < aliases.size() && i < tables.size(); ++i) {
-        for (const auto& sort : SortSpecifications)
+        for (const auto& sort : SortKeys)
             sort->ReplaceQualifier(aliases[i], tables[i]);
     }
     const TSqlBinding binding {*Session, context, options, nullptr};

@@ -1,4 +1,4 @@
-// The table side of a query: sort specifications, FROM lists with joins,
+// The table side of a query: sort keys, FROM lists with joins,
 // select elements, table primitives (SELECT, TABLE name, a parenthesised
 // table expression), INTERSECT terms and UNION / EXCEPT expressions, with
 // their texts, copies, renaming, binding and simplification.
@@ -53,24 +53,24 @@ std::vector<std::string> CommaItems(const std::string& text)
 
 } // namespace VlxSqlCommands
 
-// ---- sort specifications
+// ---- sort keys
 
-TVlxSqlSortSpecification::TVlxSqlSortSpecification(bool ascending, std::string column)
+TVlxSqlSortKey::TVlxSqlSortKey(bool ascending, std::string column)
     : Column(std::move(column)), Ascending(ascending)
 {
 }
 
-std::unique_ptr<TVlxSqlSortSpecification> TVlxSqlSortSpecification::Clone() const
+std::unique_ptr<TVlxSqlSortKey> TVlxSqlSortKey::Clone() const
 {
-    return std::make_unique<TVlxSqlSortSpecification>(Ascending, Column);
+    return std::make_unique<TVlxSqlSortKey>(Ascending, Column);
 }
 
-std::u16string TVlxSqlSortSpecification::GetSqlText() const
+std::u16string TVlxSqlSortKey::GetSqlText() const
 {
     return AnsiToWide(Column) + (Ascending ? u"" : u" DESC");
 }
 
-void TVlxSqlSortSpecification::ReplaceQualifier(const std::string& oldName, const std::string& newName)
+void TVlxSqlSortKey::ReplaceQualifier(const std::string& oldName, const std::string& newName)
 {
     if (Column.size() > oldName.size() && Column[oldName.size()] == '.'
         && VlxSqlNodes::SameName(Column.substr(0, oldName.size()), oldName))

@@ -208,7 +208,7 @@ public:
     // relation to the master's): 0, -25.
     virtual int16_t NewLinkedRecord(int16_t masterHandle);
     // The view becomes the records that match the master's record through
-    // the link specification ("Detail[fields]=Master[fields]", empty for
+    // the link text ("Detail[fields]=Master[fields]", empty for
     // the model's own links; "[]" on one side names a Relation column of
     // the other), sorted by the key fields when given; kept for refreshes.
     // 0, -16 for a master of another session, -154 for "[]" on a column
@@ -295,7 +295,7 @@ private:
     int16_t BuildMasterView(TVlxCursor& master, int32_t masterRecordNo, const std::string& linkSpec,
                             const std::string& keyFields);
     // The two links through the relation table of the Relation column a
-    // link specification names with "[]": 0, -154.
+    // link text names with "[]": 0, -154.
     int16_t ApplyRelationLink(const std::string& linkSpec);
 
     int16_t handle_;
@@ -324,7 +324,7 @@ private:
     uint8_t savedIndexSlot_ = VlxAccessor::kNoIndex;
 
     // The master link: the master cursor (0 without one), its record
-    // number, the link specification and the key fields.
+    // number, the link text and the key fields.
     int16_t masterCursor_ = 0;
     int32_t masterRecordNo_ = 0;
     std::string masterLink_;

@@ -402,7 +402,7 @@ int16_t GetLinkFieldsTo(int32_t relation, int32_t otherRelationNo, char* masterS
 // record; both must be local cursors (-101): 0, -25.
 int16_t NewLinkedRecord(int32_t cursor, int32_t masterCursor);
 // Restricts the cursor to the records linked to record masterRecordNo of
-// the master cursor's relation through the link specification
+// the master cursor's relation through the link text
 // ("$Detail[$a]=$Master[$b]"; empty: the session's own links; "[]" on one
 // side: the Relation column the other side names), sorted by the key fields
 // (an index definition) when given: 0; -16 for a master of another session;

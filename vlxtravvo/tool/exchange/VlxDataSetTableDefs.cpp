@@ -220,7 +220,7 @@ void TVlxTable::CreateTable()
     CheckInactive();
     OpenDatabase();
 
-    // Every specification is built before the engine is asked, so a bad
+    // Every definition is built before the engine is asked, so a bad
     // definition leaves no table behind.
     TVlxTableDescriptor descriptor;
     VlxEngRecords::SetText(descriptor.Name, tableName_);
