@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 
@@ -8,6 +7,7 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
+#include "CloseRequest.h"
 #include "TextConversion.h"
 
 Application::~Application() = default;
@@ -20,8 +20,7 @@ bool Application::OnInit()
     // From here on the main window holds what a close saves.  A signal
     // that comes earlier ends the program at once, as it always did: the
     // start has nothing to save, and each upgrade step is a transaction.
-    SetSignalHandler(SIGTERM, CloseOnSignal);
-    SetSignalHandler(SIGINT, CloseOnSignal);
+    CloseOnSignals();
     return true;
 }
 
@@ -56,19 +55,6 @@ void FatalErrorHandler()
     if (answer == wxYES && wxTheApp)
         std::exit(wxTheApp->OnRun());
     std::exit(1);
-}
-
-void CloseOnSignal(int)
-{
-    if (!wxTheApp)
-        return;
-    wxWindow* top = wxTheApp->GetTopWindow();
-    if (!top) {
-        wxTheApp->ExitMainLoop();
-        return;
-    }
-    if (!top->IsBeingDeleted())
-        top->Close(false);
 }
 
 void ShowMainFrame(wxApp& application, wxFrame* frame)

@@ -12,7 +12,7 @@ public:
 
     // Installs the fatal-error handler, registers the image handlers, shows
     // the main window at 800 by 550 pixels in the middle of the screen, and
-    // then makes SIGTERM and SIGINT close it (CloseOnSignal).
+    // then makes SIGTERM and SIGINT close it (CloseRequest.h).
     bool OnInit() override;
 
     // Runs the main loop; a standard exception that leaves it is shown in an
@@ -30,12 +30,6 @@ public:
 // main loop and exits with its result, No exits with code 1.  Installed as
 // the terminate handler of the run-time library.
 [[noreturn]] void FatalErrorHandler();
-
-// Runs in the event loop after SIGTERM or SIGINT arrived (the signal itself
-// only wakes the loop): the main window is closed as its close box closes
-// it, so that it keeps what it saves at the end; without a window the main
-// loop ends.
-void CloseOnSignal(int signal);
 
 // Creates the program's main window (no parent, any id).  Defined beside the
 // program's entry point, so that the application object does not depend on

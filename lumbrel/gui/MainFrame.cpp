@@ -10,6 +10,7 @@
 #include "ColumnWidths.h"
 #include "DatabaseConnection.h"
 #include "ErrorReporting.h"
+#include "ExchangeFolder.h"
 #include "FailureGuard.h"
 #include "ImagePanel.h"
 #include "Images.h"
@@ -42,6 +43,9 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id)
     } catch (const std::exception& error) {
         ShowError(error);
     }
+    // What an import of a program that was killed left in the temporary
+    // folder (its private copy of the user's old database) goes now.
+    RemoveLeftoverExchangeFolders();
 }
 
 void MainFrame::LoadInventory()

@@ -1,16 +1,27 @@
 #include "ChildProgram.h"
 
+#include "CloseRequest.h"
 #include "ImportPrompts.h"
 
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/process.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/stdpaths.h>
 #include <wx/stream.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -33,6 +44,143 @@ private:
     std::vector<wxCharBuffer> m_bytes;
     std::vector<const char*> m_pointers;
 };
+
+std::optional<std::chrono::milliseconds> g_timeLimit;
+
+class ChildWait;
+
+// The child process as wxWidgets reports its end.  An abandoned one (its
+// wait gave up on it) deletes itself when the child has gone.
+class ChildProcess : public wxProcess {
+public:
+    void WaitedBy(ChildWait* wait) { m_wait = wait; }
+    void Abandon() { m_wait = nullptr; }
+    void OnTerminate(int pid, int status) override;
+
+private:
+    ChildWait* m_wait = nullptr;
+};
+
+// The waiting window and its nested event loop.
+class ChildWait : public wxDialog, public CancellableWait {
+public:
+    ChildWait(const wxString& activity, ChildProcess* process, long pid, std::string* output)
+        : wxDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, _("Please wait"), wxDefaultPosition,
+                   wxDefaultSize, wxCAPTION),
+          m_process(process), m_pid(pid), m_output(output)
+    {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(new wxStaticText(this, wxID_ANY, activity + wxS("...")), wxSizerFlags().Border(wxALL, 12));
+        auto* cancel = new wxButton(this, wxID_CANCEL, _("&Cancel"));
+        sizer->Add(cancel, wxSizerFlags().Centre().Border(wxLEFT | wxRIGHT | wxBOTTOM, 12));
+        SetSizerAndFit(sizer);
+        cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Stop(ChildRun::Cancelled); });
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Stop(ChildRun::Cancelled); });
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); });
+    }
+
+    ChildRun Run()
+    {
+        m_deadline = std::chrono::steady_clock::now() + ChildProgramTimeLimit();
+        CentreOnParent();
+        Show();
+        wxWindowDisabler disabler(this);
+        m_timer.Start(20);
+        if (!m_result)
+            m_loop.Run();
+        m_timer.Stop();
+        Hide();
+        ReadOutput();
+        return *m_result;
+    }
+
+    void Cancel() override { Stop(ChildRun::Cancelled); }
+
+    // The child ended by itself; what it wrote last is still in the pipe.
+    void Ended(int status)
+    {
+        if (!m_result)
+            ReadOutput();
+        m_process = nullptr;
+        if (m_result)
+            return;
+        m_result = ChildRun{ChildRun::Exited, status};
+        Leave();
+    }
+
+    ~ChildWait() override
+    {
+        if (m_process) {
+            // Still running after all (the wait ended otherwise): it goes.
+            m_process->Abandon();
+            wxProcess::Kill(m_pid, wxSIGKILL, wxKILL_CHILDREN);
+        }
+    }
+
+private:
+    void OnTick()
+    {
+        ReadOutput();
+        if (std::chrono::steady_clock::now() >= m_deadline)
+            Stop(ChildRun::TimedOut);
+    }
+
+    // Ends the child and everything it started; its end is no longer
+    // waited for.
+    void Stop(ChildRun::End end)
+    {
+        if (m_result)
+            return;
+        m_result = ChildRun{end, -1};
+        if (m_process) {
+            m_process->Abandon();
+            m_process = nullptr;
+            wxProcess::Kill(m_pid, wxSIGKILL, wxKILL_CHILDREN);
+        }
+        Leave();
+    }
+
+    void Leave()
+    {
+        if (m_loop.IsRunning())
+            m_loop.ScheduleExit();
+    }
+
+    void ReadOutput()
+    {
+        if (!m_output || !m_process)
+            return;
+        wxInputStream* stream = m_process->GetInputStream();
+        if (!stream)
+            return;
+        char buffer[65536];
+        while (stream->CanRead()) {
+            stream->Read(buffer, sizeof buffer);
+            const size_t count = stream->LastRead();
+            if (count == 0)
+                break;
+            m_output->append(buffer, count);
+        }
+    }
+
+    ChildProcess* m_process;
+    long m_pid;
+    std::string* m_output;
+    std::optional<ChildRun> m_result;
+    std::chrono::steady_clock::time_point m_deadline;
+    wxTimer m_timer;
+    wxGUIEventLoop m_loop;
+};
+
+void ChildProcess::OnTerminate(int, int status)
+{
+    if (m_wait) {
+        ChildWait* wait = m_wait;
+        m_wait = nullptr;
+        wait->Ended(status);
+    }
+    delete this;
+}
 
 } // namespace
 
@@ -71,28 +219,60 @@ wxString FindToolProgram(ImportPrompts& prompts, const wxString& programName, co
     return located.GetFullPath();
 }
 
-long RunProgram(const std::vector<wxString>& argv)
+ChildRun RunChildProgram(const std::vector<wxString>& argv, const wxString& activity, std::string* output)
 {
+    if (output)
+        output->clear();
+    // A program that is closing starts nothing more.
+    if (IsCloseRequested())
+        return ChildRun{ChildRun::Cancelled, -1};
     const ArgumentList arguments(argv);
-    return wxExecute(arguments.Get(), wxEXEC_SYNC);
+    auto* process = new ChildProcess;
+    if (output)
+        process->Redirect();
+    const long pid = wxExecute(arguments.Get(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process);
+    if (pid <= 0) {
+        delete process;
+        return ChildRun{ChildRun::NotStarted, -1};
+    }
+    ChildWait* wait = new ChildWait(activity, process, pid, output);
+    process->WaitedBy(wait);
+    const ChildRun run = wait->Run();
+    wait->Destroy();
+    return run;
 }
 
-long RunProgramCapturing(const std::vector<wxString>& argv, std::string& output)
+wxString ChildRunFailureText(const ChildRun& run, const wxString& activity)
 {
-    const ArgumentList arguments(argv);
-    wxProcess process;
-    process.Redirect();
-    const long code = wxExecute(arguments.Get(), wxEXEC_SYNC, &process);
-    output.clear();
-    if (wxInputStream* stream = process.GetInputStream()) {
-        char buffer[65536];
-        while (true) {
-            stream->Read(buffer, sizeof buffer);
-            const size_t count = stream->LastRead();
-            if (count == 0)
-                break;
-            output.append(buffer, count);
-        }
+    switch (run.end) {
+    case ChildRun::Cancelled:
+        return activity + _(": cancelled; the program was stopped.");
+    case ChildRun::TimedOut:
+        return activity
+            + wxString::Format(_(": the program did not end within the time limit of %ld s and was stopped."),
+                               long((ChildProgramTimeLimit().count() + 999) / 1000));
+    case ChildRun::NotStarted:
+        return activity + _(": the program could not be started.");
+    case ChildRun::Exited:
+        break;
     }
-    return code;
+    return wxString::Format(_("%s: the program ended with error code %ld."), activity, run.exitCode);
+}
+
+std::chrono::milliseconds ChildProgramTimeLimit()
+{
+    if (g_timeLimit)
+        return *g_timeLimit;
+    if (const char* setting = std::getenv("LUMBREL_TOOL_TIME_LIMIT")) {
+        char* end = nullptr;
+        const long seconds = std::strtol(setting, &end, 10);
+        if (end != setting && *end == '\0' && seconds > 0)
+            return std::chrono::seconds(seconds);
+    }
+    return std::chrono::minutes(10);
+}
+
+void SetChildProgramTimeLimit(std::chrono::milliseconds limit)
+{
+    g_timeLimit = limit;
 }

@@ -2,7 +2,9 @@
 // new (mode 0700) under the temporary folder, it holds the copy of the old
 // database that the tool opens (the user's file is never opened by it) and
 // the data packet the tool writes, and is removed with everything in it when
-// the object goes.
+// the object goes.  Its name carries the making process's id, so that the
+// folders of a program that was killed can be told apart from those of a
+// program still running, and removed at the next start.
 #pragma once
 
 #include <wx/string.h>
@@ -28,3 +30,9 @@ public:
 private:
     wxString m_path;
 };
+
+// Removes the exchange folders that programs which have ended left in the
+// folder (the temporary folder when empty): only folders named as this
+// program names them, owned by this user, whose making process is gone;
+// symbolic links are neither followed nor removed.  Returns how many went.
+int RemoveLeftoverExchangeFolders(const wxString& folder = wxString());

@@ -37,9 +37,14 @@ bool ExtractTable(ImportPrompts& prompts, const ExchangeRun& run, const wxString
                                 "again."));
     }
 
-    const long code = RunProgram(
-        {run.toolPath, tableName, run.folder->DumpTarget(), wxS("-d") + run.databaseCopy, wxS("-fmybase")});
+    const wxString activity = wxString(_("Exporting the table ")) + tableName + _(" with the exchange tool");
+    const ChildRun exchange = RunChildProgram(
+        {run.toolPath, tableName, run.folder->DumpTarget(), wxS("-d") + run.databaseCopy, wxS("-fmybase")},
+        activity);
+    if (exchange.end != ChildRun::Exited)
+        return Fail(prompts, ChildRunFailureText(exchange, activity));
     // A packet left by a failed run may be cut short: it is not read.
+    const long code = exchange.exitCode;
     if (code != 0)
         return Fail(prompts,
                     wxString::Format(_("Exchange tool ended with error code %d for table "), int(code))

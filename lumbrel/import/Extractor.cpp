@@ -12,10 +12,17 @@ bool RunExtractor(ImportPrompts& prompts, const wxString& programPath, int nextI
                   int targetId, const wxString& databasePath, wxArrayString& lines)
 {
     std::string output;
-    const long code = RunProgramCapturing({programPath, wxString::Format(wxS("%d"), nextId),
-                                           wxString::Format(wxS("%d"), imagesFlag),
-                                           wxString::Format(wxS("%d"), targetId), databasePath},
-                                          output);
+    const wxString activity = _("Reading the old database with the extractor program");
+    const ChildRun extraction = RunChildProgram({programPath, wxString::Format(wxS("%d"), nextId),
+                                                 wxString::Format(wxS("%d"), imagesFlag),
+                                                 wxString::Format(wxS("%d"), targetId), databasePath},
+                                                activity, &output);
+    if (extraction.end == ChildRun::Cancelled || extraction.end == ChildRun::TimedOut) {
+        prompts.Message(ChildRunFailureText(extraction, activity), _("Extract error"), wxOK | wxICON_ERROR,
+                        prompts.GetParent());
+        return false;
+    }
+    const long code = extraction.exitCode;
     if (code != 0) {
         const int answer = prompts.Message(
             wxString::Format(_("Extractor program cannot be started. Error code: %d"), int(code))

@@ -1,6 +1,6 @@
 // The outside extractor program, which reads old databases of the kind this
 // program cannot read itself and prints the import lines.  Calls
-// RunProgramCapturing.
+// RunChildProgram.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -14,7 +14,7 @@ constexpr int kExtractNoImages = 2;
 
 // Runs the extractor on the database with the first new id, the images flag
 // and the target location's id, and appends every line it prints to lines.
-// On an exit code other than 0 (or output that is not text) the failure is
-// shown, nothing is appended and the result is false.
+// On an exit code other than 0 (or output that is not text), a cancelled run
+// or one past the time limit, the failure is shown, nothing is appended and the result is false.
 bool RunExtractor(ImportPrompts& prompts, const wxString& programPath, int nextId, int imagesFlag,
                   int targetId, const wxString& databasePath, wxArrayString& lines);

@@ -1,6 +1,7 @@
 #include "ImportPrompts.h"
 
 #include "Choosers.h"
+#include "CloseRequest.h"
 #include "ErrorReporting.h"
 #include "dbc.h"
 
@@ -27,7 +28,11 @@ public:
     {
     }
 
-    bool Update(int value, const wxString& message) override { return m_dialog.Update(value, message); }
+    // A close request of the program aborts as the abort button does.
+    bool Update(int value, const wxString& message) override
+    {
+        return m_dialog.Update(value, message) && !IsCloseRequested();
+    }
 
     void Hide() override { m_dialog.Hide(); }
 

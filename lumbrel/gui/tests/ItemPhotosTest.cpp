@@ -13,7 +13,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/notebook.h>
-#include <wx/quantize.h>
+#include <wx/palette.h>
 
 #include <cstring>
 
@@ -73,9 +73,12 @@ protected:
     {
         const wxString path = wxString::FromUTF8(m_folder.File(std::string(name.utf8_str())));
         wxImage written = picture;
-        // The GIF writer takes only pictures with a palette.
+        // The GIF writer takes only pictures with a palette: the fixtures
+        // are of one colour, which is the whole palette.  (wxQuantize would
+        // make one, but writes into memory it has freed.)
         if (type == wxBITMAP_TYPE_GIF) {
-            EXPECT_TRUE(wxQuantize::Quantize(picture, written, 256));
+            unsigned char red = picture.GetRed(0, 0), green = picture.GetGreen(0, 0), blue = picture.GetBlue(0, 0);
+            written.SetPalette(wxPalette(1, &red, &green, &blue));
         }
         EXPECT_TRUE(written.SaveFile(path, type)) << name;
         return path;

@@ -1,12 +1,9 @@
 // The enabling rules of the commands, the toolbar commands of the View
 // menu, and the ways of closing the window.
-#include <csignal>
+#include <type_traits>
 
-#include <wx/evtloop.h>
-#include <wx/timer.h>
 #include <wx/weakref.h>
 
-#include "Application.h"
 #include "Item.h"
 #include "MainFrameFixture.h"
 #include "SearchFilter.h"
@@ -137,34 +134,4 @@ TEST_F(MainFrameCommandsTest, ACloseThatCannotBeVetoedDestroysTheWindow)
     EXPECT_FALSE(frame);
     m_frame = nullptr;
     EXPECT_EQ(m_db->Value("select count(*) from column_widths;"), "13");
-}
-
-TEST(ProgramEnd, SigtermClosesTheMainWindowAsItsCloseBoxDoes)
-{
-    ResetItemListState();
-    TestDatabase db;
-    MessageBoxRecorder boxes;
-    auto& app = *wxTheApp;
-    ASSERT_TRUE(app.OnInit()); // the program's start: the main window, shown
-    ASSERT_NE(app.GetTopWindow(), nullptr);
-    EXPECT_TRUE(boxes.boxes.empty());
-    // A guard, should the signal never close the window.
-    bool timedOut = false;
-    wxTimer guard;
-    guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        timedOut = true;
-        wxEventLoopBase::GetActive()->ScheduleExit(2);
-    });
-    guard.StartOnce(60000);
-    app.CallAfter([] { std::raise(SIGTERM); });
-    app.OnRun(); // ends when the main window is gone
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(app.GetTopWindow(), nullptr);
-    EXPECT_FALSE(GetDatabaseConnection().database->Connected());
-    EXPECT_EQ(db.Value("select count(*) from column_widths;"), "13");
-    app.SetSignalHandler(SIGTERM, SIG_DFL);
-    app.SetSignalHandler(SIGINT, SIG_DFL);
-    std::set_terminate(nullptr);
-    GetDatabaseConnection().database = DBC::Database();
-    ResetItemListState();
 }

@@ -5,7 +5,7 @@
 // both programs by the build paths given to them.
 #pragma once
 
-#include "ChildProgram.h"
+#include "DbTesting.h"
 #include "EnginePacket.h"
 
 #include <wx/strconv.h>
@@ -86,10 +86,10 @@ inline void WriteDescription(const std::string& file, const std::vector<OldTable
 // maker fails.
 inline void MakeOldDatabase(const std::string& maker, const std::string& path, const std::string& description)
 {
-    const long code
-        = RunProgram({wxString::FromUTF8(maker), wxString::FromUTF8(path), wxString::FromUTF8(description)});
+    int code = 0;
+    const std::string output = dbtesting::RunProgram({maker, path, description}, &code);
     if (code != 0)
-        throw std::runtime_error("qhimaker ended with " + std::to_string(code) + " for " + path);
+        throw std::runtime_error("qhimaker ended with " + std::to_string(code) + " for " + path + ": " + output);
 }
 
 } // namespace olddb
