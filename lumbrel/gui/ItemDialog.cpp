@@ -3,6 +3,7 @@
 #include "ItemDialog.h"
 
 #include "Categories.h"
+#include "ColumnLimits.h"
 #include "DatabaseConnection.h"
 #include "EditingIcons.h"
 #include "FailureGuard.h"
@@ -20,6 +21,7 @@
 #include <wx/intl.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -83,6 +85,29 @@ void ItemDialog::SetItem(Item* item)
     FillProperties();
     FillNotes();
     LoadPhotos(item);
+}
+
+bool ItemDialog::Validate()
+{
+    wxString refused;
+    const std::pair<wxTextCtrl*, wxString> fields[]
+        = {{m_nameText, _("Item name")},   {m_serialText, _("Serial number")}, {m_barcodeText, _("Bar code")},
+           {m_quantityText, _("Quantity")}, {m_yearText, _("Year made")},      {m_valueText, _("Value")},
+           {m_policyText, _("Policy")},     {m_commentText, _("Comment")},     {m_insuredText, _("Insured")}};
+    for (const auto& [text, what] : fields)
+        if (refused.empty() && text->GetValue().length() > kPropertyValueLength)
+            refused = TooLongText(what, kPropertyValueLength);
+    for (const ItemNote& note : m_notes) {
+        if (refused.empty() && note.description.length() > kNoteDescriptionLength)
+            refused = TooLongText(_("Note"), kNoteDescriptionLength);
+        if (refused.empty() && note.cost.length() > kNoteCostLength)
+            refused = TooLongText(_("Cost"), kNoteCostLength);
+    }
+    if (!refused.empty()) {
+        wxMessageBox(refused, _("Error"), wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    return ItemDialogGUI::Validate();
 }
 
 void ItemDialog::UpdateItem()

@@ -44,6 +44,10 @@ public:
     // Deletes the stored photos removed since the attach and writes the
     // controls back into the attached item; afterwards no item is attached.
     void UpdateItem();
+
+    // OK: refuses, with a message, a text that its column cannot hold; the
+    // dialog stays open and nothing is saved.
+    bool Validate() override;
     // Stores every photo that is new or changed under the owner (which must
     // have its id by now), then deletes the stored originals of the changed
     // ones, and detaches the owner.  A failure part-way leaves an original

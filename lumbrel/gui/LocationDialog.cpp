@@ -1,5 +1,6 @@
 #include "LocationDialog.h"
 
+#include "ColumnLimits.h"
 #include "DatabaseConnection.h"
 #include "EditingIcons.h"
 #include "FailureGuard.h"
@@ -9,6 +10,7 @@
 #include "LocationTree.h"
 
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
@@ -45,8 +47,29 @@ LocationDialog::LocationDialog(wxWindow* parent, Location* location)
 
 LocationDialog::~LocationDialog() = default;
 
+bool LocationDialog::Validate()
+{
+    const struct {
+        wxTextCtrl* text;
+        unsigned long limit;
+        wxString what;
+    } fields[] = {{m_nameText, kLocationNameLength, _("Location name")},
+                  {m_descriptionText, kLocationDescriptionLength, _("Description")}};
+    for (const auto& field : fields) {
+        if (field.text->GetValue().length() > field.limit) {
+            wxMessageBox(TooLongText(field.what, field.limit), _("Error"), wxOK | wxICON_ERROR, this);
+            field.text->SetFocus();
+            return false;
+        }
+    }
+    return LocationDialogGUI::Validate();
+}
+
 void LocationDialog::Save()
 {
+    const wxString oldName = m_location->GetName();
+    const wxString oldDescription = m_location->GetDescription();
+    const int oldType = m_location->GetType();
     m_location->SetName(m_nameText->GetValue());
     m_location->SetDescription(m_descriptionText->GetValue());
     const wxTreeItemId selected = m_typeTree->GetSelection();
@@ -59,8 +82,16 @@ void LocationDialog::Save()
         }
         child = m_typeTree->GetNextChild(m_typeTree->GetRootItem(), cookie);
     }
-    // Stored first: a new location's photos need its id.
-    SaveLocation(GetDatabaseConnection().database, m_location);
+    // Stored first: a new location's photos need its id.  The model keeps
+    // only what was stored.
+    try {
+        SaveLocation(GetDatabaseConnection().database, m_location);
+    } catch (...) {
+        m_location->SetName(oldName);
+        m_location->SetDescription(oldDescription);
+        m_location->SetType(oldType);
+        throw;
+    }
     if (m_photoDialog) {
         m_photoDialog->UpdateItem();
         m_photoDialog->StoreNewPhotos();

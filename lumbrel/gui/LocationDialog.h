@@ -22,8 +22,13 @@ public:
     // Writes the name, the description and the chosen type into the
     // location, stores it (a new location receives its id), then applies
     // the photo changes confirmed in the photo dialog.  Lets every failure
-    // through; the location keeps the values written before it.
+    // through; when the location could not be stored it gets its earlier
+    // name, description and type back.
     void Save();
+
+    // OK: refuses, with a message, a name or description that its column
+    // cannot hold; the dialog stays open.
+    bool Validate() override;
 
     // The photo dialog kept since the last confirmed "&Photos", or null.
     ItemDialog* GetPhotoDialog() const { return m_photoDialog; }

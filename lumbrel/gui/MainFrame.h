@@ -89,6 +89,11 @@ protected:
     void OnShowPhoto(wxCommandEvent& event) override;
     // Applies the search bar to the list and keeps or moves the selection.
     void RunSearch();
+    // Takes the list's rows from the model again after a command changed
+    // them, and counts them in the status bar.
+    void RefreshList();
+    // The status bar's count and total value of the list's location.
+    void ShowListTotals();
 
     // Moving (MainFrameMove.cpp).
     void OnMove(wxCommandEvent& event) override;

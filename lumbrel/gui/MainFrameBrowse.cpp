@@ -215,6 +215,23 @@ void MainFrame::RunSearch()
     m_clearButton->Enable(!text.empty());
 }
 
+void MainFrame::RefreshList()
+{
+    m_itemList->UpdateList();
+    ShowListTotals();
+}
+
+void MainFrame::ShowListTotals()
+{
+    Location* location = m_itemList->GetLocation();
+    if (!location)
+        return;
+    const long count = m_itemList->GetItemCount();
+    const wxString format = !GetSearchFilter().GetText().empty() ? _("%ld items found in %s. Total value: %0.2f")
+                                                         : _("%ld items in %s. Total value: %0.2f");
+    m_statusBar->SetStatusText(TotalsText(format, count, location->GetName(), location->GetTotalValue()), 0);
+}
+
 void MainFrame::OnGoToLocation(wxCommandEvent&)
 {
     RunShowingFailures([&] {

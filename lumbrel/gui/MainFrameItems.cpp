@@ -83,7 +83,7 @@ void MainFrame::OnAddItem(wxCommandEvent&)
         Item* added = item.release();
         location->AddItem(added);
 
-        m_itemList->UpdateList();
+        RefreshList();
         m_lastSelectedItem = nullptr;
         ShowItemPhoto(m_itemList->SelectItem(added), 0);
     });
@@ -100,18 +100,26 @@ void MainFrame::EditItem()
         AttachedItem attached(m_itemDialog, item);
         if (m_itemDialog->ShowModal() != wxID_OK)
             return;
+        // The model keeps only what was stored.
+        const PropertyMap properties = item->GetProperties();
+        const ItemNoteArray notes = item->GetNotes();
         try {
             m_itemDialog->UpdateItem();
-            SaveItem(GetDatabaseConnection().database, item);
+            try {
+                SaveItem(GetDatabaseConnection().database, item);
+            } catch (...) {
+                item->GetProperties() = properties;
+                item->GetNotes() = notes;
+                throw;
+            }
             m_itemDialog->StoreNewPhotos();
         } catch (...) {
-            // The item keeps the dialog's values in memory: show them.
-            m_itemList->UpdateList();
+            RefreshList();
             m_lastSelectedItem = nullptr;
             m_itemList->SelectItem(item);
             throw;
         }
-        m_itemList->UpdateList();
+        RefreshList();
         m_lastSelectedItem = nullptr;
         // The edit may have taken the item out of the search: the first row
         // is selected then.
@@ -142,7 +150,7 @@ void MainFrame::OnCloneItem(wxCommandEvent&)
         Item* added = clone.release();
         source->GetLocation()->AddItem(added);
 
-        m_itemList->UpdateList();
+        RefreshList();
         m_lastSelectedItem = nullptr;
         m_itemList->SelectItem(added);
         CopyPhotos(GetDatabaseConnection(), *source, *added);
@@ -174,7 +182,7 @@ void MainFrame::DeleteSelectedItem()
         DestroyItems({item});
     } else {
         StoreItemMove(item, location, bin);
-        m_itemList->UpdateList();
+        RefreshList();
     }
     m_lastSelectedItem = nullptr;
     ShowItemPhoto(m_itemList->GetSelectedItem(), 0);
@@ -190,7 +198,7 @@ void MainFrame::DestroyItems(const std::vector<Item*>& items)
     }
     // The rows and the thumbnails are taken from the model again, so that
     // neither shows a destroyed item.
-    m_itemList->UpdateList();
+    RefreshList();
     for (Item* item : items)
         delete item;
 }

@@ -79,11 +79,12 @@ void MainFrame::EditLocation()
         try {
             dialog.Save();
         } catch (...) {
-            // The location holds the new values in memory: show them.
+            // The tree shows what the model holds after the failure.
             m_locationTree->Rebuild();
             throw;
         }
         m_locationTree->Rebuild();
+        ShowListTotals();
     });
 }
 
@@ -116,7 +117,7 @@ void MainFrame::DestroyLocation(Location* location)
     // above it takes its rows from the model again.
     m_itemList->ForgetLocation(location);
     if (m_itemList->GetLocation())
-        m_itemList->UpdateList();
+        RefreshList();
     // The parent is selected, and so shown, before the removed nodes go.
     m_locationTree->SelectLocation(parent);
     m_locationTree->Rebuild();

@@ -114,7 +114,7 @@ void MainFrame::MoveLocation(Location* moved, Location* source, Location* target
         siblings.insert(position, moved);
         moved->SetParent(source);
         m_locationTree->Rebuild();
-        m_itemList->UpdateList();
+        RefreshList();
         throw;
     }
     m_locationTree->Rebuild();
@@ -132,7 +132,7 @@ void MainFrame::StoreItemMove(Item* item, Location* source, Location* target)
         // Not stored: back where the database keeps it.
         target->RemoveItem(item);
         source->AddItem(item);
-        m_itemList->UpdateList();
+        RefreshList();
         throw;
     }
 }
@@ -153,7 +153,7 @@ void MainFrame::ShowLocation(Location* location)
     // Selecting the location shown already changes nothing by itself, but
     // its rows have changed.
     if (m_itemList->GetLocation() == shown) {
-        m_itemList->UpdateList();
+        RefreshList();
         m_lastSelectedItem = nullptr;
     }
 }

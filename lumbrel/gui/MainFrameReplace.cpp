@@ -25,4 +25,5 @@ void MainFrame::OnFindReplace(wxCommandEvent&)
     const long rows = m_itemList->GetItemCount();
     if (rows > 0)
         m_itemList->RefreshItems(0, rows - 1);
+    ShowListTotals();
 }

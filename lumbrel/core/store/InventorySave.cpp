@@ -1,6 +1,8 @@
 // Storing and deleting single items and locations, and the lowest id in use.
 #include "InventoryStore.h"
 
+#include "ColumnLimits.h"
+
 #include "DateConversion.h"
 #include "Item.h"
 #include "JXError.h"
@@ -43,6 +45,7 @@ void DeleteRow(DBC::Database database, const char* sql, int id)
 
 void SaveLocation(DBC::Database database, Location* location)
 {
+    CheckLocationFits(*location);
     const int parentId = location->GetParent() ? location->GetParent()->GetId() : 0;
     Work work = StartWork(database);
     DBC::Statement& st = work.statement;
@@ -65,6 +68,7 @@ void SaveItem(DBC::Database database, Item* item)
 {
     if (!item->GetLocation())
         throw JXError(_("No parent for item"));
+    CheckItemFits(*item);
 
     Work work = StartWork(database);
     DBC::Statement& st = work.statement;

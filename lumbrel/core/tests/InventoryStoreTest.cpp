@@ -231,8 +231,18 @@ TEST_F(InventoryStore, FailedSaveRollsBackTheWholeItem)
     SaveItem(Db(), item);
     const int id = item->GetId();
 
+    // A text longer than its column is refused before anything is written.
     item->SetProperty(wxS("Name"), wxS("second"));
-    item->SetProperty(wxS("Comment"), wxString(wxS('x'), 9000)); // longer than the column
+    item->SetProperty(wxS("Comment"), wxString(wxS('x'), 9000));
+    EXPECT_THROW(SaveItem(Db(), item), JXError);
+    EXPECT_EQ(Rows("item_property where property_value = 'first'"), 1);
+    EXPECT_EQ(Rows("item_property"), 1);
+
+    // The database refusing the last row undoes the rows before it.
+    item->SetProperty(wxS("Comment"), wxS("refused"));
+    Exec("create exception e_test 'injected failure'");
+    Exec("create trigger property_fail for item_property before insert as begin "
+         "if (new.property_value = 'refused') then exception e_test; end");
     EXPECT_THROW(SaveItem(Db(), item), DBC::Exception);
     EXPECT_EQ(item->GetId(), id);
     EXPECT_EQ(Rows("item_property where property_value = 'first'"), 1);

@@ -1,6 +1,7 @@
 #include "LocationDialogGUI.h"
 
 #include "LayoutParts.h"
+#include "TextLimit.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -34,6 +35,7 @@ LocationDialogGUI::LocationDialogGUI(wxWindow* parent, int id, wxString title, w
     m_nameLabel->Wrap(-1);
     nameColumn->Add(m_nameLabel, 0, wxTOP | wxBOTTOM | wxRIGHT, 3);
     m_nameText = new wxTextCtrl(m_contentPanel, wxID_ANY, wxEmptyString);
+    LimitTyping(m_nameText, 200);
     nameColumn->Add(m_nameText, 0, wxEXPAND, 5);
     grid->Add(nameColumn, 1, wxEXPAND, 5);
     m_photosButton = new wxButton(m_contentPanel, ID_PHOTOS, _("&Photos"));
@@ -53,6 +55,7 @@ LocationDialogGUI::LocationDialogGUI(wxWindow* parent, int id, wxString title, w
     grid->Add(m_typeTree, 1, wxEXPAND, 5);
     m_descriptionText = new wxTextCtrl(m_contentPanel, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                        wxDefaultSize, wxTE_MULTILINE);
+    LimitTyping(m_descriptionText, 2000);
     m_descriptionText->SetMinSize(wxSize(200, 100));
     grid->Add(m_descriptionText, 1, wxEXPAND, 5);
     contentSizer->Add(grid, 1, wxEXPAND, 5);

@@ -5,6 +5,9 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 // Room left for new characters when they replace the selection.
@@ -67,5 +70,41 @@ void LimitTyping(wxTextCtrl* text, unsigned long maxLength)
             text->WriteText(pasted.Left(room));
         else
             wxBell();
+    });
+    // Everything else (a middle-click paste, a drop): the toolkit marks the
+    // field modified for a change of the user's, never for one of the
+    // program's, and leaves the cursor behind what came in.  The length
+    // before is taken at every change and whenever the program is idle, so
+    // that a value set without an event counts too.
+    auto before = std::make_shared<size_t>(text->GetValue().length());
+    const auto remember = [text, before](wxEvent& event) {
+        event.Skip();
+        *before = text->GetValue().length();
+    };
+    text->Bind(wxEVT_SET_FOCUS, remember);
+    text->Bind(wxEVT_UPDATE_UI, remember);
+    text->Bind(wxEVT_TEXT, [text, maxLength, before](wxCommandEvent& event) {
+        event.Skip();
+        const wxString value = text->GetValue();
+        const bool byUser = text->IsModified();
+        text->DiscardEdits();
+        const size_t allowed = std::max<size_t>(maxLength, *before);
+        if (!byUser || value.length() <= allowed) {
+            *before = value.length();
+            return;
+        }
+        const size_t excess = value.length() - allowed;
+        *before = allowed;
+        // What came in ends at the cursor once the toolkit has placed it
+        // there, after its insertion: the end of it goes.
+        text->CallAfter([text, value, excess] {
+            if (text->GetValue() != value)
+                return;
+            const size_t cursor = std::min<size_t>(static_cast<size_t>(text->GetInsertionPoint()), value.length());
+            const size_t from = cursor > excess ? cursor - excess : 0;
+            text->ChangeValue(value.Left(from) + value.Mid(from + excess));
+            text->SetInsertionPoint(static_cast<long>(from));
+            wxBell();
+        });
     });
 }

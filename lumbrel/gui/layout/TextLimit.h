@@ -11,7 +11,9 @@
 class wxTextCtrl;
 
 // From now on, a typed character or a paste that would make the text longer
-// than maxLength characters is refused (a paste is cut to what still fits).
-// Text that the program puts in the field keeps any length, and deleting
-// from an over-long text stays possible.
+// than maxLength characters is refused (a paste is cut to what still fits);
+// so is text that arrives any other way the user has (a middle-click paste,
+// a drop): the part put in is cut to what fits.  Text that the program puts
+// in the field keeps any length, and deleting from an over-long text stays
+// possible.
 void LimitTyping(wxTextCtrl* text, unsigned long maxLength);

@@ -4,6 +4,7 @@
 #include "EditingFixture.h"
 #include "ItemDialog.h"
 #include "PhotoEntry.h"
+#include "ToolkitInput.h"
 
 #include <wx/imaglist.h>
 #include <wx/textctrl.h>
@@ -206,18 +207,65 @@ TEST_F(LocationDialogTest, ConfirmedPhotosWaitForSave)
     EXPECT_TRUE(script.dialogs.empty());
 }
 
-TEST_F(LocationDialogTest, AFailedSaveLeavesTheEditedValuesInMemory)
+TEST_F(LocationDialogTest, AFailedSaveLeavesTheStoredValuesInMemory)
 {
     Exec("create exception e_test 'injected failure'");
     Exec("create trigger location_fail for location before update as begin exception e_test; end");
     Location* shelf = FindLocation(13);
+    const wxString name = shelf->GetName();
+    const wxString description = shelf->GetDescription();
+    const int type = shelf->GetType();
     LocationDialog& dialog = Open(shelf);
     dialog.m_nameText->SetValue(wxS("Top shelf"));
     dialog.m_descriptionText->SetValue(wxS("moved"));
     ChooseType(wxS("Other"));
     EXPECT_THROW(dialog.Save(), DBC::Exception);
-    EXPECT_EQ(shelf->GetName(), wxS("Top shelf"));
-    EXPECT_EQ(shelf->GetDescription(), wxS("moved"));
-    EXPECT_EQ(shelf->GetType(), 4);
+    EXPECT_EQ(shelf->GetName(), name);
+    EXPECT_EQ(shelf->GetDescription(), description);
+    EXPECT_EQ(shelf->GetType(), type);
+    EXPECT_EQ(Stored(13, "name"), "Shelf");
+}
+
+TEST_F(LocationDialogTest, TextsLongerThanTheirColumnsAreRefusedBeforeSaving)
+{
+    Location* shelf = FindLocation(13);
+    LocationDialog& dialog = Open(shelf);
+    struct Case {
+        wxTextCtrl* text;
+        size_t limit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dialog.m_nameText, 200, "Location name is too long: it may hold at most 200 characters."},
+        {dialog.m_descriptionText, 2000, "Description is too long: it may hold at most 2000 characters."},
+    };
+    for (const Case& c : cases) {
+        // Typing stops at the limit.
+        c.text->ChangeValue(wxString(c.limit - 1, wxS('a')));
+        EXPECT_EQ(TypeText(c.text, wxS("bc")), 1u);
+        EXPECT_EQ(c.text->GetValue().length(), c.limit);
+        // Text that arrives otherwise (a middle-click paste, a drop) is cut
+        // to what fits, where it was put.
+        c.text->ChangeValue(wxS("ab") + wxString(c.limit - 4, wxS('a')));
+        c.text->SetInsertionPoint(1);
+        InsertAsTheToolkitDoes(c.text, wxS("xyz"));
+        wxTheApp->ProcessPendingEvents();
+        EXPECT_EQ(c.text->GetValue().length(), c.limit);
+        EXPECT_TRUE(c.text->GetValue().StartsWith(wxS("axyb"))) << c.text->GetValue().Left(8);
+        // What the program puts in is kept whole.
+        c.text->WriteText(wxS("xyz"));
+        EXPECT_EQ(c.text->GetValue().length(), c.limit + 3);
+        // A value the program set longer than the column is refused on OK.
+        c.text->ChangeValue(wxString(c.limit + 1, wxS('a')));
+        DialogScript script;
+        EXPECT_FALSE(dialog.Validate());
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].message, wxString::FromUTF8(c.message));
+        EXPECT_EQ(script.boxes[0].caption, wxS("Error"));
+        c.text->ChangeValue(wxS("x"));
+    }
+    DialogScript none;
+    EXPECT_TRUE(dialog.Validate());
+    EXPECT_TRUE(none.boxes.empty());
     EXPECT_EQ(Stored(13, "name"), "Shelf");
 }

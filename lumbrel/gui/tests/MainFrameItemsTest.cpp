@@ -52,6 +52,8 @@ TEST_F(MainFrameItemsTest, AddItemStoresTheDefaultsAndTheDialogsFields)
     EXPECT_EQ(Rows(), (std::vector<wxString> {wxS("Blender"), wxS("Kettle"), wxS("Toaster")}));
     EXPECT_EQ(SelectedName(), wxS("Blender"));
     EXPECT_EQ(Named(wxS("Kitchen"))->GetOwnItems().front()->GetProperty(wxS("Name")), wxS("Blender"));
+    // The status bar counts the new row (its value is the default 0.00).
+    EXPECT_EQ(Status(), wxS("3 items in Kitchen. Total value: 55.00"));
 
     // Cancel: nothing stored, nothing left behind.
     m_script->Expect<ItemDialog>([](ItemDialog& dialog) {
