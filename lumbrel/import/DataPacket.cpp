@@ -79,6 +79,35 @@ wxString DecodeEntities(const wxString& text)
     return decoded;
 }
 
+wxString DecodeXmlName(const wxString& name)
+{
+    if (name.find(wxS("_x")) == wxString::npos)
+        return name;
+    wxString decoded;
+    decoded.reserve(name.length());
+    size_t position = 0;
+    while (position < name.length()) {
+        if (position + 7 <= name.length() && name[position] == '_' && name[position + 1] == 'x'
+            && name[position + 6] == '_') {
+            unsigned code = 0;
+            bool hex = true;
+            for (size_t i = position + 2; i < position + 6 && hex; ++i) {
+                const int digit = HexDigitValue(name[i]);
+                hex = digit >= 0;
+                code = code * 16 + unsigned(std::max(digit, 0));
+            }
+            if (hex && code != 0 && (code < 0xD800 || code > 0xDFFF)) {
+                decoded << wxUniChar(code);
+                position += 7;
+                continue;
+            }
+        }
+        decoded << name[position];
+        ++position;
+    }
+    return decoded;
+}
+
 bool ReadDataPacket(const wxString& packet, const wxString& tableName, const std::vector<wxString>& wanted,
                     QhiRows& rows, wxString& error)
 {
@@ -88,7 +117,9 @@ bool ReadDataPacket(const wxString& packet, const wxString& tableName, const std
         return false;
     }
     static const wxString fieldStart = wxS("<FIELD attrname=\"");
+    // Each column's name and the XML name the rows carry it under.
     std::vector<wxString> columns;
+    std::vector<wxString> written;
     size_t position = 0;
     while (position < fieldsEnd) {
         const size_t start = packet.find(fieldStart, position);
@@ -98,7 +129,8 @@ bool ReadDataPacket(const wxString& packet, const wxString& tableName, const std
         const size_t quote = packet.find('"', nameStart);
         if (quote == wxString::npos)
             break;
-        columns.push_back(DecodeEntities(packet.substr(nameStart, quote - nameStart)));
+        written.push_back(DecodeEntities(packet.substr(nameStart, quote - nameStart)));
+        columns.push_back(DecodeXmlName(written.back()));
         position = quote + 1;
     }
     if (columns.empty()) {
@@ -115,8 +147,10 @@ bool ReadDataPacket(const wxString& packet, const wxString& tableName, const std
     // The attribute patterns to find, one per wanted column; the quote and
     // blank before the name keep "State" from matching inside "RowState".
     std::vector<wxString> patterns;
-    for (const wxString& name : wanted)
-        patterns.push_back(wxS("\" ") + name + wxS("=\""));
+    for (const wxString& name : wanted) {
+        const size_t column = size_t(std::find(columns.begin(), columns.end(), name) - columns.begin());
+        patterns.push_back(wxS("\" ") + written[column] + wxS("=\""));
+    }
     static const wxString rowStart = wxS("<ROW ");
     static const wxString rowEnd = wxS("\" />");
     position = fieldsEnd;

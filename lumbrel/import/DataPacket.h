@@ -31,3 +31,8 @@ bool ReadDataPacketBytes(const std::string& bytes, const wxString& tableName,
 // left-to-right pass ("&amp;lt;" gives "&lt;"); anything else stays as it
 // is.
 wxString DecodeEntities(const wxString& text);
+
+// A column name as the packet writes it (an XML name) back to the column's
+// name: every _xHHHH_ (four hexadecimal digits) is the character of that
+// code point ("First_x0020_Name" gives "First Name"); anything else stays.
+wxString DecodeXmlName(const wxString& name);

@@ -154,6 +154,30 @@ TEST(DataPacket, EntitiesAreDecodedInOnePass)
         EXPECT_EQ(DecodeEntities(wxString::FromUTF8(c.text)), wxString::FromUTF8(c.decoded)) << c.text;
 }
 
+TEST(DataPacket, ColumnsAreFoundUnderTheirXmlNames)
+{
+    // Names XML does not allow come as XML names, the same in FIELDS and in
+    // the rows; a name without escapes is taken as it stands.
+    const std::string packet = PacketText(
+        {{"First_x0020_Name", "string\" WIDTH=\"20"}, {"_x0052_owState", "string\" WIDTH=\"5"},
+         {"a_x005F_x", "i4"}, {"_x0031_st_x0026_", "i4"}, {"Plain_x12", "i4"}},
+        {{"Ann", "new", "1", "2", "3"}});
+    const Read read = ReadPacket(packet, {wxS("Plain_x12"), wxS("1st&"), wxS("a_x"), wxS("RowState"),
+                                          wxS("First Name")});
+    EXPECT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.rows, (QhiRows {Row({"3", "2", "1", "new", "Ann"})}));
+
+    const struct {
+        const char* written;
+        const char* name;
+    } cases[] = {
+        {"A_x0020_B", "A B"}, {"_x00E9_t_x00E9_", "\xC3\xA9t\xC3\xA9"}, {"a_x005F_x0041_", "a_x0041_"},
+        {"_x", "_x"}, {"_x12G4_", "_x12G4_"}, {"_x0000_", "_x0000_"}, {"_xD800_", "_xD800_"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeXmlName(wxString::FromUTF8(c.written)), wxString::FromUTF8(c.name)) << c.written;
+}
+
 TEST(StrictText, SignaturesSelectTheEncodingAndInvalidBytesGiveNothing)
 {
     const wxString expected = wxString::FromUTF8("<A\xC3\xA9>");

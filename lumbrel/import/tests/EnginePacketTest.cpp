@@ -13,17 +13,18 @@
 namespace {
 
 // Characters the packet escapes or the reader searches for come often; the
-// rest of the engine's 8-bit characters (all but the NUL that ends its
-// texts) now and then.
+// rest of the engine's 8-bit characters that XML carries (all but the
+// controls other than TAB, CR and LF, which the writer refuses) now and
+// then.
 std::u16string RandomText(std::mt19937& random)
 {
-    static const std::u16string often = u"\"&<>;=/ #x0\r\nA";
+    static const std::u16string often = u"\"&<>;=/ #x0\r\nA\t";
     std::u16string text;
     for (int n = int(random() % 40); n > 0; --n) {
         if (random() % 2)
             text += often[random() % often.size()];
         else
-            text += AnsiCharToWide(static_cast<unsigned char>(1 + random() % 255));
+            text += AnsiCharToWide(static_cast<unsigned char>(0x20 + random() % 224));
     }
     return text;
 }

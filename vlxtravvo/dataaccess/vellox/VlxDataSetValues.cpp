@@ -360,7 +360,10 @@ void TVlxDataSet::WriteFieldValue(TField* field, const void* buffer, TRecordBuff
             default:
                 DatabaseError("This precision is not allowed for a Vellox time field");
             }
-            time = (time + unit / 2) / unit * unit % kTimeUnitsPerDay;
+            // A time of day, rounded to the precision but never past the
+            // day's last step (23:59:59.999 stays in its day).
+            time %= kTimeUnitsPerDay;
+            time = std::min((time + unit / 2) / unit * unit, kTimeUnitsPerDay - unit);
         }
         SetFieldTime(record, offset, width, isNull, time, level, option);
         break;

@@ -162,6 +162,11 @@ public:
 
     std::u16string ErrorText; // the "%s" of the current error
     uint8_t StrictTypes = 0;
+    // Not 0: a date or time stamp compared with a number is a type mismatch
+    // (44) instead of a comparison of days; the filters of the export and
+    // import loops set it, where a date written as 10/2/1999 would
+    // otherwise select by a quotient.
+    uint8_t DatesApartFromNumbers = 0;
     uint8_t RangeOptimization = 0;
     uint8_t ErrorTrap = 0;
     uint8_t AssignmentGuard = 0;

@@ -26,6 +26,15 @@ namespace {
 constexpr int32_t kIgnoredError = 9999;
 constexpr int32_t kRecordNotFound = 19;
 
+// Messages whose argument is a file name: the engine keeps names in its
+// internal form ("\" between folders), users read them with "/".
+bool NamesAFile(int32_t number)
+{
+    static constexpr int32_t kFileMessages[]
+        = {1, 2, 3, 10, 12, 22, 31, 37, 72, 103, 111, 141, 142, 155, 185};
+    return std::find(std::begin(kFileMessages), std::end(kFileMessages), number) != std::end(kFileMessages);
+}
+
 std::string DefaultPrivateDirectory(bool& isDefault)
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -122,6 +131,8 @@ void TVlxServices::SetError(int32_t number, const std::string& text)
         return;
     errorNumber_ = static_cast<int16_t>(-number);
     errorText_ = text;
+    if (NamesAFile(number))
+        std::replace(errorText_.begin(), errorText_.end(), '\\', '/');
     errorState_ = vesEngine;
     if (number != kRecordNotFound)
         WriteLog(2, Format("Error %d", {number}), GetErrorMessage());

@@ -8,7 +8,9 @@
 //          0x8B and 0xF5 accepted when reading
 //   1..3   date of the last update (written as 90, 6, 26)
 //   4      record count (uint32)          8   header size (uint16)
-//   10     record size (uint16)           12  20 reserved bytes
+//   10     record size (uint16)           12  20 reserved bytes, of which
+//          29 is the code page mark (written: 0x03 Windows-1252, 0x02 for
+//          code page 850)
 //   32     one 32-byte descriptor per field: name (11 bytes, zero-padded),
 //          type letter, offset in the record (4 bytes), length, decimals,
 //          14 zero bytes
@@ -43,6 +45,10 @@ constexpr uint8_t kVersionPlain = 0x03;
 constexpr uint8_t kVersionWithMemo = 0x83;
 constexpr uint8_t kVersionDBase4Memo = 0x8B;
 constexpr uint8_t kVersionFoxProMemo = 0xF5;
+// Byte 29 of the header: the mark of the code page the texts are written in.
+constexpr int32_t kCodePageByte = 29;
+constexpr uint8_t kCodePageOem = 0x02;  // code page 850
+constexpr uint8_t kCodePageAnsi = 0x03; // Windows-1252
 constexpr int32_t kDbtBlockSize = 512;
 constexpr int32_t kFptDefaultBlockSize = 64;
 // A C field holds at most this many characters (the length byte would

@@ -80,6 +80,34 @@ std::string FieldNameForColumn(const std::string& columnName)
     return name;
 }
 
+std::vector<std::string> FieldNamesForColumns(const std::vector<std::string>& columnNames)
+{
+    std::vector<std::string> names;
+    for (const std::string& column : columnNames)
+        names.push_back(FieldNameForColumn(column));
+    const std::vector<std::string> natural = names;
+    auto taken = [&](const std::string& name, size_t upTo) {
+        return std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(upTo), name)
+                != names.begin() + static_cast<std::ptrdiff_t>(upTo)
+            || std::find(natural.begin() + static_cast<std::ptrdiff_t>(upTo) + 1, natural.end(), name)
+                   != natural.end();
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i])
+            == names.begin() + static_cast<std::ptrdiff_t>(i))
+            continue;
+        for (int32_t n = 1;; ++n) {
+            const std::string number = std::to_string(n);
+            const std::string candidate = natural[i].substr(0, 10 - number.size()) + number;
+            if (!taken(candidate, i)) {
+                names[i] = candidate;
+                break;
+            }
+        }
+    }
+    return names;
+}
+
 bool FieldForColumnType(const TVlxDBaseColumnSource& column, char& type, int32_t& length, int32_t& decimals)
 {
     decimals = 0;
@@ -150,6 +178,10 @@ int32_t DefineDbfFromColumns(TVlxDBaseFile& file, const std::vector<TVlxDBaseCol
     std::vector<TVlxDBaseField> fields;
     int64_t offset = 1;
     bool memo = false;
+    std::vector<std::string> columnNames;
+    for (size_t c = 0; c < count; ++c)
+        columnNames.push_back(columns[c].Name);
+    const std::vector<std::string> fieldNames = FieldNamesForColumns(columnNames);
     for (size_t c = 0; c < count; ++c) {
         char type = 0;
         int32_t length = 0;
@@ -157,7 +189,7 @@ int32_t DefineDbfFromColumns(TVlxDBaseFile& file, const std::vector<TVlxDBaseCol
         if (!FieldForColumnType(columns[c], type, length, decimals))
             return -kErrUnknownType;
         TVlxDBaseField field;
-        const std::string name = FieldNameForColumn(columns[c].Name);
+        const std::string& name = fieldNames[c];
         std::copy(name.begin(), name.end(), field.Bytes);
         field.Bytes[11] = static_cast<uint8_t>(type);
         kxLE::PutU32(field.Bytes + 12, static_cast<uint32_t>(offset));
@@ -175,6 +207,8 @@ int32_t DefineDbfFromColumns(TVlxDBaseFile& file, const std::vector<TVlxDBaseCol
     file.Fields = std::move(fields);
     std::fill(std::begin(file.Header), std::end(file.Header), 0);
     file.Header[0] = memo ? kVersionWithMemo : kVersionPlain;
+    // Texts are Windows-1252 unless the writer converts them to OEM.
+    file.Header[kCodePageByte] = kCodePageAnsi;
     std::copy(std::begin(kWrittenDate), std::end(kWrittenDate), file.Header + 1);
     file.SetRecordCount(0);
     kxLE::PutU16(file.Header + 8, static_cast<uint16_t>(headerSize));

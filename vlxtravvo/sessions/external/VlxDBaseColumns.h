@@ -51,12 +51,17 @@ namespace VlxDBase {
 // The name of the field made for a column: umlauts and sharp s spelled
 // out (AE, OE, UE, SS), hyphens dropped, cut to 10 characters, upper case.
 std::string FieldNameForColumn(const std::string& columnName);
+// The field names of a table's columns, in order, each unique: a column
+// whose name is an earlier column's after the cut gets a short number in
+// place of its tail (DESCRIPTIO, DESCRIPTI1), never another column's name.
+std::vector<std::string> FieldNamesForColumns(const std::vector<std::string>& columnNames);
 // The field made for an engine column: type letter, length and decimals.
 // False for a type code that has no field.
 bool FieldForColumnType(const TVlxDBaseColumnSource& column, char& type, int32_t& length, int32_t& decimals);
 
 // Header and fields for the first n columns (all when n < 1 or beyond
-// their number); version 0x83 when one of them is a memo, record count 0.
+// their number); version 0x83 when one of them is a memo, record count 0,
+// the code page mark of Windows-1252.
 // -144 for a column type without a field, -152 when the header or the
 // record would outgrow the format's 16-bit sizes.
 int32_t DefineDbfFromColumns(TVlxDBaseFile& file, const std::vector<TVlxDBaseColumnSource>& columns,

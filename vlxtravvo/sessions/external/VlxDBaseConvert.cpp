@@ -152,6 +152,7 @@ int32_t RelationToDbf(TVlxRelation& relation, TVlxDbfRecordSource& records, TkxF
         relation.ReportError(-result, parameter);
         return -result;
     }
+    file.Header[kCodePageByte] = oem ? kCodePageOem : kCodePageAnsi;
     if (CreateDbf(fileSystem, name, file) != 0) {
         CloseDbf(file);
         relation.ReportError(kErrWrite, name);

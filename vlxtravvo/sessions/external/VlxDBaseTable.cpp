@@ -5,6 +5,8 @@
 #include "VlxDBaseConvert.h"
 #include "VlxDBaseNumber.h"
 #include "VlxMessages.h"
+#include "VlxTableColumns.h"
+#include "WinPaths.h"
 
 TDBaseTable::TDBaseTable(TkxFileSystem* fileSystem) : fileSystem_(fileSystem) {}
 
@@ -25,6 +27,9 @@ void TDBaseTable::CopyStructure(const std::vector<TVlxDBaseColumnSource>& column
     }
     if (result < 0)
         throw ETable(FormatEngineMessage(-result), static_cast<int16_t>(-result));
+    columnTypes_.clear();
+    for (size_t c = 0; c < file_.Fields.size() && c < columns.size(); ++c)
+        columnTypes_.push_back(columns[c].Type);
 }
 
 void TDBaseTable::CopyStructure(const TVlxRelation& relation, int32_t n)
@@ -77,6 +82,7 @@ void TDBaseTable::SetFieldText(int32_t column, const std::u16string& text)
 {
     VlxExtTable::CheckColumnIndex(column, file_.Fields.size());
     std::string value = WideToAnsi(text);
+    NoteLosses(column, text, value);
     if (CharSet == tcsOem)
         AnsiToOemStr(value);
     const int32_t result = VlxDBase::SetFieldText(file_, column + 1, value);
@@ -88,8 +94,32 @@ void TDBaseTable::SetFieldText(int32_t column, const std::u16string& text)
         throw ETable(FormatEngineMessage(VlxDBase::kErrWrite, {fileName_}), VlxDBase::kErrWrite);
 }
 
+void TDBaseTable::NoteLosses(int32_t column, const std::u16string& text, const std::string& value)
+{
+    const TVlxDBaseField& field = file_.Fields[static_cast<size_t>(column)];
+    const int32_t type = static_cast<size_t>(column) < columnTypes_.size() ? columnTypes_[static_cast<size_t>(column)] : -1;
+    const std::string name = field.Name();
+    if (AnsiToWide(value) != text)
+        Losses.Add(name, "with characters that Windows-1252 lacks, written as ?");
+    const size_t length = static_cast<size_t>(field.Length());
+    if (field.Type() == 'C' && value.size() > length) {
+        if (type == ftTime) {
+            // "hh:nn:ss.zzz" keeps its hours and minutes.
+            if (value.substr(length).find_first_not_of(":.0") != std::string::npos)
+                Losses.Add(name, "cut to hours and minutes");
+        } else if (value.find_first_not_of(' ', length) != std::string::npos) {
+            Losses.Add(name, "cut to " + std::to_string(length) + " characters");
+        }
+    }
+    // "dd.mm.yyyy_hh:nn:ss.zzz" in a D field keeps its date.
+    if (field.Type() == 'D' && type == ftDateTime && value.size() > 11
+        && value.substr(11).find_first_not_of(":.0") != std::string::npos)
+        Losses.Add(name, "written without its time of day");
+}
+
 void TDBaseTable::Warn(int32_t column)
 {
+    Losses.Add(VlxDBase::GetFieldName(file_, column + 1), "too large for the field, written as *");
     ++warningCount_;
     if (warnings_.size() >= kMaxWarnings)
         return;
@@ -103,7 +133,8 @@ void TDBaseTable::Open()
     end_ = true;
     recordNo_ = 0;
     if (Writing != 0) {
-        const int32_t result = VlxDBase::CreateDbf(fileSystem_, fileName_, file_);
+        file_.Header[VlxDBase::kCodePageByte] = CharSet == tcsOem ? VlxDBase::kCodePageOem : VlxDBase::kCodePageAnsi;
+        const int32_t result = VlxDBase::CreateDbf(fileSystem_, ExpandFileName(fileName_), file_);
         if (result < 0) {
             VlxDBase::CloseDbf(file_);
             throw ETable(Format("Cannot create dBase file \"%s\".", {fileName_}),
@@ -111,7 +142,7 @@ void TDBaseTable::Open()
         }
         return;
     }
-    const int32_t result = VlxDBase::OpenDbf(fileSystem_, fileName_, file_);
+    const int32_t result = VlxDBase::OpenDbf(fileSystem_, ExpandFileName(fileName_), file_);
     if (result < 0) {
         VlxDBase::CloseDbf(file_);
         throw ETable(Format("Cannot open dBase file \"%s\".", {fileName_}), static_cast<int16_t>(-result));

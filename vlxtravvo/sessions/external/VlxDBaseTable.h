@@ -6,11 +6,19 @@
 // per column and Post; the header's record count and the end marker are
 // rewritten after every record and block 0 of the memo file after every
 // memo, so both files are complete after each record.  A number that does
-// not fit its field is written as "*" and kept as a warning.
+// not fit its field is written as "*" and kept as a warning.  Every value
+// the file cannot hold as it was given joins Losses: a number written as
+// "*", a text cut to its field (a time to its hours and minutes), a
+// DateTime's time of day, a character that Windows-1252 lacks.  The header
+// carries the code page mark of the character set.
 //
 // Reading: Open, First, Next until Eof.  Records flagged as deleted are
 // skipped; reading ends at the first record past the end of the file.  The
 // character set tcsOem converts texts between OEM and ANSI both ways.
+//
+// A relative file name is taken from the working folder, like the names of
+// the text tables (not from the session's folder); messages name the file
+// as it was given.
 //
 // Failures raise ETable whose number is the engine error: "Cannot create
 // dBase file \"%s\"." (3), "Cannot open dBase file \"%s\"." (1, 2, or 200 for
@@ -74,9 +82,13 @@ private:
     // end flag past the last one.
     void ReadFrom(int64_t k);
     void Warn(int32_t column);
+    // Adds to Losses what the field will not hold of the text.
+    void NoteLosses(int32_t column, const std::u16string& text, const std::string& value);
 
     TkxFileSystem* fileSystem_;
     TVlxDBaseFile file_;
+    // Writing: the engine column type of each field.
+    std::vector<int32_t> columnTypes_;
     int64_t recordNo_ = 0;
     bool end_ = true;
     std::vector<std::string> warnings_;

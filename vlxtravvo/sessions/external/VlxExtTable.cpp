@@ -1,6 +1,7 @@
 #include "VlxExtTable.h"
 
 #include "SysUnicode.h"
+#include "VlxMessages.h"
 
 #include <algorithm>
 
@@ -12,6 +13,37 @@ namespace {
 }
 
 } // namespace
+
+ETable ETable::Engine(int16_t number, const std::string& argument)
+{
+    ETable error(FormatEngineMessage(number, {argument}), number);
+    error.argument_ = argument;
+    error.hasArgument_ = true;
+    return error;
+}
+
+void TValueLosses::Add(const std::string& column, const std::string& what)
+{
+    for (TEntry& entry : entries_) {
+        if (entry.Column == column && entry.What == what) {
+            ++entry.Count;
+            return;
+        }
+    }
+    entries_.push_back({column, what, 1});
+}
+
+std::string TValueLosses::Text() const
+{
+    std::string text;
+    for (const TEntry& entry : entries_) {
+        if (!text.empty())
+            text += "; ";
+        text += "field " + AnsiToUtf8(entry.Column) + ": " + std::to_string(entry.Count)
+            + (entry.Count == 1 ? " value " : " values ") + entry.What;
+    }
+    return text;
+}
 
 void TExternalTable::SetFileName(const std::string& name)
 {
@@ -154,7 +186,10 @@ void TFileTable::SetFieldText(int32_t column, const std::u16string& text)
     CheckColumn(column, names_.size());
     if (row_.size() <= static_cast<size_t>(column))
         row_.resize(static_cast<size_t>(column) + 1);
-    row_[static_cast<size_t>(column)] = WideToAnsi(text);
+    std::string& value = row_[static_cast<size_t>(column)];
+    value = WideToAnsi(text);
+    if (AnsiToWide(value) != text)
+        Losses.Add(names_[static_cast<size_t>(column)], "with characters that Windows-1252 lacks, written as ?");
 }
 
 void TFileTable::Append()

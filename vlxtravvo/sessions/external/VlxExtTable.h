@@ -33,6 +33,8 @@
 
 // The failure of an external table: a message and an error number (0 for
 // the table's own messages, else the engine error code of the failure).
+// The argument, when there is one, is the "%s" of the engine message that
+// the loops record for the failure instead of their own.
 class ETable : public Exception {
 public:
     explicit ETable(std::string message, int16_t number = 0) : Exception(std::move(message)), number_(number)
@@ -43,10 +45,40 @@ public:
     {
         return ETable(Format(pattern, args), number);
     }
+    // The engine message of the number with its argument (VlxExtTable.cpp).
+    static ETable Engine(int16_t number, const std::string& argument);
     int16_t ErrorNumber() const { return number_; }
+    const std::string& Argument() const { return argument_; }
+    bool HasArgument() const { return hasArgument_; }
 
 private:
     int16_t number_;
+    std::string argument_;
+    bool hasArgument_ = false;
+};
+
+// The values a file holds otherwise than they were given (a number written
+// as "*", a text cut to its field, a separator in a value written without
+// quotes, a character the code page lacks): counted per column and kind, in
+// the order they were first met.  The export reports them after the file is
+// complete.
+class TValueLosses {
+public:
+    // One value of the column; what: the kind, as the report names it
+    // ("too large for the field, written as *").
+    void Add(const std::string& column, const std::string& what);
+    bool Empty() const { return entries_.empty(); }
+    // "field AGE: 2 values too large for the field, written as *; field
+    // CITY: 1 value cut to 254 characters".
+    std::string Text() const;
+
+private:
+    struct TEntry {
+        std::string Column;
+        std::string What;
+        int64_t Count = 0;
+    };
+    std::vector<TEntry> entries_;
 };
 
 class TExternalTable : public TObject {
@@ -84,6 +116,8 @@ public:
     // 1 while the table is written (set by the export before Open), 0 while
     // it is read.
     uint8_t Writing = 0;
+    // What the written file could not hold as it was given.
+    TValueLosses Losses;
 
     // Raises ETable with the message and number 0.
     [[noreturn]] static void Error(const std::string& message);

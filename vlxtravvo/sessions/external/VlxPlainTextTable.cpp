@@ -99,7 +99,27 @@ void TPlainTextTable::Next()
 void TPlainTextTable::Post()
 {
     CheckPostMode();
+    if (QuoteChar == 0)
+        NoteUnquotedLosses();
     Parser().WriteLine(row_);
+}
+
+void TPlainTextTable::NoteUnquotedLosses()
+{
+    // What the reading grammar does to a plain field: it ends at the
+    // separator or a line break and loses blanks and control characters at
+    // its ends.
+    auto trimmed = [](unsigned char c) { return c <= ' '; };
+    for (size_t i = 0; i < row_.size() && i < names_.size(); ++i) {
+        const std::string& value = row_[i];
+        if (value.empty())
+            continue;
+        if (value.find_first_of(std::string {SeparatorChar, '\r', '\n'}) != std::string::npos)
+            Losses.Add(names_[i], "holding the separator or a line break, written without quotes");
+        else if (trimmed(static_cast<unsigned char>(value.front()))
+                 || trimmed(static_cast<unsigned char>(value.back())))
+            Losses.Add(names_[i], "with blanks at an end, written without quotes");
+    }
 }
 
 void TPlainTextTable::Flush()

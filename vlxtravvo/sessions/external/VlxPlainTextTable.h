@@ -10,7 +10,9 @@
 // the first row.  Rows shorter than the columns are padded with empty
 // values.  A row that cannot be read raises ETable with engine error 2
 // (nothing of it is delivered).  No column types or sizes are known while
-// reading.  Progress counts bytes of the file.
+// reading.  Progress counts bytes of the file.  Written without a quote
+// character, a value that holds the separator or a line break, or has
+// blanks at an end, is written as it is and joins Losses.
 //
 // Calls VlxExtTable and VlxTextFileParser.
 #pragma once
@@ -48,6 +50,9 @@ public:
 
 private:
     void ReadRow();
+    // Writing without a quote character: the values of the row that a
+    // reader would not get back (Losses).
+    void NoteUnquotedLosses();
     TTextFileParser& Parser();
 
     std::unique_ptr<TTextFileParser> parser_;

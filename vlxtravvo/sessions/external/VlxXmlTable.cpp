@@ -3,8 +3,10 @@
 #include "SysUnicode.h"
 #include "VlxExtText.h"
 #include "VlxTableColumns.h"
+#include "WinFiles.h"
 
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -26,6 +28,44 @@ const std::array<std::string, 256>& Utf8OfAnsi()
 bool IsLeftOut(int32_t type)
 {
     return type == ftGuid;
+}
+
+// Types whose value is written from the column's text (the others are
+// fixed words or always empty).
+bool HasTextValue(int32_t type)
+{
+    return !IsLeftOut(type) && type != ftLink && type != ftBlob && type != ftRelation && type != ftBoolean;
+}
+
+// Characters XML 1.0 cannot carry in any form: the controls but TAB, CR
+// and LF.
+bool IsForbiddenInXml(unsigned char c)
+{
+    return c < 0x20 && c != '\t' && c != '\r' && c != '\n';
+}
+
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// Letters that every XML 1.0 reader takes in a name: ASCII, "_" and the
+// Latin-1 letters.
+bool IsNameStart(char16_t c)
+{
+    return IsAsciiLetter(c) || c == u'_' || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+}
+
+bool IsNameChar(char16_t c)
+{
+    return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+}
+
+std::string Escaped(char16_t c)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(c));
+    return std::string("_x") + hex + "_";
 }
 
 } // namespace
@@ -66,6 +106,27 @@ std::string TXmlTable::FieldTypeText(int32_t type, int32_t size)
     default: // Char, String, WideString and codes without a type of their own
         return "string\" WIDTH=\"" + std::to_string(size);
     }
+}
+
+std::string TXmlTable::XmlName(const std::string& name)
+{
+    const std::u16string wide = AnsiToWide(name);
+    if (wide.empty())
+        return "_";
+    const bool reservedStart = wide.size() >= 3 && (wide[0] == u'x' || wide[0] == u'X')
+        && (wide[1] == u'm' || wide[1] == u'M') && (wide[2] == u'l' || wide[2] == u'L');
+    const bool rowState = wide == u"RowState";
+    std::string out;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const char16_t c = wide[i];
+        const bool allowed = i == 0 ? IsNameStart(c) && !reservedStart && !rowState : IsNameChar(c);
+        const bool escapeMark = c == u'_' && i + 1 < wide.size() && wide[i + 1] == u'x';
+        if (allowed && !escapeMark)
+            out += WideToUtf8(std::u16string(1, c));
+        else
+            out += Escaped(c);
+    }
+    return out;
 }
 
 void TXmlTable::Write(const std::string& text)
@@ -157,6 +218,9 @@ void TXmlTable::Open()
     fileName_ = VlxExtTable::WithDefaultExtension(fileName_, ".xml");
     file_ = std::make_unique<TExtFile>(fileName_, true);
     row_.assign(names_.size(), std::string());
+    xmlNames_.clear();
+    for (const std::string& name : names_)
+        xmlNames_.push_back(XmlName(name));
 
     WriteLine("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>");
     WriteLine("<DATAPACKET Version=\"2.0\">");
@@ -166,7 +230,7 @@ void TXmlTable::Open()
         if (IsLeftOut(types_[i]))
             continue;
         Write("      <FIELD attrname=\"");
-        WriteText(names_[i]);
+        Write(xmlNames_[i]);
         Write("\" fieldtype=\"" + FieldTypeText(types_[i], sizes_[i]));
         WriteLine("\" />");
     }
@@ -181,26 +245,52 @@ void TXmlTable::Close()
         return;
     // Released on every path, also when the closing lines cannot be written.
     std::unique_ptr<TExtFile> file = std::move(file_);
+    if (refused_) {
+        // No packet is left behind that a reader could take for the table.
+        try {
+            file->Close();
+        } catch (...) {
+        }
+        file.reset();
+        DeleteFileA(fileName_);
+        return;
+    }
     if (Writing != 0)
         file->Write("  </ROWDATA>\r\n</DATAPACKET>\r\n");
     file->Close();
 }
 
+void TXmlTable::CheckRow()
+{
+    for (size_t i = 0; i < names_.size() && i < row_.size(); ++i) {
+        if (!HasTextValue(types_[i]))
+            continue;
+        for (char c : row_[i]) {
+            if (!IsForbiddenInXml(static_cast<unsigned char>(c)))
+                continue;
+            refused_ = true;
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            throw ETable::Engine(153, Format("field %s of record %d holds the character %s, which XML "
+                                             "cannot carry",
+                                             {AnsiToUtf8(names_[i]), posted_ + 1, std::string(code)}));
+        }
+    }
+}
+
 void TXmlTable::Post()
 {
     CheckPostMode();
+    CheckRow();
     Write("    <ROW RowState=\"4");
-    const auto& utf8 = Utf8OfAnsi();
     for (size_t i = 0; i < names_.size(); ++i) {
         if (IsLeftOut(types_[i]))
             continue;
-        std::string name = "\" ";
-        for (char c : names_[i])
-            name += static_cast<uint8_t>(c) < 0x80 ? std::string(1, c) : utf8[static_cast<uint8_t>(c)];
-        Write(name + "=\"");
+        Write("\" " + xmlNames_[i] + "=\"");
         WriteValue(types_[i], i < row_.size() ? row_[i] : std::string());
     }
     WriteLine("\" />");
+    ++posted_;
 }
 
 void TXmlTable::Flush()

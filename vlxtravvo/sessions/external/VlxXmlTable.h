@@ -15,12 +15,16 @@
 //   </DATAPACKET>
 //
 // Every line ends with CR LF; no byte-order mark.  Names and values go from
-// the ANSI code page to UTF-8; in values and in the attrname of a FIELD line
-// the characters & < > " are written as &amp; &lt; &gt; &quot; and CR and
-// LF as &#13; and &#10;, so the packet is well-formed XML (TAB and the other
-// control characters stay as they are).  Column names in ROW lines are
-// attribute names and are written as they are.  The column types and the
-// value forms are in FieldTypeText and the writer of a row (VlxXmlTable.cpp).
+// the ANSI code page to UTF-8; in values the characters & < > " are written
+// as &amp; &lt; &gt; &quot; and CR and LF as &#13; and &#10;, so the packet
+// is well-formed XML.  A value holding another control character than TAB,
+// which XML 1.0 cannot carry, refuses the export (ETable 153 naming the
+// column and the record) and the file is deleted when the table closes.
+// Column names are XML names, written the same in the attrname of a FIELD
+// line and as ROW attributes (XmlName): a character a name cannot hold
+// becomes _xHHHH_ (its code point), which readers undo.  The column types
+// and the value forms are in FieldTypeText and the writer of a row
+// (VlxXmlTable.cpp).
 //
 // Calls VlxExtTable and VlxExtFile.
 #pragma once
@@ -57,6 +61,14 @@ public:
     // What stands between fieldtype=" and the closing quote of a FIELD line
     // for an engine column type; a String carries its WIDTH attribute.
     static std::string FieldTypeText(int32_t type, int32_t size);
+    // A column name (ANSI) as an XML name in UTF-8: ASCII letters, "_" and,
+    // after the first character, digits, "-" and "." stay, and so do the
+    // Latin-1 letters; any other character becomes _xHHHH_ with the four
+    // hexadecimal digits of its code point, and so does "_" before an "x",
+    // the first character of a name that starts with "xml" (any case) and
+    // the "R" of a column named RowState.  Names without such characters
+    // stay as they are.
+    static std::string XmlName(const std::string& name);
 
 private:
     void Write(const std::string& text);
@@ -64,7 +76,14 @@ private:
     // The ANSI text in UTF-8 with the six characters escaped.
     void WriteText(const std::string& text);
     void WriteValue(int32_t type, const std::string& value);
+    // Raises ETable 153 for a value XML 1.0 cannot carry.
+    void CheckRow();
 
     std::unique_ptr<TExtFile> file_;
     std::string out_;
+    // The XML name of each column, made when the file is opened.
+    std::vector<std::string> xmlNames_;
+    int64_t posted_ = 0;
+    // A value was refused: Close deletes the file.
+    bool refused_ = false;
 };

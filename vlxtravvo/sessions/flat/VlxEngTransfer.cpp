@@ -41,6 +41,7 @@ constexpr int32_t kWriteFailed = 3;      // "Error while writing to file \"%s\""
 constexpr int32_t kInvalidCondition = 7; // "The search-condition is invalid: %s"
 constexpr int32_t kNoPermission = 34;
 constexpr int32_t kCanceled = 114;
+constexpr int32_t kExternalTable = 153; // "External table error: %s"
 
 // Rows between two flushes of the external table.
 constexpr int32_t kFlushRows = 100;
@@ -74,6 +75,31 @@ public:
 
 private:
     TVlxLocalSession& session_;
+};
+
+// Dates and numbers apart while a loop evaluates its filter: a date written
+// as 10/2/1999 is a quotient, and comparing a date column with it is refused
+// with a type mismatch rather than selecting by accident.
+class TDatesApart {
+public:
+    explicit TDatesApart(TVlxSolver* solver) : solver_(solver)
+    {
+        if (solver_ != nullptr) {
+            saved_ = solver_->DatesApartFromNumbers;
+            solver_->DatesApartFromNumbers = 1;
+        }
+    }
+    ~TDatesApart()
+    {
+        if (solver_ != nullptr)
+            solver_->DatesApartFromNumbers = saved_;
+    }
+    TDatesApart(const TDatesApart&) = delete;
+    TDatesApart& operator=(const TDatesApart&) = delete;
+
+private:
+    TVlxSolver* solver_;
+    uint8_t saved_ = 0;
 };
 
 // The filter compiled for the cursor's relation: 0, or the failure (the
@@ -182,6 +208,8 @@ public:
         TVlxRelation* relation = cursor_.GetRelation();
         if (relation == nullptr)
             return VlxEngResult::InvalidCursor;
+        // What the session holds afterwards is this run's.
+        services_.ClearError();
         const TVlxRelationSet relations = cursor_.GetRelationSet();
         std::string code;
         if (CompileFilter(services_, cursor_, filter, code) < 0)
@@ -205,9 +233,16 @@ public:
         try {
             Walk(*relation, context, code, total);
             failed = failed_;
+        } catch (const ETable& error) {
+            // A table that refuses a value says why; anything else it
+            // raised means the file could not be written.
+            failed = true;
+            CloseQuietly(table_);
+            if (error.HasArgument())
+                services_.SetError(error.ErrorNumber(), error.Argument());
+            else
+                services_.SetError(kWriteFailed, table_.FileName());
         } catch (...) {
-            // Whatever the external table or the engine raised: the file
-            // could not be written.
             failed = true;
             CloseQuietly(table_);
             services_.SetError(kWriteFailed, table_.FileName());
@@ -225,8 +260,12 @@ public:
         session_.EndReadRelations(relations);
         if (failed)
             return Failed();
+        // The file is complete; what it could not hold as given stays in
+        // the session for the caller to report.
         if (cancelled_)
             services_.SetError(kCanceled, std::string());
+        else if (!table_.Losses.Empty())
+            services_.SetError(kExternalTable, table_.Losses.Text());
         return written_;
     }
 
@@ -251,6 +290,7 @@ private:
             Fail();
             return;
         }
+        TDatesApart datesApart(solver);
         int32_t moved = cursor_.First();
         std::vector<TExportValue> row;
         while (moved >= 0 && !session_.StopRequested) {
@@ -387,7 +427,7 @@ public:
             if (keepIds_ && relation->HasRecordIdColumn())
                 engineTable_->UpdateAutoIncFromIndex();
             if (relation->Flush() < 0 && !failed) {
-                services_.SetError(kWriteFailed, table_.FileName());
+                RecordUnlessRecorded(services_, -kWriteFailed, relation->GetFileName());
                 failed = true;
             }
             if (applied_ > 0 || failed)
@@ -419,12 +459,15 @@ private:
             }
         }
         TVlxSolver* solver = code.empty() ? nullptr : services_.Solver();
+        TDatesApart datesApart(solver);
         table_.First();
         while (!session_.StopRequested && !table_.Eof()) {
             services_.ClearError();
+            ++rowNo_;
+            failedColumn_ = 0;
             accessor_->ClearRecord(!keepIds_);
             if (!FillRecord())
-                return false;
+                return DescribeRow();
             bool passes = true;
             if (solver != nullptr) {
                 uint16_t level = 0;
@@ -438,7 +481,7 @@ private:
             if (passes) {
                 services_.ClearError();
                 if (!Apply())
-                    return false;
+                    return DescribeRow();
             } else {
                 ReleaseNewId();
             }
@@ -466,12 +509,26 @@ private:
             const int32_t set = accessor_->SetWideText(column, text, text.empty());
             if (set < 0) {
                 RecordUnlessRecorded(services_, set, lastText_);
+                failedColumn_ = column;
                 ++errors_;
                 ReleaseNewId();
                 return false;
             }
         }
         return true;
+    }
+
+    // The failure of the current row with where it happened: the row of the
+    // file (counted from 1), and for a value the field and its text. False.
+    bool DescribeRow()
+    {
+        std::string where = "row " + std::to_string(rowNo_);
+        if (failedColumn_ > 0)
+            where += ", field " + AnsiToUtf8(relation_->GetColumnName(failedColumn_)) + ", text \""
+                + AnsiToUtf8(lastText_) + "\"";
+        const std::string reason = services_.GetErrorMessage();
+        services_.SetError(kExternalTable, where + ": " + reason);
+        return false;
     }
 
     // The record of the index order with the new record's key: its number,
@@ -594,6 +651,8 @@ private:
     std::vector<uint8_t> record_;
     int32_t applied_ = 0;
     std::string lastText_;
+    int64_t rowNo_ = 0;
+    int32_t failedColumn_ = 0;
 };
 
 } // namespace

@@ -30,9 +30,6 @@ namespace {
 
 using namespace VlxEng;
 
-// Engine message of a number that does not fit its dBase field.
-constexpr int32_t kValueTooLarge = 81;
-
 TVlxCursor* LocalCursor(int32_t cursor)
 {
     return VlxCursorTable::GetCursor(cursor);
@@ -79,30 +76,14 @@ void DeclareColumns(TVlxCursor& cursor, TExternalTable& table, const TColumnList
     }
 }
 
-// The values that did not fit their dBase fields are reported in the
-// session (the export itself went on).
-void ReportWarnings(TVlxCursor& cursor, const TDBaseTable& table)
-{
-    if (table.WarningCount() == 0 || table.Warnings().empty())
-        return;
-    TVlxServices& services = ServicesOf(cursor);
-    if (services.ErrorNumber() < 0)
-        return;
-    std::string text = table.Warnings().front();
-    if (table.WarningCount() > 1)
-        text += " (" + std::to_string(table.WarningCount()) + " values)";
-    services.SetError(kValueTooLarge, text);
-}
-
 // Makes the external table of a format for a local cursor (may raise).
 using TTableMaker = std::function<std::unique_ptr<TExternalTable>(TVlxCursor&)>;
 
 // An export by format: -107 for a remote cursor, -101 for no local one, a
 // table that cannot be set up -204 (an ETable's number recorded), else the
-// export loop's result; after a successful run `done` sees the cursor.
+// export loop's result.
 int32_t Export(int32_t cursor, const char* fileName, const TColumnList& columns, const char* filter,
-               const TVlxTransferProgress& progress, const TTableMaker& make,
-               const std::function<void(TVlxCursor&)>& done = {})
+               const TVlxTransferProgress& progress, const TTableMaker& make)
 {
     if (CheckCursorHandle(cursor) == kRemote)
         return TVlxRemoteSession::NotSupported();
@@ -115,10 +96,7 @@ int32_t Export(int32_t cursor, const char* fileName, const TColumnList& columns,
     } catch (...) {
         return SetupFailed(*local, 3, Text8(fileName), VlxEngResult::ExportFailed);
     }
-    const int32_t result = ExportToTable(cursor, *table, columns, filter, progress);
-    if (result >= 0 && done)
-        done(*local);
-    return result;
+    return ExportToTable(cursor, *table, columns, filter, progress);
 }
 
 } // namespace
@@ -128,18 +106,13 @@ namespace VlxEng {
 int32_t ExportToDBase(int32_t cursor, const char* fileName, TVlxCharSet charSet, const TColumnList& columns,
                       const char* filter, const TVlxTransferProgress& progress)
 {
-    TDBaseTable* dbase = nullptr;
-    return Export(
-        cursor, fileName, columns, filter, progress,
-        [&](TVlxCursor& local) {
-            auto table = std::make_unique<TDBaseTable>(ServicesOf(local).OSFileSystem());
-            table->CharSet = charSet;
-            table->SetFileName(Text8(fileName));
-            table->CopyStructure(*local.GetRelation(), 0);
-            dbase = table.get();
-            return table;
-        },
-        [&](TVlxCursor& local) { ReportWarnings(local, *dbase); });
+    return Export(cursor, fileName, columns, filter, progress, [&](TVlxCursor& local) {
+        auto table = std::make_unique<TDBaseTable>(ServicesOf(local).OSFileSystem());
+        table->CharSet = charSet;
+        table->SetFileName(Text8(fileName));
+        table->CopyStructure(*local.GetRelation(), 0);
+        return table;
+    });
 }
 
 int32_t ExportToText(int32_t cursor, const char* fileName, char quote, char separator, bool columnNames,

@@ -64,6 +64,10 @@ public:
     // ---- public
     int32_t MovedCount = 0;
     int32_t ErrorCount = 0;
+    // After a file export: the values the file could not hold as they were
+    // given, by field and count ("field AGE: 2 values too large for the
+    // field, written as *"); empty when every value was written as given.
+    std::string Losses;
 
     void Execute();
     // The database component of the engine dataset (none without one).

@@ -6,12 +6,33 @@
 #include "VlxBatchDataSet.h"
 #include "VlxDatabase.h"
 #include "VlxEng.h"
+#include "VlxMessages.h"
 #include "VlxSessionErrors.h"
+
+#include <vector>
 
 namespace {
 
 const TVlxTransferProgress kProgressBridge
     = [](int32_t done, int32_t total) { return TVlxBatchMove::ProgressBridge(done, total); };
+
+// Engine message an export leaves in the session when the file it completed
+// holds values otherwise than they were given.
+constexpr int16_t kValuesNotCarried = 153;
+
+// The values an export that succeeded could not write as given: the
+// argument of the message it left in the session, else empty.
+std::string ExportLosses(int32_t session)
+{
+    int16_t number = 0;
+    std::vector<char> text(8192, '\0');
+    if (VlxEng::GetLastError(session, &number, text.data(), static_cast<int32_t>(text.size())) < 0
+        || number != -kValuesNotCarried)
+        return std::string();
+    const std::string message(text.data());
+    const std::string prefix = FormatEngineMessage(kValuesNotCarried, {std::string()});
+    return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
 
 } // namespace
 
@@ -67,6 +88,7 @@ void TVlxBatchMove::ExportFile()
     const TColumnList columns = VlxBatchMove::ExportColumns(cursor);
     const char* file = FileName.c_str();
     const char* filter = Filter.c_str();
+    Losses.clear();
     int32_t result = 0;
     switch (FileType) {
     case tffDBase:
@@ -92,4 +114,5 @@ void TVlxBatchMove::ExportFile()
             engine.BatchDatabase()->SessionHandle(),
             Format("Exporting from table \"%s\" into file \"%s\"", {vlxDataSet_->Name(), FileName}), result);
     MovedCount = result;
+    Losses = ExportLosses(engine.BatchDatabase()->SessionHandle());
 }

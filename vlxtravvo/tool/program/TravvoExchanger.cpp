@@ -3,6 +3,10 @@
 
 #include "SysFormat.h"
 #include "VlxBatchMove.h"
+#include "SysUnicode.h"
+#include "WinFiles.h"
+#include "kxCompoundFileIntf.h"
+#include "VlxDBaseColumns.h"
 #include "VlxDataSetTable.h"
 #include "VlxDatabase.h"
 #include "VlxDatabaseList.h"
@@ -54,7 +58,23 @@ void TDataExchanger::SetColumnNames(bool flag)
     batchMove_->ColumnNames = flag;
 }
 
-void TDataExchanger::Transfer(const TTransferRequest& request)
+void TDataExchanger::ReportFieldNames(const TTransferRequest& request)
+{
+    if (request.format != tffDBase || !request.exportDirection)
+        return;
+    std::vector<std::string> columns;
+    for (int32_t i = 0; i < table_->FieldDefsVlx().Count(); ++i)
+        columns.push_back(table_->FieldDefsVlx().Items(i)->Name());
+    const std::vector<std::string> fields = VlxDBase::FieldNamesForColumns(columns);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const std::string natural = VlxDBase::FieldNameForColumn(columns[i]);
+        if (fields[i] != natural)
+            console_.WriteLine(Format("Column %s is the dBase field %s (%s is another column's).",
+                                      {AnsiToUtf8(columns[i]), AnsiToUtf8(fields[i]), AnsiToUtf8(natural)}));
+    }
+}
+
+bool TDataExchanger::Transfer(const TTransferRequest& request)
 {
     if (request.exportDirection)
         console_.WriteLine(Format("Exporting %s to %s:", {request.engineTable, request.otherTable}));
@@ -65,6 +85,11 @@ void TDataExchanger::Transfer(const TTransferRequest& request)
         database_->SetDatabaseType(dbtDirectory);
         database_->SetLocation(UserFilePath(request.engineTable));
     } else {
+        // The engine would open the folder of any other file; a file that
+        // is not a single-file database holds no table of the run.
+        if (DirectoryExists(request.databaseFile)
+            || (FileExists(request.databaseFile) && !TkxCompoundFileIntf::IsCompoundFile(request.databaseFile)))
+            throw EDatabaseError(Format("\"%s\" is not a single-file database.", {request.databaseFile}));
         database_->SetDatabaseType(dbtSingleFile);
         database_->SetLocation(request.databaseFile);
     }
@@ -108,7 +133,7 @@ void TDataExchanger::Transfer(const TTransferRequest& request)
         console_.WriteDot();
         stop = false;
     };
-    move.RecalcAutoInc = false;
+    move.RecalcAutoInc = request.renewIds;
     move.Execute();
 
     table_->Close();
@@ -116,6 +141,11 @@ void TDataExchanger::Transfer(const TTransferRequest& request)
     other.reset();
     console_.WriteLine();
     console_.WriteLine(Format("Batch move has moved %d records.", {move.MovedCount}));
+    ReportFieldNames(request);
+    if (move.Losses.empty())
+        return true;
+    console_.WriteLine("Values the file does not hold as they were given: " + move.Losses);
+    return false;
 }
 
 std::unique_ptr<IDataExchanger> MakeDataExchanger(TTravvoConsole& console)

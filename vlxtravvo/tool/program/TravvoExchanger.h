@@ -26,9 +26,12 @@ public:
     ~TDataExchanger() override;
 
     void SetColumnNames(bool flag) override;
-    void Transfer(const TTransferRequest& request) override;
+    bool Transfer(const TTransferRequest& request) override;
 
 private:
+    // After a dBase export: the columns whose field names were made unique.
+    void ReportFieldNames(const TTransferRequest& request);
+
     TTravvoConsole& console_;
     std::unique_ptr<TVlxDatabase> database_;
     std::unique_ptr<VlxDataSet::TVlxTable> table_;

@@ -1,6 +1,7 @@
 // The exchange tool's main routine.
 #include "TravvoRun.h"
 
+#include "SysFormat.h"
 #include "TravvoTexts.h"
 
 namespace TravvoMain {
@@ -28,10 +29,22 @@ bool ChooseTransfer(const TTravvoSettings& settings, TTransferRequest& request)
     request.recreate = exportDirection && (!targetIsEngine || settings.mode == TTransferMode::Create);
     request.databaseFile = settings.databaseFile;
     request.format = settings.tableFormat;
+    // A target named as an engine table is written only as one: without -f
+    // the format follows the names, any other format is refused before
+    // anything is touched.
+    if (sourceIsEngine && targetIsEngine) {
+        if (!settings.formatGiven)
+            request.format = tffVlx;
+        else if (exportDirection && request.format != tffVlx)
+            throw ECmdLineParser(Format(kEngineTargetMessage, {settings.targetName}));
+    }
     request.separator = settings.separator;
     request.quote = settings.quote;
     request.assignments = settings.fieldAssignments;
     request.filter = settings.filterCondition;
+    request.renewIds = settings.renewIds;
+    if (request.format == tffSDF && request.separator == '\0')
+        throw ECmdLineParser(kNoSeparatorMessage);
     return true;
 }
 
@@ -57,7 +70,8 @@ int Run(const std::vector<std::string>& args, TTravvoConsole& console, int engin
             try {
                 std::unique_ptr<IDataExchanger> exchanger = makeExchanger(console);
                 exchanger->SetColumnNames(settings.columnNames);
-                exchanger->Transfer(request);
+                if (!exchanger->Transfer(request))
+                    exitCode = kExitTransferFailed;
             } catch (const Exception& e) {
                 // The message continues the line of dots when there are any.
                 console.PrintError(e.Message());

@@ -7,8 +7,8 @@
 // unit stays free of the engine's components.
 //
 // Exit codes: 0 for help and for a completed transfer, 1 when a transfer
-// failed or an unexpected exception ended the run, 2 for a command-line
-// error or the refusal. The console texts are the same whatever the code.
+// failed, wrote values otherwise than they were given, or an unexpected
+// exception ended the run, 2 for a command-line error or a refusal. The console texts are the same whatever the code.
 #pragma once
 
 #include "TravvoConsole.h"
@@ -39,6 +39,9 @@ struct TTransferRequest {
     // Only for another engine table (format vlx): recreate it from the
     // engine table's definitions first.
     bool recreate = false;
+    // Records added to an engine table get new record ids (-n); else they
+    // keep the source's.
+    bool renewIds = false;
 };
 
 class IDataExchanger {
@@ -46,8 +49,10 @@ public:
     virtual ~IDataExchanger() = default;
     virtual void SetColumnNames(bool flag) = 0;
     // Writes the "Exporting"/"Importing" line, the dots and the closing
-    // count; raises any Exception of the transfer.
-    virtual void Transfer(const TTransferRequest& request) = 0;
+    // count; raises any Exception of the transfer. False when the file it
+    // wrote holds values otherwise than they were given (reported on the
+    // console by field and count).
+    virtual bool Transfer(const TTransferRequest& request) = 0;
 };
 
 using TExchangerFactory = std::function<std::unique_ptr<IDataExchanger>(TTravvoConsole& console)>;
@@ -56,7 +61,9 @@ using TExchangerFactory = std::function<std::unique_ptr<IDataExchanger>(TTravvoC
 void ShowHelp(TTravvoConsole& console, int level);
 
 // The transfer the settings ask for; false for the refusal (neither name is
-// an engine table).
+// an engine table). Between two engine table names the format is vlx
+// unless -f names it; a target of such a name written in another format
+// raises ECmdLineParser, and so does a text file without a separator.
 bool ChooseTransfer(const TTravvoSettings& settings, TTransferRequest& request);
 
 // The whole run; the arguments come without the program name.

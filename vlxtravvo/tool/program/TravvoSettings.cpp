@@ -55,6 +55,7 @@ void ParseOption(const std::string& arg, TTravvoSettings& settings)
         break;
     case 'f':
         settings.tableFormat = ParseFormat(value);
+        settings.formatGiven = true;
         break;
     case 'h':
         settings.helpLevel = LowerChar(first) == '2' ? 2 : 1;
@@ -72,6 +73,9 @@ void ParseOption(const std::string& arg, TTravvoSettings& settings)
         break;
     case 'r':
         settings.columnNames = true;
+        break;
+    case 'n':
+        settings.renewIds = true;
         break;
     case 's':
         settings.separator = first;

@@ -28,9 +28,11 @@ struct TTravvoSettings {
     std::string fieldAssignments; // comma text of target=source lines
     std::string filterCondition;
     TVlxTableFormat tableFormat = tffDBase;
+    bool formatGiven = false; // -f was on the command line
     char separator = 0;
     char quote = 0; // 0: strings are not enclosed
     bool columnNames = false;
+    bool renewIds = false; // -n: records added get new record ids
     TTransferMode mode = TTransferMode::None;
     int helpLevel = 0; // 0 none, 1 overview, 2 extended syntax
 };

@@ -9,6 +9,10 @@ const char* const kHelpHint = "Type vlxtravvo -h for help";
 const char* const kRefusalMessage = "One of the exchanging tables must be a Vellox table. Please add the "
                                     "extension (.dat or .rel) to the table name.";
 const char* const kUnknownException = "Unknown exception in parsing the commands line";
+const char* const kNoSeparatorMessage
+    = "Null-character is not allowed as a separator: give the separator of the text file with -s, e.g. -s;";
+const char* const kEngineTargetMessage
+    = "%s is a Vellox table and can only be written as one. Leave out -f or use -fvlx.";
 
 std::string BannerLine(int engineVersion)
 {
@@ -29,7 +33,7 @@ const std::vector<std::string> kOverview = {
     "The syntax is:",
     std::string("vlxtravvo <SourceTable> <TargetTable> [-d<Database>] ")
         + "[-a<FieldAssignments>] [-c<FilterCondition>] "
-        + "[-f<TableFormat>] [-s<Separator>] [-q<Quote>] [-r<Columns>] [-m<Mode>] [-h<Level>]",
+        + "[-f<TableFormat>] [-s<Separator>] [-q<Quote>] [-r<Columns>] [-m<Mode>] [-n] [-h<Level>]",
     "",
     "<SourceTable>     File name including extension of the table to export from",
     "<TargetTable>     File name including extension of the table to import to",
@@ -37,7 +41,7 @@ const std::vector<std::string> kOverview = {
     "<FieldAssignment> Maps source fields to destination fields (import only):",
     kIndent + "<destfld8>=<srcfld1>,<destfld3>=<srcfld2>,...",
     "<FilterCondition> Condition for records to be imported/exported, e.g:",
-    kIndent + "Date < 10/2/1999 and Name like 'Smi*'",
+    kIndent + "Date < 10.2.1999 and Name like 'Smi*'",
     "<TableFormat>     Table format of the non-Vellox table. Formats available:",
     kIndent + "dbase, sdf, vlx, mybase",
     "<Separator>       Separator character in text files, e.g: ; or ,",
@@ -45,6 +49,9 @@ const std::vector<std::string> kOverview = {
     kIndent + "NOTE: Use -qd instead of -q\" and -qs instead of -q'.",
     "<Mode>            Transfer mode, Vellox to Vellox transfer only:",
     kIndent + "a=append records to target, c=create new target table",
+    "-n                Gives the records added to a Vellox table new record ids.",
+    kIndent + "Without it they keep the ids of the source, and a record whose",
+    kIndent + "id the target holds already stops the transfer.",
     "<Level>           Shows help text for the given level:",
     kIndent + "1=overview, 2=extended syntax",
     "Type vlxtravvo -h2 to get extended syntax help.",
@@ -60,7 +67,8 @@ const std::vector<std::string> kExtended = {
     "  Name=$3,DateOfBirth=$2,Town=$1",
     "<FilterCondition> vellox search-condition that restricts the records to be",
     "  moved. Enclose this argument in double quotes. Examples:",
-    "  \"-cName like 'Smi*'\", \"-cDateOfBirth > 1/1/1900\"",
+    "  \"-cName like 'Smi*'\", \"-cDateOfBirth > 1.1.1900\"",
+    "  Dates are written day.month.year; a date compared with a number is refused.",
     "<TableFormat> is the file type of the non-Vellox table:",
     "  dbase      dBase file",
     "  sdf        text file, values separated by <Separator> and quoted by <Quote>",
@@ -76,6 +84,10 @@ const std::vector<std::string> kExtended = {
     "   to sdf.",
     "<Columns> this option for text files exports or imports the first row as the",
     "  names of the table columns.",
+    "Values the file cannot hold as they are (a number too large for its dBase",
+    "  field, a text cut to its field, a separator or line break in a text file",
+    "  without <Quote>) are still written; the run then names each such field",
+    "  with the count of its values and ends with exit code 1.",
 };
 
 } // namespace

@@ -21,5 +21,10 @@ const std::vector<std::string>& HelpLines(int level);
 extern const char* const kHelpHint;       // the line after every error message
 extern const char* const kRefusalMessage; // neither name is an engine table
 extern const char* const kUnknownException;
+// A target named as an engine table but asked for in another format (%s:
+// the target's name).
+extern const char* const kEngineTargetMessage;
+// A text file without -s.
+extern const char* const kNoSeparatorMessage;
 
 } // namespace TravvoMain

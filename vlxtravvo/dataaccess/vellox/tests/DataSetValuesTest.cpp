@@ -168,7 +168,9 @@ TEST_F(DataSetValues, TimesRoundedByPrecision)
          EncodeTime(12, 34, 59, 999)},
         {EncodeTime(12, 34, 29, 499), EncodeTime(12, 34, 0, 0), EncodeTime(12, 34, 29, 0),
          EncodeTime(12, 34, 29, 499)},
-        {EncodeTime(23, 59, 59, 999), 0, 0, EncodeTime(23, 59, 59, 999)},
+        // Never rounded into the next day.
+        {EncodeTime(23, 59, 59, 999), EncodeTime(23, 59, 0, 0), EncodeTime(23, 59, 59, 0),
+         EncodeTime(23, 59, 59, 999)},
     };
     for (const Case& c : cases) {
         times.Append();

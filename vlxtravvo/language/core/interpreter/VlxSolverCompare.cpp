@@ -92,6 +92,10 @@ int16_t TVlxCoreSolver::CompareVariants(const TVlxVariant& a, const TVlxVariant&
     }
     const bool aNumber = ta == vtInteger || ta == vtFloat;
     const bool bNumber = tb == vtInteger || tb == vtFloat;
+    const bool aDate = ta == vtDate || ta == vtTimeStamp;
+    const bool bDate = tb == vtDate || tb == vtTimeStamp;
+    if (DatesApartFromNumbers != 0 && ((aDate && bNumber) || (aNumber && bDate)))
+        return mismatch();
     if ((ta == vtInteger || ta == vtDate) && (tb == vtInteger || tb == vtDate))
         return Order(a.Int, b.Int);
     if ((aNumber || ta == vtDate) && (bNumber || tb == vtDate))

@@ -158,8 +158,9 @@ inline std::string Descriptor(const std::string& name, char type, int offset, in
 // The data file of the fixture with the sample record, by hand.
 inline std::string ExpectedFixtureDbf()
 {
+    // Byte 29 marks the code page: Windows-1252.
     std::string b = std::string("\x83\x5A\x06\x1A", 4) + Le32Bytes(1) + std::string("\xC1\x00\x24\x00", 4)
-        + std::string(20, '\0');
+        + std::string(17, '\0') + std::string("\x03\0\0", 3);
     b += Descriptor("NAME", 'C', 1, 10) + Descriptor("QTY", 'N', 11, 6) + Descriptor("OK", 'L', 17, 1)
         + Descriptor("BORN", 'D', 18, 8) + Descriptor("NOTE", 'M', 26, 10);
     b += '\x0D';

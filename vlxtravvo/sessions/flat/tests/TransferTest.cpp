@@ -392,8 +392,8 @@ TEST_F(Transfer, ADBaseNumberThatDoesNotFitIsStarredAndReportedAfterTheExport)
     Add(prices, {{u"small", u"3.25"}, {u"huge", u"12345678901234567890"}});
     const std::string path = folder + "/prices.dbf";
     EXPECT_EQ(VlxEng::ExportToDBase(prices, path.c_str(), tcsAnsi, {1, 2}, "", {}), 2) << LastError(session);
-    EXPECT_EQ(ErrorNumber(), -81);
-    // The field and the record are the message's argument.
+    EXPECT_EQ(ErrorNumber(), -153);
+    // The field and the count are the message's argument.
     EXPECT_NE(local->GetServices()->ErrorText().find("PRICE"), std::string::npos)
         << local->GetServices()->ErrorText();
     const std::string bytes = ReadFile(path);

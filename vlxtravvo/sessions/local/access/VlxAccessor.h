@@ -396,6 +396,9 @@ private:
     std::vector<uint8_t> editBuffer_;
     TVlxBlobDataList blobData_;
     int32_t savedRecordNo_ = -1;
+    // The record id the relation gave the last new record image (0: none);
+    // a new record with any other id is checked against the ids in use.
+    int32_t assignedId_ = 0;
     uint8_t state_ = VlxAccessor::asBrowse;
     bool currentDeleted_ = false;
     std::vector<uint8_t> currentKey_;

@@ -57,10 +57,13 @@ int32_t TVlxAccessor::InitNewRecordBuffer(std::vector<uint8_t>& image)
     recordNo_ = 0;
     position_ = -2;
     ClearBuffer(image);
+    assignedId_ = 0;
     int32_t result = relation_->InitRecord(image.data());
     // A relation without a RecordId column has no AutoInc value to give.
     if (result < 0 && result != -64)
         return result;
+    if (relation_->HasRecordIdColumn())
+        relation_->GetRecordId(image.data(), assignedId_);
     result = CalculateInSession(*relation_, image.data(), 7);
     if (result < 0)
         return result;
@@ -151,6 +154,7 @@ void TVlxAccessor::ClearRecord(bool defaults)
         InitNewRecordBuffer(recordBuffer_);
     } else {
         ClearBuffer(recordBuffer_);
+        assignedId_ = 0;
         recordNo_ = 0;
         position_ = -2;
     }
@@ -234,9 +238,16 @@ int32_t TVlxAccessor::WriteNewRecord()
     int32_t result = CalculateInSession(*relation_, image, 6);
     if (result < 0)
         return result;
+    // No two records share a record id: one the relation did not give this
+    // record (kept from a source, set by hand) must not be in use.
+    int32_t id = 0;
+    if (relation_->HasRecordIdColumn() && relation_->GetRecordId(image, id) >= 0 && id > 0 && id != assignedId_
+        && relation_->RecordNoOfId(id) > 0)
+        return Fail(30, "record id " + std::to_string(id));
     result = relation_->InsertRecord(image, blobData_);
     if (result <= 0)
         return result;
+    assignedId_ = 0;
     recordNo_ = result;
     position_ = accessPath_ == apPhysical ? result : -1;
     loaded_ = false;

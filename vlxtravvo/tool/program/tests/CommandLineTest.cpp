@@ -20,7 +20,7 @@ const std::string kHelp1 = "vlxtravvo is a tool for importing and exporting reco
                            "The syntax is:\n"
                            "vlxtravvo <SourceTable> <TargetTable> [-d<Database>] [-a<FieldAssignments>] "
                            "[-c<FilterCondition>] [-f<TableFormat>] [-s<Separator>] [-q<Quote>] "
-                           "[-r<Columns>] [-m<Mode>] [-h<Level>]\n"
+                           "[-r<Columns>] [-m<Mode>] [-n] [-h<Level>]\n"
                            "\n"
                            "<SourceTable>     File name including extension of the table to export from\n"
                            "<TargetTable>     File name including extension of the table to import to\n"
@@ -29,7 +29,7 @@ const std::string kHelp1 = "vlxtravvo is a tool for importing and exporting reco
                            "<FieldAssignment> Maps source fields to destination fields (import only):\n"
                            "                  <destfld8>=<srcfld1>,<destfld3>=<srcfld2>,...\n"
                            "<FilterCondition> Condition for records to be imported/exported, e.g:\n"
-                           "                  Date < 10/2/1999 and Name like 'Smi*'\n"
+                           "                  Date < 10.2.1999 and Name like 'Smi*'\n"
                            "<TableFormat>     Table format of the non-Vellox table. Formats available:\n"
                            "                  dbase, sdf, vlx, mybase\n"
                            "<Separator>       Separator character in text files, e.g: ; or ,\n"
@@ -37,6 +37,9 @@ const std::string kHelp1 = "vlxtravvo is a tool for importing and exporting reco
                            "                  NOTE: Use -qd instead of -q\" and -qs instead of -q'.\n"
                            "<Mode>            Transfer mode, Vellox to Vellox transfer only:\n"
                            "                  a=append records to target, c=create new target table\n"
+                           "-n                Gives the records added to a Vellox table new record ids.\n"
+                           "                  Without it they keep the ids of the source, and a record whose\n"
+                           "                  id the target holds already stops the transfer.\n"
                            "<Level>           Shows help text for the given level:\n"
                            "                  1=overview, 2=extended syntax\n"
                            "Type vlxtravvo -h2 to get extended syntax help.\n";
@@ -50,7 +53,8 @@ const std::string kHelp2 = "Extended Syntax Help (type vlxtravvo -h1 to see an o
                            "  Name=$3,DateOfBirth=$2,Town=$1\n"
                            "<FilterCondition> vellox search-condition that restricts the records to be\n"
                            "  moved. Enclose this argument in double quotes. Examples:\n"
-                           "  \"-cName like 'Smi*'\", \"-cDateOfBirth > 1/1/1900\"\n"
+                           "  \"-cName like 'Smi*'\", \"-cDateOfBirth > 1.1.1900\"\n"
+                           "  Dates are written day.month.year; a date compared with a number is refused.\n"
                            "<TableFormat> is the file type of the non-Vellox table:\n"
                            "  dbase      dBase file\n"
                            "  sdf        text file, values separated by <Separator> and quoted by <Quote>\n"
@@ -65,7 +69,11 @@ const std::string kHelp2 = "Extended Syntax Help (type vlxtravvo -h1 to see an o
                            "  for strings from the import file. Quote only matters when TableFormat is set\n"
                            "   to sdf.\n"
                            "<Columns> this option for text files exports or imports the first row as the\n"
-                           "  names of the table columns.\n";
+                           "  names of the table columns.\n"
+                           "Values the file cannot hold as they are (a number too large for its dBase\n"
+                           "  field, a text cut to its field, a separator or line break in a text file\n"
+                           "  without <Quote>) are still written; the run then names each such field\n"
+                           "  with the count of its values and ends with exit code 1.\n";
 
 const std::string kHint = "Type vlxtravvo -h for help\n";
 
@@ -78,7 +86,7 @@ public:
     {
     }
     void SetColumnNames(bool flag) override { columnNames = flag; }
-    void Transfer(const TTransferRequest& request) override
+    bool Transfer(const TTransferRequest& request) override
     {
         log_.push_back(request);
         console_.WriteDot();
@@ -87,6 +95,7 @@ public:
             throw EDatabaseError("Write failed");
         console_.WriteLine();
         console_.WriteLine("Batch move has moved 0 records.");
+        return true;
     }
     bool columnNames = false;
 
@@ -149,6 +158,15 @@ TEST(CommandLine, WholeOutputsAndExitCodes)
          "to the table name.\n"
              + kHint,
          2},
+        {{"a.dat", "b.txt", "-fsdf"},
+         "Null-character is not allowed as a separator: give the separator of the text file with -s, e.g. "
+         "-s;\n"
+             + kHint,
+         2},
+        // A target named as an engine table is never written in another
+        // format.
+        {{"a.dat", "b.dat", "-ma", "-fdbase"},
+         "b.dat is a Vellox table and can only be written as one. Leave out -f or use -fvlx.\n" + kHint, 2},
         // An error stops the parsing even when help was asked for.
         {{"-h2", "-q", "-x"}, "Invalid option x.\n" + kHint, 2},
     };
@@ -171,8 +189,8 @@ TEST(CommandLine, HelpLinesKeepTheirShape)
             EXPECT_EQ(line.find('\t'), std::string::npos);
         }
     }
-    EXPECT_EQ(HelpLines(1).size(), 23u);
-    EXPECT_EQ(HelpLines(2).size(), 25u);
+    EXPECT_EQ(HelpLines(1).size(), 26u);
+    EXPECT_EQ(HelpLines(2).size(), 30u);
     EXPECT_EQ(BannerLine(7017), "Mosslight Vellox Database Data Exchange Version 2.0.0 (VLX 7.0.7)");
     EXPECT_EQ(BannerLine(6123), "Mosslight Vellox Database Data Exchange Version 2.0.0 (VLX 6.1.3)");
 }
@@ -237,12 +255,16 @@ TEST(CommandLine, TheCaseEachPairOfNamesPicks)
     };
     const std::vector<Case> cases = {
         {{"Item.dat", "/tmp/x/dump", "-d/tmp/x/inv.qhi", "-fmybase"}, "Item.dat", "/tmp/x/dump", true, true},
-        {{"people.txt", "people.dat", "-fsdf"}, "people.dat", "people.txt", false, false},
+        {{"people.txt", "people.dat", "-fsdf", "-s;"}, "people.dat", "people.txt", false, false},
         {{"x.dat", "y.dat", "-fvlx"}, "y.dat", "x.dat", false, false},
         {{"x.dat", "y.dat", "-fvlx", "-mc"}, "x.dat", "y.dat", true, true},
         {{"x.dat", "y.dat", "-fvlx", "-ma"}, "x.dat", "y.dat", true, false},
         {{"x.dat", "y.dbf", "-ma"}, "x.dat", "y.dbf", true, true}, // -m ignored
         {{"y.dbf", "x.dat", "-mc"}, "x.dat", "y.dbf", false, false},
+        // Between two engine table names the format follows the names.
+        {{"x.dat", "y.dat", "-ma"}, "x.dat", "y.dat", true, false},
+        {{"x.dat", "y.dat"}, "y.dat", "x.dat", false, false},
+        {{"x.dat", "y.dat", "-fdbase"}, "y.dat", "x.dat", false, false},
     };
     for (const Case& c : cases) {
         const RunResult r = RunTool(c.args);
@@ -264,6 +286,14 @@ TEST(CommandLine, TheCaseEachPairOfNamesPicks)
     EXPECT_EQ(r.transfers[0].quote, '"');
     EXPECT_EQ(r.transfers[0].assignments, "A=$1");
     EXPECT_EQ(r.transfers[0].filter, "$A>1");
+    EXPECT_FALSE(r.transfers[0].renewIds);
+
+    // Without -f two engine tables exchange as engine tables; -n renews ids.
+    const RunResult engines = RunTool({"x.dat", "y.dat", "-ma", "-n"});
+    ASSERT_EQ(engines.transfers.size(), 1u);
+    EXPECT_EQ(engines.transfers[0].format, tffVlx);
+    EXPECT_TRUE(engines.transfers[0].renewIds);
+    EXPECT_EQ(RunTool({"x.dat", "y.dat", "-fdbase"}).transfers[0].format, tffDBase);
 }
 
 TEST(CommandLine, FailedTransferContinuesTheDotsAndExitsOne)

@@ -43,7 +43,7 @@ TEST_F(RemoteToolRun, AnExportFromAServerTableFailsWithExitCodeOne)
     const std::string out = Folder("out");
     for (const std::string format : {"mybase", "sdf", "dbase"}) {
         const ProgramRun run
-            = RunProgram({"Items.dat", out + "/items", "-d" + Folder("db") + "@local", "-f" + format}, out,
+            = RunProgram({"Items.dat", out + "/items", "-d" + Folder("db") + "@local", "-f" + format, "-s;"}, out,
                          "export VELLOX_PIPE_DIR='" + sockets.Path() + "'");
         EXPECT_EQ(run.exitCode, 1) << format << "\n" << run.output;
         EXPECT_NE(run.output.find("This function is not supported by the remote server"), std::string::npos)

@@ -7,6 +7,7 @@
 #include "CompoundBuilder.h"
 #include "CompoundTestSupport.h"
 #include "ProgramRunner.h"
+#include "ReaderPrograms.h"
 #include "ToolTestSupport.h"
 
 #include <cstdio>
@@ -21,52 +22,10 @@ namespace {
 const std::string kBanner = "\nMosslight Vellox Database Data Exchange Version 2.0.0 (VLX 7.0.7)\n\n";
 const std::string kHint = "Type vlxtravvo -h for help\n";
 
-// Runs a Python program of the system's Python (where python3-dbfread
-// lives) with the arguments; its standard output.
-std::string Python(const std::string& program, const std::vector<std::string>& args)
-{
-    std::string command = "/usr/bin/python3 -c '" + program + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string Dots(int n)
 {
     return std::string(static_cast<size_t>(n), '.');
 }
-
-// Each row as its values joined by "|", one line a row.
-const char* const kCsvReader = "import csv, sys\n"
-                               "rows = csv.reader(open(sys.argv[1], encoding=\"cp1252\", newline=\"\"),"
-                               " delimiter=sys.argv[2], quotechar=chr(34))\n"
-                               "for row in rows: print(\"|\".join(row))\n";
-const char* const kDbfReader = "import sys, dbfread\n"
-                               "table = dbfread.DBF(sys.argv[1], encoding=\"cp1252\")\n"
-                               "print(\"|\".join(table.field_names))\n"
-                               "for r in table: print(\"|\".join(str(v) for v in r.values()))\n";
-const char* const kPacketReader
-    = "import sys, xml.etree.ElementTree as et\n"
-      "root = et.parse(sys.argv[1]).getroot()\n"
-      "print(\"|\".join(f.get(\"attrname\") for f in root.iter(\"FIELD\")))\n"
-      "for r in root.iter(\"ROW\"):\n"
-      "  print(\"|\".join(v for k, v in r.attrib.items() if k != \"RowState\"))\n";
 
 class ToolFilesTest : public ToolTest {
 protected:

@@ -94,15 +94,16 @@ TEST_F(ToolRunTest, CopyBetweenEngineTables)
     copy.Close();
     database->CloseUnusedTables();
 
-    // -ma appends; with -mc again the table is made anew.
-    EXPECT_EQ(Run({"people.dat", "copy.dat", "-fvlx", "-ma"}).exitCode, 0);
+    // -ma appends (with new record ids: the copy holds the source's ids);
+    // with -mc again the table is made anew.
+    EXPECT_EQ(Run({"people.dat", "copy.dat", "-fvlx", "-ma", "-n"}).exitCode, 0);
     EXPECT_EQ(Rows("copy.dat").size(), 10u);
     EXPECT_EQ(Run({"people.dat", "copy.dat", "-fvlx", "-mc"}).exitCode, 0);
     EXPECT_EQ(Rows("copy.dat"), PeopleRows());
 
     // Without -m the second table takes the first one's records; the first
     // stays as it was.
-    const ProgramRun imported = Run({"people.dat", "copy.dat", "-fvlx"});
+    const ProgramRun imported = Run({"people.dat", "copy.dat", "-fvlx", "-n"});
     EXPECT_EQ(imported.output,
               kBanner
                   + "Importing to copy.dat from people.dat:\n......\nBatch move has moved 5 records.\n\n");
@@ -112,7 +113,7 @@ TEST_F(ToolRunTest, CopyBetweenEngineTables)
 
 TEST_F(ToolRunTest, MissingTableFailsWithExitCodeOne)
 {
-    const ProgramRun run = Run({"nothere.dat", "out.txt", "-fsdf"});
+    const ProgramRun run = Run({"nothere.dat", "out.txt", "-fsdf", "-s;"});
     EXPECT_EQ(run.exitCode, 1);
     const std::string head = kBanner + "Exporting nothere.dat to out.txt:\n";
     ASSERT_EQ(run.output.substr(0, head.size()), head);

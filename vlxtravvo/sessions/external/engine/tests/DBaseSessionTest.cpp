@@ -100,7 +100,9 @@ TEST_F(DBaseSession, TheTableIsWrittenByteForByteAndReadByAnotherReader)
     const std::string dbf = folder + "/items.dbf";
     ASSERT_EQ(VlxDBase::TableToDbf(*session, "Items", folder + "/items.txt", 0, {}), 0) << Message(session);
 
-    std::string expected = "\x83\x5A\x06\x1A" + LE(3, 4) + LE(193, 2) + LE(36, 2) + std::string(20, '\0');
+    // Byte 29 marks the code page: Windows-1252.
+    std::string expected = "\x83\x5A\x06\x1A" + LE(3, 4) + LE(193, 2) + LE(36, 2) + std::string(17, '\0')
+        + std::string("\x03\0\0", 3);
     expected += Descriptor("NAME", 'C', 1, 10) + Descriptor("QTY", 'N', 11, 6) + Descriptor("OK", 'L', 17, 1)
         + Descriptor("BORN", 'D', 18, 8) + Descriptor("NOTE", 'M', 26, 10) + "\x0D";
     expected += " Apple          5T20240131         1";
