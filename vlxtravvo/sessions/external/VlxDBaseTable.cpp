@@ -128,13 +128,18 @@ void TDBaseTable::Warn(int32_t column)
         {EngineMessage(81), AnsiToUtf8(VlxDBase::GetFieldName(file_, column + 1)), file_.RecordCount() + 1}));
 }
 
+std::string TDBaseTable::FilePath() const
+{
+    return NamesFromWorkingFolder ? ExpandFileName(fileName_) : fileName_;
+}
+
 void TDBaseTable::Open()
 {
     end_ = true;
     recordNo_ = 0;
     if (Writing != 0) {
         file_.Header[VlxDBase::kCodePageByte] = CharSet == tcsOem ? VlxDBase::kCodePageOem : VlxDBase::kCodePageAnsi;
-        const int32_t result = VlxDBase::CreateDbf(fileSystem_, ExpandFileName(fileName_), file_);
+        const int32_t result = VlxDBase::CreateDbf(fileSystem_, FilePath(), file_);
         if (result < 0) {
             VlxDBase::CloseDbf(file_);
             throw ETable(Format("Cannot create dBase file \"%s\".", {fileName_}),
@@ -142,7 +147,7 @@ void TDBaseTable::Open()
         }
         return;
     }
-    const int32_t result = VlxDBase::OpenDbf(fileSystem_, ExpandFileName(fileName_), file_);
+    const int32_t result = VlxDBase::OpenDbf(fileSystem_, FilePath(), file_);
     if (result < 0) {
         VlxDBase::CloseDbf(file_);
         throw ETable(Format("Cannot open dBase file \"%s\".", {fileName_}), static_cast<int16_t>(-result));

@@ -16,9 +16,9 @@
 // skipped; reading ends at the first record past the end of the file.  The
 // character set tcsOem converts texts between OEM and ANSI both ways.
 //
-// A relative file name is taken from the working folder, like the names of
-// the text tables (not from the session's folder); messages name the file
-// as it was given.
+// With NamesFromWorkingFolder a relative file name is taken from the
+// working folder, like the names of the text tables, not from the file
+// system's folder; messages name the file as it was given.
 //
 // Failures raise ETable whose number is the engine error: "Cannot create
 // dBase file \"%s\"." (3), "Cannot open dBase file \"%s\"." (1, 2, or 200 for
@@ -44,6 +44,9 @@ public:
     ~TDBaseTable() override;
 
     TVlxCharSet CharSet = tcsAnsi;
+    // A relative name is the working folder's (the export and import
+    // loops), not the file system's.
+    bool NamesFromWorkingFolder = false;
 
     // The fields for the first n columns (all when n < 1); raises ETable
     // with the engine error when a column has no field or the structure does
@@ -81,6 +84,8 @@ private:
     // Reads from record k on until a record that is not deleted; sets the
     // end flag past the last one.
     void ReadFrom(int64_t k);
+    // The name the file system opens.
+    std::string FilePath() const;
     void Warn(int32_t column);
     // Adds to Losses what the field will not hold of the text.
     void NoteLosses(int32_t column, const std::u16string& text, const std::string& value);

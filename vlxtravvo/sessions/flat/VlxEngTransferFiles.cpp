@@ -109,6 +109,7 @@ int32_t ExportToDBase(int32_t cursor, const char* fileName, TVlxCharSet charSet,
     return Export(cursor, fileName, columns, filter, progress, [&](TVlxCursor& local) {
         auto table = std::make_unique<TDBaseTable>(ServicesOf(local).OSFileSystem());
         table->CharSet = charSet;
+        table->NamesFromWorkingFolder = true;
         table->SetFileName(Text8(fileName));
         table->CopyStructure(*local.GetRelation(), 0);
         return table;
@@ -167,6 +168,7 @@ int32_t ImportFromDBase(int32_t cursor, const char* fileName, TVlxBatchMode mode
         return VlxEngResult::InvalidCursor;
     TDBaseTable table(ServicesOf(*local).OSFileSystem());
     table.CharSet = charSet;
+    table.NamesFromWorkingFolder = true;
     table.SetFileName(Text8(fileName));
     return ImportFromTable(cursor, table, mode, columns, filter, reserved, keepIds, progress, errors);
 }

@@ -13,6 +13,8 @@
 #include "SysVariant.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class TDataSet;
 class TField;
@@ -45,6 +47,9 @@ public:
     virtual bool BatchExists() = 0;
     virtual void BatchDeleteTable() = 0;
     virtual void BatchCreateTable() = 0;
+    // Raises, and changes nothing, unless the table made anew with columns
+    // of these names keeps its index definitions and its current index.
+    virtual void BatchCheckIndexes(const std::vector<std::string>& columnNames) = 0;
     virtual void BatchSetKey() = 0;
     virtual bool BatchGotoKey() = 0;
 };

@@ -80,12 +80,34 @@ private:
 void TVlxBatchMove::RebuildTarget(TDataSet& source, TDataSet& target)
 {
     auto& table = dynamic_cast<IVlxBatchTable&>(target);
-    target.Close();
-    if (table.BatchExists())
-        table.BatchDeleteTable();
     auto* engineSource = dynamic_cast<IVlxBatchDataSet*>(&source);
     auto* tableSource = dynamic_cast<IVlxBatchTable*>(&source);
     const int32_t level = tableSource ? tableSource->BatchTableLevel() : VlxEng::GetCurrentTableLevel();
+
+    // Everything that can fail is checked before the target is emptied:
+    // the columns the lines name, and the target's indexes on the new
+    // columns.
+    std::vector<std::string> names;
+    if (mappings_.Count() > 0) {
+        for (int32_t i = 0; i < mappings_.Count(); ++i) {
+            const std::string line = mappings_.Get(i);
+            if (source.FieldDefs().IndexOf(LineSource(line)) < 0)
+                DatabaseErrorFmt("Unknown source column name \"%s\".", {LineSource(line)});
+            names.push_back(LineTarget(line));
+        }
+    } else {
+        for (int32_t i = 0; i < source.FieldDefs().Count(); ++i)
+            names.push_back(source.FieldDefs().Items(i)->Name());
+    }
+    if (level <= 3)
+        for (std::string& name : names)
+            if (VlxBatchMove::CheckIdentifier(name) != 0)
+                name = VlxBatchMove::MakeValidIdentifier(name);
+    table.BatchCheckIndexes(names);
+
+    target.Close();
+    if (table.BatchExists())
+        table.BatchDeleteTable();
     table.BatchSetTableLevel(level);
 
     TVlxFieldDefs& defs = table.BatchFieldDefsVlx();

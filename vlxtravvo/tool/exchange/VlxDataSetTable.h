@@ -123,6 +123,7 @@ public:
     bool BatchExists() override { return Exists(); }
     void BatchDeleteTable() override { DeleteTable(); }
     void BatchCreateTable() override { CreateTable(); }
+    void BatchCheckIndexes(const std::vector<std::string>& columnNames) override;
     void BatchSetKey() override { SetKey(); }
     bool BatchGotoKey() override { return GotoKey(); }
 

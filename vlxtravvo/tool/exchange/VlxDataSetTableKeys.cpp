@@ -2,8 +2,11 @@
 #include "VlxDataSetTable.h"
 
 #include "DBErrors.h"
+#include "SysText.h"
 #include "VlxEng.h"
 #include "VlxSessionErrors.h"
+
+#include <algorithm>
 
 namespace VlxDataSet {
 
@@ -27,6 +30,36 @@ void TVlxTable::ApplyIndexName()
         DatabaseErrorFmt("The index %s does not exist", {indexName_});
     if (result != 0)
         RaiseEngineError(Session(), Format("The index %s does not exist", {indexName_}), result);
+}
+
+void TVlxTable::BatchCheckIndexes(const std::vector<std::string>& columnNames)
+{
+    auto isColumn = [&](const std::string& name) {
+        return std::any_of(columnNames.begin(), columnNames.end(),
+                           [&](const std::string& column) { return AnsiSameText(column, name); });
+    };
+    bool current = IndexName().empty();
+    const std::string wanted = NormalizeIndexName(IndexName(), tableLevelSetting_);
+    for (int32_t i = 0; i < IndexDefs().Count(); ++i) {
+        const TIndexDef& def = *IndexDefs().Items(i);
+        current = current || AnsiSameText(NormalizeIndexName(def.Name(), tableLevelSetting_), wanted);
+        if (def.Options().Contains(ixExpression))
+            continue;
+        const std::string& fields = def.Fields();
+        for (size_t start = 0; start <= fields.size();) {
+            size_t end = fields.find(';', start);
+            if (end == std::string::npos)
+                end = fields.size();
+            std::string name = Trim(fields.substr(start, end - start));
+            if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+                name = name.substr(1, name.size() - 2);
+            if (!name.empty() && !isColumn(name))
+                DatabaseErrorFmt("Field '%s' not found", {name});
+            start = end + 1;
+        }
+    }
+    if (!current)
+        DatabaseErrorFmt("The index %s does not exist", {wanted});
 }
 
 void TVlxTable::SetKey()

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -275,7 +276,10 @@ TEST(ServicesDebugLog, UnwritableFolderAndPlantedLinks)
     services.SetPrivateDirectory(folder / "missing");
     EXPECT_EQ(services.SetLogLevel(1), -3);
     EXPECT_EQ(services.LogLevel(), 0);
-    EXPECT_EQ(services.GetErrorMessage(), "Error while writing to file \"" + services.LogFileName(1) + "\"");
+    // The message shows the file with "/" between its folders.
+    std::string logFile = services.LogFileName(1);
+    std::replace(logFile.begin(), logFile.end(), '\\', '/');
+    EXPECT_EQ(services.GetErrorMessage(), "Error while writing to file \"" + logFile + "\"");
 
     // A link planted at the log's name is moved away, never written through.
     const std::string victim = folder / "victim.txt";

@@ -161,6 +161,37 @@ TEST_F(EngineMovesTest, CopyIntoAnOldLevelMakesNamesValid)
     EXPECT_EQ(target.Fields().Fields(1)->AsInteger(), 170);
 }
 
+TEST_F(EngineMovesTest, ACopyThatCannotBeMadeLeavesTheTargetAsItWas)
+{
+    // The target is ordered by an index on a column the copy would not
+    // have: refused before the target is emptied.
+    DataSetTable& source = Table("People");
+    source.FieldDefsVlx().Add("Name", dtString, 20);
+    source.FieldDefsVlx().Add("Age", dtInteger);
+    source.CreateTable();
+    source.Open();
+    source.Append();
+    source.Fields().Fields(0)->SetAsString("Eve");
+    source.Post();
+    DataSetTable& target = MakeTable("Base", {{1, "Ann", 31}, {2, "Bob", 44}});
+    UsePrimaryIndex(target);
+    EXPECT_THROW(Move(source, target, tbmCopy), EDatabaseError);
+    target.Close();
+    database->CloseUnusedTables();
+    EXPECT_EQ(Rows("Base"), (std::vector<std::string> {"1|Ann|31", "2|Bob|44"}));
+
+    // So is a mapping line that names no column of the source.
+    DataSetTable& again = Table("Base");
+    TVlxBatchMove move;
+    move.SetVlxDataSet(&source);
+    move.SetDataSet(&again);
+    move.Direction = bmdExport;
+    move.Mode = tbmCopy;
+    move.Mappings().Add("Name=Nobody");
+    EXPECT_EQ(MessageOf([&] { move.Execute(); }), "Unknown source column name \"Nobody\".");
+    EXPECT_EQ(Rows("Base"), (std::vector<std::string> {"1|Ann|31", "2|Bob|44"}));
+}
+
 TEST_F(EngineMovesTest, KeptIdsRaiseTheCounter)
 {
     auto define = [](DataSetTable& table) {
