@@ -46,7 +46,7 @@ protected:
     }
 
     int32_t Move(DataSetTable& source, DataSetTable& target, TVlxBatchMode mode,
-                 const std::string& filter = "")
+                 const std::string& filter = "", const std::vector<std::string>& mappings = {})
     {
         TVlxBatchMove move;
         move.SetVlxDataSet(&source);
@@ -54,6 +54,8 @@ protected:
         move.Direction = bmdExport;
         move.Mode = mode;
         move.Filter = filter;
+        for (const std::string& line : mappings)
+            move.Mappings().Add(line);
         move.Execute();
         return move.MovedCount;
     }
@@ -182,13 +184,8 @@ TEST_F(EngineMovesTest, ACopyThatCannotBeMadeLeavesTheTargetAsItWas)
 
     // So is a mapping line that names no column of the source.
     DataSetTable& again = Table("Base");
-    TVlxBatchMove move;
-    move.SetVlxDataSet(&source);
-    move.SetDataSet(&again);
-    move.Direction = bmdExport;
-    move.Mode = tbmCopy;
-    move.Mappings().Add("Name=Nobody");
-    EXPECT_EQ(MessageOf([&] { move.Execute(); }), "Unknown source column name \"Nobody\".");
+    EXPECT_EQ(MessageOf([&] { Move(source, again, tbmCopy, "", {"Name=Nobody"}); }),
+              "Unknown source column name \"Nobody\".");
     EXPECT_EQ(Rows("Base"), (std::vector<std::string> {"1|Ann|31", "2|Bob|44"}));
 }
 
