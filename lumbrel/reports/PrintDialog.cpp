@@ -39,7 +39,7 @@ wxEND_EVENT_TABLE()
     icon.CopyFromBitmap(wxBitmap(printer16_xpm));
     SetIcon(icon);
 
-    m_printing.SetFooter(wxS("<div align=\"right\">Page @PAGENUM@ of @PAGESCNT@</div>"), wxPAGE_ALL);
+    m_printing.SetPageFooter(wxS("<div align=\"right\">Page @PAGENUM@ of @PAGESCNT@</div>"));
 }
 
 PrintDialog::~PrintDialog() = default;
@@ -91,7 +91,7 @@ void PrintDialog::ShowReport(bool print)
 {
     try {
         const wxString html = BuildHtml();
-        const bool done = print ? m_printing.PrintText(html) : m_printing.PreviewText(html);
+        const bool done = print ? m_printing.PrintReport(html) : m_printing.PreviewReport(html);
         if (!done && wxPrinter::GetLastError() == wxPRINTER_ERROR)
             wxMessageBox(_("Printing failed."), _("Printer error"), wxOK | wxICON_ERROR, this);
     } catch (const DBC::Exception& error) {

@@ -8,9 +8,9 @@
 #include "PrintDialogGUI.h"
 
 #include "HtmlReport.h"
+#include "ReportPrinting.h"
 
 #include <wx/arrstr.h>
-#include <wx/html/htmprint.h>
 
 class Location;
 
@@ -45,7 +45,7 @@ protected:
     // The options of the controls, read once per build.
     ReportOptions ReadOptions() const;
 
-    wxHtmlEasyPrinting m_printing;
+    ReportPrinting m_printing;
     Location* m_location;
     wxArrayString m_imageFiles;
 

@@ -9,6 +9,7 @@
 #include <wx/log.h>
 #include <wx/prntbase.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -25,14 +26,16 @@ namespace {
 
 // Every test of this binary needs the image handlers (JPEG for photos) that
 // the program registers at start.  Printing goes through wxWidgets' own
-// PostScript printing, which can write to a file without a print server;
-// the GTK printing of the program cannot be driven without a user.
+// PostScript printing, which can write to a file without a print server,
+// except in the run of the GTK print tests (LUMBREL_GTK_PRINTING set), which
+// keep the program's own print path (the switch cannot be undone).
 class ReportsEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
         EnsureImageHandlers();
-        wxPrintFactory::SetPrintFactory(new wxNativePrintFactory);
+        if (!GtkPrinting())
+            wxPrintFactory::SetPrintFactory(new wxNativePrintFactory);
         // It finds no font metric files and says so at every text.
         wxLog::SetLogLevel(wxLOG_Info);
     }
@@ -43,6 +46,12 @@ testing::Environment* const environment = testing::AddGlobalTestEnvironment(new 
 const char* const LampComment = "Brass & \"old\"\nshade  ";
 
 } // namespace
+
+bool GtkPrinting()
+{
+    const char* value = std::getenv("LUMBREL_GTK_PRINTING");
+    return value && *value;
+}
 
 Location* FindLocation(Location* root, const wxString& name)
 {

@@ -23,6 +23,10 @@
 #include <vector>
 
 Item* FindItem(Location* root, int id);
+
+// Whether this run prints through the program's own GTK print path rather
+// than wxWidgets' PostScript printing (a run of its own).
+bool GtkPrinting();
 Location* FindLocation(Location* root, const wxString& name);
 
 // The inventory in the model only: no database, no photos.

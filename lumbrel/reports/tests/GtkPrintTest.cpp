@@ -1,0 +1,208 @@
+// Printing through the toolkit's own print path (GTK and cairo), into a PDF
+// file as the print dialog's "Print to File" writes it, read back with
+// pdftotext: the printed pages carry the report's text, every page is
+// printed unless the user chose fewer, and the table fits the paper's width.
+#include "ReportFixture.h"
+
+#include "PrintDialog.h"
+#include "ReportImages.h"
+
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/gtk/print.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <cctype>
+
+namespace {
+
+class PrintProbe : public PrintDialog {
+public:
+    using PrintDialog::m_imageFiles;
+    using PrintDialog::m_printing;
+    using PrintDialog::PrintDialog;
+    using PrintDialogGUI::m_itemsRadio;
+    using PrintDialogGUI::m_notesCheck;
+    using PrintDialogGUI::m_propertyList;
+    using PrintDialogGUI::m_tableRadio;
+};
+
+// The text of a PDF file without white space (the layout's spaces and line
+// breaks say nothing here), and its number of pages.
+struct PdfText {
+    std::string text;
+    int pages = 0;
+};
+
+// Whether the file is a PDF file written to its end.
+bool PdfComplete(const std::string& path)
+{
+    const std::string bytes = ReadBytes(path);
+    return bytes.size() > 8 && bytes.find("%%EOF", bytes.size() - 8) != std::string::npos;
+}
+
+PdfText ReadPdf(const std::string& path)
+{
+    PdfText result;
+    int code = 0;
+    result.text = dbtesting::RunProgram({"pdftotext", "-layout", path, "-"}, &code);
+    EXPECT_EQ(code, 0) << result.text;
+    std::erase_if(result.text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    const std::string info = dbtesting::RunProgram({"pdfinfo", path}, &code);
+    const size_t pages = info.find("Pages:");
+    if (pages != std::string::npos)
+        result.pages = std::stoi(info.substr(pages + 6));
+    return result;
+}
+
+// Records the message boxes, answering Cancel, and lets every other dialog
+// run: the toolkit's print dialog passes the modal hook also when it is not
+// shown.
+class BoxRecorder : public wxModalDialogHook {
+public:
+    BoxRecorder() { Register(); }
+    ~BoxRecorder() override { Unregister(); }
+    std::vector<wxString> boxes;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        boxes.push_back(box->GetMessage());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+} // namespace
+
+class GtkPrintTest : public InventoryTest {
+protected:
+    void SetUp() override
+    {
+        if (!GtkPrinting())
+            GTEST_SKIP() << "runs in the GTK print test of its own";
+        InventoryTest::SetUp();
+        // Only the toolkit's file printer: no print server is asked.
+        g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+        m_dialog = std::make_unique<PrintProbe>(nullptr);
+        m_dialog->SetLocation(m_root.get());
+    }
+
+    void TearDown() override
+    {
+        if (!m_dialog)
+            return;
+        ReleaseReportImages(m_dialog->m_imageFiles);
+        m_dialog.reset();
+        InventoryTest::TearDown();
+    }
+
+    // Prints as Print does when the user takes the print dialog's
+    // "Print to File" (PDF) on the paper and presses Print; the boxes shown
+    // meanwhile are recorded.
+    PdfText PrintToPdf(wxPaperSize paper)
+    {
+        const std::string path = m_folder.File("report.pdf");
+        wxPrintData* data = m_dialog->m_printing.GetPrintData();
+        data->SetPrinterName(wxS("Print to File"));
+        data->SetPaperId(paper);
+        auto* native = static_cast<wxGtkPrintNativeData*>(data->GetNativeData());
+        GtkPrintSettings* settings = native->GetPrintConfig();
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + path).c_str());
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        std::filesystem::remove(path);
+        // The user presses Print once the dialog has found the printer.
+        int answered = 0;
+        wxTimer user;
+        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* node = windows; node; node = node->next) {
+                GtkWidget* window = GTK_WIDGET(node->data);
+                if (!GTK_IS_DIALOG(window) || !gtk_widget_get_visible(window))
+                    continue;
+                GtkWidget* print = gtk_dialog_get_widget_for_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
+                if (print && gtk_widget_is_sensitive(print)) {
+                    ++answered;
+                    gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
+                    break;
+                }
+            }
+            g_list_free(windows);
+        });
+        user.Start(50);
+        ClickButton(m_dialog.get(), wxID_PRINT);
+        user.Stop();
+        EXPECT_EQ(answered, 1);
+        // The toolkit's file printer writes the job out from the event loop,
+        // after printing returned.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!PdfComplete(path) && std::chrono::steady_clock::now() < deadline) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return ReadPdf(path);
+    }
+
+    void ItemBlocks()
+    {
+        m_dialog->m_itemsRadio->SetValue(true);
+        wxCommandEvent event(wxEVT_RADIOBUTTON, m_dialog->m_itemsRadio->GetId());
+        event.SetEventObject(m_dialog->m_itemsRadio);
+        m_dialog->ProcessWindowEvent(event);
+    }
+
+    static void ExpectAll(const PdfText& pdf, std::initializer_list<const char*> wanted)
+    {
+        for (const char* text : wanted)
+            EXPECT_NE(pdf.text.find(text), std::string::npos) << text << " not in " << pdf.text;
+    }
+
+    OutputFolder m_folder;
+    std::unique_ptr<PrintProbe> m_dialog;
+};
+
+TEST_F(GtkPrintTest, ItemBlocksPrintEveryPageWithTheirPropertiesAndNotes)
+{
+    ItemBlocks();
+    m_dialog->m_notesCheck->SetValue(true);
+    BoxRecorder boxes;
+    const PdfText pdf = PrintToPdf(wxPAPER_A4);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(pdf.pages, 3);
+    ExpectAll(pdf, {"Page1of3", "Page2of3", "Page3of3", "crate", "Garage", "Drill", "SN-1", "Lamp", "Kitchen",
+                    "Brass&\"old\"", "shade", "Itemname", "Serialnumber", "Comment,description", "Bought",
+                    "Battery", "replaced", "12.50", "3.00", "05/04/10", "01/02/11"});
+}
+
+TEST_F(GtkPrintTest, TheTableFitsTheWidthOfA4AndLetter)
+{
+    m_dialog->m_propertyList->Check(9); // "Value": six columns
+    // A serial number without a break point makes the table wider than the
+    // paper.
+    const std::string serial = "SERIAL-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    FindItem(5)->SetProperty(wxS("Serial"), wxString::FromUTF8(serial));
+    for (const wxPaperSize paper : {wxPAPER_A4, wxPAPER_LETTER}) {
+        BoxRecorder boxes;
+        const PdfText pdf = PrintToPdf(paper);
+        // No question whether to print it cut.
+        EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? wxString() : boxes.boxes[0]);
+        EXPECT_EQ(pdf.pages, 1);
+        // (Narrow columns wrap their titles and texts into lines of words.)
+        ExpectAll(pdf, {"Page1of1", "Item", "name", "Location", "Serial", "number", "Bar", "code", "Comment,",
+                        "description", "Value", "crate", "Garage", "Lighting", "Lamp", "Kitchen", "Brass&",
+                        "\"old\"", "shade",
+                        "Tools", "Drill", "SN-1", "45", "12.50", serial.c_str()});
+    }
+}
