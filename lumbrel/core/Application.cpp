@@ -1,11 +1,13 @@
 #include "Application.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/toolbar.h>
 
 #include "CloseRequest.h"
 #include "TextConversion.h"
@@ -57,10 +59,31 @@ void FatalErrorHandler()
     std::exit(1);
 }
 
+wxSize MainFrameSize(wxFrame* frame)
+{
+    wxSize size(800, 550);
+    // Where the toolbar is wider than that (GTK draws it with more room
+    // around each tool than the toolkit the size was chosen for), the
+    // window is as wide as the whole toolbar: no tool hides behind the
+    // overflow arrow.
+    if (wxToolBar* toolbar = frame->GetToolBar()) {
+        const int border = frame->GetSize().x - frame->GetClientSize().x;
+        size.x = std::max(size.x, toolbar->GetBestSize().x + border);
+    }
+    return size;
+}
+
 void ShowMainFrame(wxApp& application, wxFrame* frame)
 {
     application.SetTopWindow(frame);
-    frame->SetSize(wxSize(800, 550));
+    frame->SetSize(MainFrameSize(frame));
+    // The same size once more, as the client area it leaves: wxGTK then
+    // shows the window at once.  Otherwise, under a window manager, it first
+    // shows it hidden to learn the size of the frame the manager draws, and
+    // lays the window out at a provisional size of a few pixels meanwhile
+    // (GTK's menu bar and toolbar protest with a Gtk-CRITICAL) and forgets
+    // the centring.  The window manager's frame comes around that size.
+    frame->SetClientSize(frame->GetClientSize());
     frame->Centre(wxBOTH);
     frame->Show(true);
 }

@@ -36,6 +36,10 @@ public:
 // the window classes.
 wxFrame* CreateMainFrame();
 
+// The size the main window opens at: 800 by 550 pixels, or wider where its
+// toolbar needs more to show every tool.
+wxSize MainFrameSize(wxFrame* frame);
+
 // The start-up steps after the main window exists: it becomes the top window,
-// gets its size of 800 by 550 pixels, is centred on the screen and shown.
+// gets its size (MainFrameSize), is centred on the screen and shown.
 void ShowMainFrame(wxApp& application, wxFrame* frame);

@@ -1,8 +1,10 @@
 // Starting the main window on an inventory, on no database, and storing the
 // column widths when it closes.
+#include <algorithm>
 #include <filesystem>
 
 #include <wx/display.h>
+#include <wx/toolbar.h>
 
 #include "Application.h"
 #include "ColumnTable.h"
@@ -65,11 +67,15 @@ TEST_F(MainFrameTest, StartsOnTheInventoryWithTheRootShownInListView)
     EXPECT_EQ(Grid()->GetCount(), 2); // the kettle's two photos
     EXPECT_EQ(Grid()->GetThumbnailSize(), wxSize(128, 128));
 
-    // The program shows it at 800 by 550, centred on the screen.
+    // The program shows it 550 high, 800 wide or as wide as its whole
+    // toolbar (GTK's toolbar needs more), centred on the screen.
     ShowMainFrame(*wxTheApp, m_frame);
-    EXPECT_EQ(m_frame->GetSize(), wxSize(800, 550));
+    const int toolbarWidth = m_frame->GetToolBar()->GetBestSize().x;
+    const int width = std::max(800, toolbarWidth + m_frame->GetSize().x - m_frame->GetClientSize().x);
+    EXPECT_EQ(m_frame->GetSize(), wxSize(width, 550));
+    EXPECT_GE(m_frame->GetToolBar()->GetSize().x, toolbarWidth); // no tool behind the overflow arrow
     const wxRect screen = wxDisplay(m_frame).GetGeometry();
-    EXPECT_NEAR(m_frame->GetPosition().x, screen.x + (screen.width - 800) / 2, 1);
+    EXPECT_NEAR(m_frame->GetPosition().x, screen.x + (screen.width - width) / 2, 1);
     EXPECT_NEAR(m_frame->GetPosition().y, screen.y + (screen.height - 550) / 2, 1);
     wxTheApp->SetTopWindow(nullptr);
 }
