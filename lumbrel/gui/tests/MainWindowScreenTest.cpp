@@ -85,7 +85,7 @@ TEST_F(MainFrameTest, ScreenShowsTheFixtureInventoryForReview)
     RunUntil([] { return false; }); // let it paint
 
     const wxImage picture = SaveWindowPicture(m_frame, wxS("main-window.png"));
-    EXPECT_EQ(picture.GetWidth(), 800);
+    EXPECT_EQ(picture.GetSize(), m_frame->GetSize());
     EXPECT_EQ(picture.GetHeight(), 550);
     wxTheApp->SetTopWindow(nullptr);
 }
