@@ -2,6 +2,7 @@
 
 #include "SysExceptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -82,6 +83,34 @@ void Decompose(double value, int precision, std::string& digits, int& exponent)
         digits.pop_back();
     if (digits == "0")
         exponent = 0;
+}
+
+// The fixed form with the given decimals through the shortest form that
+// reads back as the value, when that form has no more decimals: then the
+// value lies closer to it than half a unit of the last decimal (its
+// spacing to the next double is below one such unit for these magnitudes),
+// so rounding the exact value to the decimals gives the same digits. False
+// when the value is too large for that or its shortest form is longer.
+bool ShortestHasDecimals(double value, int decimals, char* buf, size_t size, std::string& out)
+{
+    static const double kLimits[16] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8,
+                                       1e7,  1e6,  1e5,  1e4,  1e3,  1e2,  1e1,  1e0};
+    if (decimals > 15 || !(std::fabs(value) < kLimits[decimals]))
+        return false;
+    auto [end, ec] = std::to_chars(buf, buf + size, value, std::chars_format::fixed);
+    if (ec != std::errc())
+        return false;
+    const char* point = std::find(buf, end, '.');
+    const int have = point == end ? 0 : static_cast<int>(end - point - 1);
+    if (have > decimals)
+        return false;
+    out.assign(buf, end);
+    if (decimals > 0) {
+        if (have == 0)
+            out += '.';
+        out.append(static_cast<size_t>(decimals - have), '0');
+    }
+    return true;
 }
 
 } // namespace
@@ -199,10 +228,15 @@ std::string FloatToStrFixed(double value, int decimals, bool thousands)
     if (decimals > 18)
         decimals = 18;
     char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc())
-        return FloatToStrExponent(value, 15);
-    std::string s(buf, end);
+    std::string s;
+    if (ShortestHasDecimals(value, decimals, buf, sizeof buf, s)) {
+        // Already the rounded form: only zeros to add.
+    } else {
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        if (ec != std::errc())
+            return FloatToStrExponent(value, 15);
+        s.assign(buf, end);
+    }
     // "-0.00" reads as 0.
     if (s[0] == '-' && s.find_first_of("123456789") == std::string::npos)
         s.erase(0, 1);

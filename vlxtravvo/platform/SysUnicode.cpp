@@ -98,10 +98,9 @@ int WideCharToAnsi(char16_t c)
 
 std::u16string AnsiToWide(const std::string& text)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char c : text)
-        out += AnsiCharToWide(static_cast<unsigned char>(c));
+    std::u16string out(text.size(), u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        out[i] = AnsiCharToWide(static_cast<unsigned char>(text[i]));
     return out;
 }
 

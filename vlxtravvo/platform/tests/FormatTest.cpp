@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 TEST(Format, PatternsOfTheEngine)
 {
@@ -121,6 +126,38 @@ TEST(Numbers, FloatTexts)
         EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
     EXPECT_EQ(FloatToStrFixed(-0.001, 2), "0.00");
     EXPECT_EQ(FloatToStrFixed(-1234567.891, 1, true), "-1,234,567.9");
+    EXPECT_EQ(FloatToStrFixed(-0.0, 2), "0.00");
+    EXPECT_EQ(FloatToStrFixed(0.125, 2), "0.12");
+    EXPECT_EQ(FloatToStrFixed(2.675, 2), "2.67");
+    EXPECT_EQ(FloatToStrFixed(1e14, 2), "100000000000000.00");
+}
+
+// Fixed texts are the exact value rounded to the decimals, whichever way
+// they are made: short values, ties, values next to a rounding boundary and
+// large ones, beside the library's exact rounding.
+TEST(Numbers, FixedTextsRoundTheExactValue)
+{
+    auto exact = [](double value, int decimals) {
+        char buf[400];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        std::string s(buf, end);
+        if (s[0] == '-' && s.find_first_of("123456789") == std::string::npos)
+            s.erase(0, 1);
+        return s;
+    };
+    std::mt19937_64 random(58);
+    std::vector<double> values = {0.5, 1.5, 2.5, 0.05, 0.15, 0.25, 0.35, 1e15, 9.99e14, 123456789.125,
+                                  4503599627370495.5, 0.1 + 0.2, 1.005, 1e-9};
+    for (int i = 0; i < 20000; ++i) {
+        const double cents = static_cast<double>(static_cast<int64_t>(random() % 2000000000) - 1000000000);
+        values.push_back(cents / 100);
+        values.push_back(cents / 1000);
+        values.push_back(std::nextafter(cents / 100, 1e300));
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 60));
+    }
+    for (double value : values)
+        for (int decimals : {0, 1, 2, 3, 4, 6, 9, 15, 18})
+            ASSERT_EQ(FloatToStrFixed(value, decimals), exact(value, decimals)) << value << " " << decimals;
 
     double v = 0;
     EXPECT_TRUE(TryStrToFloat(" 1.5e3 ", v));

@@ -71,36 +71,56 @@ int64_t TDBaseTable::GetRowNo()
 
 std::u16string TDBaseTable::GetFieldText(int32_t column)
 {
+    std::string text;
+    GetFieldAnsi(column, text);
+    return AnsiToWide(text);
+}
+
+void TDBaseTable::GetFieldAnsi(int32_t column, std::string& text)
+{
     VlxExtTable::CheckColumnIndex(column, file_.Fields.size());
-    std::string text = VlxDBase::GetFieldText(file_, column + 1);
+    text = VlxDBase::GetFieldText(file_, column + 1);
     if (CharSet == tcsOem)
         OemToAnsiStr(text);
-    return AnsiToWide(text);
 }
 
 void TDBaseTable::SetFieldText(int32_t column, const std::u16string& text)
 {
     VlxExtTable::CheckColumnIndex(column, file_.Fields.size());
     std::string value = WideToAnsi(text);
-    NoteLosses(column, text, value);
+    if (AnsiToWide(value) != text)
+        Losses.Add(file_.Fields[static_cast<size_t>(column)].Name(),
+                   "with characters that Windows-1252 lacks, written as ?");
+    StoreValue(column, value, WideToUtf8(text));
+}
+
+void TDBaseTable::SetFieldAnsi(int32_t column, const std::string& text)
+{
+    VlxExtTable::CheckColumnIndex(column, file_.Fields.size());
+    // Every byte is a character of the code page: none is lost to it.
+    std::string value = text;
+    StoreValue(column, value, AnsiToUtf8(text));
+}
+
+void TDBaseTable::StoreValue(int32_t column, std::string& value, const std::string& text)
+{
+    NoteLosses(column, value);
     if (CharSet == tcsOem)
         AnsiToOemStr(value);
     const int32_t result = VlxDBase::SetFieldText(file_, column + 1, value);
     if (result == VlxDBase::dfTooLong)
         Warn(column);
     else if (result == VlxDBase::dfNotANumber)
-        throw ETable(FormatEngineMessage(46, {WideToUtf8(text)}), 46);
+        throw ETable(FormatEngineMessage(46, {text}), 46);
     else if (result < 0)
         throw ETable(FormatEngineMessage(VlxDBase::kErrWrite, {fileName_}), VlxDBase::kErrWrite);
 }
 
-void TDBaseTable::NoteLosses(int32_t column, const std::u16string& text, const std::string& value)
+void TDBaseTable::NoteLosses(int32_t column, const std::string& value)
 {
     const TVlxDBaseField& field = file_.Fields[static_cast<size_t>(column)];
     const int32_t type = static_cast<size_t>(column) < columnTypes_.size() ? columnTypes_[static_cast<size_t>(column)] : -1;
     const std::string name = field.Name();
-    if (AnsiToWide(value) != text)
-        Losses.Add(name, "with characters that Windows-1252 lacks, written as ?");
     const size_t length = static_cast<size_t>(field.Length());
     if (field.Type() == 'C' && value.size() > length) {
         if (type == ftTime) {

@@ -64,6 +64,8 @@ public:
     std::u16string GetFieldText(int32_t column) override;
     // Raises ETable (46) for a text that a numeric field cannot take.
     void SetFieldText(int32_t column, const std::u16string& text) override;
+    void GetFieldAnsi(int32_t column, std::string& text) override;
+    void SetFieldAnsi(int32_t column, const std::string& text) override;
     void Open() override;
     void Close() override;
     void First() override;
@@ -87,8 +89,11 @@ private:
     // The name the file system opens.
     std::string FilePath() const;
     void Warn(int32_t column);
-    // Adds to Losses what the field will not hold of the text.
-    void NoteLosses(int32_t column, const std::u16string& text, const std::string& value);
+    // Adds to Losses what the field will not hold of the value (ANSI).
+    void NoteLosses(int32_t column, const std::string& value);
+    // Stores the ANSI value in the record buffer; text: the value as the
+    // caller gave it, for the message of a value that is not a number.
+    void StoreValue(int32_t column, std::string& value, const std::string& text);
 
     TkxFileSystem* fileSystem_;
     TVlxDBaseFile file_;

@@ -41,6 +41,14 @@ public:
         }
         return Refill(byte);
     }
+    // Reading: the bytes of the buffer not yet handed out (count 0 when the
+    // next ReadByte must refill it); Consume(n) hands out n of them.
+    const uint8_t* Unread(size_t& count) const
+    {
+        count = filled_ - next_;
+        return buffer_.data() + next_;
+    }
+    void Consume(size_t count) { next_ += count; }
     // Reading: back to the first byte.
     void Rewind();
 

@@ -90,6 +90,16 @@ void TExternalTable::SetFieldText(int32_t, const std::u16string&)
     Abstract();
 }
 
+void TExternalTable::GetFieldAnsi(int32_t column, std::string& text)
+{
+    text = WideToAnsi(GetFieldText(column));
+}
+
+void TExternalTable::SetFieldAnsi(int32_t column, const std::string& text)
+{
+    SetFieldText(column, AnsiToWide(text));
+}
+
 void TExternalTable::Open()
 {
     Abstract();
@@ -181,22 +191,44 @@ std::u16string TFileTable::GetFieldText(int32_t column)
     return AnsiToWide(row_[static_cast<size_t>(column)]);
 }
 
-void TFileTable::SetFieldText(int32_t column, const std::u16string& text)
+std::string& TFileTable::RowEntry(int32_t column)
 {
     CheckColumn(column, names_.size());
     if (row_.size() <= static_cast<size_t>(column))
         row_.resize(static_cast<size_t>(column) + 1);
-    std::string& value = row_[static_cast<size_t>(column)];
+    return row_[static_cast<size_t>(column)];
+}
+
+void TFileTable::SetFieldText(int32_t column, const std::u16string& text)
+{
+    std::string& value = RowEntry(column);
     value = WideToAnsi(text);
     if (AnsiToWide(value) != text)
         Losses.Add(names_[static_cast<size_t>(column)], "with characters that Windows-1252 lacks, written as ?");
+}
+
+void TFileTable::GetFieldAnsi(int32_t column, std::string& text)
+{
+    if (column < 0 || static_cast<size_t>(column) >= row_.size())
+        text.clear();
+    else
+        text = row_[static_cast<size_t>(column)];
+}
+
+void TFileTable::SetFieldAnsi(int32_t column, const std::string& text)
+{
+    // Every byte is a character of the code page: nothing is lost.
+    RowEntry(column) = text;
 }
 
 void TFileTable::Append()
 {
     if (Writing == 0)
         Error("Must be in writing mode to append");
-    row_.assign(std::max(row_.size(), names_.size()), std::string());
+    // The entries keep their memory for the next row.
+    row_.resize(std::max(row_.size(), names_.size()));
+    for (std::string& value : row_)
+        value.clear();
 }
 
 void TFileTable::AddColumn(const std::string& name, int32_t type, int32_t size)

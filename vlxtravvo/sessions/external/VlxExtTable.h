@@ -102,6 +102,12 @@ public:
     virtual std::u16string GetFieldText(int32_t column);
     // An empty text means no value.
     virtual void SetFieldText(int32_t column, const std::u16string& text);
+    // The same values as ANSI text (Windows-1252), for the loops' columns
+    // that hold 8-bit text: the tables whose rows are 8-bit text take and
+    // give them without passing through wide text.  The defaults go through
+    // GetFieldText and SetFieldText.
+    virtual void GetFieldAnsi(int32_t column, std::string& text);
+    virtual void SetFieldAnsi(int32_t column, const std::string& text);
     virtual void Open();
     virtual void Close();
     virtual void First();
@@ -139,6 +145,8 @@ public:
     // "?"), adding empty entries up to the column.  The column must be one
     // of the table's columns.
     void SetFieldText(int32_t column, const std::u16string& text) override;
+    void GetFieldAnsi(int32_t column, std::string& text) override;
+    void SetFieldAnsi(int32_t column, const std::string& text) override;
     // Empties every value of the current row; needs writing mode.
     void Append() override;
     void AddColumn(const std::string& name, int32_t type, int32_t size) override;
@@ -146,6 +154,9 @@ public:
     const std::vector<std::string>& CurrentRow() const { return row_; }
 
 protected:
+    // The row's entry for the column, entries added up to it (the column
+    // checked against the declared ones).
+    std::string& RowEntry(int32_t column);
     // Raises "Cannot post in non-writing mode" unless the table is written.
     void CheckPostMode() const;
     // Raises a list-index error for a column outside the declared ones.

@@ -20,6 +20,13 @@ void TPlainTextTable::SetFieldText(int32_t column, const std::u16string& text)
         AnsiToOemStr(row_[static_cast<size_t>(column)]);
 }
 
+void TPlainTextTable::SetFieldAnsi(int32_t column, const std::string& text)
+{
+    TFileTable::SetFieldAnsi(column, text);
+    if (CharSet == tcsOem)
+        AnsiToOemStr(row_[static_cast<size_t>(column)]);
+}
+
 int64_t TPlainTextTable::GetRowCount()
 {
     return parser_ ? parser_->GetSize() : 0;

@@ -35,6 +35,7 @@ public:
 
     // Also converts the stored value to OEM with the OEM character set.
     void SetFieldText(int32_t column, const std::u16string& text) override;
+    void SetFieldAnsi(int32_t column, const std::string& text) override;
     int64_t GetRowCount() override;
     int64_t GetRowNo() override;
     // Adds ".txt" to a name without extension; a separator 0 fails before

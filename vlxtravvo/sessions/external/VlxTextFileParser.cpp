@@ -69,48 +69,85 @@ void TTextFileParser::SkipSeparator()
         Expect(separator_);
 }
 
-std::string TTextFileParser::ReadQuoted()
+template <typename Stop> void TTextFileParser::TakeRun(std::string& value, Stop stop)
 {
-    std::string value;
+    size_t available = 0;
+    const uint8_t* bytes = file_->Unread(available);
+    size_t n = 0;
+    while (n < available && !stop(static_cast<char>(bytes[n])))
+        ++n;
+    if (n == 0)
+        return;
+    const size_t from = value.size();
+    value.append(reinterpret_cast<const char*>(bytes), n);
+    file_->Consume(n);
+    // A byte 0 reads as a blank.
+    for (size_t i = from; i < value.size(); ++i)
+        if (value[i] == 0)
+            value[i] = ' ';
+}
+
+void TTextFileParser::ReadQuoted(std::string& value)
+{
     NextChar(); // the opening quote
+    const char quote = Quote;
     while (current_ != 0) {
-        if (current_ == Quote) {
+        if (current_ == quote) {
             NextChar();
-            if (current_ != Quote)
+            if (current_ != quote)
                 break; // the closing quote
         }
         value += current_;
+        TakeRun(value, [quote](char c) { return c == quote; });
         NextChar();
     }
-    return value;
 }
 
-std::string TTextFileParser::ReadPlain()
+void TTextFileParser::ReadPlain(std::string& value)
 {
-    std::string value;
+    const char separator = separator_;
     while (!AtFieldEnd()) {
         value += current_;
+        TakeRun(value, [separator](char c) { return c == separator || c == '\r' || c == '\n'; });
         NextChar();
     }
-    return VlxExtText::Trim(value);
+    // Trimmed of blanks and control characters at both ends.
+    size_t end = value.size();
+    while (end > 0 && VlxExtText::IsBlankOrControl(value[end - 1]))
+        --end;
+    size_t begin = 0;
+    while (begin < end && VlxExtText::IsBlankOrControl(value[begin]))
+        ++begin;
+    value.resize(end);
+    value.erase(0, begin);
 }
 
-std::string TTextFileParser::ReadField()
+void TTextFileParser::ReadField(std::string& value)
 {
-    std::string value = (Quote != 0 && current_ == Quote) ? ReadQuoted() : ReadPlain();
+    value.clear();
+    if (Quote != 0 && current_ == Quote)
+        ReadQuoted(value);
+    else
+        ReadPlain(value);
     while (!AtFieldEnd())
         NextChar();
     if (CharSet == 1)
         OemToAnsiStr(value);
-    return value;
 }
 
-void TTextFileParser::ParseLine(std::vector<std::string>& list)
+void TTextFileParser::ParseLine(std::vector<std::string>& list, size_t& count)
 {
-    list.push_back(ReadField());
+    auto field = [&list, &count]() -> std::string& {
+        if (count == list.size())
+            list.emplace_back();
+        return list[count];
+    };
+    ReadField(field());
+    ++count;
     while (current_ == separator_) {
         SkipSeparator();
-        list.push_back(ReadField());
+        ReadField(field());
+        ++count;
     }
     if (current_ == '\r' || current_ == '\n')
         SkipLineBreaks();
@@ -118,17 +155,19 @@ void TTextFileParser::ParseLine(std::vector<std::string>& list)
 
 uint8_t TTextFileParser::ReadLine(std::vector<std::string>& list)
 {
-    list.clear();
     if (current_ == 0) {
+        list.clear();
         lastResult_ = rlEndOfFile;
         return lastResult_;
     }
+    size_t count = 0;
     try {
-        ParseLine(list);
+        ParseLine(list, count);
         lastResult_ = rlRow;
     } catch (const std::exception&) {
         lastResult_ = rlFailed;
     }
+    list.resize(count);
     return lastResult_;
 }
 
@@ -146,6 +185,24 @@ void TTextFileParser::Flush()
         file_->FlushBuffer();
 }
 
+void TTextFileParser::AppendValue(const std::string& value)
+{
+    if (Quote == 0) {
+        out_ += value;
+        return;
+    }
+    out_ += Quote;
+    // Runs up to each inner quote character, which is doubled.
+    size_t from = 0;
+    for (size_t at = value.find(Quote); at != std::string::npos; at = value.find(Quote, from)) {
+        out_.append(value, from, at + 1 - from);
+        out_ += Quote;
+        from = at + 1;
+    }
+    out_.append(value, from, std::string::npos);
+    out_ += Quote;
+}
+
 void TTextFileParser::WriteLine(const std::vector<std::string>& list)
 {
     if (!file_)
@@ -154,20 +211,8 @@ void TTextFileParser::WriteLine(const std::vector<std::string>& list)
     for (size_t i = 0; i < list.size(); ++i) {
         if (i > 0)
             out_ += separator_;
-        const std::string& value = list[i];
-        if (value.empty())
-            continue;
-        if (Quote == 0) {
-            out_ += value;
-            continue;
-        }
-        out_ += Quote;
-        for (char c : value) {
-            out_ += c;
-            if (c == Quote)
-                out_ += Quote;
-        }
-        out_ += Quote;
+        if (!list[i].empty())
+            AppendValue(list[i]);
     }
     out_ += "\r\n";
     file_->Write(out_);

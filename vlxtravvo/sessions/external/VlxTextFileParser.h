@@ -65,9 +65,10 @@ public:
     int64_t GetPosition() const;
     int64_t GetSize() const;
 
-    // Clears the list; rlEndOfFile at the end of the file, else parses one
+    // Empties the list; rlEndOfFile at the end of the file, else parses one
     // row into the list: rlRow, or rlFailed when reading it raised (the list
-    // keeps what was read).  The result is kept as LastResult.
+    // keeps what was read).  The result is kept as LastResult.  The list's
+    // strings keep their memory from row to row.
     uint8_t ReadLine(std::vector<std::string>& list);
     uint8_t LastResult() const { return lastResult_; }
     // Back to the first character of the file.
@@ -81,14 +82,23 @@ private:
     void Expect(char c);
     void SkipLineBreaks();
     void SkipSeparator();
-    std::string ReadQuoted();
-    std::string ReadPlain();
-    std::string ReadField();
-    void ParseLine(std::vector<std::string>& list);
+    // Appends the bytes that follow the current character in the file's
+    // buffer up to (not including) the first one the stop test holds for
+    // (a byte 0 as a blank), and hands them out; the current character
+    // stays as it is.
+    template <typename Stop> void TakeRun(std::string& value, Stop stop);
+    void ReadQuoted(std::string& value);
+    void ReadPlain(std::string& value);
+    void ReadField(std::string& value);
+    // The fields of the row into the list's first entries (their memory
+    // kept); count: how many were read whole.
+    void ParseLine(std::vector<std::string>& list, size_t& count);
     bool AtFieldEnd() const
     {
         return current_ == separator_ || current_ == '\r' || current_ == '\n' || current_ == 0;
     }
+    // Appends the value to out_, between quote characters when one is set.
+    void AppendValue(const std::string& value);
 
     int32_t writing_;
     char separator_ = ',';

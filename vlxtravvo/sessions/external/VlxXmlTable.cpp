@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -136,42 +137,63 @@ void TXmlTable::Write(const std::string& text)
     file_->Write(text);
 }
 
+void TXmlTable::Write(const char* text)
+{
+    if (!file_)
+        throw EWriteError("Stream write error");
+    file_->Write(text, std::strlen(text));
+}
+
 void TXmlTable::WriteLine(const std::string& text)
 {
-    Write(text + "\r\n");
+    Write(text);
+    Write("\r\n");
 }
 
 void TXmlTable::WriteText(const std::string& text)
 {
     const auto& utf8 = Utf8OfAnsi();
     out_.clear();
-    for (char c : text) {
+    // Runs of plain ASCII go as they are.
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* escape = nullptr;
         switch (c) {
         case '&':
-            out_ += "&amp;";
+            escape = "&amp;";
             break;
         case '<':
-            out_ += "&lt;";
+            escape = "&lt;";
             break;
         case '>':
-            out_ += "&gt;";
+            escape = "&gt;";
             break;
         case '"':
-            out_ += "&quot;";
+            escape = "&quot;";
             break;
         case '\r':
-            out_ += "&#13;";
+            escape = "&#13;";
             break;
         case '\n':
-            out_ += "&#10;";
+            escape = "&#10;";
             break;
         default:
             if (static_cast<uint8_t>(c) < 0x80)
-                out_ += c;
-            else
-                out_ += utf8[static_cast<uint8_t>(c)];
+                continue;
         }
+        out_.append(text, from, i - from);
+        if (escape != nullptr)
+            out_ += escape;
+        else
+            out_ += utf8[static_cast<uint8_t>(c)];
+        from = i + 1;
     }
+    if (from == 0) {
+        Write(text);
+        return;
+    }
+    out_.append(text, from, std::string::npos);
     Write(out_);
 }
 
@@ -219,8 +241,11 @@ void TXmlTable::Open()
     file_ = std::make_unique<TExtFile>(fileName_, true);
     row_.assign(names_.size(), std::string());
     xmlNames_.clear();
-    for (const std::string& name : names_)
+    attributes_.clear();
+    for (const std::string& name : names_) {
         xmlNames_.push_back(XmlName(name));
+        attributes_.push_back("\" " + xmlNames_.back() + "=\"");
+    }
 
     WriteLine("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>");
     WriteLine("<DATAPACKET Version=\"2.0\">");
@@ -286,7 +311,7 @@ void TXmlTable::Post()
     for (size_t i = 0; i < names_.size(); ++i) {
         if (IsLeftOut(types_[i]))
             continue;
-        Write("\" " + xmlNames_[i] + "=\"");
+        Write(attributes_[i]);
         WriteValue(types_[i], i < row_.size() ? row_[i] : std::string());
     }
     WriteLine("\" />");

@@ -72,6 +72,7 @@ public:
 
 private:
     void Write(const std::string& text);
+    void Write(const char* text);
     void WriteLine(const std::string& text);
     // The ANSI text in UTF-8 with the six characters escaped.
     void WriteText(const std::string& text);
@@ -83,6 +84,8 @@ private:
     std::string out_;
     // The XML name of each column, made when the file is opened.
     std::vector<std::string> xmlNames_;
+    // What goes before each column's value in a ROW line: `" Name="`.
+    std::vector<std::string> attributes_;
     int64_t posted_ = 0;
     // A value was refused: Close deletes the file.
     bool refused_ = false;

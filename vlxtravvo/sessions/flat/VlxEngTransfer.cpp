@@ -155,20 +155,24 @@ bool IsPaddedNumber(int32_t type)
 
 // ---------------------------------------------------------------- export
 
-// The values of one record as the external table receives them: pairs of
-// (external column, text).
-struct TExportValue {
+// How the export reads a column: 8-bit text straight from the record's
+// stored value (every type but the wide and large ones), a memo's 8-bit
+// text, wide text (WideString and WideMemo), or nothing (a blob).
+enum class TExportForm : uint8_t { Ansi, Memo, Wide, Empty };
+
+struct TExportColumn {
     int32_t Column;
-    std::u16string Text;
+    // 0-based column of the external table.
+    int32_t Target;
+    TExportForm Form;
+    bool TrimLeft;
 };
 
-// Reads the values of the cursor's current record for the external table's
-// columns: 0, or the failure of the first column whose text cannot be read.
-int32_t ReadExportRow(TVlxCursor& cursor, TVlxRelation& relation, const TColumnList& columns,
-                      int32_t externalColumns, std::vector<TExportValue>& row)
+// The cursor's columns that reach the external table, in column order.
+std::vector<TExportColumn> ExportColumns(TVlxRelation& relation, const TColumnList& columns,
+                                         int32_t externalColumns)
 {
-    row.clear();
-    TVlxAccessor* accessor = cursor.GetAccessor();
+    std::vector<TExportColumn> plan;
     const int32_t count = std::min<int32_t>(relation.GetColumnCount(), static_cast<int32_t>(columns.size()));
     for (int32_t column = 1; column <= count; ++column) {
         const int32_t target = columns[static_cast<size_t>(column - 1)];
@@ -177,21 +181,80 @@ int32_t ReadExportRow(TVlxCursor& cursor, TVlxRelation& relation, const TColumnL
         if (target < 1 || target > externalColumns)
             continue;
         const int32_t type = relation.GetColumnType(column);
-        std::u16string text;
-        if (type != ftBlob) {
-            const int32_t read = accessor->GetWideText(column, text);
-            if (read < 0)
-                return read;
-            if (IsPaddedNumber(type))
-                text.erase(0,
-                           text.find_first_not_of(u' ') == std::u16string::npos
-                               ? text.size()
-                               : text.find_first_not_of(u' '));
-        }
-        row.push_back({target - 1, std::move(text)});
+        TExportForm form = TExportForm::Ansi;
+        if (type == ftBlob)
+            form = TExportForm::Empty;
+        else if (type == ftMemo)
+            form = TExportForm::Memo;
+        else if (type == ftWideMemo || type == ftWideString)
+            form = TExportForm::Wide;
+        plan.push_back({column, target - 1, form, IsPaddedNumber(type)});
     }
-    return 0;
+    return plan;
 }
+
+// The values of one record, read before any of them goes to the external
+// table (a record is written whole or not at all). The texts keep their
+// memory from record to record.
+class TExportRow {
+public:
+    explicit TExportRow(std::vector<TExportColumn> plan)
+        : plan_(std::move(plan)), ansi_(plan_.size()), wide_(plan_.size())
+    {
+    }
+
+    // 0, or the failure of the first column whose text cannot be read.
+    int32_t Read(TVlxAccessor& accessor, TVlxRelation& relation)
+    {
+        const uint8_t* record = nullptr;
+        for (size_t i = 0; i < plan_.size(); ++i) {
+            const TExportColumn& column = plan_[i];
+            std::string& text = ansi_[i];
+            switch (column.Form) {
+            case TExportForm::Empty:
+                text.clear();
+                break;
+            case TExportForm::Memo: {
+                const int32_t read = accessor.GetMemoString(column.Column, text, -1);
+                if (read < 0)
+                    return read;
+                break;
+            }
+            case TExportForm::Wide: {
+                const int32_t read = accessor.GetWideText(column.Column, wide_[i]);
+                if (read < 0)
+                    return read;
+                break;
+            }
+            case TExportForm::Ansi:
+                if (record == nullptr)
+                    record = accessor.GetRecordBuffer();
+                relation.GetFieldAsText(record, column.Column, text);
+                if (column.TrimLeft) {
+                    const size_t first = text.find_first_not_of(' ');
+                    text.erase(0, first == std::string::npos ? text.size() : first);
+                }
+                break;
+            }
+        }
+        return 0;
+    }
+
+    void WriteTo(TExternalTable& table) const
+    {
+        for (size_t i = 0; i < plan_.size(); ++i) {
+            if (plan_[i].Form == TExportForm::Wide)
+                table.SetFieldText(plan_[i].Target, wide_[i]);
+            else
+                table.SetFieldAnsi(plan_[i].Target, ansi_[i]);
+        }
+    }
+
+private:
+    std::vector<TExportColumn> plan_;
+    std::vector<std::string> ansi_;
+    std::vector<std::u16string> wide_;
+};
 
 class TExportRun {
 public:
@@ -291,8 +354,9 @@ private:
             return;
         }
         TDatesApart datesApart(solver);
+        TVlxAccessor& accessor = *cursor_.GetAccessor();
+        TExportRow row(ExportColumns(relation, columns_, externalColumns));
         int32_t moved = cursor_.First();
-        std::vector<TExportValue> row;
         while (moved >= 0 && !session_.StopRequested) {
             bool passes = true;
             if (solver != nullptr) {
@@ -308,14 +372,13 @@ private:
             }
             if (passes) {
                 // A record is written whole or not at all.
-                if (ReadExportRow(cursor_, relation, columns_, externalColumns, row) < 0) {
+                if (row.Read(accessor, relation) < 0) {
                     services_.SetError(kReadFailed, relation.GetFileName());
                     Fail();
                     return;
                 }
                 table_.Append();
-                for (const TExportValue& value : row)
-                    table_.SetFieldText(value.Column, value.Text);
+                row.WriteTo(table_);
                 table_.Post();
                 ++written_;
                 if (written_ % kFlushRows == 0)
@@ -492,7 +555,9 @@ private:
         return true;
     }
 
-    // The mapped values of the current row into the accessor's record.
+    // The mapped values of the current row into the accessor's record:
+    // 8-bit text for the columns that take it as such, wide text for
+    // WideString, WideMemo and blob columns.
     bool FillRecord()
     {
         const int32_t externalColumns = table_.GetColumnCount();
@@ -502,11 +567,18 @@ private:
             const int32_t entry = columns_[static_cast<size_t>(column - 1)];
             if (entry < 1 || entry > externalColumns)
                 continue;
-            if (relation_->GetColumnType(column) == ftRecordId && !keepIds_)
+            const int32_t type = relation_->GetColumnType(column);
+            if (type == ftRecordId && !keepIds_)
                 continue;
-            const std::u16string text = table_.GetFieldText(entry - 1);
-            lastText_ = WideToAnsi(text);
-            const int32_t set = accessor_->SetWideText(column, text, text.empty());
+            int32_t set = 0;
+            if (type == ftWideString || type == ftWideMemo || type == ftBlob) {
+                const std::u16string text = table_.GetFieldText(entry - 1);
+                lastText_ = WideToAnsi(text);
+                set = accessor_->SetWideText(column, text, text.empty());
+            } else {
+                table_.GetFieldAnsi(entry - 1, lastText_);
+                set = accessor_->SetText(column, lastText_, lastText_.empty());
+            }
             if (set < 0) {
                 RecordUnlessRecorded(services_, set, lastText_);
                 failedColumn_ = column;

@@ -12,11 +12,24 @@ namespace {
 int16_t DateStyle = 3;
 int16_t TimeStyle = 3;
 
+// The value in decimal, zero-padded to the width ("%0*d").
 std::string Digits(int32_t value, int width)
 {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-    return buffer;
+    if (value < 0) {
+        char buffer[24];
+        std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
+        return buffer;
+    }
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    std::string text(count < width ? static_cast<size_t>(width - count) : 0, '0');
+    while (count > 0)
+        text += digits[--count];
+    return text;
 }
 
 // The run-time library refuses to build a date-time value of such a date.
@@ -140,7 +153,16 @@ std::string DateToDmyStr(int32_t packed)
     DecodeDate(packed, year, month, day);
     if (year == 0)
         return {};
-    return Digits(day % 100, 2) + "." + Digits(month % 100, 2) + "." + Digits(year % 10000, 4);
+    day %= 100;
+    month %= 100;
+    year %= 10000;
+    if (day < 0 || month < 0 || year < 0)
+        return Digits(day, 2) + "." + Digits(month, 2) + "." + Digits(year, 4);
+    const char text[10] = {char('0' + day / 10),         char('0' + day % 10),       '.',
+                           char('0' + month / 10),       char('0' + month % 10),     '.',
+                           char('0' + year / 1000),      char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                           char('0' + year % 10)};
+    return std::string(text, sizeof text);
 }
 
 std::string TimeMsToStr(int32_t ms, int precision)
