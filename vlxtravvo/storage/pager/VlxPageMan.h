@@ -300,10 +300,18 @@ public:
     TVlxStoragePage* Page() const { return page_; }
     TVlxClientStorage* Client() const { return client_; }
 
+    // A page that this site read into the cache goes back to the free pool
+    // when the site moves on to the page right after it and nobody else
+    // holds it unchanged: a pass through a file in its order (the records
+    // of a table) reuses one buffer instead of filling the cache with pages
+    // it will not read again.
+    bool PassOverPages = false;
+
 private:
     friend class TVlxClientStorage;
 
     void Position(int32_t n, bool create);
+    static bool IsCached(const TVlxStorage& storage, int64_t tile, int32_t size);
     void Unpin();
     // The page ready for an access of count bytes at offset (re-read when stale).
     uint8_t* Access(int32_t offset, int32_t count, bool forWrite);
@@ -316,4 +324,6 @@ private:
     int32_t pageNo_ = -1;
     int32_t offset_ = 0;
     TVlxStoragePage* page_ = nullptr;
+    // The held page was not in the cache before this site asked for it.
+    bool loadedHere_ = false;
 };

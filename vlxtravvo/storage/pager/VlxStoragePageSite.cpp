@@ -48,6 +48,15 @@ void TVlxStoragePageSite::Unpin()
         manager.RecyclePage(manager.Storage(client_->StorageNo()), page);
 }
 
+bool TVlxStoragePageSite::IsCached(const TVlxStorage& storage, int64_t tile, int32_t size)
+{
+    for (TVlxStoragePage* p = storage.PageTable[size_t(tile / size) % storage.PageTable.size()]; p;
+         p = p->NextInChain)
+        if (p->Position == tile && p->Size == size && !p->IsStale())
+            return true;
+    return false;
+}
+
 void TVlxStoragePageSite::Position(int32_t n, bool create)
 {
     TVlxClientStorage& client = CheckedClient();
@@ -86,16 +95,22 @@ void TVlxStoragePageSite::Position(int32_t n, bool create)
         if (!sameSpot || held->IsStale()) {
             page_ = nullptr;
             --held->PinCount;
-            if (held->PinCount == 0 && !held->IsDirty() && (held->IsStale() || held->Size != size))
+            const bool passedOver
+                = PassOverPages && loadedHere_ && held->Size == size && tile == held->Position + size;
+            if (held->PinCount == 0 && !held->IsDirty() && (held->IsStale() || held->Size != size || passedOver))
                 manager.RecyclePage(storage, held);
         }
     }
     if (!page_) {
         pageNo_ = -1;
-        if (tile < storage.Length(blockSize))
+        loadedHere_ = false;
+        if (tile < storage.Length(blockSize)) {
+            if (PassOverPages)
+                loadedHere_ = !IsCached(storage, tile, size);
             page_ = manager.GetPage(storage, client.StorageNo(), tile, size);
-        else if (create)
+        } else if (create) {
             page_ = manager.NewPage(storage, client.StorageNo(), tile, size);
+        }
         if (page_)
             ++page_->PinCount;
     }

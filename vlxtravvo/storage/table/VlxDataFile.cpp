@@ -930,6 +930,7 @@ int32_t TVlxDataFile1::CreateFile(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* f
         storage_->SetPageSize(PageSize);
         storage_->CreateFile();
         site_ = storage_->OwnSite();
+        site_->PassOverPages = true;
     } catch (const Exception&) {
         site_ = nullptr;
         return -3;
@@ -1026,6 +1027,8 @@ void TVlxDataFile1::Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidate
     try {
         storage_->SetPageSize(PageSize);
         site_ = storage_->Open(readOnly, exclusive);
+        if (site_ != nullptr)
+            site_->PassOverPages = true;
     } catch (const EVlxPMStorageAccessDenied&) {
         RaiseFileError(115);
     } catch (const EVlxPMStorageNotFound&) {

@@ -186,8 +186,12 @@ void TVlxTable::EndRead()
     if (readCount_ > 0)
         --readCount_;
     if (!replaying_ && EarlyRelease()) {
+        // The pause lets another process take the lock given back; a read
+        // nested in one that goes on gives nothing back and does not wait.
+        const uint8_t level = lockLevel_;
         SyncLockLevel();
-        VlxLockClock::Get().Pause(static_cast<uint32_t>(TVlxLockFile::PauseBase));
+        if (lockLevel_ != level)
+            VlxLockClock::Get().Pause(static_cast<uint32_t>(TVlxLockFile::PauseBase));
     }
     lastReleaseTick_ = VlxLockClock::Get().Tick();
 }

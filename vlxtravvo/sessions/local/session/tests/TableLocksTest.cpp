@@ -152,6 +152,18 @@ TEST_F(TableLocks, TheEarlyReleaseFollowsTheDice)
     a->EndRead();
     EXPECT_EQ(a->GetLockLevel(), TVlxTable::llNone) << "given back at once";
 
+    // A read inside one that goes on gives nothing back: no pause.
+    ASSERT_EQ(a->BeginRead(), 0);
+    clock.SetDice(1);
+    ASSERT_EQ(a->BeginRead(), 0);
+    clock.SetDice(0);
+    const uint32_t tick = clock.Tick();
+    a->EndRead();
+    EXPECT_EQ(clock.Tick(), tick);
+    EXPECT_EQ(a->GetLockLevel(), TVlxTable::llRead);
+    a->EndRead();
+    EXPECT_EQ(a->GetLockLevel(), TVlxTable::llNone);
+
     // With write locks left, the early release only flushes.
     ASSERT_EQ(a->BeginWrite(), 0);
     clock.SetDice(1);
