@@ -1,14 +1,25 @@
-// Runs the exchange tool to export an engine table of N records of six
-// columns to delimited text (vlxtravvo people.dat people.txt -fsdf "-s,"
-// -qd -r), and then the sqlite3 shell dumping the same rows from a database
-// with -csv -header. The table is made first by vlxsample (not timed), the
-// reference database from the same row generator (not timed). Prints both
-// wall times, file sizes and line counts.
+// Runs the exchange tool as a user runs it to export an engine table of N
+// records of six columns, in three formats, beside the sqlite3 shell dumping
+// the same rows, alternated over rounds (three by default):
 //
-//   tool_export_bench [row count] [folder]
+//   delimited text  vlxtravvo people.dat people.txt -fsdf "-s," -qd -r
+//                   against sqlite3 -csv -header
+//   dBase           vlxtravvo people.dat people.dbf -fdbase
+//                   against sqlite3 -csv -header (the shell has no dBase)
+//   XML packet      vlxtravvo people.dat people.xml -fmybase
+//                   against sqlite3 -json (names and escaped values per row)
+//
+// Each run is timed from the program's start to its end, with its peak
+// resident memory. The table is made first by vlxsample, the reference
+// database from the same row generator; neither is timed. Prints every run,
+// then per format the medians, the ratio of the medians and the peak
+// memory of both.
+//
+//   tool_export_bench [row count] [folder] [rounds]
 //
 // A folder that already holds a table and a reference of that row count is
 // used again (making a million records takes longer than exporting them).
+#include "MeasuredRun.h"
 #include "SampleRows.h"
 
 #include <sqlite3.h>
@@ -18,7 +29,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,22 +74,43 @@ bool FillSqlite(const std::string& file, int64_t count)
     return ok;
 }
 
-int64_t LineCount(const std::string& file)
+int64_t Count(const std::string& file, const std::string& what)
 {
     std::ifstream in(file, std::ios::binary);
-    int64_t lines = 0;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        for (std::streamsize i = 0; i < in.gcount(); ++i)
-            lines += buffer[i] == '\n' ? 1 : 0;
-    }
-    return lines;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int64_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
 }
 
-std::string Quoted(const std::string& text)
+std::string Program(const std::string& name)
 {
-    return "'" + text + "'";
+    const char* path = std::getenv("PATH");
+    std::string paths = path ? path : "/usr/bin:/bin";
+    size_t from = 0;
+    while (from <= paths.size()) {
+        const size_t colon = std::min(paths.find(':', from), paths.size());
+        const std::string candidate = paths.substr(from, colon - from) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = colon + 1;
+    }
+    return name;
 }
+
+struct TFormat {
+    std::string name;
+    std::vector<std::string> tool;   // arguments after the program
+    std::string file;                // what the tool writes
+    std::vector<std::string> sqlite; // arguments after the program and the database
+    std::string sqliteFile;
+};
+
+struct TFigures {
+    std::vector<double> tool, sqlite;
+    long toolPeak = 0, sqlitePeak = 0;
+};
 
 } // namespace
 
@@ -85,6 +119,7 @@ int main(int argc, char** argv)
     const int64_t count = argc > 1 ? std::atoll(argv[1]) : 1000000;
     const std::string folder
         = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string() + "/tool_export_bench";
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     std::filesystem::create_directories(folder);
     const std::string marker = folder + "/rows";
     int64_t made = -1;
@@ -94,9 +129,9 @@ int main(int argc, char** argv)
     if (made != count) {
         std::filesystem::remove(marker);
         const auto fillStart = Clock::now();
-        const std::string sample
-            = Quoted(VLXSAMPLE_PROGRAM) + " " + Quoted(folder) + " " + std::to_string(count) + " > /dev/null";
-        if (std::system(sample.c_str()) != 0 || !FillSqlite(folder + "/reference.db", count)) {
+        const MeasuredRun::TResult sample
+            = MeasuredRun::Run({VLXSAMPLE_PROGRAM, folder, std::to_string(count)}, "", "");
+        if (!sample.ok || !FillSqlite(folder + "/reference.db", count)) {
             std::fprintf(stderr, "cannot make the table or the reference database in %s\n", folder.c_str());
             return 1;
         }
@@ -104,33 +139,69 @@ int main(int argc, char** argv)
         std::printf("made the table and the reference in %.1f s\n", Seconds(fillStart));
     }
 
-    std::filesystem::remove(folder + "/people.txt");
-    const std::string tool = "cd " + Quoted(folder) + " && " + Quoted(VLXTRAVVO_PROGRAM)
-        + " people.dat people.txt -fsdf -s, -qd -r > tool.log";
-    const auto toolStart = Clock::now();
-    if (std::system(tool.c_str()) != 0) {
-        std::fprintf(stderr, "the exchange tool failed, see %s/tool.log\n", folder.c_str());
+    const std::string sqlite = Program("sqlite3");
+    const std::string db = folder + "/reference.db";
+    const std::vector<TFormat> formats = {
+        {"text", {"people.dat", "people.txt", "-fsdf", "-s,", "-qd", "-r"}, "people.txt",
+         {"-csv", "-header", db, "select * from people"}, "sqlite.csv"},
+        {"dBase", {"people.dat", "people.dbf", "-fdbase"}, "people.dbf",
+         {"-csv", "-header", db, "select * from people"}, "sqlite.csv"},
+        {"XML", {"people.dat", "people.xml", "-fmybase"}, "people.xml",
+         {"-json", db, "select * from people"}, "sqlite.json"},
+    };
+    std::map<std::string, TFigures> figures;
+    std::printf("records %lld, 6 columns, %d rounds\n%s\n", static_cast<long long>(count), rounds,
+                MeasuredRun::LoadLine().c_str());
+    for (int round = 1; round <= rounds; ++round) {
+        for (const TFormat& format : formats) {
+            std::filesystem::remove(folder + "/" + format.file);
+            std::vector<std::string> toolArgs = {VLXTRAVVO_PROGRAM};
+            toolArgs.insert(toolArgs.end(), format.tool.begin(), format.tool.end());
+            const MeasuredRun::TResult tool = MeasuredRun::Run(toolArgs, folder, folder + "/tool.log");
+            std::vector<std::string> sqliteArgs = {sqlite};
+            sqliteArgs.insert(sqliteArgs.end(), format.sqlite.begin(), format.sqlite.end());
+            const MeasuredRun::TResult reference
+                = MeasuredRun::Run(sqliteArgs, folder, folder + "/" + format.sqliteFile);
+            if (!tool.ok || !reference.ok) {
+                std::fprintf(stderr, "%s: the %s failed (see %s/tool.log)\n", format.name.c_str(),
+                             tool.ok ? "sqlite3 shell" : "exchange tool", folder.c_str());
+                return 1;
+            }
+            TFigures& f = figures[format.name];
+            f.tool.push_back(tool.seconds);
+            f.sqlite.push_back(reference.seconds);
+            f.toolPeak = std::max(f.toolPeak, tool.peakKB);
+            f.sqlitePeak = std::max(f.sqlitePeak, reference.peakKB);
+            std::printf("round %d %-6s vlxtravvo %7.3f s %7.1f MiB  sqlite3 %7.3f s %7.1f MiB  ratio %.2f\n",
+                        round, format.name.c_str(), tool.seconds, tool.peakKB / 1024.0, reference.seconds,
+                        reference.peakKB / 1024.0, tool.seconds / reference.seconds);
+            std::fflush(stdout);
+        }
+    }
+
+    // What the tool wrote holds every record.
+    const std::string dir = folder + "/";
+    const int64_t textLines = Count(dir + "people.txt", "\r\n");
+    const int64_t xmlRows = Count(dir + "people.xml", "<ROW ");
+    const auto dbfSize = static_cast<int64_t>(std::filesystem::file_size(dir + "people.dbf"));
+    std::printf("files: people.txt %.1f MB, %lld lines; people.dbf %.1f MB; people.xml %.1f MB, %lld rows; "
+                "sqlite.csv %.1f MB; sqlite.json %.1f MB\n",
+                std::filesystem::file_size(dir + "people.txt") / 1e6, static_cast<long long>(textLines),
+                dbfSize / 1e6, std::filesystem::file_size(dir + "people.xml") / 1e6,
+                static_cast<long long>(xmlRows), std::filesystem::file_size(dir + "sqlite.csv") / 1e6,
+                std::filesystem::file_size(dir + "sqlite.json") / 1e6);
+    if (textLines != count + 1 || xmlRows != count) {
+        std::fprintf(stderr, "the tool's files do not hold every record\n");
         return 1;
     }
-    const double toolSeconds = Seconds(toolStart);
-
-    const std::string reference = "sqlite3 -csv -header " + Quoted(folder + "/reference.db")
-        + " 'select * from people' > " + Quoted(folder + "/sqlite.csv");
-    const auto sqliteStart = Clock::now();
-    if (std::system(reference.c_str()) != 0) {
-        std::fprintf(stderr, "the sqlite3 shell failed\n");
-        return 1;
+    std::printf("\n| format | vlxtravvo (median) | sqlite3 (median) | ratio | peak memory vlxtravvo | peak memory "
+                "sqlite3 |\n| --- | --- | --- | --- | --- | --- |\n");
+    for (const TFormat& format : formats) {
+        const TFigures& f = figures[format.name];
+        const double tool = MeasuredRun::Median(f.tool);
+        const double reference = MeasuredRun::Median(f.sqlite);
+        std::printf("| %s | %.2f s | %.2f s | %.2f | %.1f MiB | %.1f MiB |\n", format.name.c_str(), tool,
+                    reference, tool / reference, f.toolPeak / 1024.0, f.sqlitePeak / 1024.0);
     }
-    const double sqliteSeconds = Seconds(sqliteStart);
-
-    const std::string toolFile = folder + "/people.txt";
-    const std::string sqliteFile = folder + "/sqlite.csv";
-    std::printf("records %lld, 6 columns\n", static_cast<long long>(count));
-    std::printf("vlxtravvo -fsdf  %7.3f s  %8.1f MB  %9lld lines  %10.0f records/s\n", toolSeconds,
-                std::filesystem::file_size(toolFile) / 1e6, static_cast<long long>(LineCount(toolFile)),
-                double(count) / toolSeconds);
-    std::printf("sqlite3 -csv     %7.3f s  %8.1f MB  %9lld lines  %10.0f records/s\n", sqliteSeconds,
-                std::filesystem::file_size(sqliteFile) / 1e6, static_cast<long long>(LineCount(sqliteFile)),
-                double(count) / sqliteSeconds);
     return 0;
 }

@@ -536,3 +536,50 @@ TEST_F(DataFileTest, RefreshReadsTheRecordCountAgain)
     reader.Refresh();
     EXPECT_EQ(reader.GetRecordCount(), 3);
 }
+
+// Reading the records in their order keeps one page of the file in the
+// cache, not every page read; a page changed meanwhile stays until it is
+// written, and every record reads back as it was written.
+TEST_F(DataFileTest, ReadingInOrderReusesOnePage)
+{
+    const int32_t count = 4000;
+    {
+        TVlxPageManager writing;
+        writing.IncreaseCacheLimit(8192);
+        auto client = std::make_unique<TVlxClientStorage>(writing, fs.get(), 1);
+        client->FileName = "long.dat";
+        TVlxDataFile1 file(std::move(client), &DataFileTest::Record, this);
+        file.Level = 4;
+        ASSERT_EQ(file.AddColumn("N", ftLongInt, 0, 0, "", u""), 0);
+        ASSERT_EQ(file.AddColumn("Text", ftString, 200, 0, "", u""), 0);
+        ASSERT_EQ(file.CreateFile(nullptr, nullptr), 0);
+        std::string record(file.RecordSize, 'x');
+        for (int32_t i = 1; i <= count; ++i) {
+            std::memcpy(record.data(), &i, sizeof i);
+            ASSERT_EQ(file.AppendRecord(record.data()), i);
+        }
+        ASSERT_EQ(file.Flush(), 0);
+        file.Close();
+    }
+    auto file = NewFile("long.dat");
+    file->Open(false, false, nullptr, nullptr);
+    std::string record(file->RecordSize, '\0');
+    // A changed record in the middle: its page is dirty and must stay.
+    ASSERT_EQ(file->ReadRecord(2000, record.data()), 0);
+    record[10] = 'y';
+    ASSERT_EQ(file->WriteRecord(2000, record.data()), 0);
+    const int64_t before = manager.CacheSize();
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t i = 1; i <= count; ++i) {
+            ASSERT_EQ(file->ReadRecord(i, record.data()), 0);
+            int32_t n = 0;
+            std::memcpy(&n, record.data(), sizeof n);
+            ASSERT_EQ(n, i);
+            ASSERT_EQ(record[10], i == 2000 ? 'y' : 'x') << i;
+        }
+    }
+    // A few tiles at most, of a file of more than 800 KB.
+    EXPECT_LE(manager.CacheSize() - before, file->GetFileSize() / 8);
+    ASSERT_EQ(file->Flush(), 0);
+    file->Close();
+}
