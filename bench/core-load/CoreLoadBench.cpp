@@ -21,6 +21,7 @@
 // memory at the end of the first load. --only raw, queries or load runs that
 // phase alone in each round, for a profiler.
 #include "DatabaseConnection.h"
+#include "GeneratedInventory.h"
 #include "InventoryStore.h"
 #include "Location.h"
 
@@ -42,93 +43,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-long PeakKilobytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-DBC::Statement NewStatement(DBC::Database database, DBC::Transaction transaction)
-{
-    return DBC::StatementFactory(database, transaction);
-}
-
-DBC::Transaction Started(DBC::Database database, DBC::AccessMode access = DBC::AccessReadWrite)
-{
-    DBC::Transaction transaction = DBC::TransactionFactory(database, access);
-    transaction->Start();
-    return transaction;
-}
-
-// The read-only snapshot the load reads in.
-DBC::Transaction StartedReading(DBC::Database database)
-{
-    return Started(database, DBC::AccessReadOnly);
-}
-
-void Exec(DBC::Database database, const std::string& sql)
-{
-    DBC::Transaction transaction = Started(database);
-    DBC::Statement st = NewStatement(database, transaction);
-    st->Prepare(sql);
-    st->Execute();
-    transaction->Commit();
-}
-
-int Count(DBC::Database database, const std::string& table)
-{
-    DBC::Transaction transaction = StartedReading(database);
-    DBC::Statement st = NewStatement(database, transaction);
-    st->Prepare("select count(*) from " + table);
-    st->Execute();
-    int32_t count = 0;
-    if (st->Fetch())
-        st->Get(1, count);
-    return count;
-}
-
-void Generate(DBC::Database database, int items)
-{
-    // 10 buildings with 10 rooms each; the items are spread over the rooms.
-    Exec(database,
-         "execute block as declare b integer = 0; declare r integer; begin "
-         "while (b < 10) do begin "
-         "  insert into location (id, type_id, name, parent_id) values (1000 + :b, 1, 'Building ' || :b, 0); "
-         "  r = 0; "
-         "  while (r < 10) do begin "
-         "    insert into location (id, type_id, name, parent_id) "
-         "      values (2000 + :b * 10 + :r, 2, 'Room ' || :r, 1000 + :b); "
-         "    r = r + 1; end "
-         "  b = b + 1; end end");
-    Exec(database,
-         "execute block as declare i integer = 1; begin "
-         "while (i <= "
-             + std::to_string(items)
-             + ") do begin "
-               "  insert into item (id, location_id) values (:i, 2000 + mod(:i, 100)); "
-               "  insert into item_property values (:i, 'Name', 'Item ' || :i); "
-               "  insert into item_property values (:i, 'Category', 'Category ' || mod(:i, 17)); "
-               "  insert into item_property values (:i, 'Value', mod(:i * 7, 1000) || '.50'); "
-               "  insert into item_property values (:i, 'Serial', 'SN-' || (:i * 31)); "
-               "  insert into item_property values (:i, 'Comment', 'A comment for item ' || :i); "
-               "  insert into item_note values (:i, '2020-01-01', 'bought', '10'); "
-               "  i = i + 1; end end");
-}
+using namespace bench;
 
 // What a minimal reader does with a row: every column into a buffer that is
 // reused from row to row.
@@ -264,15 +179,6 @@ bool ParseOptions(int argc, char** argv, Options& options)
         || options.only == "load";
     return options.items > 0 && options.rounds > 0 && phaseKnown
         && (options.keep.empty() || options.reuse.empty());
-}
-
-// The processor time of the whole process (every thread of the embedded
-// engine included), in seconds.
-double ProcessorSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 // One phase of a round: the elapsed and the processor time of each run, and

@@ -18,10 +18,12 @@ bool Application::OnInit()
 {
     std::set_terminate(FatalErrorHandler);
     wxInitAllImageHandlers();
+    // A signal during the start ends its message boxes; the window closes
+    // once the main loop runs.
+    CloseOnSignals();
     ShowMainFrame(*this, CreateMainFrame());
-    // From here on the main window holds what a close saves.  A signal
-    // that comes earlier ends the program at once, as it always did: the
-    // start has nothing to save, and each upgrade step is a transaction.
+    // Once more: the database client, loaded meanwhile, sets handlers of
+    // its own.
     CloseOnSignals();
     return true;
 }

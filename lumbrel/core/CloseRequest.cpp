@@ -38,12 +38,14 @@ public:
 std::unique_ptr<RefuseDialogs> g_refuse;
 std::unique_ptr<CloseTimer> g_timer;
 
-bool InNestedLoop()
+// Whether the program's main loop runs now with nothing nested above it;
+// before it starts (a message box of the start-up) it does not.
+bool InMainLoopAlone()
 {
     if (InNestedToolkitLoop())
-        return true;
+        return false;
     const wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    return active && (!active->IsMain() || active->IsYielding());
+    return active && active->IsMain() && !active->IsYielding();
 }
 
 void EndModalStates()
@@ -71,16 +73,15 @@ void TryClose()
             g_timer->Stop();
         return;
     }
-    if (InNestedLoop()) {
+    if (!InMainLoopAlone()) {
         EndModalStates();
         return;
     }
     if (g_timer)
         g_timer->Stop();
-    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxWindow* top = wxTheApp->GetTopWindow();
     if (!top) {
-        if (wxTheApp)
-            wxTheApp->ExitMainLoop();
+        wxTheApp->ExitMainLoop();
         return;
     }
     if (!top->IsBeingDeleted())

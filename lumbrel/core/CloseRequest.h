@@ -20,7 +20,8 @@ public:
     virtual void Cancel() = 0;
 };
 
-// From now on SIGTERM and SIGINT request the close.
+// From now on SIGTERM and SIGINT request the close; called again, sets the
+// handlers again (the database client installs its own when it loads).
 void CloseOnSignals();
 
 // The signals end the program at once again (their default), and a

@@ -68,6 +68,14 @@ void SetDisposition(int number, void (*handler)(int))
 
 void WatchSignals(std::initializer_list<int> signals, std::function<void(int)> onSignal)
 {
+    if (g_readEnd >= 0 && std::vector<int>(signals) == g_signals) {
+        // Watched already: the handlers are set again (a library loaded
+        // meanwhile may have put its own), the pipe and what it holds stay.
+        g_onSignal = std::move(onSignal);
+        for (int number : g_signals)
+            SetDisposition(number, WriteSignalNumber);
+        return;
+    }
     StopWatchingSignals();
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)

@@ -8,7 +8,9 @@
 #include <functional>
 #include <initializer_list>
 
-// Starts watching the signals, replacing an earlier watch.
+// Starts watching the signals, replacing an earlier watch; for the signals
+// watched already, only sets their handlers again (a library may have
+// replaced them), keeping what arrived.
 void WatchSignals(std::initializer_list<int> signals, std::function<void(int)> onSignal);
 
 // Gives the watched signals their default dispositions again and stops the

@@ -4,6 +4,7 @@
 // main window closes from the main loop with the column widths stored and
 // the database detached.
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <thread>
 
@@ -53,7 +54,12 @@ protected:
     {
         MainFrameTest::SetUp();
         StoreInventory();
-        ASSERT_TRUE(wxTheApp->OnInit()); // the program's start: the main window, shown
+    }
+
+    // The program's start: the main window, shown.
+    void StartProgram()
+    {
+        ASSERT_TRUE(wxTheApp->OnInit());
         m_frame = dynamic_cast<MainFrame*>(wxTheApp->GetTopWindow());
         ASSERT_NE(m_frame, nullptr);
     }
@@ -103,6 +109,7 @@ protected:
 
 TEST_F(ProgramCloseTest, AnIdleProgramClosesAtOnce)
 {
+    StartProgram();
     std::thread sender([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the loop has nothing to do by then
         ::kill(::getpid(), SIGTERM);
@@ -117,6 +124,7 @@ TEST_F(ProgramCloseTest, AnIdleProgramClosesAtOnce)
 
 TEST_F(ProgramCloseTest, ADialogIsCancelledAndNothingOfItIsStored)
 {
+    StartProgram();
     SignalInDialog signal;
     Command(ID_ADD_LOCATION);
     EXPECT_TRUE(RunUntilClosed());
@@ -129,6 +137,7 @@ TEST_F(ProgramCloseTest, ADialogIsCancelledAndNothingOfItIsStored)
 
 TEST_F(ProgramCloseTest, AMessageBoxIsAnsweredAsCancelled)
 {
+    StartProgram();
     SignalInDialog signal;
     Command(ID_EMPTY_RECYCLE_BIN);
     EXPECT_TRUE(RunUntilClosed());
@@ -139,6 +148,7 @@ TEST_F(ProgramCloseTest, AMessageBoxIsAnsweredAsCancelled)
 
 TEST_F(ProgramCloseTest, NoDialogStartsAfterTheRequest)
 {
+    StartProgram();
     // The warning box is cancelled; the replace dialog that would follow it
     // is never shown.
     SignalInDialog signal;
@@ -150,6 +160,7 @@ TEST_F(ProgramCloseTest, NoDialogStartsAfterTheRequest)
 
 TEST_F(ProgramCloseTest, ARunningChildProgramIsEnded)
 {
+    StartProgram();
     ChildRun run;
     std::chrono::steady_clock::duration took {};
     wxTimer signal;
@@ -164,6 +175,17 @@ TEST_F(ProgramCloseTest, ARunningChildProgramIsEnded)
     EXPECT_EQ(run.end, ChildRun::Cancelled);
     EXPECT_LT(took, std::chrono::seconds(10));
     ExpectClosedInTheUsualOrder();
+}
+
+TEST_F(ProgramCloseTest, AMessageBoxOfTheStartIsCancelledAndTheWindowClosesOnceItRuns)
+{
+    std::filesystem::remove(m_db->File()); // the start shows "Database Error"
+    SignalInDialog signal;
+    StartProgram();
+    EXPECT_EQ(signal.entered, 1);
+    EXPECT_EQ(signal.left, 1);
+    EXPECT_TRUE(RunUntilClosed());
+    EXPECT_EQ(wxTheApp->GetTopWindow(), nullptr);
 }
 
 } // namespace
