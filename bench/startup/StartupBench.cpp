@@ -13,9 +13,10 @@
 //   2. starts the main window as the program does (MainFrame: attach, load,
 //      tree, list, thumbnails, status bar; shown at its size, centred) and
 //      runs the event loop until it is idle with nothing left to draw.
-// The window's own part is 2 less the attach and the load of 1.  Elapsed and
-// processor time of the process are printed, with their medians and the
-// ratio window part / model load (the bound is a quarter).
+// The window's own part is 2 less the attach and the load it runs itself
+// (timed by wrapping OpenDatabase and LoadLocations at link time).  Elapsed
+// and processor time of the process are printed, with their medians and the
+// ratio window part / model load of 1 (the bound is a quarter).
 #include "Application.h"
 #include "DatabaseConnection.h"
 #include "GeneratedInventory.h"
@@ -59,6 +60,33 @@ template <class Work> Times Timed(Work work)
     return {Seconds(start), ProcessorSeconds() - processor};
 }
 
+// The time spent in attaching and loading while the main window is built:
+// the linker sends the window's calls through the wrappers below.
+Times g_inside;
+
+} // namespace
+
+extern "C" {
+void __real__Z12OpenDatabaseR18DatabaseConnection(DatabaseConnection& connection);
+void __real__Z13LoadLocationsN3DBC3RefINS_9IDatabaseEEEP8Location(DBC::Database database, Location* root);
+
+void __wrap__Z12OpenDatabaseR18DatabaseConnection(DatabaseConnection& connection)
+{
+    const Times t = Timed([&] { __real__Z12OpenDatabaseR18DatabaseConnection(connection); });
+    g_inside.elapsed += t.elapsed;
+    g_inside.processor += t.processor;
+}
+
+void __wrap__Z13LoadLocationsN3DBC3RefINS_9IDatabaseEEEP8Location(DBC::Database database, Location* root)
+{
+    const Times t = Timed([&] { __real__Z13LoadLocationsN3DBC3RefINS_9IDatabaseEEEP8Location(database, root); });
+    g_inside.elapsed += t.elapsed;
+    g_inside.processor += t.processor;
+}
+}
+
+namespace {
+
 // One measurement in this process (the child's part): prints
 // "attach E P load E P window E P".
 int MeasureHere()
@@ -66,12 +94,15 @@ int MeasureHere()
     wxInitAllImageHandlers();
     Times attach, load, window;
     {
+        // (Here the wrappers time the calls too; what they add up is reset
+        // before the window.)
         DatabaseConnection& connection = GetDatabaseConnection();
         attach = Timed([&] { OpenDatabase(connection); });
         Location root(0, wxS("My Locations"), 0, nullptr);
         load = Timed([&] { LoadLocations(connection.database, &root); });
         DisconnectDatabase(connection);
     }
+    g_inside = Times();
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
     wxFrame* frame = nullptr;
@@ -86,8 +117,9 @@ int MeasureHere()
     });
     frame->Close(true);
     wxTheApp->ProcessIdle();
-    std::printf("attach %f %f load %f %f window %f %f\n", attach.elapsed, attach.processor, load.elapsed,
-                load.processor, window.elapsed, window.processor);
+    std::printf("attach %f %f load %f %f window %f %f inside %f %f\n", attach.elapsed, attach.processor,
+                load.elapsed, load.processor, window.elapsed, window.processor, g_inside.elapsed,
+                g_inside.processor);
     return 0;
 }
 
@@ -191,15 +223,16 @@ int Orchestrate(const std::string& self, int argc, char** argv)
             const std::string line = RunChild(self, base + "/" + std::to_string(items), {"--measure"});
             std::istringstream in(line);
             std::string word;
-            Times attach, load, window;
+            Times attach, load, window, inside;
             in >> word >> attach.elapsed >> attach.processor >> word >> load.elapsed >> load.processor >> word
-                >> window.elapsed >> window.processor;
+                >> window.elapsed >> window.processor >> word >> inside.elapsed >> inside.processor;
             if (!in) {
                 std::fprintf(stderr, "no figures from the run: %s\n", line.c_str());
                 return 1;
             }
-            const Times own {window.elapsed - attach.elapsed - load.elapsed,
-                             window.processor - attach.processor - load.processor};
+            // The window's own part: its building less the attach and the
+            // load it ran itself, both timed in the same run.
+            const Times own {window.elapsed - inside.elapsed, window.processor - inside.processor};
             Series& s = series[items];
             s.loadE.push_back(load.elapsed);
             s.loadP.push_back(load.processor);

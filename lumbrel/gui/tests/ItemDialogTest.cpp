@@ -125,6 +125,25 @@ TEST_F(ItemDialogTest, FillsThePropertiesAndTheTitleFromTheItem)
     EXPECT_EQ(dialog.GetContainer(), nullptr);
 }
 
+TEST_F(ItemDialogTest, OkRefusesATextLongerThanItsColumnBeforeAnythingIsSaved)
+{
+    ItemDialog& dialog = Open();
+    dialog.SetItem(FindItem(20));
+    dialog.m_serialText->ChangeValue(wxString(8001, wxS('x')));
+    {
+        DialogScript script;
+        EXPECT_FALSE(dialog.Validate());
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].message, wxS("Serial number is too long: it may hold at most 8000 characters."));
+        EXPECT_EQ(script.boxes[0].caption, wxS("Error"));
+    }
+    dialog.m_serialText->ChangeValue(wxString(8000, wxS('x')));
+    DialogScript none;
+    EXPECT_TRUE(dialog.Validate());
+    EXPECT_TRUE(none.boxes.empty());
+    dialog.SetItem(nullptr);
+}
+
 TEST_F(ItemDialogTest, WritesEveryFieldBackAsTypedWithoutChecking)
 {
     ItemDialog& dialog = Open();
