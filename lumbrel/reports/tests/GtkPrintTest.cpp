@@ -125,14 +125,22 @@ protected:
         std::filesystem::remove(path);
         // The user presses Print once the dialog has found the printer.
         int answered = 0;
+        int ticks = 0;
         wxTimer user;
         user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            // A dialog that never finds the printer is cancelled after a
+            // minute: the test fails instead of waiting for ever.
+            const bool giveUp = ++ticks > 1200;
             GList* windows = gtk_window_list_toplevels();
             for (GList* node = windows; node; node = node->next) {
                 GtkWidget* window = GTK_WIDGET(node->data);
                 if (!GTK_IS_DIALOG(window) || !gtk_widget_get_visible(window))
                     continue;
                 GtkWidget* print = gtk_dialog_get_widget_for_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
+                if (giveUp) {
+                    gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
+                    break;
+                }
                 if (print && gtk_widget_is_sensitive(print)) {
                     ++answered;
                     gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
