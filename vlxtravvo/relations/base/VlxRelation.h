@@ -23,6 +23,7 @@
 #include "VlxCommon.h"
 #include "VlxDate.h"
 #include "VlxIndexFile.h"
+#include "VlxKeyOrder.h"
 #include "VlxRelationListener.h"
 #include "VlxTableHeaderData.h"
 #include "VlxVariant.h"
@@ -398,12 +399,16 @@ public:
     // reversed), then by record number; keysDiffer is cleared when every
     // field is equal.
     bool CompareKeys(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer, const uint8_t* description);
+    // Field n (1-based) of a description as the comparison reads it, and one
+    // field of two keys compared (-1, 0 or 1, a descending field reversed).
+    TVlxKeyFieldOrder KeyFieldOrder(const uint8_t* description, int32_t n);
+    int32_t CompareOrderedKeyField(const uint8_t* a, const uint8_t* b, const TVlxKeyFieldOrder& field);
     // Every key field equal (texts by the session's collation without case);
     // SameKey also needs b to refer to a record.
     bool SameKeyFields(const uint8_t* keyA, const uint8_t* keyB, const uint8_t* description);
     bool SameKey(const uint8_t* keyA, const uint8_t* keyB, const uint8_t* description);
-    // Fills the index of a slot from every record (sorted runs through the
-    // session's sorter). A new build creates the index file; a rebuild
+    // Fills the index of a slot from every record (the keys sorted, then
+    // written bottom-up). A new build creates the index file; a rebuild
     // empties it, or makes it anew when it cannot be read. 0, or a negative
     // result with the index left closed.
     int32_t BuildIndex(int32_t slot, int32_t expectedCount, const TProgress& progress, bool rebuild);
@@ -648,8 +653,6 @@ private:
     int32_t LinkedRecordNo(int32_t column, const uint8_t* record);
     // The slot of the open index of that name, -1 when none (nothing recorded).
     int32_t FindOpenIndex(const std::string& indexName);
-    // -30 when two neighbouring keys of the index have equal fields.
-    int32_t CheckUniqueKeys(TVlxIndexFile& index);
     // Tells every listener in list order unless notifications are held.
     void NotifyListeners(const std::function<void(IRelationListener&)>& tell);
 

@@ -1,39 +1,15 @@
-// The relation base's index building: filling an index from every record
-// in sorted runs through the session's sorter, creating an index (and a
-// temporary one) under a name, and the uniqueness check of a built index.
+// The relation base's index building: filling an index bottom-up from every
+// record's key in sorted order, creating an index (and a temporary one)
+// under a name, and the uniqueness check of the sorted keys.
 #include "VlxRelation.h"
 
+#include "VlxKeySorter.h"
 #include "VlxRelationServices.h"
-#include "VlxSorter.h"
 #include "kxFileSystem.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-namespace {
-// Keys handed to the sorter before they are drained into the index.
-constexpr int32_t kSortRunLimit = 50000;
-} // namespace
-
-int32_t TVlxRelation::CheckUniqueKeys(TVlxIndexFile& index)
-{
-    uint8_t* previous = index.KeyBuffer(2);
-    uint8_t* current = index.KeyBuffer(3);
-    const int32_t size = index.KeyBufferSize();
-    int32_t found = index.FindFirst(previous);
-    if (found != 0)
-        return found < 0 ? found : 0;
-    std::memcpy(current, previous, static_cast<size_t>(size));
-    while ((found = index.FindNext(current)) == 0) {
-        if (SameKeyFields(previous, current, index.KeyDescription().data())) {
-            ReportError(30, FormatKeyFields(index.KeyDescription().data(), true, 1, false));
-            return -30;
-        }
-        std::memcpy(previous, current, static_cast<size_t>(size));
-    }
-    return found < 0 ? found : 0;
-}
 
 int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TProgress& progress, bool rebuild)
 {
@@ -46,9 +22,6 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
         ReportError(28, index->IndexName);
         return -28;
     }
-    TVlxSorter* sorter = VlxRelationServices::Sorter(services_);
-    if (sorter == nullptr)
-        return -4;
     (void)expectedCount; // the node size depends on the key size alone
 
     const int16_t granted = BeginAccess(rebuild);
@@ -89,57 +62,72 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
     if (progress)
         progress(0, total);
 
-    const int32_t runLimit
-        = std::min<int64_t>(kSortRunLimit, std::max<int64_t>(100LL * index->Tree().GetMaxEntries(), 1));
+    // Every record's key, sorted; then the index filled bottom-up from them
+    // in order. Two neighbouring keys with equal fields are what an insert
+    // would have noted in the index's state, and what a unique index must
+    // not hold.
+    const TVlxKeyOrder order(*this, description);
     std::vector<uint8_t> key(static_cast<size_t>(keyBufferSize), 0);
-    sorter->PushState();
-    int32_t pending = 0;
-    auto drain = [&]() -> int32_t {
-        sorter->Sort(
-            [this, description](void*, const void* b, const void* a, uint8_t&, void*) {
-                bool differ = true;
-                return CompareKeys(static_cast<const uint8_t*>(b), static_cast<const uint8_t*>(a), differ,
-                                   description);
-            },
-            nullptr);
-        while (sorter->GetNext(key.data()) != 0) {
-            if (index->AddKey(key.data()) < 0) {
-                ReportError(4, index->IndexName);
-                return -4;
+    std::vector<uint8_t> previous(key.size(), 0);
+    result = 0;
+    try {
+        TVlxKeySorter keys(order, keyBufferSize);
+        keys.Reserve(count);
+        for (int32_t recordNo = 1; recordNo <= count && result == 0; ++recordNo) {
+            if (ReadRecord(recordNo, record) != 0) {
+                ReportError(2, index->FileName);
+                result = -2;
+                break;
             }
+            MakeKey(record, description, key.data(), recordNo);
+            keys.Add(key.data());
             advance();
         }
-        sorter->Clear();
-        pending = 0;
-        return 0;
-    };
-
-    result = 0;
-    for (int32_t recordNo = 1; recordNo <= count && result == 0; ++recordNo) {
-        if (ReadRecord(recordNo, record) != 0) {
-            ReportError(2, index->FileName);
-            result = -2;
-            break;
+        if (result == 0) {
+            keys.Finish();
+            if (index->IsUnique()) {
+                bool first = true;
+                for (const uint8_t* next = keys.Next(); next != nullptr; next = keys.Next()) {
+                    if (!first && SameKeyFields(previous.data(), next, description)) {
+                        ReportError(30, FormatKeyFields(description, true, 1, false));
+                        result = -30;
+                        break;
+                    }
+                    first = false;
+                    std::memcpy(previous.data(), next, previous.size());
+                }
+                keys.Rewind();
+            }
         }
-        MakeKey(record, description, key.data(), recordNo);
-        sorter->Add(key.data(), static_cast<uint16_t>(keyBufferSize));
-        ++pending;
-        advance();
-        if (pending >= runLimit || recordNo == count)
-            result = drain();
+        bool keysDiffer = true;
+        if (result == 0) {
+            bool first = true;
+            result = index->LoadKeys(count, [&]() -> const uint8_t* {
+                const uint8_t* next = keys.Next();
+                if (next == nullptr)
+                    return nullptr;
+                if (!first)
+                    order.Less(previous.data(), next, keysDiffer);
+                first = false;
+                std::memcpy(previous.data(), next, previous.size());
+                advance();
+                return next;
+            });
+            if (result < 0)
+                ReportError(4, index->IndexName);
+        }
+        if (result == 0 && !keysDiffer)
+            index->NoteEqualKeyFields();
+    } catch (const std::exception&) {
+        ReportError(4, index->IndexName);
+        result = -4;
     }
-    if (result == 0) {
+    if (result == 0)
         result = index->Flush();
-        if (result == 0 && index->IsUnique())
-            result = CheckUniqueKeys(*index);
-    }
-    if (result != 0) {
-        sorter->Clear();
+    if (result != 0)
         index->Tree().SetErrorState(TVlxBTree::esDamaged);
-    }
     index->Close();
     EndAccess(rebuild);
-    sorter->PopState();
     if (progress)
         progress(total, total);
     if (result != 0)

@@ -11,6 +11,7 @@
 #include "kxByteOrder.h"
 #include "VlxCollate.h"
 #include "VlxFields.h"
+#include "VlxKeyOrder.h"
 #include "VlxGuid.h"
 #include "VlxLanguageTypes.h"
 #include "VlxRelationList.h"
@@ -62,40 +63,6 @@ bool IsVariableEntry(uint16_t column)
 int32_t ColumnOfEntry(uint16_t column)
 {
     return column & 0x7FFF;
-}
-
-// The text bytes of a String field of a given width: the single character of
-// a one-byte value part, else the short or long form. The length is bounded
-// by the field, so that a damaged key never reads beyond it.
-void StringFieldText(const uint8_t* field, int32_t width, bool nullIndicator, const char*& text,
-                     int32_t& length)
-{
-    const int32_t valueBytes = width - (nullIndicator ? 1 : 0);
-    if (valueBytes <= 0) {
-        text = nullptr;
-        length = 0;
-    } else if (valueBytes == 1) {
-        text = reinterpret_cast<const char*>(field);
-        length = field[0] == 0 ? 0 : 1;
-    } else if (VlxFields::UsesLongStringForm(width, nullIndicator)) {
-        text = reinterpret_cast<const char*>(field + 2);
-        length = std::min<int32_t>(kxLE::GetU16(field), valueBytes - 2);
-    } else {
-        text = reinterpret_cast<const char*>(field + 1);
-        length = std::min<int32_t>(field[0], valueBytes - 1);
-    }
-}
-
-void WideFieldText(const uint8_t* field, int32_t width, bool nullIndicator, std::u16string& text)
-{
-    const int32_t valueBytes = width - (nullIndicator ? 1 : 0);
-    text.clear();
-    if (valueBytes < 2)
-        return;
-    const int32_t count = std::min<int32_t>(kxLE::GetU16(field), (valueBytes - 2) / 2);
-    text.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        text[i] = static_cast<char16_t>(kxLE::GetU16(field + 2 + 2 * i));
 }
 
 bool KeyOrderCallback(void* userData, const uint8_t* keyA, const uint8_t* keyB, uint8_t& compareByte,
@@ -225,8 +192,8 @@ int32_t TVlxRelation::CompareKeyField(const uint8_t* a, const uint8_t* b, int32_
         const char* textB;
         int32_t lengthA;
         int32_t lengthB;
-        StringFieldText(a, width, nullIndicator, textA, lengthA);
-        StringFieldText(b, width, nullIndicator, textB, lengthB);
+        VlxKeyFields::StringFieldText(a, width, nullIndicator, textA, lengthA);
+        VlxKeyFields::StringFieldText(b, width, nullIndicator, textB, lengthB);
         if (level < 2)
             return CollateCompareOemShortStr(std::string(textA ? textA : "", lengthA),
                                              std::string(textB ? textB : "", lengthB));
@@ -264,8 +231,8 @@ int32_t TVlxRelation::CompareKeyField(const uint8_t* a, const uint8_t* b, int32_
     case ftWideString: {
         std::u16string textA;
         std::u16string textB;
-        WideFieldText(a, width, nullIndicator, textA);
-        WideFieldText(b, width, nullIndicator, textB);
+        VlxKeyFields::WideFieldText(a, width, nullIndicator, textA);
+        VlxKeyFields::WideFieldText(b, width, nullIndicator, textB);
         return VlxRelationServices::CompareWide(services_, textA.data(), static_cast<int32_t>(textA.size()),
                                                 textB.data(), static_cast<int32_t>(textB.size()),
                                                 stringFlags);
@@ -279,40 +246,48 @@ int32_t TVlxRelation::CompareKeyField(const uint8_t* a, const uint8_t* b, int32_
     }
 }
 
+TVlxKeyFieldOrder TVlxRelation::KeyFieldOrder(const uint8_t* description, int32_t n)
+{
+    TVlxKeyFieldOrder order;
+    const uint16_t entry = KeyFieldColumn(description, n);
+    order.Width = IsExpressionField(description, n) ? 256 : KeyFieldLength(description, n);
+    order.Type = KeyFieldType(description, n);
+    if (!IsExpressionEntry(entry) && !IsVariableEntry(entry) && order.Type != kLinkKeyType)
+        if (const TVlxColumnDef* definition = GetColumnDef(ColumnOfEntry(entry)))
+            order.NullIndicator = definition->HasNullIndicator() && order.Width > 0;
+    order.Descending = !IsExpressionEntry(entry) && (entry & kDescendingBit) != 0;
+    return order;
+}
+
+int32_t TVlxRelation::CompareOrderedKeyField(const uint8_t* a, const uint8_t* b,
+                                             const TVlxKeyFieldOrder& field)
+{
+    const int32_t width = field.Width;
+    const bool presentA = !field.NullIndicator || a[width - 1] != 0;
+    const bool presentB = !field.NullIndicator || b[width - 1] != 0;
+    int32_t result;
+    if (GetLevel() >= 4 && (!presentA || !presentB)) {
+        result = Order(presentA, presentB);
+    } else {
+        result = CompareKeyField(a, b, width, field.Type, field.NullIndicator, 0);
+        if (result == 0 && field.NullIndicator)
+            result = Order(presentA, presentB);
+    }
+    return field.Descending ? -result : result;
+}
+
 bool TVlxRelation::CompareKeys(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer,
                                const uint8_t* description)
 {
-    const int16_t level = GetLevel();
     const uint8_t* a = keyA + 4;
     const uint8_t* b = keyB + 4;
     const int32_t count = KeyFieldCount(description);
     for (int32_t n = 1; n <= count; ++n) {
-        const uint16_t entry = KeyFieldColumn(description, n);
-        const bool expression = IsExpressionField(description, n);
-        const int32_t width = expression ? 256 : KeyFieldLength(description, n);
-        const uint8_t type = KeyFieldType(description, n);
-        bool nullIndicator = false;
-        if (!IsExpressionEntry(entry) && !IsVariableEntry(entry) && type != kLinkKeyType)
-            if (const TVlxColumnDef* definition = GetColumnDef(ColumnOfEntry(entry)))
-                nullIndicator = definition->HasNullIndicator() && width > 0;
-        int result = 0;
-        const bool presentA = !nullIndicator || a[width - 1] != 0;
-        const bool presentB = !nullIndicator || b[width - 1] != 0;
-        if (level >= 4 && (!presentA || !presentB)) {
-            result = Order(presentA, presentB);
-        } else {
-            result = CompareKeyField(a, b, width, type, nullIndicator, 0);
-            if (result == 0 && nullIndicator)
-                result = Order(presentA, presentB);
-        }
-        if (!IsExpressionEntry(entry) && (entry & kDescendingBit) != 0)
-            result = -result;
-        if (result != 0)
+        const TVlxKeyFieldOrder field = KeyFieldOrder(description, n);
+        if (const int32_t result = CompareOrderedKeyField(a, b, field))
             return result < 0;
-        a += width;
-        b += width;
-        if (expression)
-            break;
+        a += field.Width;
+        b += field.Width;
     }
     keysDiffer = false;
     return kxLE::GetI32(keyA) < kxLE::GetI32(keyB);

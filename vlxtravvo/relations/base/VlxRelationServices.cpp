@@ -62,6 +62,11 @@ int32_t ComparisonFlags(const TVlxServices* services)
     return services ? int32_t(services->CompareFlags) : int32_t(collateCaseSensitive);
 }
 
+bool HasLanguageDriver(const TVlxServices* services)
+{
+    return services && services->HasLanguageDriver();
+}
+
 int32_t CompareShortStr(TVlxServices* services, const std::string& a, const std::string& b, int32_t flags)
 {
     if (services)

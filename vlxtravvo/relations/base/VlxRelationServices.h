@@ -27,6 +27,7 @@ bool CaretSwap(const TVlxServices* services);
 int32_t ComparisonFlags(const TVlxServices* services);
 // Negative, 0 or positive; through the session's language driver when one
 // is loaded, else the engine's collation.
+bool HasLanguageDriver(const TVlxServices* services);
 int32_t CompareShortStr(TVlxServices* services, const std::string& a, const std::string& b, int32_t flags);
 int32_t CompareAnsi(TVlxServices* services, const char* a, int32_t lengthA, const char* b, int32_t lengthB,
                     int32_t flags);

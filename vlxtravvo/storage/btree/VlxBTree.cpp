@@ -189,6 +189,7 @@ void TVlxBTree::Close()
         slot.Node = 0;
     }
     headerSite_.reset();
+    load_.clear();
     if (storage_->IsOpen())
         storage_->Close();
 }

@@ -18,6 +18,7 @@
 #include "SysObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,23 @@ public:
     int32_t FindNearest(uint8_t* key);
     int32_t FindNext(uint8_t* key);
     int32_t FindPrior(uint8_t* key);
+    // Bottom-up filling of an empty tree: BeginLoad with the number of keys
+    // that follow, LoadKey with each of them in ascending order (no key is
+    // compared or searched: the caller answers for the order), then EndLoad,
+    // which sets the height and node count once every planned key came.
+    // Every node is written once, full but for the even spread of the keys;
+    // node 1 is the root. 0, or 2 with the error state (1 for a tree that is
+    // not empty or a count that does not match the keys, 171 for a tree that
+    // would need more nodes or levels than allowed).
+    int32_t BeginLoad(int64_t count);
+    int32_t LoadKey(const uint8_t* key);
+    int32_t EndLoad();
+    // Hands the keys from the first one not less than the given key on to
+    // visit in order, while it answers true, reading each node once. The key
+    // buffer holds the key visited last. visit must not use the tree. 0, 1
+    // for an empty tree, 2 with the error state.
+    int32_t Scan(uint8_t* key, const std::function<bool(const uint8_t* key)>& visit);
+
     // 1-based; an estimate above 1000 nodes; 0 for an empty tree or an error.
     int32_t GetKeyPosition(const uint8_t* key);
     // The entries of an in-order walk and the neighbouring pairs out of order.
@@ -129,6 +147,7 @@ private:
         std::unique_ptr<TVlxStoragePageSite> Site;
     };
     class Failure;
+    struct LoadLevel;
 
     // Form-dependent offsets.
     void SetupLayout();
@@ -189,6 +208,10 @@ private:
     void RemoveAt(uint8_t* node, int32_t pos);
     void Rebalance(int32_t level);
 
+    // Writes the current node of a level of a load (0 the leaves), and
+    // its parent when that completes it.
+    void WriteLoadNode(size_t level);
+
     int32_t SubtreeCount(int32_t level, int32_t node, int32_t& visits);
     void Walk(int32_t level, int32_t node, int32_t& entries, int32_t& outOfOrder, bool& havePrev,
               int32_t& visits);
@@ -212,4 +235,6 @@ private:
     std::vector<uint8_t> entry_[3];
     std::vector<uint8_t> work_; // 2 max + 1 entries during a split
     PathSlot path_[MaxHeight + 1];
+    std::vector<LoadLevel> load_; // leaves first
+    int32_t loadNextNode_ = 2;
 };

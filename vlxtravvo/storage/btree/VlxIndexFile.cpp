@@ -366,6 +366,36 @@ int32_t TVlxIndexFile::EmptyIndex()
     return -tree_->GetErrorState();
 }
 
+int32_t TVlxIndexFile::LoadKeys(int32_t count, const std::function<const uint8_t*()>& next)
+{
+    if (!open_ && Open() != 0)
+        return -1;
+    if (access_) {
+        const int32_t granted = access_(accessData_, false);
+        if (granted != 0)
+            return granted;
+    }
+    int32_t result = tree_->BeginLoad(count);
+    for (int32_t i = 0; i < count && result == 0; ++i)
+        if (const uint8_t* key = next())
+            result = tree_->LoadKey(key);
+        else
+            break;
+    if (result == 0)
+        result = tree_->EndLoad();
+    if (result == 2) {
+        const int16_t state = tree_->GetErrorState();
+        if (state == TVlxBTree::esDamaged && error_)
+            error_(errorData_, 90, IndexName);
+        result = state != 0 ? -state : -TVlxBTree::esDamaged;
+    }
+    if (release_)
+        release_(releaseData_, false);
+    if (result == 0 && count > 0)
+        WriteCount(EntryCount() + count);
+    return result;
+}
+
 // ---------------------------------------------------------------- operations
 
 int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write)

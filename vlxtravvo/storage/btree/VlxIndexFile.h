@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,14 @@ public:
     int32_t FindPrior(uint8_t* key);
     int32_t FindNearest(uint8_t* key);
     int32_t EmptyIndex();
+    // Fills the empty index bottom-up from count keys in ascending order,
+    // each handed out by next (TVlxBTree::BeginLoad), with read access like
+    // AddKey; the entry count grows by count. A next that answers nullptr
+    // early fails the load.
+    int32_t LoadKeys(int32_t count, const std::function<const uint8_t*()>& next);
+    // Notes in the state byte that two keys have equal fields, as an
+    // insert's comparison does when it meets such keys.
+    void NoteEqualKeyFields() { WriteState(0); }
     void DiscardChanges() { tree_->DiscardChanges(); }
     void Refresh() { tree_->Refresh(); }
     void Reopen() { tree_->Reopen(); }

@@ -151,7 +151,34 @@ int Compare(const Unit* a, int32_t lengthA, const Unit* b, int32_t lengthB, int3
     return sa.fold < sb.fold ? 1 : -1;
 }
 
+template <typename Unit>
+int32_t Units(const Unit* text, int32_t length, int32_t flags, unsigned highFill, uint16_t* units,
+              int32_t room)
+{
+    Side<Unit> side {text, length < 0 ? 0 : length};
+    int32_t count = 0;
+    while (count < room && !side.AtEnd()) {
+        bool hold = false;
+        units[count++] = static_cast<uint16_t>(Normalise(side, flags, hold, highFill));
+        if (hold)
+            side.secondS = true;
+        else
+            side.Advance();
+    }
+    return count;
+}
+
 } // namespace
+
+int32_t CollateUnits(const char* text, int32_t length, int32_t flags, uint16_t* units, int32_t room)
+{
+    return Units(reinterpret_cast<const uint8_t*>(text), length, flags, 255, units, room);
+}
+
+int32_t CollateUnitsWide(const char16_t* text, int32_t length, int32_t flags, uint16_t* units, int32_t room)
+{
+    return Units(text, length, flags, 65535, units, room);
+}
 
 int CollateCompare(const char* a, int32_t lengthA, const char* b, int32_t lengthB, int32_t flags)
 {

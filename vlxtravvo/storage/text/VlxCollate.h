@@ -15,6 +15,15 @@ enum : int32_t {
 int CollateCompare(const char* a, int32_t lengthA, const char* b, int32_t lengthB, int32_t flags);
 int CollateCompareWide(const char16_t* a, int32_t lengthA, const char16_t* b, int32_t lengthB, int32_t flags);
 
+// The leading collation units of a text (at most room of them): what the
+// comparison above reads of it, case and accents folded and the sharp s
+// read as two units unless collateNoSharpS. Two texts whose units differ
+// compare as their unit sequences do (a sequence that ends first is the
+// smaller); texts with equal units may still differ by their accents. Not
+// for collatePrefix.
+int32_t CollateUnits(const char* text, int32_t length, int32_t flags, uint16_t* units, int32_t room);
+int32_t CollateUnitsWide(const char16_t* text, int32_t length, int32_t flags, uint16_t* units, int32_t room);
+
 // Names compare with flags 0: without regard to case or accents.
 int CollateCompareStr(const std::string& a, const std::string& b);
 inline int CollateCompareShortStr(const std::string& a, const std::string& b)

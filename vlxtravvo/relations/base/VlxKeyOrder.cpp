@@ -1,0 +1,199 @@
+#include "VlxKeyOrder.h"
+
+#include "VlxCollate.h"
+#include "VlxFields.h"
+#include "VlxIndexFile.h"
+#include "VlxRelation.h"
+#include "VlxRelationServices.h"
+#include "VlxTableColumns.h"
+#include "kxByteOrder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kLinkKeyType = 25;
+
+// Big-endian bytes of a number, as many as fit in the prefix.
+void PutBytes(uint64_t value, int32_t size, uint8_t* bytes, int32_t& at)
+{
+    for (int32_t i = size - 1; i >= 0 && at < 8; --i)
+        bytes[at++] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A signed number's bytes in the order of its values.
+void PutSigned(int64_t value, int32_t size, uint8_t* bytes, int32_t& at)
+{
+    const uint64_t sign = uint64_t(1) << (8 * size - 1);
+    PutBytes((static_cast<uint64_t>(value) ^ sign) & (size == 8 ? ~uint64_t(0) : (sign << 1) - 1), size,
+             bytes, at);
+}
+
+} // namespace
+
+namespace VlxKeyFields {
+
+void StringFieldText(const uint8_t* field, int32_t width, bool nullIndicator, const char*& text,
+                     int32_t& length)
+{
+    const int32_t valueBytes = width - (nullIndicator ? 1 : 0);
+    if (valueBytes <= 0) {
+        text = nullptr;
+        length = 0;
+    } else if (valueBytes == 1) {
+        text = reinterpret_cast<const char*>(field);
+        length = field[0] == 0 ? 0 : 1;
+    } else if (VlxFields::UsesLongStringForm(width, nullIndicator)) {
+        text = reinterpret_cast<const char*>(field + 2);
+        length = std::min<int32_t>(kxLE::GetU16(field), valueBytes - 2);
+    } else {
+        text = reinterpret_cast<const char*>(field + 1);
+        length = std::min<int32_t>(field[0], valueBytes - 1);
+    }
+}
+
+void WideFieldText(const uint8_t* field, int32_t width, bool nullIndicator, std::u16string& text)
+{
+    const int32_t valueBytes = width - (nullIndicator ? 1 : 0);
+    text.clear();
+    if (valueBytes < 2)
+        return;
+    const int32_t count = std::min<int32_t>(kxLE::GetU16(field), (valueBytes - 2) / 2);
+    text.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        text[i] = static_cast<char16_t>(kxLE::GetU16(field + 2 + 2 * i));
+}
+
+} // namespace VlxKeyFields
+
+TVlxKeyOrder::TVlxKeyOrder(TVlxRelation& relation, const uint8_t* description)
+    : relation_(relation), level_(relation.GetLevel())
+{
+    const int32_t count = VlxIndexFile::KeyFieldCount(description);
+    for (int32_t n = 1; n <= count; ++n)
+        fields_.push_back(relation.KeyFieldOrder(description, n));
+    textUnits_ = level_ >= 2 && !VlxRelationServices::HasLanguageDriver(relation.GetServices());
+}
+
+bool TVlxKeyOrder::Less(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const
+{
+    const uint8_t* a = keyA + 4;
+    const uint8_t* b = keyB + 4;
+    for (const TVlxKeyFieldOrder& field : fields_) {
+        if (const int32_t result = relation_.CompareOrderedKeyField(a, b, field))
+            return result < 0;
+        a += field.Width;
+        b += field.Width;
+    }
+    keysDiffer = false;
+    return kxLE::GetI32(keyA) < kxLE::GetI32(keyB);
+}
+
+bool TVlxKeyOrder::PutField(const uint8_t* field, const TVlxKeyFieldOrder& order, uint8_t* bytes,
+                            int32_t& at) const
+{
+    const int32_t start = at;
+    const int32_t width = order.Width;
+    const bool present = !order.NullIndicator || field[width - 1] != 0;
+    // From level 4 on a missing value sorts first and equals every other
+    // missing value; below, values compare first and their presence after.
+    const bool presenceFirst = order.NullIndicator && level_ >= 4;
+    bool more = true;
+    if (presenceFirst)
+        bytes[at++] = present ? 1 : 0;
+    if (present || !presenceFirst) {
+        const int32_t valueBytes = width - (order.NullIndicator ? 1 : 0);
+        switch (order.Type) {
+        case ftChar:
+        case ftByte:
+        case ftBoolean:
+        case ftEnum:
+            if (valueBytes >= 1)
+                PutBytes(field[0], 1, bytes, at);
+            break;
+        case ftInt16:
+            if (valueBytes >= 2)
+                PutSigned(kxLE::GetI16(field), 2, bytes, at);
+            break;
+        case ftDate:
+        case ftRecordId:
+        case ftLink:
+        case ftLongInt:
+        case kLinkKeyType:
+            if (valueBytes >= 4)
+                PutSigned(kxLE::GetI32(field), 4, bytes, at);
+            break;
+        case ftTime:
+            if (valueBytes >= 4)
+                PutSigned(kxLE::GetI32(field), 4, bytes, at);
+            else if (valueBytes >= 2)
+                PutSigned(kxLE::GetI16(field), 2, bytes, at);
+            break;
+        case ftDateTime:
+            if (valueBytes >= 8) {
+                PutSigned(kxLE::GetI32(field), 4, bytes, at);
+                PutSigned(kxLE::GetI32(field + 4), 4, bytes, at);
+            }
+            break;
+        case ftInt64:
+            if (valueBytes >= 8)
+                PutSigned(kxLE::GetI64(field), 8, bytes, at);
+            break;
+        case ftString:
+            more = false;
+            if (textUnits_) {
+                const char* text;
+                int32_t length;
+                VlxKeyFields::StringFieldText(field, width, order.NullIndicator, text, length);
+                uint16_t units[8];
+                const int32_t count = CollateUnits(text ? text : "", length, 0, units, 8 - at);
+                for (int32_t i = 0; i < count; ++i)
+                    bytes[at++] = static_cast<uint8_t>(units[i]);
+            }
+            break;
+        case ftWideString:
+            more = false;
+            if (textUnits_) {
+                std::u16string text;
+                VlxKeyFields::WideFieldText(field, width, order.NullIndicator, text);
+                uint16_t units[4];
+                const int32_t count = CollateUnitsWide(text.data(), static_cast<int32_t>(text.size()), 0,
+                                                       units, (8 - at) / 2);
+                for (int32_t i = 0; i < count; ++i)
+                    PutBytes(units[i], 2, bytes, at);
+            }
+            break;
+        default:
+            // Real numbers and GUIDs keep to the comparison.
+            more = false;
+            break;
+        }
+        if (more && !presenceFirst && order.NullIndicator && at < 8)
+            bytes[at++] = present ? 1 : 0;
+    }
+    // A field that ends the prefix owns the rest of it (zeros so far).
+    const int32_t end = more ? at : 8;
+    if (order.Descending)
+        for (int32_t i = start; i < end; ++i)
+            bytes[i] = static_cast<uint8_t>(~bytes[i]);
+    return more;
+}
+
+uint64_t TVlxKeyOrder::Prefix(const uint8_t* key) const
+{
+    uint8_t bytes[8] = {};
+    int32_t at = 0;
+    const uint8_t* field = key + 4;
+    bool more = true;
+    for (size_t n = 0; n < fields_.size() && more && at < 8; ++n) {
+        more = PutField(field, fields_[n], bytes, at);
+        field += fields_[n].Width;
+    }
+    if (more)
+        PutSigned(kxLE::GetI32(key), 4, bytes, at);
+    uint64_t prefix = 0;
+    for (const uint8_t byte : bytes)
+        prefix = (prefix << 8) | byte;
+    return prefix;
+}

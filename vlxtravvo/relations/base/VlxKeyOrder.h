@@ -1,0 +1,73 @@
+// The order of a relation's keys under one key description, worked out once
+// for work that compares many keys (index building): each field's width,
+// type, null indicator and direction, so that a comparison reads neither the
+// description nor the columns, and a key's leading bytes as a number (its
+// prefix) that orders like the key wherever two prefixes differ, so that a
+// sort compares whole keys only where prefixes tie.
+//
+// The comparison itself is the relation's (TVlxRelation::CompareKeys gives
+// the same answers). Prefixes hold the fields that can be written as bytes
+// in their order: numbers, dates and times, and texts by their collation
+// units when the session compares texts by the engine's collation; a text
+// ends the prefix, as does a field of another type. When every field fits,
+// the record number follows.
+//
+// Also the text of a key's String and WideString fields, shared with the
+// relation's key comparison.
+#pragma once
+
+#include "VlxKeySorter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TVlxRelation;
+
+// One field of a key description as the comparison reads it.
+struct TVlxKeyFieldOrder {
+    int32_t Width = 0;
+    uint8_t Type = 0;
+    bool NullIndicator = false;
+    bool Descending = false;
+};
+
+namespace VlxKeyFields {
+// The text bytes of a String field of a given width: the single character
+// of a one-byte value part, else the short or long form. The length is
+// bounded by the field, so that a damaged key never reads beyond it.
+void StringFieldText(const uint8_t* field, int32_t width, bool nullIndicator, const char*& text,
+                     int32_t& length);
+// The characters of a WideString field, bounded by the field.
+void WideFieldText(const uint8_t* field, int32_t width, bool nullIndicator, std::u16string& text);
+} // namespace VlxKeyFields
+
+class TVlxKeyOrder : public TVlxSortOrder {
+public:
+    // The relation must outlive the order and keep its columns meanwhile.
+    TVlxKeyOrder(TVlxRelation& relation, const uint8_t* description);
+
+    // As TVlxRelation::CompareKeys: true when a sorts before b; keysDiffer
+    // is cleared when every field is equal.
+    bool Less(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const;
+    // The key's prefix: a < b whenever Prefix(a) < Prefix(b).
+    uint64_t Prefix(const uint8_t* key) const override;
+    bool Before(const uint8_t* keyA, const uint8_t* keyB) const override
+    {
+        bool keysDiffer = true;
+        return Less(keyA, keyB, keysDiffer);
+    }
+
+private:
+    // Writes the field's bytes from at onward (at most to 8); false when
+    // nothing after it may follow (a text, or a field without bytes of its
+    // own order).
+    bool PutField(const uint8_t* field, const TVlxKeyFieldOrder& order, uint8_t* bytes, int32_t& at) const;
+
+    TVlxRelation& relation_;
+    std::vector<TVlxKeyFieldOrder> fields_;
+    int16_t level_ = 0;
+    // Texts are written by their collation units (the engine's collation,
+    // no language driver, level 2 and above).
+    bool textUnits_ = false;
+};

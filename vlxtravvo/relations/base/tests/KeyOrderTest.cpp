@@ -1,0 +1,208 @@
+// The worked-out key order against the relation's key comparison, over
+// random keys of every family of field (texts with case, accents, sharp s
+// and the high fill, missing values, descending fields): the same answers,
+// and prefixes that never order two keys against the comparison. Then the
+// key sorter over several runs of a temporary file, and what an index build
+// notes in the index's state.
+#include "VlxFields.h"
+#include "VlxKeyOrder.h"
+#include "VlxKeySorter.h"
+#include "VlxMemoryRelation.h"
+#include "VlxRelationTesting.h"
+#include "VlxTableColumns.h"
+#include "kxByteOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Column : int32_t { cName = 1, cQty, cCode, cWide, cPrice, cDay, cNullName, cSmall, cStamp };
+
+std::unique_ptr<TVlxMemoryRelation> MakeRelation(TVlxTestFolder& folder, int16_t level)
+{
+    auto relation = std::make_unique<TVlxMemoryRelation>(nullptr, &folder.FileSystem(), "Keys.dat", level);
+    relation->AddColumn(std::make_unique<TVlxStringColumnDef>("Name", 6, 0, ftString));
+    relation->AddColumn(std::make_unique<TVlxColumnDef>("Qty", cdfNullIndicator, ftLongInt));
+    relation->AddColumn(std::make_unique<TVlxColumnDef>("Code", 0, ftInt64));
+    relation->AddColumn(std::make_unique<TVlxStringColumnDef>("Wide", 4, 0, ftWideString));
+    relation->AddColumn(std::make_unique<TVlxNumberColumnDef>("Price", 2, 0, ftFloat));
+    relation->AddColumn(std::make_unique<TVlxColumnDef>("Day", 0, ftDate));
+    relation->AddColumn(std::make_unique<TVlxStringColumnDef>("NullName", 5, cdfNullIndicator, ftString));
+    relation->AddColumn(std::make_unique<TVlxColumnDef>("Small", 0, ftInt16));
+    relation->AddColumn(std::make_unique<TVlxColumnDef>("Stamp", 0, ftDateTime));
+    EXPECT_EQ(relation->OpenRelation(8), 0);
+    return relation;
+}
+
+// Texts that the collation folds together in many ways.
+std::string RandomText(std::mt19937& random, size_t maximum)
+{
+    static const char* const pieces[] = {"a",  "A", "b", "e",    "E", "\xE9", "\xC9", "\xDF", "s",   "S",
+                                         "ss", "^", " ", "\x7F", "z", "\xFF", "\x9F", "o",    "\xF6"};
+    std::string text;
+    for (size_t n = random() % (maximum + 1); text.size() < n;)
+        text += pieces[random() % std::size(pieces)];
+    return text.substr(0, maximum);
+}
+
+std::vector<uint8_t> RandomRecord(TVlxMemoryRelation& relation, std::mt19937& random)
+{
+    std::vector<uint8_t> record = relation.NewRecord();
+    const int16_t level = relation.GetLevel();
+    auto column = [&](int32_t n) { return relation.GetColumnDef(n); };
+    auto small = [&](int32_t range) { return static_cast<int32_t>(random() % uint32_t(2 * range)) - range; };
+    SetFieldString(record.data(), column(cName)->GetOffset(), column(cName)->GetSize(), false,
+                   RandomText(random, 6), level, false);
+    SetFieldInteger(record.data(), column(cQty)->GetOffset(), column(cQty)->GetSize(), random() % 5 == 0,
+                    small(3), level, true);
+    SetFieldInt64(record.data(), column(cCode)->GetOffset(), column(cCode)->GetSize(), false,
+                  int64_t(small(4)) << 33, level, false);
+    std::u16string wide;
+    for (const char c : RandomText(random, 4))
+        wide += char16_t(static_cast<uint8_t>(c));
+    if (random() % 4 == 0)
+        wide += char16_t(0x0141);
+    SetFieldWideString(record.data(), column(cWide)->GetOffset(), column(cWide)->GetSize(), false,
+                       wide.substr(0, 4), level, false);
+    SetFieldFloat(record.data(), column(cPrice)->GetOffset(), column(cPrice)->GetSize(), false,
+                  small(3) * 0.5, level, false);
+    SetFieldInteger(record.data(), column(cDay)->GetOffset(), column(cDay)->GetSize(), false, small(3), level,
+                    false);
+    SetFieldString(record.data(), column(cNullName)->GetOffset(), column(cNullName)->GetSize(),
+                   random() % 4 == 0, RandomText(random, 5), level, true);
+    SetFieldSmallInt(record.data(), column(cSmall)->GetOffset(), column(cSmall)->GetSize(), false,
+                     int16_t(small(2)), level, false);
+    SetFieldTimeStamp(record.data(), column(cStamp)->GetOffset(), column(cStamp)->GetSize(), false,
+                      TVlxTimeStamp {small(2), small(2)}, level, false);
+    return record;
+}
+
+// Whole columns, "-" for a descending one.
+TVlxKeyDescription Describe(TVlxMemoryRelation& relation, std::initializer_list<int32_t> columns)
+{
+    TVlxKeyDescription description {};
+    int32_t n = 1;
+    for (const int32_t column : columns) {
+        const int32_t number = column < 0 ? -column : column;
+        VlxIndexFile::SetKeyField(description.data(), n++,
+                                  static_cast<uint16_t>(column < 0 ? 0x8000 | number : number),
+                                  static_cast<uint16_t>(relation.GetColumnSize(number)),
+                                  static_cast<uint8_t>(relation.GetColumnType(number)));
+    }
+    return description;
+}
+
+std::vector<std::vector<uint8_t>> RandomKeys(TVlxMemoryRelation& relation,
+                                             const TVlxKeyDescription& description, size_t count,
+                                             std::mt19937& random)
+{
+    const int32_t size = VlxIndexFile::KeyEntrySize(description.data());
+    std::vector<std::vector<uint8_t>> keys;
+    for (size_t i = 0; i < count; ++i) {
+        const std::vector<uint8_t> record = RandomRecord(relation, random);
+        std::vector<uint8_t> key(static_cast<size_t>(size), 0);
+        relation.MakeKey(record.data(), description.data(), key.data(), static_cast<int32_t>(random() % 7));
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+TEST(KeyOrder, AnswersAsTheRelationAndPrefixesNeverDisagree)
+{
+    for (const int16_t level : {int16_t(2), int16_t(4)}) {
+        SCOPED_TRACE(level);
+        TVlxTestFolder folder;
+        auto relation = MakeRelation(folder, level);
+        std::mt19937 random(uint32_t(77 + level));
+        const std::vector<TVlxKeyDescription> descriptions {
+            Describe(*relation, {cName, -cQty}),       Describe(*relation, {cQty, -cName}),
+            Describe(*relation, {-cCode, cDay}),       Describe(*relation, {cWide, cSmall}),
+            Describe(*relation, {cPrice, cName}),      Describe(*relation, {cNullName, -cStamp}),
+            Describe(*relation, {cSmall, cDay, cQty}), Describe(*relation, {-cDay}),
+        };
+        for (size_t d = 0; d < descriptions.size(); ++d) {
+            SCOPED_TRACE(d);
+            const uint8_t* description = descriptions[d].data();
+            const TVlxKeyOrder order(*relation, description);
+            const auto keys = RandomKeys(*relation, descriptions[d], 120, random);
+            int32_t decided = 0;
+            for (const auto& a : keys)
+                for (const auto& b : keys) {
+                    bool differ = true;
+                    bool orderDiffer = true;
+                    const bool before = relation->CompareKeys(a.data(), b.data(), differ, description);
+                    ASSERT_EQ(order.Less(a.data(), b.data(), orderDiffer), before);
+                    ASSERT_EQ(orderDiffer, differ);
+                    if (order.Prefix(a.data()) < order.Prefix(b.data())) {
+                        ++decided;
+                        ASSERT_TRUE(before) << "a prefix ordered two keys against the comparison";
+                    }
+                }
+            // Real numbers keep to the comparison: no prefix after them.
+            if (VlxIndexFile::KeyFieldType(description, 1) != ftFloat) {
+                EXPECT_GT(decided, 0) << "prefixes decide some pairs";
+            }
+        }
+    }
+}
+
+TEST(KeyOrder, SortedRunsOfTheTemporaryFileMergeIntoOneOrder)
+{
+    TVlxTestFolder folder;
+    auto relation = MakeRelation(folder, 4);
+    std::mt19937 random(99);
+    const TVlxKeyDescription description = Describe(*relation, {cName, -cQty});
+    const TVlxKeyOrder order(*relation, description.data());
+    auto keys = RandomKeys(*relation, description, 3000, random);
+    const auto size = static_cast<int32_t>(keys[0].size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        kxLE::PutI32(keys[i].data(), static_cast<int32_t>(i) + 1); // every key once
+    TVlxKeySorter sorter(order, size, 250 * size_t(size));
+    for (const auto& key : keys)
+        sorter.Add(key.data());
+    sorter.Finish();
+    EXPECT_EQ(sorter.Count(), 3000);
+    EXPECT_GE(sorter.RunCount(), 12);
+
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        bool differ = true;
+        return relation->CompareKeys(a.data(), b.data(), differ, description.data());
+    });
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        size_t n = 0;
+        for (const uint8_t* key = sorter.Next(); key != nullptr; key = sorter.Next(), ++n)
+            ASSERT_TRUE(n < keys.size() && std::equal(keys[n].begin(), keys[n].end(), key)) << n;
+        EXPECT_EQ(n, keys.size());
+        sorter.Rewind();
+    }
+}
+
+TEST(KeyOrder, ABuildNotesKeysWithEqualFieldsInTheIndexState)
+{
+    // "A" and "a" compare equal without case: the state byte says so, as
+    // inserting the keys one by one would have; without them it stays 1.
+    for (const bool equalNames : {true, false}) {
+        SCOPED_TRACE(equalNames);
+        TVlxTestFolder folder;
+        auto relation = MakeRelation(folder, 4);
+        for (const std::string name : {"b", "A", "c", equalNames ? "a" : "d"}) {
+            std::vector<uint8_t> record = relation->NewRecord();
+            relation->SetString(record, cName, name);
+            ASSERT_GT(relation->Append(std::move(record)), 0);
+        }
+        const TVlxKeyDescription byName = Describe(*relation, {cName});
+        const int32_t slot = relation->CreateIndex("ByName", byName.data(), nullptr, 0, false);
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(relation->GetIndex(slot)->StateByte(), equalNames ? 0 : 1);
+        EXPECT_EQ(relation->GetIndex(slot)->EntryCount(), 4);
+    }
+}
+
+} // namespace
