@@ -90,6 +90,21 @@ bool EntryLess(void*, const uint8_t* a, const uint8_t* b, uint8_t&, const void*)
     return kxLE::GetI32(a) < kxLE::GetI32(b);
 }
 
+// The same order for sorting: an entry's word and record number make an
+// exact prefix.
+class TEntryOrder : public TVlxSortOrder {
+public:
+    uint64_t Prefix(const uint8_t* entry) const override
+    {
+        const auto word = static_cast<uint32_t>(kxLE::GetI32(entry + 4)) ^ 0x80000000u;
+        const auto record = static_cast<uint32_t>(kxLE::GetI32(entry)) ^ 0x80000000u;
+        return (uint64_t(word) << 32) | record;
+    }
+    bool Before(const uint8_t* a, const uint8_t* b) const override { return Prefix(a) < Prefix(b); }
+};
+
+const TEntryOrder kEntryOrder;
+
 } // namespace
 
 TVlxFulltextIndex::TVlxFulltextIndex(const std::string& indexName, TVlxClientStorage* storage)
@@ -230,13 +245,21 @@ void TVlxFulltextIndex::SetLevel(int16_t level)
 
 // ---------------------------------------------------------------- words of records
 
-template <typename Text> void TVlxFulltextIndex::AddWord(const Text& word, int32_t recordNo, int16_t delta)
+template <typename Char>
+void TVlxFulltextIndex::AddWord(const Char* word, size_t length, int32_t recordNo, int16_t delta)
 {
     // The dictionary keeps words cut to its column; so does the buffer.
-    if (dictionary_ && word.size() > static_cast<size_t>(dictionary_->MaxWordLength()))
-        buffer_.Add(word.substr(0, static_cast<size_t>(dictionary_->MaxWordLength())), recordNo, delta);
-    else
-        buffer_.Add(word, recordNo, delta);
+    if (dictionary_)
+        length = std::min(length, static_cast<size_t>(std::max(dictionary_->MaxWordLength(), 0)));
+    buffer_.Add(std::basic_string_view<Char>(word, length), recordNo, delta);
+}
+
+template <typename Char>
+void TVlxFulltextIndex::AddTextWords(const std::basic_string<Char>& text, int32_t recordNo, int16_t delta)
+{
+    VlxFulltextWords::ForEachWordIn(text.data(), text.size(), [&](const Char* word, size_t length) {
+        AddWord(word, length, recordNo, delta);
+    });
 }
 
 void TVlxFulltextIndex::AddTexts(const TVlxFulltextTexts& texts, int32_t recordNo, int16_t delta)
@@ -246,18 +269,12 @@ void TVlxFulltextIndex::AddTexts(const TVlxFulltextTexts& texts, int32_t recordN
             continue;
         if (wide_) {
             if (!item.Text.empty())
-                VlxFulltextWords::ForEachWord(AnsiToWide(item.Text), [&](const std::u16string& word) {
-                    AddWord(word, recordNo, delta);
-                });
-            VlxFulltextWords::ForEachWord(
-                item.WideText, [&](const std::u16string& word) { AddWord(word, recordNo, delta); });
+                AddTextWords(AnsiToWide(item.Text), recordNo, delta);
+            AddTextWords(item.WideText, recordNo, delta);
         } else {
-            VlxFulltextWords::ForEachWord(item.Text,
-                                          [&](const std::string& word) { AddWord(word, recordNo, delta); });
+            AddTextWords(item.Text, recordNo, delta);
             if (!item.WideText.empty())
-                VlxFulltextWords::ForEachWord(WideToAnsi(item.WideText), [&](const std::string& word) {
-                    AddWord(word, recordNo, delta);
-                });
+                AddTextWords(WideToAnsi(item.WideText), recordNo, delta);
         }
     }
 }
@@ -297,7 +314,8 @@ void TVlxFulltextIndex::ApplyPosting(int32_t recordNo, int32_t wordNo, int16_t d
     CheckTree();
 }
 
-void TVlxFulltextIndex::StoreWord(const std::string& ansiWord, const std::u16string& wideWord, int32_t head)
+int32_t TVlxFulltextIndex::StoreWord(const std::string& ansiWord, const std::u16string& wideWord,
+                                     int32_t head)
 {
     int32_t wordNo = wide_ ? dictionary_->FindWord(wideWord) : dictionary_->FindWord(ansiWord);
     if (wordNo < 0)
@@ -309,16 +327,70 @@ void TVlxFulltextIndex::StoreWord(const std::string& ansiWord, const std::u16str
         for (int32_t p = head; p >= 0 && !gains; p = buffer_.Posting(p).Next)
             gains = buffer_.Posting(p).Delta > 0;
         if (!AddWords || !gains)
-            return;
+            return 0;
         wordNo = wide_ ? dictionary_->AddWord(wideWord) : dictionary_->AddWord(ansiWord);
         if (wordNo < 0)
             RaiseEngineMessage(-wordNo, {DictionaryName});
     }
-    for (int32_t p = head; p >= 0; p = buffer_.Posting(p).Next) {
-        const TKeywordPosting& posting = buffer_.Posting(p);
-        if (posting.Delta != 0)
-            ApplyPosting(posting.RecordNo, wordNo, posting.Delta);
+    if (!rebuild_)
+        for (int32_t p = head; p >= 0; p = buffer_.Posting(p).Next) {
+            const TKeywordPosting& posting = buffer_.Posting(p);
+            if (posting.Delta != 0)
+                ApplyPosting(posting.RecordNo, wordNo, posting.Delta);
+        }
+    return wordNo;
+}
+
+void TVlxFulltextIndex::MergeKeywordBuffer()
+{
+    if (!rebuild_) {
+        buffer_.ForEachWord([this](const std::string& ansiWord, const std::u16string& wideWord,
+                                   int32_t head) { StoreWord(ansiWord, wideWord, head); });
+        return;
     }
+    // A rebuild's records each come once, so every posting is a new entry:
+    // the words get their numbers, then the postings go to the sorted runs
+    // in the order they came.
+    std::vector<int32_t> numbers(static_cast<size_t>(buffer_.WordCount()), 0);
+    buffer_.ForEachWord([&](const std::string& ansiWord, const std::u16string& wideWord, int32_t head) {
+        numbers[static_cast<size_t>(buffer_.Posting(head).Word)] = StoreWord(ansiWord, wideWord, head);
+    });
+    uint8_t bytes[VlxFulltextIndex::kEntrySize];
+    rebuild_->Reserve(rebuild_->Count() + buffer_.PostingCount());
+    for (const TKeywordPosting& posting : buffer_.Postings()) {
+        const int32_t wordNo = numbers[static_cast<size_t>(posting.Word)];
+        if (wordNo > 0 && posting.Delta > 0) {
+            PutEntry(bytes, {posting.RecordNo, wordNo, posting.Delta});
+            rebuild_->Add(bytes);
+        }
+    }
+}
+
+void TVlxFulltextIndex::BeginRebuild()
+{
+    rebuild_ = std::make_unique<TVlxKeySorter>(kEntryOrder, VlxFulltextIndex::kEntrySize);
+}
+
+void TVlxFulltextIndex::AbandonRebuild()
+{
+    rebuild_.reset();
+}
+
+void TVlxFulltextIndex::FinishRebuild()
+{
+    if (!rebuild_)
+        return;
+    std::unique_ptr<TVlxKeySorter> entries = std::move(rebuild_);
+    entries->Finish();
+    int32_t result = tree_->BeginLoad(entries->Count());
+    while (result == 0)
+        if (const uint8_t* entry = entries->Next())
+            result = tree_->LoadKey(entry);
+        else
+            break;
+    if (result == 0)
+        tree_->EndLoad();
+    CheckTree();
 }
 
 void TVlxFulltextIndex::FlushKeywordBuffer()
@@ -327,8 +399,7 @@ void TVlxFulltextIndex::FlushKeywordBuffer()
         return;
     try {
         if (!buffer_.IsEmpty())
-            buffer_.ForEachWord([this](const std::string& ansiWord, const std::u16string& wideWord,
-                                       int32_t head) { StoreWord(ansiWord, wideWord, head); });
+            MergeKeywordBuffer();
     } catch (...) {
         buffer_.Clear();
         dictionary_->EndWrite();
@@ -365,6 +436,20 @@ bool TVlxFulltextIndex::NextEntry(TEntry& entry)
         return false;
     entry = next;
     return true;
+}
+
+void TVlxFulltextIndex::ForEachEntry(int32_t wordNo, const std::function<void(const TEntry&)>& visit)
+{
+    uint8_t bytes[VlxFulltextIndex::kEntrySize];
+    PutEntry(bytes, {0, wordNo, 0});
+    tree_->Scan(bytes, [&](const uint8_t* key) {
+        const TEntry entry = GetEntry(key);
+        if (entry.WordNo != wordNo)
+            return false;
+        visit(entry);
+        return true;
+    });
+    CheckTree();
 }
 
 std::vector<TEntry> TVlxFulltextIndex::AllEntries()

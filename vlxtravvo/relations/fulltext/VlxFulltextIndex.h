@@ -32,10 +32,12 @@
 #include "SysObject.h"
 #include "VlxFulltextDictionary.h"
 #include "VlxIndexFile.h"
+#include "VlxKeySorter.h"
 #include "VlxKeywordBuffer.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +141,13 @@ public:
     // had. A failure raises EVlxEngine; the buffer is empty afterwards.
     void FlushKeywordBuffer();
     void ClearKeywordBuffer() { buffer_.Clear(); }
+    // A rebuild into the emptied tree: from BeginRebuild on, merging the
+    // buffer adds its entries to sorted runs instead of the tree, and
+    // FinishRebuild writes the tree from them bottom-up (raising EVlxEngine
+    // for the tree's failure). AbandonRebuild forgets the entries.
+    void BeginRebuild();
+    void FinishRebuild();
+    void AbandonRebuild();
     int32_t PendingCount() const { return buffer_.PendingCount(); }
     const TKeywordBuffer& GetKeywordBuffer() const { return buffer_; }
 
@@ -153,6 +162,8 @@ public:
     bool FirstEntry(int32_t wordNo, VlxFulltextIndex::TEntry& entry);
     // The entry after the given one, while it belongs to the same word.
     bool NextEntry(VlxFulltextIndex::TEntry& entry);
+    // Every entry of a word in record order, read in one walk of the tree.
+    void ForEachEntry(int32_t wordNo, const std::function<void(const VlxFulltextIndex::TEntry&)>& visit);
     // Every entry in tree order.
     std::vector<VlxFulltextIndex::TEntry> AllEntries();
     TVlxBTree& Tree() const { return *tree_; }
@@ -160,8 +171,14 @@ public:
 
 private:
     void AddTexts(const TVlxFulltextTexts& texts, int32_t recordNo, int16_t delta);
-    template <typename Text> void AddWord(const Text& word, int32_t recordNo, int16_t delta);
-    void StoreWord(const std::string& ansiWord, const std::u16string& wideWord, int32_t head);
+    template <typename Char> void AddWord(const Char* word, size_t length, int32_t recordNo, int16_t delta);
+    template <typename Char>
+    void AddTextWords(const std::basic_string<Char>& text, int32_t recordNo, int16_t delta);
+    // The word's number, made a dictionary word when it is new and gains
+    // occurrences (0 when it does not become one); outside a rebuild its
+    // postings are applied to the tree.
+    int32_t StoreWord(const std::string& ansiWord, const std::u16string& wideWord, int32_t head);
+    void MergeKeywordBuffer();
     void ApplyPosting(int32_t recordNo, int32_t wordNo, int16_t delta);
     void WriteDefinition();
     // Raises EVlxEngine for the tree's error state (with the file name).
@@ -171,6 +188,7 @@ private:
     std::unique_ptr<TVlxFulltextDictionary> dictionary_;
     TVlxKeyDescription keyDescription_ {};
     TKeywordBuffer buffer_;
+    std::unique_ptr<TVlxKeySorter> rebuild_;
     std::vector<int16_t> coveredColumns_;
     bool open_ = false;
     bool wide_ = false;

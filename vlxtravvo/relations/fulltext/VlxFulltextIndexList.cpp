@@ -292,6 +292,13 @@ int32_t TVlxFulltextIndexList::Rebuild(int32_t number, const TVlxRelation::TProg
             return emptied;
         index->Clear();
         index->ClearKeywordBuffer();
+        // The entries go to sorted runs until the tree is written from them;
+        // a rebuild that stops early leaves the tree empty.
+        index->BeginRebuild();
+        struct Abandon {
+            TVlxFulltextIndex* Index;
+            ~Abandon() { Index->AbandonRebuild(); }
+        } abandon {index};
         const int32_t count = table_.GetRecordCount();
         if (progress)
             progress(0, count);
@@ -323,6 +330,7 @@ int32_t TVlxFulltextIndexList::Rebuild(int32_t number, const TVlxRelation::TProg
         if (!merged)
             index->FlagNewKeywords(count);
         index->FlushKeywordBuffer();
+        index->FinishRebuild();
         index->Flush();
         if (progress)
             progress(count, count);

@@ -90,11 +90,25 @@ void TVlxFullTextAtom::Execute(TVlxFulltextResult& result)
     else
         result.ClearAll();
     Reset();
-    while (Next())
-        if (negated_)
-            result.Exclude(CurrentRecord());
-        else
-            result.Include(CurrentRecord());
+    TVlxFulltextDictionary* dictionary = index_ ? index_->GetDictionary() : nullptr;
+    if (dictionary != nullptr) {
+        // Each word of the pattern, and its entries in one walk.
+        const std::u16string prefix = Prefix();
+        TVlxFulltextDictionary::TMatch next;
+        while (dictionary->NextMatch(prefix, pattern_, started_ ? &word_ : nullptr, next)) {
+            started_ = true;
+            word_ = std::move(next);
+            index_->ForEachEntry(word_.WordNo, [&](const VlxFulltextIndex::TEntry& entry) {
+                entry_ = entry;
+                if (negated_)
+                    result.Exclude(entry.RecordNo);
+                else
+                    result.Include(entry.RecordNo);
+            });
+        }
+    }
+    onEntry_ = false;
+    exhausted_ = true;
 }
 
 // ---------------------------------------------------------------- OR lists

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace VlxFulltextWords {
 
@@ -36,6 +37,22 @@ bool NextWord(const std::u16string& text, size_t& position, std::u16string& word
 // upper-cased wide forms (8-bit words read as Windows-1252).
 int CompareWords(const std::string& a, const std::string& b, int32_t flags);
 int CompareWords(const std::u16string& a, const std::u16string& b, int32_t flags);
+
+// Every word of the text in order, as its start and length.
+template <typename Char, typename Take> void ForEachWordIn(const Char* text, size_t size, Take&& take)
+{
+    size_t position = 0;
+    for (;;) {
+        while (position < size && IsSeparator(static_cast<std::make_unsigned_t<Char>>(text[position])))
+            ++position;
+        const size_t start = position;
+        while (position < size && !IsSeparator(static_cast<std::make_unsigned_t<Char>>(text[position])))
+            ++position;
+        if (position == start)
+            return;
+        take(text + start, position - start);
+    }
+}
 
 // Every word of the text in order.
 void ForEachWord(const std::string& text, const std::function<void(const std::string&)>& take);

@@ -151,6 +151,46 @@ TEST_F(KeywordIndex, WordsBecomeEntriesWithTheirCounts)
                   {1, "MUELLER", 2}, {2, "MUELLER", 1}, {1, "BAUT", 1}, {1, "MALT", 1}, {2, "HAUS", 1}}));
 }
 
+TEST_F(KeywordIndex, ARebuildMergedInBatchesHoldsWhatMergingEachRecordHolds)
+{
+    const std::vector<std::string> texts {"Haus Maus haus",
+                                          "Baum",
+                                          "Maus, Baum; HAUS",
+                                          "Stra\xDF"
+                                          "e Haus",
+                                          "baum baum baum",
+                                          "Strasse"};
+    for (size_t n = 0; n < texts.size(); ++n) {
+        Add(static_cast<int32_t>(n + 1), texts[n]);
+        index->FlushKeywordBuffer();
+    }
+    const TWordEntries merged = Entries();
+    ASSERT_EQ(merged.size(), 10u);
+
+    // The rebuild's entries go to sorted runs over two merges (words of the
+    // second one already numbered by the first, and new ones), and the tree
+    // is written from them at the end.
+    ASSERT_EQ(index->EmptyDictionary(), 0);
+    index->Clear();
+    index->BeginRebuild();
+    for (size_t n = 0; n < texts.size(); ++n) {
+        Add(static_cast<int32_t>(n + 1), texts[n]);
+        if (n == 2)
+            index->FlushKeywordBuffer();
+    }
+    index->FlushKeywordBuffer();
+    EXPECT_TRUE(Entries().empty()) << "nothing in the tree before the rebuild ends";
+    index->FinishRebuild();
+    EXPECT_EQ(Entries(), merged);
+    EXPECT_EQ(Search(u"maus"), (std::vector<int32_t> {1, 3}));
+    EXPECT_EQ(Search(u"baum, -haus"), (std::vector<int32_t> {2, 5}));
+
+    // After the rebuild, merging changes the tree again.
+    Remove(5, "baum");
+    index->FlushKeywordBuffer();
+    EXPECT_EQ(Entries().count({5, "BAUM", 2}), 1u);
+}
+
 TEST_F(KeywordIndex, ChangesCancelledBeforeAMergeLeaveNothing)
 {
     Add(7, "Zwischenstand");
