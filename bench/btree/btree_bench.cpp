@@ -9,12 +9,14 @@
 // CREATE INDEX on a table holding the same rows. Only the index building is
 // timed.
 //
-//   btree_bench [key count] [folder]
+//   btree_bench [key count] [folder] [--sqlite-first]
 #include "VlxBTree.h"
 #include "VlxMemoryRelation.h"
 #include "VlxPageMan.h"
 #include "VlxTableColumns.h"
 #include "kxOSFileSystem.h"
+
+#include "../common/BenchOrder.h"
 
 #include <sqlite3.h>
 
@@ -248,6 +250,7 @@ bool BuildSqliteIndex(const std::string& folder, const std::vector<Row>& rows)
 
 int main(int argc, char** argv)
 {
+    const bool sqliteFirst = TakeSqliteFirst(argc, argv);
     const size_t count = argc > 1 ? size_t(std::strtoul(argv[1], nullptr, 10)) : 1000000;
     std::string folder;
     if (argc > 2) {
@@ -271,12 +274,19 @@ int main(int argc, char** argv)
     std::printf("%zu random %d-byte keys, folder %s\n", count, KeySize, folder.c_str());
     bool ok = false;
     try {
-        ok = RunEngineTree(folder, keys, count);
-        ok = RunSqlite(folder, keys, count) && ok;
+        ok = true;
+        if (sqliteFirst)
+            ok = RunSqlite(folder, keys, count);
+        ok = RunEngineTree(folder, keys, count) && ok;
+        if (!sqliteFirst)
+            ok = RunSqlite(folder, keys, count) && ok;
         const std::vector<Row> rows = MakeRows(count);
         std::printf("%zu rows of a name and a number, index on both\n", count);
+        if (sqliteFirst)
+            ok = BuildSqliteIndex(folder, rows) && ok;
         ok = BuildEngineIndex(folder, rows) && ok;
-        ok = BuildSqliteIndex(folder, rows) && ok;
+        if (!sqliteFirst)
+            ok = BuildSqliteIndex(folder, rows) && ok;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
     }

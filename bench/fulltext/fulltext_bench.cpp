@@ -9,7 +9,7 @@
 // memory too); the dictionary's index and the keyword tree are real files
 // of a folder database through the shared page cache.
 //
-//   fulltext_bench [record count] [folder]
+//   fulltext_bench [record count] [folder] [--sqlite-first]
 #include "SysUnicode.h"
 #include "VlxFulltextIndexList.h"
 #include "VlxFulltextResult.h"
@@ -19,6 +19,8 @@
 #include "kxOSFileSystem.h"
 
 #include <sqlite3.h>
+
+#include "../common/BenchOrder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -65,6 +67,7 @@ struct Query {
 
 int main(int argc, char** argv)
 {
+    const bool sqliteFirst = TakeSqliteFirst(argc, argv);
     const int32_t count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const std::string folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path() / "fulltext_bench";
     std::filesystem::remove_all(folder);
@@ -103,89 +106,98 @@ int main(int argc, char** argv)
     std::printf("%d texts, %zu words, 20,000 distinct words, %zu searches\n", count, totalWords,
                 queries.size());
 
+    double engineBuild = 0, engineSearch = 0, sqliteBuild = 0, sqliteSearch = 0;
+    std::vector<int32_t> engineHits, sqliteHits;
+    std::uintmax_t treeBytes = 0;
     // ---- the engine
-    TkxOSFileSystem fileSystem;
-    fileSystem.SetRootDir(folder);
-    VlxPageMan::GetPageManager().IncreaseCacheLimit(256 * 1024);
-    TVlxMemoryRelation dictionary(nullptr, &fileSystem, "Words.dat", 5);
-    dictionary.AddColumn(std::make_unique<TVlxStringColumnDef>("Word", 40, 0, ftString));
-    dictionary.AddColumn(std::make_unique<TVlxRecordIdColumnDef>("Id", "", 0, ftRecordId));
-    dictionary.DefineIndex("ByWord", VlxKeyDescription({{1, 41, ftString}}));
-    dictionary.SetCapacity(count);
-    TVlxMemoryRelation table(nullptr, &fileSystem, "Docs.dat", 5);
-    table.AddColumn(std::make_unique<TVlxRecordIdColumnDef>("Id", "", 0, ftRecordId));
-    table.AddColumn(std::make_unique<TVlxColumnDef>("Body", 0, ftMemo));
-    if (dictionary.OpenRelation(8) < 0 || table.OpenRelation(8) < 0) {
-        std::fprintf(stderr, "cannot open the relations\n");
-        return 1;
-    }
-    for (const std::string& text : texts) {
-        std::vector<uint8_t> record = table.NewRecord();
-        table.AssignAutoInc(record.data());
-        TVlxBlobDataList pending {{2, text, std::u16string()}};
-        table.InsertRecord(record.data(), pending);
-    }
-    TVlxFulltextHost host;
-    host.FindDictionary = [&](const std::string&, bool) -> TVlxRelation* { return &dictionary; };
-    TVlxFulltextIndexList list(table, host);
-    auto start = Clock::now();
-    if (list.Create("words", "Body", nullptr, "Words") != 0) {
-        std::fprintf(stderr, "cannot create the full-text index\n");
-        return 1;
-    }
-    const double engineBuild = Seconds(start);
-    std::vector<int32_t> engineHits;
-    start = Clock::now();
-    for (const Query& query : queries) {
-        TVlxFulltextResult result("Docs", count, AnsiToWide(query.Text));
-        list.Search(u"words", AnsiToWide(query.Text), 1, &result);
-        engineHits.push_back(result.GetHits().CountSet());
-    }
-    const double engineSearch = Seconds(start);
-    const auto treeBytes = std::filesystem::file_size(std::filesystem::path(folder) / "Docs!words.ift");
-
+    auto runEngine = [&]() -> bool {
+        TkxOSFileSystem fileSystem;
+        fileSystem.SetRootDir(folder);
+        VlxPageMan::GetPageManager().IncreaseCacheLimit(256 * 1024);
+        TVlxMemoryRelation dictionary(nullptr, &fileSystem, "Words.dat", 5);
+        dictionary.AddColumn(std::make_unique<TVlxStringColumnDef>("Word", 40, 0, ftString));
+        dictionary.AddColumn(std::make_unique<TVlxRecordIdColumnDef>("Id", "", 0, ftRecordId));
+        dictionary.DefineIndex("ByWord", VlxKeyDescription({{1, 41, ftString}}));
+        dictionary.SetCapacity(count);
+        TVlxMemoryRelation table(nullptr, &fileSystem, "Docs.dat", 5);
+        table.AddColumn(std::make_unique<TVlxRecordIdColumnDef>("Id", "", 0, ftRecordId));
+        table.AddColumn(std::make_unique<TVlxColumnDef>("Body", 0, ftMemo));
+        if (dictionary.OpenRelation(8) < 0 || table.OpenRelation(8) < 0) {
+            std::fprintf(stderr, "cannot open the relations\n");
+            return false;
+        }
+        for (const std::string& text : texts) {
+            std::vector<uint8_t> record = table.NewRecord();
+            table.AssignAutoInc(record.data());
+            TVlxBlobDataList pending {{2, text, std::u16string()}};
+            table.InsertRecord(record.data(), pending);
+        }
+        TVlxFulltextHost host;
+        host.FindDictionary = [&](const std::string&, bool) -> TVlxRelation* { return &dictionary; };
+        TVlxFulltextIndexList list(table, host);
+        auto start = Clock::now();
+        if (list.Create("words", "Body", nullptr, "Words") != 0) {
+            std::fprintf(stderr, "cannot create the full-text index\n");
+            return false;
+        }
+        engineBuild = Seconds(start);
+        start = Clock::now();
+        for (const Query& query : queries) {
+            TVlxFulltextResult result("Docs", count, AnsiToWide(query.Text));
+            list.Search(u"words", AnsiToWide(query.Text), 1, &result);
+            engineHits.push_back(result.GetHits().CountSet());
+        }
+        engineSearch = Seconds(start);
+        treeBytes = std::filesystem::file_size(std::filesystem::path(folder) / "Docs!words.ift");
+        return true;
+    };
     // ---- sqlite3
-    sqlite3* db = nullptr;
-    const std::string file = folder + "/fts.sqlite";
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                 "CREATE TABLE docs(body TEXT);"
-                 "CREATE VIRTUAL TABLE fts USING fts5(body, content='docs', content_rowid='rowid',"
-                 " tokenize='unicode61 remove_diacritics 0')",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO docs(body) VALUES (?)", -1, &insert, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (const std::string& text : texts) {
-        const std::string utf8 = AnsiToUtf8(text);
-        sqlite3_bind_text(insert, 1, utf8.c_str(), int(utf8.size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(insert);
-    start = Clock::now();
-    char* error = nullptr;
-    if (sqlite3_exec(db, "INSERT INTO fts(fts) VALUES('rebuild')", nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite3: %s\n", error ? error : "?");
+    auto runSqlite = [&]() -> bool {
+        sqlite3* db = nullptr;
+        const std::string file = folder + "/fts.sqlite";
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                     "CREATE TABLE docs(body TEXT);"
+                     "CREATE VIRTUAL TABLE fts USING fts5(body, content='docs', content_rowid='rowid',"
+                     " tokenize='unicode61 remove_diacritics 0')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO docs(body) VALUES (?)", -1, &insert, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const std::string& text : texts) {
+            const std::string utf8 = AnsiToUtf8(text);
+            sqlite3_bind_text(insert, 1, utf8.c_str(), int(utf8.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(insert);
+        auto start = Clock::now();
+        char* error = nullptr;
+        if (sqlite3_exec(db, "INSERT INTO fts(fts) VALUES('rebuild')", nullptr, nullptr, &error)
+            != SQLITE_OK) {
+            std::fprintf(stderr, "sqlite3: %s\n", error ? error : "?");
+            return false;
+        }
+        sqliteBuild = Seconds(start);
+        sqlite3_stmt* search = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM fts WHERE fts MATCH ?", -1, &search, nullptr);
+        start = Clock::now();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const Query& query : queries) {
+            sqlite3_bind_text(search, 1, query.Match.c_str(), -1, SQLITE_STATIC);
+            sqliteHits.push_back(sqlite3_step(search) == SQLITE_ROW ? sqlite3_column_int(search, 0) : -1);
+            sqlite3_reset(search);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqliteSearch = Seconds(start);
+        sqlite3_finalize(search);
+        sqlite3_close(db);
+        return true;
+    };
+    if (sqliteFirst ? !runSqlite() || !runEngine() : !runEngine() || !runSqlite())
         return 1;
-    }
-    const double sqliteBuild = Seconds(start);
-    sqlite3_stmt* search = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM fts WHERE fts MATCH ?", -1, &search, nullptr);
-    std::vector<int32_t> sqliteHits;
-    start = Clock::now();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (const Query& query : queries) {
-        sqlite3_bind_text(search, 1, query.Match.c_str(), -1, SQLITE_STATIC);
-        sqliteHits.push_back(sqlite3_step(search) == SQLITE_ROW ? sqlite3_column_int(search, 0) : -1);
-        sqlite3_reset(search);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double sqliteSearch = Seconds(start);
-    sqlite3_finalize(search);
-    sqlite3_close(db);
 
     size_t differ = 0;
     for (size_t i = 0; i < queries.size(); ++i)

@@ -6,7 +6,7 @@
 // column. Each detail record names a master drawn at random; both sides sum
 // the joined rows' amounts and count them, and the figures must agree.
 //
-//   query_join_bench [master count] [detail count] [folder]
+//   query_join_bench [master count] [detail count] [folder] [--sqlite-first]
 #include "VlxAccessor.h"
 #include "VlxDbContext.h"
 #include "VlxFieldSpec.h"
@@ -22,6 +22,8 @@
 #include "VlxVariant.h"
 
 #include <sqlite3.h>
+
+#include "../common/BenchOrder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -281,6 +283,7 @@ bool RunSqlite(const std::string& file, int32_t masters, const std::vector<TDeta
 
 int main(int argc, char** argv)
 {
+    const bool sqliteFirst = TakeSqliteFirst(argc, argv);
     const auto masters = static_cast<int32_t>(argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000);
     const size_t detailCount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000;
     const std::string folder
@@ -293,8 +296,10 @@ int main(int argc, char** argv)
                 masters, detailCount);
     const std::vector<TDetail> details = MakeDetails(detailCount, masters);
     TTotals engine, reference;
+    bool referenceOk = sqliteFirst && RunSqlite(folder + "/reference.sqlite", masters, details, reference);
     const bool engineOk = RunEngine(folder + "/engine", masters, details, engine);
-    const bool referenceOk = RunSqlite(folder + "/reference.sqlite", masters, details, reference);
+    if (!sqliteFirst)
+        referenceOk = RunSqlite(folder + "/reference.sqlite", masters, details, reference);
     std::filesystem::remove_all(folder);
     const bool same = engine.Rows == reference.Rows && engine.Amounts == reference.Amounts;
     std::printf("joined rows %lld and %lld, amounts %lld and %lld: %s\n", static_cast<long long>(engine.Rows),

@@ -6,7 +6,7 @@
 // rows inserted by a prepared statement in one transaction and read back by
 // rowid). Prints records per second of each.
 //
-//   table_records_bench [record count] [folder]
+//   table_records_bench [record count] [folder] [--sqlite-first]
 #include "SysUnicode.h"
 #include "VlxFieldSpec.h"
 #include "VlxFields.h"
@@ -17,6 +17,8 @@
 #include "VlxTable.h"
 
 #include <sqlite3.h>
+
+#include "../common/BenchOrder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -247,6 +249,7 @@ bool RunSqlite(const std::string& file, const std::vector<TRow>& rows)
 
 int main(int argc, char** argv)
 {
+    const bool sqliteFirst = TakeSqliteFirst(argc, argv);
     const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
     const std::string folder
         = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "table_records_bench").string();
@@ -254,8 +257,10 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder + "/engine");
     std::printf("%zu records of six columns, one index on the name, one transaction\n", count);
     const std::vector<TRow> rows = MakeRows(count);
+    bool reference = sqliteFirst && RunSqlite(folder + "/reference.sqlite", rows);
     const bool engine = RunEngine(folder + "/engine", rows);
-    const bool reference = RunSqlite(folder + "/reference.sqlite", rows);
+    if (!sqliteFirst)
+        reference = RunSqlite(folder + "/reference.sqlite", rows);
     std::filesystem::remove_all(folder);
     return engine && reference ? 0 : 1;
 }
