@@ -1,13 +1,15 @@
 // Inserts N records of six columns (a name of 6 to 16 letters, a quantity,
 // a price, a date, a note of about 30 characters and a 64-bit code) into an
 // engine table with one index (on the name) in one transaction through a
-// local session, then reads every record back; then does the same with
+// local session, then reads every record back (by number through the
+// table, then in order through an accessor); then does the same with
 // sqlite3 (a table of the same six columns with an index on the name, the
 // rows inserted by a prepared statement in one transaction and read back by
 // rowid). Prints records per second of each.
 //
 //   table_records_bench [record count] [folder] [--sqlite-first]
 #include "SysUnicode.h"
+#include "VlxAccessor.h"
 #include "VlxFieldSpec.h"
 #include "VlxFields.h"
 #include "VlxKeyCompiler.h"
@@ -20,6 +22,7 @@
 
 #include "../common/BenchOrder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +175,28 @@ bool RunEngine(const std::string& folder, const std::vector<TRow>& rows)
     int64_t expected = 0;
     for (const TRow& row : rows)
         expected += row.Qty;
+
+    // The same in physical order through the session's accessor of the
+    // table, as a cursor reads them: the scan sqlite3's statement does.
+    TVlxAccessor* accessor = session.GetAccessor(relationNo);
+    start = Clock::now();
+    size_t scanned = 0;
+    size_t scanMatching = 0;
+    int64_t scanQuantities = 0;
+    for (int32_t moved = accessor->First(); moved >= 0; moved = accessor->Next()) {
+        const uint8_t* image = accessor->GetRecordBuffer();
+        table->GetFieldAsText(image, 1, name);
+        TVlxVariant qty;
+        table->GetFieldValue(image, 2, qty);
+        scanQuantities += qty.Int;
+        const auto n = static_cast<size_t>(accessor->GetRecordNo());
+        scanMatching += n >= 1 && n <= rows.size() && name == rows[n - 1].Name;
+        ++scanned;
+    }
+    Report("Vellox", "scan", scanned, Seconds(start));
+    matching = std::min(matching, scanMatching);
+    if (scanned != rows.size() || scanQuantities != expected)
+        quantities = -1;
     std::printf("         %zu names as inserted, quantities %s, index %s\n", matching,
                 quantities == expected ? "as inserted" : "DIFFER",
                 std::filesystem::exists(folder + "/Bench!byName.ind") ? "file present" : "MISSING");

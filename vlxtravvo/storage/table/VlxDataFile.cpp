@@ -577,6 +577,7 @@ void TVlxDataFile1::ReadBytes(int64_t position, void* buffer, int64_t count)
 
 void TVlxDataFile1::WriteBytes(int64_t position, const void* buffer, int64_t count)
 {
+    Changed();
     const int32_t pageSize = storage_->GetPageSize();
     const auto* in = static_cast<const uint8_t*>(buffer);
     while (count > 0) {
@@ -713,17 +714,20 @@ int32_t TVlxDataFile1::Flush()
 
 void TVlxDataFile1::DiscardChanges()
 {
+    Changed();
     storage_->DiscardChanges();
 }
 
 void TVlxDataFile1::Refresh()
 {
+    Changed();
     storage_->Refresh();
     recordCount_ = ReadRecordCount();
 }
 
 void TVlxDataFile1::Reopen()
 {
+    Changed();
     storage_->Reopen();
 }
 
@@ -921,6 +925,7 @@ void TVlxDataFile1::RaiseFileError(int32_t code, const std::u16string& text)
 
 int32_t TVlxDataFile1::CreateFile(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys)
 {
+    Changed();
     if (Level < 4 && (EncryptionMode < temNone || EncryptionMode > temClassic))
         return -117;
     TkxFileSystem* fileSystem = GetFileSystem();
@@ -1080,6 +1085,7 @@ void TVlxDataFile1::Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidate
 
 int32_t TVlxDataFile1::Close()
 {
+    Changed();
     Encryption.reset();
     site_ = nullptr;
     if (storage_)

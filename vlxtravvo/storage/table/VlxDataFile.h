@@ -8,6 +8,7 @@
 // failure; Open and the header routines raise EVlxEngine.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -168,6 +169,11 @@ public:
     const std::string& FileName() const { return storage_->FileName; }
     TVlxClientStorage& Storage() { return *storage_; }
 
+    // Changes whenever what a record reads may have changed in this process:
+    // every write, a refresh from the file, discarded changes, opening and
+    // closing. Records copied at one stamp are current while it stays.
+    uint64_t ChangeStamp() const { return changeStamp_.load(std::memory_order_acquire); }
+
     // Reads and writes the record count at its header offset.
     int32_t ReadRecordCount();
     void WriteRecordCount();
@@ -193,8 +199,11 @@ private:
     void WriteSideIndexNames();
     [[noreturn]] void RaiseFileError(int32_t code, const std::u16string& text = std::u16string());
 
+    void Changed() { changeStamp_.fetch_add(1, std::memory_order_acq_rel); }
+
     std::unique_ptr<TVlxClientStorage> storage_;
     TVlxStoragePageSite* site_ = nullptr;
+    std::atomic<uint64_t> changeStamp_ {0};
     int32_t recordCount_ = 0;
     int16_t columnCount_ = 0;
     TTableDefinition columns_;

@@ -369,6 +369,17 @@ public:
     int32_t RegisterAutoInc(uint8_t* record) override;
     void ReleaseAutoInc(int32_t value) override;
     int16_t ReadRecord(int32_t recordNo, uint8_t* record) override;
+    // Reads up to count records from first on, one after the other in
+    // records (GetRecordSize bytes each), under one read lock: how many were
+    // read (fewer at the end of the records), or the failure (none read).
+    // stamp: what RunIsCurrent compares.
+    int32_t ReadRecordRun(int32_t first, int32_t count, uint8_t* records, uint64_t& stamp);
+    // Records read by ReadRecordRun at the stamp are what a read would give
+    // now: the lock taken then is still held in the lock file, so no other
+    // session could write meanwhile, and nothing in this process wrote.
+    bool RunIsCurrent(uint64_t stamp) const;
+    // The lock epoch and the data file's change stamp in one number.
+    uint64_t RunStamp() const;
     int32_t InitRecord(uint8_t* record) override;
     int32_t InsertRecord(uint8_t* record, TVlxBlobDataList& pending) override;
     int16_t ModifyRecord(uint8_t* newRecord, const uint8_t* oldRecord, int32_t recordNo,
@@ -464,6 +475,8 @@ private:
     int32_t tableLockCount_ = 0;
     // Read without the section by the unlock thread before it tries to enter.
     std::atomic<uint8_t> lockLevel_ {llNone};
+    // Raised by every lock taken in the lock file and every write lock.
+    std::atomic<uint32_t> lockEpoch_ {0};
     std::atomic<bool> idleArmed_ {false};
     std::atomic<uint32_t> lastReleaseTick_ {0};
     int16_t pendingFlushError_ = 0;

@@ -111,6 +111,7 @@ int16_t TVlxTable::AcquireRead(bool wait)
     {
         TVlxTableSection section(*this);
         if (readCount_ == 0 && writeCount_ == 0 && lockLevel_ == llNone) {
+            ++lockEpoch_;
             if (lockFile_) {
                 try {
                     if (lockFile_->AcquireTableLock(lockLevel_, llRead, !wait)) {
@@ -147,6 +148,7 @@ int16_t TVlxTable::AcquireWrite(bool wait)
     bool resync = false;
     {
         TVlxTableSection section(*this);
+        ++lockEpoch_;
         if (writeCount_ == 0) {
             if (lockLevel_ < llWrite) {
                 if (lockFile_) {

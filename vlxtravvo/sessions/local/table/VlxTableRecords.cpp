@@ -20,6 +20,7 @@
 #include "VlxTableSession.h"
 #include "kxByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -377,6 +378,38 @@ int16_t TVlxTable::ReadRecord(int32_t recordNo, uint8_t* record)
         ReportError(-result, tableFileName_);
     EndRead();
     return static_cast<int16_t>(result);
+}
+
+int32_t TVlxTable::ReadRecordRun(int32_t first, int32_t count, uint8_t* records, uint64_t& stamp)
+{
+    // Nothing is read where a read of the record on its own would answer
+    // otherwise than with the record.
+    if (first < 1 || count < 1 || GetServices()->ReadRecords == 0)
+        return 0;
+    const int16_t granted = BeginRead();
+    if (granted < 0)
+        return granted;
+    // Taken inside the lock: a change after this point shows in the stamp.
+    stamp = RunStamp();
+    const int32_t size = GetRecordSize();
+    int32_t read = 0;
+    int32_t result = 0;
+    const auto last = static_cast<int32_t>(std::min<int64_t>(int64_t(first) + count - 1, GetRecordCount()));
+    for (int32_t n = first; result == 0 && n <= last; ++n, ++read)
+        if ((result = dataFile_->ReadRecord(n, records + int64_t(read) * size)) < 0)
+            ReportError(-result, tableFileName_);
+    EndRead();
+    return result < 0 ? result : read;
+}
+
+bool TVlxTable::RunIsCurrent(uint64_t stamp) const
+{
+    return lockLevel_ != llNone && dataFile_ && dataFile_->IsOpen() && stamp == RunStamp();
+}
+
+uint64_t TVlxTable::RunStamp() const
+{
+    return (uint64_t(lockEpoch_.load()) << 32) | (dataFile_->ChangeStamp() & 0xFFFFFFFFu);
 }
 
 // ---------------------------------------------------------------- inserting

@@ -3,6 +3,7 @@
 // random early release), record locks, a killed holder's locks, and the
 // changes that one session picks up from another.
 #include "LockTestSupport.h"
+#include "VlxAccessor.h"
 
 using namespace sessiontest;
 
@@ -248,6 +249,48 @@ TEST_F(TableLocks, ChangesOfAnotherSessionArePickedUp)
     EXPECT_EQ(listener.Added, 1);
     EXPECT_EQ(ReadState(*b), ReadState(*a));
     b->RemoveListener(&listener);
+}
+
+// An accessor reading ahead in physical order gives every record as it
+// stands now: after a change made in its own session, and after another
+// session's change, which could only come once the lock was given back.
+TEST_F(TableLocks, RecordsReadAheadFollowEveryChange)
+{
+    TVlxTable* a = OpenItems(session);
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* b = OpenItems(other);
+    ASSERT_TRUE(a && b);
+    Fill(*a, 40);
+    Idle(a);
+    TVlxAccessor* reader = session->GetAccessor(a->GetRelationNo());
+    ASSERT_NE(reader, nullptr);
+    std::string name;
+    auto current = [&]() {
+        a->GetFieldAsText(reader->GetRecordBuffer(), 1, name);
+        return name;
+    };
+    ASSERT_EQ(reader->First(), 0);
+    EXPECT_EQ(current(), "R1");
+    ASSERT_EQ(reader->Next(), 0);
+    EXPECT_EQ(current(), "R2") << "read ahead from here";
+
+    ASSERT_EQ(Modify(*a, 3, "mine"), 0) << Message(session);
+    ASSERT_EQ(reader->Next(), 0);
+    EXPECT_EQ(current(), "mine");
+    ASSERT_EQ(reader->Next(), 0);
+    EXPECT_EQ(current(), "R4");
+
+    // The other session writes once this one's lock went back.
+    Idle(a);
+    ASSERT_EQ(Modify(*b, 5, "theirs"), 0) << Message(other);
+    Idle(b);
+    ASSERT_EQ(reader->Next(), 0);
+    EXPECT_EQ(current(), "theirs");
+    for (int32_t n = 6; n <= 40; ++n) {
+        ASSERT_EQ(reader->Next(), 0);
+        EXPECT_EQ(current(), "R" + std::to_string(n));
+    }
+    EXPECT_LT(reader->Next(), 0);
 }
 
 // ---------------------------------------------------------------- two processes
