@@ -10,15 +10,17 @@
 
 namespace {
 
+// Both live as long as the process: pauses between lock tries draw from
+// them also while objects of static life are destroyed at its end.
 std::mutex& GeneratorLock()
 {
-    static std::mutex lock;
+    static std::mutex& lock = *new std::mutex;
     return lock;
 }
 
 std::mt19937& Generator()
 {
-    static std::mt19937 generator {std::random_device {}()};
+    static std::mt19937& generator = *new std::mt19937 {std::random_device {}()};
     return generator;
 }
 

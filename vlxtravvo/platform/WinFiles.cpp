@@ -1,5 +1,6 @@
 #include "WinFiles.h"
 
+#include "FileWriteSeam.h"
 #include "WinError.h"
 #include "WinPaths.h"
 
@@ -29,15 +30,17 @@ struct HandleInfo {
     std::vector<Region> regions;
 };
 
+// The registry lives as long as the process: handles are still closed
+// while other objects of static life are destroyed at its end.
 std::mutex& RegistryLock()
 {
-    static std::mutex lock;
+    static std::mutex& lock = *new std::mutex;
     return lock;
 }
 
 std::unordered_map<int, HandleInfo>& Registry()
 {
-    static std::unordered_map<int, HandleInfo> registry;
+    static auto& registry = *new std::unordered_map<int, HandleInfo>;
     return registry;
 }
 
@@ -210,6 +213,7 @@ THandle CreateFileA(const std::string& name, uint32_t access, uint32_t share, ui
         std::lock_guard<std::mutex> guard(RegistryLock());
         Registry()[fd] = HandleInfo {wantWrite, {}};
     }
+    FileWriteSeam::NoteOpen(fd, osPath);
     SetLastError(ERROR_SUCCESS);
     return fd;
 }
@@ -240,6 +244,7 @@ bool CloseHandle(THandle handle)
         if (Registry().erase(handle) == 0)
             return Fail(ERROR_INVALID_HANDLE);
     }
+    FileWriteSeam::NoteClose(handle);
     // Closing the last descriptor of the description drops its locks.
     if (close(handle) != 0)
         return FailErrno();
@@ -274,6 +279,7 @@ int32_t FileWriteAt(THandle handle, const void* buffer, int64_t position, int32_
         SetLastError(ERROR_NEGATIVE_SEEK);
         return -1;
     }
+    FileWriteSeam::BeforeWrite(handle, buffer, position, count);
     int32_t done = 0;
     while (done < count) {
         const ssize_t n
@@ -314,6 +320,7 @@ int32_t FileRead(THandle handle, void* buffer, int32_t count)
 
 int32_t FileWrite(THandle handle, const void* buffer, int32_t count)
 {
+    FileWriteSeam::BeforeWrite(handle, nullptr, -1, count);
     int32_t done = 0;
     while (done < count) {
         const ssize_t n = write(handle, static_cast<const char*>(buffer) + done, count - done);
@@ -343,6 +350,7 @@ bool SetFileSizeTo(THandle handle, int64_t size)
 {
     if (size < 0)
         return Fail(ERROR_NEGATIVE_SEEK);
+    FileWriteSeam::BeforeWrite(handle, nullptr, size, -1);
     if (ftruncate(handle, size) != 0)
         return FailErrno();
     return true;
@@ -352,6 +360,33 @@ bool FlushFileBuffers(THandle handle)
 {
     if (fsync(handle) != 0)
         return FailErrno();
+    return true;
+}
+
+bool FileDataSync(THandle handle)
+{
+    while (fdatasync(handle) != 0) {
+        if (errno != EINTR)
+            return FailErrno();
+    }
+    return true;
+}
+
+bool SyncDirectory(const std::string& name)
+{
+    std::string osPath = ToOsPath(name);
+    while (osPath.size() > 1 && osPath.back() == '/')
+        osPath.pop_back();
+    if (osPath.empty())
+        osPath = ".";
+    const int fd = open(osPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return FailPath(osPath);
+    const bool synced = fsync(fd) == 0;
+    const int error = errno;
+    close(fd);
+    if (!synced)
+        return Fail(WinErrorFromErrno(error));
     return true;
 }
 

@@ -72,6 +72,11 @@ int64_t GetFileSize64(THandle handle);
 // Cuts or extends the file to the size.
 bool SetFileSizeTo(THandle handle, int64_t size);
 bool FlushFileBuffers(THandle handle);
+// The file's written bytes and its size on the disk (fdatasync).
+bool FileDataSync(THandle handle);
+// The names of a directory on the disk: after a file in it was created,
+// deleted or renamed.
+bool SyncDirectory(const std::string& name);
 
 // Exclusive lock of `length` bytes at `offset` (a shared lock on a handle
 // open for reading only). A region that another handle has locked, or that

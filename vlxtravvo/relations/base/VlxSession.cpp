@@ -3,15 +3,23 @@
 #include "SysExceptions.h"
 #include "SysFormat.h"
 #include "VlxPageMan.h"
+#include "VlxRelationList.h"
 
 TSessionList::TSessionList() = default;
 
 TSessionList::~TSessionList()
 {
     TCriticalSectionGuard guard(lock_);
-    for (auto& session : sessions_)
-        if (session)
+    for (auto& session : sessions_) {
+        if (!session)
+            continue;
+        try {
             session->Disconnect();
+        } catch (...) {
+            // The program is ending: what one session could not close must
+            // not keep the others open.
+        }
+    }
     sessions_.clear();
 }
 
@@ -79,8 +87,10 @@ TSessionList& GetSessionList()
 {
     // Sessions still open when the program ends close their databases while
     // the list is destroyed, so the page manager they give their files back
-    // to must outlive the list: made first, it is destroyed after it.
+    // to and the list of their relations must outlive the list: made first,
+    // they are destroyed after it.
     VlxPageMan::GetPageManager();
+    VlxRelationList::GetRelationList();
     static TSessionList list;
     return list;
 }

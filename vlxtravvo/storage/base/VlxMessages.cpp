@@ -206,9 +206,9 @@ const char* const kMessages[kEngineMessageCount] = {
     /* 188 */ "Items in the ORDER BY clause must refer to the columns of the result table",
 };
 
-const std::string kEmpty;
-
-// Each text as a string of at most 255 characters, built once.
+// Each text as a string of at most 255 characters, built once. The table
+// lives as long as the process: tables still open at its end are closed
+// (and report what fails) while objects of static life are destroyed.
 struct MessageTable {
     std::string texts[kEngineMessageCount];
     MessageTable()
@@ -221,8 +221,14 @@ struct MessageTable {
 
 const MessageTable& Table()
 {
-    static const MessageTable table;
+    static const MessageTable& table = *new MessageTable;
     return table;
+}
+
+const std::string& Empty()
+{
+    static const std::string& empty = *new std::string;
+    return empty;
 }
 
 } // namespace
@@ -230,7 +236,7 @@ const MessageTable& Table()
 const std::string& EngineMessage(int32_t code)
 {
     if (code < 1 || code > kEngineMessageCount)
-        return kEmpty;
+        return Empty();
     return Table().texts[code - 1];
 }
 

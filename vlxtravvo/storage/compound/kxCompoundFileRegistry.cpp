@@ -41,15 +41,17 @@ struct Shared {
     FileKey Key;
 };
 
+// The list lives as long as the process: databases still open at its end
+// are closed while other objects of static life are destroyed.
 std::mutex& ListLock()
 {
-    static std::mutex lock;
+    static std::mutex& lock = *new std::mutex;
     return lock;
 }
 
 std::vector<Shared>& List()
 {
-    static std::vector<Shared> list;
+    static auto& list = *new std::vector<Shared>;
     return list;
 }
 

@@ -27,3 +27,19 @@ bool TkxFileSystem::FileExists(const std::string& name)
     FindClose(rec);
     return found;
 }
+
+void TkxFileSystem::BeginWriteGroup(const std::string&) {}
+
+bool TkxFileSystem::EndWriteGroup(bool keep)
+{
+    return keep;
+}
+
+std::vector<std::string> TkxFileSystem::RecoverWriteGroup(const std::string&)
+{
+    return {};
+}
+
+void TkxFileSystem::SyncFile(int32_t) {}
+
+void TkxFileSystem::SyncName(const std::string&) {}

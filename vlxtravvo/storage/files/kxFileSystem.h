@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TkxVirtualDirectory; // a directory of a compound file
 
@@ -73,6 +74,30 @@ public:
     // True when FindFirst with attributes 0 finds the name and it is not a
     // directory.
     bool FileExists(const std::string& name);
+
+    // ---- durability
+    //
+    // Write groups: what the calling thread writes and cuts through the file
+    // system between BeginWriteGroup and EndWriteGroup reaches its files all
+    // together or not at all, wherever the process or the machine stops, and
+    // is on the disk when EndWriteGroup returns. Groups nest; the outermost
+    // one counts. `journal` names the file that carries the group of a
+    // directory database through a crash (kxWriteJournal.h); a single-file
+    // database commits its container instead. With `keep` false, or when a
+    // group inside it was ended so, nothing of the group is written and the
+    // answer is false. A failure to write raises; nothing is then half done
+    // that a replay of the journal does not finish. Here: writes go to the
+    // files as they come, and the answer is `keep`.
+    virtual void BeginWriteGroup(const std::string& journal);
+    virtual bool EndWriteGroup(bool keep);
+    // Finishes the group of a process that stopped while writing its files:
+    // the names of the files it wrote (none when there was nothing to do).
+    // Only for a caller that knows no living process is in such a group.
+    virtual std::vector<std::string> RecoverWriteGroup(const std::string& journal);
+    // The bytes written to the file so far are on the disk.
+    virtual void SyncFile(int32_t handle);
+    // The file's name, just created or deleted, is on the disk.
+    virtual void SyncName(const std::string& name);
 
 private:
     std::unique_ptr<uint8_t[]> workBuffer_;

@@ -1,10 +1,40 @@
 #include "kxOSFileSystem.h"
 
 #include "SysExceptions.h"
+#include "SysFormat.h"
 #include "WinError.h"
 #include "WinFiles.h"
 #include "WinPaths.h"
 #include "kxUtils.h"
+#include "kxWriteGroup.h"
+
+TkxOSFileSystem::TkxOSFileSystem() = default;
+
+TkxOSFileSystem::~TkxOSFileSystem()
+{
+    for (int32_t handle : closeAfterGroup_)
+        ::CloseHandle(handle);
+}
+
+TkxWriteGroup* TkxOSFileSystem::Group() const
+{
+    return groupOwner_.load(std::memory_order_acquire) == std::this_thread::get_id() ? group_.get() : nullptr;
+}
+
+std::string TkxOSFileSystem::PathOf(int32_t handle)
+{
+    std::lock_guard<std::mutex> guard(pathsLock_);
+    auto found = paths_.find(handle);
+    return found == paths_.end() ? std::string() : found->second;
+}
+
+void TkxOSFileSystem::NoteHandle(int32_t handle, const std::string& name)
+{
+    if (handle < 0)
+        return;
+    std::lock_guard<std::mutex> guard(pathsLock_);
+    paths_[handle] = ResolveName(name);
+}
 
 void TkxOSFileSystem::SetRootDir(const std::string& directory)
 {
@@ -37,12 +67,14 @@ int32_t TkxOSFileSystem::GetLastError()
 int32_t TkxOSFileSystem::CreateFile(const std::string& name)
 {
     const THandle h = ::CreateFileA(ResolveName(name), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    NoteHandle(h, name);
     return h < 0 ? -1 : h;
 }
 
 int32_t TkxOSFileSystem::OpenFile(const std::string& name, int32_t mode)
 {
     const THandle h = ::FileOpen(ResolveName(name), static_cast<uint32_t>(mode));
+    NoteHandle(h, name);
     return h < 0 ? -1 : h;
 }
 
@@ -52,6 +84,8 @@ int32_t TkxOSFileSystem::ReadAt(int32_t handle, void* buffer, int64_t position, 
         ::SetLastError(ERROR_NEGATIVE_SEEK);
         return 0;
     }
+    if (TkxWriteGroup* group = Group(); group && group->Holds(handle))
+        return group->ReadAt(handle, buffer, position, count);
     return ::FileReadAt(handle, buffer, position, count);
 }
 
@@ -61,11 +95,15 @@ int32_t TkxOSFileSystem::WriteAt(int32_t handle, const void* buffer, int64_t pos
         ::SetLastError(ERROR_NEGATIVE_SEEK);
         return 0;
     }
+    if (TkxWriteGroup* group = Group())
+        return group->WriteAt(handle, PathOf(handle), buffer, position, count);
     return ::FileWriteAt(handle, buffer, position, count);
 }
 
 int64_t TkxOSFileSystem::GetFileSize(int32_t handle)
 {
+    if (TkxWriteGroup* group = Group(); group && group->Holds(handle))
+        return group->Size(handle);
     return kxUtils::GetFileSize64(handle);
 }
 
@@ -73,6 +111,10 @@ void TkxOSFileSystem::Truncate(int32_t handle, int64_t size)
 {
     if (size >= GetFileSize(handle))
         return;
+    if (TkxWriteGroup* group = Group()) {
+        group->Truncate(handle, PathOf(handle), size);
+        return;
+    }
     if (!::SetFileSizeTo(handle, size))
         throw EInOutError("Cannot set end of of file", static_cast<int32_t>(::GetLastError()));
 }
@@ -84,6 +126,15 @@ bool TkxOSFileSystem::IsEndOfFile(int32_t handle, int64_t position)
 
 void TkxOSFileSystem::CloseFile(int32_t handle)
 {
+    if (TkxWriteGroup* group = Group(); group && group->Holds(handle)) {
+        // The group still writes through it when it ends.
+        closeAfterGroup_.push_back(handle);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(pathsLock_);
+        paths_.erase(handle);
+    }
     ::CloseHandle(handle);
 }
 
@@ -135,4 +186,84 @@ bool TkxOSFileSystem::RenameFile(const std::string& oldName, const std::string& 
 std::string TkxOSFileSystem::ExpandFileName(const std::string& name)
 {
     return ::ExpandFileName(name);
+}
+
+// ---------------------------------------------------------------- durability
+
+void TkxOSFileSystem::BeginWriteGroup(const std::string& journal)
+{
+    groupLock_.lock();
+    if (groupDepth_++ == 0) {
+        group_ = std::make_unique<TkxWriteGroup>(ResolveName(journal));
+        groupDropped_ = false;
+        groupOwner_.store(std::this_thread::get_id(), std::memory_order_release);
+    }
+}
+
+bool TkxOSFileSystem::EndWriteGroup(bool keep)
+{
+    if (!keep)
+        groupDropped_ = true;
+    if (--groupDepth_ > 0) {
+        groupLock_.unlock();
+        return keep;
+    }
+    const bool commit = !groupDropped_;
+    std::exception_ptr failure;
+    try {
+        if (commit && !group_->IsEmpty()) {
+            // A journal that an earlier group of this file system left when
+            // writing its files failed is finished first: this group's
+            // journal takes its place.
+            ReplayThroughOwnHandles(group_->JournalPath());
+            group_->Commit();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    groupOwner_.store(std::thread::id(), std::memory_order_release);
+    group_.reset();
+    std::vector<int32_t> closing;
+    closing.swap(closeAfterGroup_);
+    for (int32_t handle : closing)
+        CloseFile(handle);
+    groupLock_.unlock();
+    if (failure)
+        std::rethrow_exception(failure);
+    return commit;
+}
+
+std::vector<std::string> TkxOSFileSystem::ReplayThroughOwnHandles(const std::string& journalPath)
+{
+    return TkxWriteJournal::Replay(journalPath, [this](const std::string& path) {
+        // A file this file system holds open (perhaps exclusively) is
+        // written through that handle.
+        std::lock_guard<std::mutex> guard(pathsLock_);
+        for (const auto& [handle, name] : paths_)
+            if (name == path)
+                return static_cast<THandle>(handle);
+        return INVALID_HANDLE_VALUE;
+    });
+}
+
+std::vector<std::string> TkxOSFileSystem::RecoverWriteGroup(const std::string& journal)
+{
+    return ReplayThroughOwnHandles(ResolveName(journal));
+}
+
+void TkxOSFileSystem::SyncFile(int32_t handle)
+{
+    if (!::FileDataSync(handle))
+        throw EInOutError(
+            Format("Cannot write \"%s\": %s", {PathOf(handle), SysErrorMessage(::GetLastError())}),
+            static_cast<int32_t>(::GetLastError()));
+}
+
+void TkxOSFileSystem::SyncName(const std::string& name)
+{
+    const std::string path = ResolveName(name);
+    if (!::SyncDirectory(ExtractFilePath(path)))
+        throw EInOutError(
+            Format("Cannot write the folder of \"%s\": %s", {path, SysErrorMessage(::GetLastError())}),
+            static_cast<int32_t>(::GetLastError()));
 }

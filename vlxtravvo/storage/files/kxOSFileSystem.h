@@ -2,13 +2,26 @@
 // the operating system below a root directory. Names are resolved against
 // the root with kxUtils::ExpandRelativePath (slashes in roots and names are
 // taken as backslashes); with an empty root they are used as given.
+//
+// A write group (kxFileSystem.h) of one thread is held back in memory
+// (kxWriteGroup.h) and committed through its journal when it ends; other
+// threads are not held up by it, and other groups wait for it.
 #pragma once
 
 #include "kxFileSystem.h"
 
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TkxWriteGroup;
+
 class TkxOSFileSystem : public TkxFileSystem {
 public:
-    TkxOSFileSystem() = default;
+    TkxOSFileSystem();
+    ~TkxOSFileSystem() override;
 
     // Stores the directory (slashes turned into backslashes).
     void SetRootDir(const std::string& directory);
@@ -48,6 +61,26 @@ public:
     // Relative to the process's current directory, not to the root.
     std::string ExpandFileName(const std::string& name) override;
 
+    void BeginWriteGroup(const std::string& journal) override;
+    bool EndWriteGroup(bool keep) override;
+    std::vector<std::string> RecoverWriteGroup(const std::string& journal) override;
+    void SyncFile(int32_t handle) override;
+    void SyncName(const std::string& name) override;
+
 private:
+    // The group of the calling thread, nullptr when it runs none.
+    TkxWriteGroup* Group() const;
+    std::string PathOf(int32_t handle);
+    std::vector<std::string> ReplayThroughOwnHandles(const std::string& journalPath);
+    void NoteHandle(int32_t handle, const std::string& name);
+
     std::string root_;
+    std::mutex pathsLock_;
+    std::map<int32_t, std::string> paths_; // open handles' full names
+    std::recursive_mutex groupLock_;       // held by the thread of the group
+    std::atomic<std::thread::id> groupOwner_ {};
+    int32_t groupDepth_ = 0;
+    bool groupDropped_ = false;
+    std::unique_ptr<TkxWriteGroup> group_;
+    std::vector<int32_t> closeAfterGroup_;
 };

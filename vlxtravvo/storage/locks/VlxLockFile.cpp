@@ -130,6 +130,10 @@ void TVlxLockFile::Open(const std::string& tableFileName, bool alternative)
     try {
         if (magic_ != kMagic || version_ != kVersion)
             RaiseEngineMessage(185, {lockName_});
+        // What the files held when the header was last changed is what this
+        // session reads; a writer that the recount finds dead makes it read
+        // them again.
+        lastSeen_ = modificationCount_;
         Recount();
         int32_t slot = -1;
         uint8_t image[kSlotSize];
@@ -153,7 +157,6 @@ void TVlxLockFile::Open(const std::string& tableFileName, bool alternative)
         WriteHeader();
         aliveLocked_ = lockStream_->LockRegion(true, AliveByteOffset(slot), 1);
         heldLock_ = 0;
-        lastSeen_ = modificationCount_;
     } catch (...) {
         UnlockHeader();
         lockStream_.reset();
@@ -305,6 +308,7 @@ bool TVlxLockFile::Recount()
     HeaderScope header(*this);
     bool cleared = false;
     bool cut = false;
+    bool changed = false;
     int16_t readers = 0, waiters = 0, upgraders = 0, users = 0;
     const int64_t size = lockStream_->GetSize();
     uint8_t slot[kSlotSize];
@@ -324,6 +328,12 @@ bool TVlxLockFile::Recount()
             continue;
         const bool alive = i == ownSlot_ || lockStream_->IsRegionLocked(AliveByteOffset(i), 1);
         if (!alive) {
+            // A writer that ended may have changed the files: every session
+            // reads them again, as after a writer that gave its lock up.
+            if (slot[kSlotLock] == 2) {
+                ++modificationCount_;
+                changed = true;
+            }
             std::memset(slot, 0, sizeof slot);
             WriteSlot(i, slot);
             cleared = true;
@@ -344,7 +354,7 @@ bool TVlxLockFile::Recount()
             readers = -1;
         }
     }
-    if (cut || readers != lockState_ || waiters != waiting_ || upgraders != upgrading_
+    if (cut || changed || readers != lockState_ || waiters != waiting_ || upgraders != upgrading_
         || users != userCount_) {
         lockState_ = readers;
         waiting_ = waiters;
@@ -382,6 +392,9 @@ bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait)
 {
     HeaderScope header(*this);
     bool ok = TryTake(held, wanted);
+    // A lock of a process that has ended is given up at once.
+    if (!ok && Recount())
+        ok = TryTake(held, wanted);
     if (ok) {
         WriteSlot(ownSlot_, ownImage_.data());
         WriteHeader();
@@ -399,9 +412,10 @@ bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait)
                 Pause();
                 LockHeader();
                 ok = TryTake(held, wanted);
+                // The holder may end while we wait.
+                if (!ok && Recount())
+                    ok = TryTake(held, wanted);
             }
-            if (!ok && Recount())
-                ok = TryTake(held, wanted);
         } catch (...) {
             // Leave the waiting marks behind us as far as the file still lets us.
             ownImage_[kSlotWaited] = 0;
@@ -482,6 +496,9 @@ bool TVlxLockFile::LockRecordTag(int32_t recordNo)
 {
     HeaderScope header(*this);
     if (TryRecordTag(recordNo))
+        return true;
+    // A tag of a process that has ended goes at once.
+    if (Recount() && TryRecordTag(recordNo))
         return true;
     UnlockHeader();
     Pause();

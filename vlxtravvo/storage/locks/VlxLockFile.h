@@ -61,8 +61,8 @@ public:
     int32_t ConnectionId = 0;
     int32_t SecondId = 0;
     std::string UserName;
-    // Called (under the header lock) when a recount cleared the slot of a
-    // process that ended without closing.
+    // Called (under the header lock, with the counts recomputed) when a
+    // recount cleared the slot of a process that ended without closing.
     std::function<void()> OnStaleSlotsCleared;
 
     void Open(const std::string& tableFileName, bool alternative);
@@ -78,7 +78,9 @@ public:
     void ReadSlot(int32_t slot, uint8_t* image);
     void WriteSlot(int32_t slot, const uint8_t* image, int32_t size = kSlotIoSize);
     // Clears the slots of ended processes and recomputes the counts; true
-    // when it cleared one.
+    // when it cleared one. A writer among them counts as a change of the
+    // table (the modification counter goes up), as when a writer gives its
+    // lock back.
     bool Recount();
 
     bool AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait);

@@ -50,6 +50,31 @@ void TVlxRedoLog::CreateFile()
     position_ = 0;
     flushed_ = 0;
     Append(header);
+    // The log must still be there, after a power loss, when the changes it
+    // covers are.
+    try {
+        fileSystem_->SyncName(fileName_);
+    } catch (const std::exception&) {
+        RaiseEngineMessage(3, {fileName_});
+    }
+}
+
+void TVlxRedoLog::Sync()
+{
+    try {
+        stream_->Sync();
+    } catch (const std::exception&) {
+        RaiseEngineMessage(3, {fileName_});
+    }
+}
+
+void TVlxRedoLog::Clear()
+{
+    CutAt(8);
+    uint8_t word[4] = {};
+    if (stream_->WriteAt(4, word, 4, false) != 0)
+        RaiseEngineMessage(3, {fileName_});
+    flushed_ = 0;
 }
 
 int32_t TVlxRedoLog::Open()
@@ -206,6 +231,8 @@ void TVlxRedoLog::MarkFlushed()
     const int64_t size = stream_->GetSize();
     if (size < 8 || size > INT32_MAX)
         RaiseEngineMessage(3, {fileName_});
+    if (size == flushed_)
+        return;
     uint8_t word[4];
     kxLE::PutI32(word, static_cast<int32_t>(size));
     if (stream_->WriteAt(4, word, 4, false) != 0)

@@ -4,10 +4,11 @@
 // the file can be read from its end.
 //
 // The header's second word (0 in a new log) holds the length of the log
-// whose changes the table has written to its files: the table marks it after
-// every flush. Changes logged after the mark lived only in the cache of the
-// session that made them, so a session that recovers a dead session's log
-// cuts the log back to the mark before it rolls back.
+// whose changes the table has written to its files: the table marks it in
+// the same write group as every flush of its files, after making the
+// entries durable. Changes logged after the mark lived only in the cache of
+// the session that made them, so a session that recovers a dead session's
+// log cuts the log back to the mark before it rolls back.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +33,14 @@ public:
     TVlxRedoLog(const TVlxRedoLog&) = delete;
     TVlxRedoLog& operator=(const TVlxRedoLog&) = delete;
 
-    // Creates (or empties) the log, opened without sharing; raises message 3
-    // when it cannot.
+    // Creates (or empties) the log, opened without sharing, with its name on
+    // the disk; raises message 3 when it cannot.
     void CreateFile();
+    // The entries written so far are on the disk; raises message 3.
+    void Sync();
+    // Back to its header with the mark 0: nothing left to undo. Raises
+    // message 3.
+    void Clear();
     // Opens an existing log without sharing: 0, -1 for another magic, or the
     // negated stream error when it cannot be opened (another session has it).
     int32_t Open();
@@ -50,7 +56,8 @@ public:
     // Closes the log and deletes it.
     void Discard();
     // Notes in the header that the changes of every entry now in the log are
-    // in the table's files; raises message 3 when it cannot be written.
+    // in the table's files (nothing is written when the mark says so
+    // already); raises message 3 when it cannot be written.
     void MarkFlushed();
     // The flushed length that the header held when the log was opened, or
     // was marked last (0: no change of the log is in the table's files).

@@ -270,6 +270,30 @@ void TVlxPageManager::FlushStorage(TVlxStorage& storage)
     }
 }
 
+void TVlxPageManager::ForgetFile(TkxFileSystem* fileSystem, const std::string& name)
+{
+    TCriticalSectionGuard guard(lock_);
+    const std::string key = fileSystem->FileKey(name);
+    for (auto& storage : storages_) {
+        if (!storage || storage->FileSystem != fileSystem || storage->Key != key)
+            continue;
+        Sweep(*storage, [](TVlxStoragePage& page) {
+            if (page.IsDirty())
+                return false;
+            if (page.PinCount == 0)
+                return true;
+            page.State = TVlxStoragePage::Stale;
+            return false;
+        });
+        const int64_t size = fileSystem->GetFileSize(storage->Handle);
+        if (size >= 0) {
+            const int32_t blockSize = BlockSize(*storage);
+            storage->DataLength = size;
+            storage->PageCount = int32_t((size + blockSize - 1) / blockSize);
+        }
+    }
+}
+
 void TVlxPageManager::CheckCacheSize()
 {
     if (cacheSize_ >= cacheLimit_)

@@ -148,6 +148,11 @@ public:
     void RecyclePage(TVlxStorage& storage, TVlxStoragePage* page);
     // Writes the dirty pages of a storage (see TVlxClientStorage::Flush).
     void FlushStorage(TVlxStorage& storage);
+    // The file changed behind the cache (a flush that a stopped process left
+    // half done was finished): its unchanged pages are read again when next
+    // used, and its length is read now. Nothing happens to a file that no
+    // storage holds open.
+    void ForgetFile(TkxFileSystem* fileSystem, const std::string& name);
 
     // Frees free-pool pages, then clean unused pages, while the cache is at
     // or above its limit (before every load and new page).

@@ -100,6 +100,9 @@ void ExpectEvery(TDataSet& every)
 
 TEST_F(DataSetValues, EveryTypeRoundTripsThroughTheTable)
 {
+    // Secure flushing writes each change through at once: the storage tool,
+    // another process, reads it below without waiting for the idle flush.
+    database.SetFlushMode(tfmSecure);
     TTableDataSet& writer = NewDataSet("Every");
     writer.Open();
     EXPECT_EQ(writer.FieldByName("W")->DataType(), Db::ftWideString);

@@ -326,6 +326,7 @@ int32_t TVlxLocalSession::DeleteOpenTable(int32_t relationNo, int32_t relationTa
         files.push_back(ChangeFileExt(tableFile, VlxRelation::kMemoExt));
     if (table->GetDataFile() && table->GetDataFile()->HasBlob)
         files.push_back(ChangeFileExt(tableFile, VlxRelation::kBlobExt));
+    files.push_back(table->GetJournalName());
 
     std::vector<std::string> relationTables;
     for (int32_t column = 1; column <= table->GetColumnCount(); ++column) {

@@ -10,6 +10,7 @@
 #include "VlxFulltextIndexList.h"
 #include "VlxLockFile.h"
 #include "VlxMessages.h"
+#include "VlxPageMan.h"
 #include "VlxRedoLog.h"
 #include "VlxServices.h"
 #include "WinPaths.h"
@@ -151,6 +152,21 @@ std::string TVlxTable::GetRedoLogName()
     if (services->IsSingleFile())
         return DatabaseBaseName(services) + "!" + GetTableName();
     return GetAuxiliaryDirectory() + GetTableName();
+}
+
+std::string TVlxTable::GetJournalName() const
+{
+    return ChangeFileExt(tableFileName_, relationTable_ ? ".rjn" : ".jnl");
+}
+
+void TVlxTable::RecoverInterruptedFlush()
+{
+    TkxFileSystem* fileSystem = GetFileSystem();
+    if (fileSystem == nullptr)
+        return;
+    // What this process holds of the files in its cache is older than them.
+    for (const std::string& name : fileSystem->RecoverWriteGroup(GetJournalName()))
+        VlxPageMan::GetPageManager().ForgetFile(fileSystem, name);
 }
 
 std::string TVlxTable::GetFulltextFileName(const std::string& name)

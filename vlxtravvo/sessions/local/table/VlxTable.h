@@ -135,6 +135,9 @@ public:
     std::string GetLockFileName();
     // The redo log's name without extension.
     std::string GetRedoLogName();
+    // The write journal that carries a flush of the table's files through a
+    // crash (".jnl", ".rjn" for a relation table; beside the data file).
+    std::string GetJournalName() const;
     // -1 for "Nummer" (physical order), -2 for "Markierung" (the flagged
     // records), else FindIndex.
     int32_t FindAccessPath(const std::string& name);
@@ -442,6 +445,23 @@ private:
     void DeleteKeysBelow(const uint8_t* record, int32_t recordNo, int32_t slot);
     // The undo of one redo entry.
     int32_t UndoEntry();
+    // Writes the cached changes of the data, memo, blob, index and
+    // full-text files (inside the flush's write group).
+    int32_t FlushFiles();
+    // Reads what the files hold again: the cached pages and what the file
+    // objects keep of their headers.
+    void ReloadFromFiles();
+    // After a flush that did not reach the files: the cache goes back to
+    // what they hold, and the log to its mark.
+    void ForgetUnwrittenChanges();
+    // Ends the redo log inside one write group with the flush of what the
+    // transaction or its undoing left in the cache: emptied (`keepFrom` 0)
+    // or cut back to an entry not undone yet. 0, or the flush's failure
+    // (the log then stays as it was).
+    int32_t SettleRedoLog(int64_t keepFrom);
+    // Finishes the flush of a process that stopped in the middle of one
+    // (only when no living session can be writing the table).
+    void RecoverInterruptedFlush();
     bool InTransaction() const;
     // Rolls back a dead session's log that the lock file reported, once the
     // table is open and not inside a log of its own.
@@ -451,6 +471,11 @@ private:
     // A lock operation's result for the lock file's failure: 104 for a header
     // lock that could not be had in time, else the failure's own number.
     int32_t LockFileFailure(const EVlxEngine& error);
+    // Runs the body of a change of records (inside its write lock): the
+    // files are not flushed in between, and an exception of a lower layer
+    // (a damaged or unwritable file) is the change's failure, recorded as
+    // 123 with its message.
+    template <typename Body> int32_t Change(Body body);
     // Runs a reading of the memo or blob file inside a read lock; the
     // failure to take the lock, or `absent` when the file is not open.
     template <typename Read> int32_t ReadLocked(bool memo, Read read);
@@ -472,6 +497,9 @@ private:
     std::unique_ptr<TVlxLockFile> lockFile_;
     int32_t readCount_ = 0;
     int32_t writeCount_ = 0;
+    // Changes of records under way: the files are not flushed in between.
+    int32_t changeDepth_ = 0;
+    bool unflushedChanges_ = false;
     int32_t tableLockCount_ = 0;
     // Read without the section by the unlock thread before it tries to enter.
     std::atomic<uint8_t> lockLevel_ {llNone};

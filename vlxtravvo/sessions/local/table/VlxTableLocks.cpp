@@ -70,7 +70,20 @@ int32_t TVlxTable::OpenLockFile()
     lockFile->UserName = services->ConnectionName;
     // A dead session's log is rolled back at the next safe point: the lock
     // file calls this under its header lock, in the middle of its own work.
-    lockFile->OnStaleSlotsCleared = [this] { recoveryPending_ = true; };
+    // A flush it left half written is finished at once, before anyone reads
+    // the files (nobody can take a lock of the table meanwhile), unless a
+    // living session writes the table.
+    TVlxLockFile* opening = lockFile.get();
+    lockFile->OnStaleSlotsCleared = [this, opening] {
+        recoveryPending_ = true;
+        if (opening->LockState() == -1)
+            return;
+        try {
+            RecoverInterruptedFlush();
+        } catch (const std::exception& e) {
+            ReportError(2, GetJournalName() + ": " + e.what());
+        }
+    };
     try {
         lockFile->Open(GetLockFileName(), relationTable_);
     } catch (const EVlxEngine& e) {
@@ -210,7 +223,13 @@ int32_t TVlxTable::EndWrite()
     }
     if (writeCount_ > 0)
         --writeCount_;
-    if (!replaying_ && EarlyRelease()) {
+    // Never inside a change (an index operation ends a lock it took within
+    // one): a crash could leave half of it in the files, which no log entry
+    // covers. A table that writes every change through (open mode 0x200,
+    // the secure flushing) flushes at the end of each.
+    if (!replaying_ && changeDepth_ == 0 && unflushedChanges_ && (GetOpenMode() & kModeWriteThrough)) {
+        Flush();
+    } else if (!replaying_ && changeDepth_ == 0 && EarlyRelease()) {
         if (writeCount_ > 0) {
             Flush();
         } else {
@@ -379,63 +398,113 @@ int32_t TVlxTable::MoveRecordLock(int32_t fromRecordNo, int32_t toRecordNo)
 
 // ---------------------------------------------------------------- flushing
 
+int32_t TVlxTable::FlushFiles()
+{
+    int32_t result = dataFile_->Flush();
+    if (result != 0)
+        return result;
+    if (dataFile_->HasBlob && blobFile_ && blobFile_->IsOpen())
+        blobFile_->Flush();
+    if (dataFile_->HasMemo && memoFile_ && memoFile_->IsOpen())
+        memoFile_->Flush();
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot() && result == 0; ++slot) {
+        TVlxIndexFile* index = GetIndex(slot);
+        if (index && index->IsOpen() && index->Flush() < 0) {
+            ReportError(3, index->FileName);
+            result = -3;
+        }
+    }
+    if (result == 0)
+        result = fulltext_->Flush();
+    return result;
+}
+
+void TVlxTable::ReloadFromFiles()
+{
+    dataFile_->Refresh();
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
+        if (TVlxIndexFile* index = GetIndex(slot); index && index->IsOpen())
+            index->Refresh();
+    if (dataFile_->HasMemo && memoFile_ && memoFile_->IsOpen())
+        memoFile_->Resync();
+    if (dataFile_->HasBlob && blobFile_ && blobFile_->IsOpen())
+        blobFile_->Resync();
+}
+
 int32_t TVlxTable::Flush()
 {
     TVlxTableSection section(*this);
     if (!dataFile_ || !dataFile_->IsOpen())
         return 0;
+    TkxFileSystem* fileSystem = GetFileSystem();
+    const bool marking = redoLog_ && !replaying_;
     int32_t result = 0;
     try {
-        result = dataFile_->Flush();
-        if (result == 0) {
-            if (dataFile_->HasBlob && blobFile_ && blobFile_->IsOpen())
-                blobFile_->Flush();
-            if (dataFile_->HasMemo && memoFile_ && memoFile_->IsOpen())
-                memoFile_->Flush();
-            for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot() && result == 0; ++slot) {
-                TVlxIndexFile* index = GetIndex(slot);
-                if (index && index->IsOpen() && index->Flush() < 0) {
-                    ReportError(3, index->FileName);
-                    result = -3;
-                }
-            }
-            if (result == 0)
-                result = fulltext_->Flush();
-        }
-        if (result == 0) {
-            if (!(GetOpenMode() & kModeWriteThrough) && flushCount_ < kReopenInterval) {
-                ++flushCount_;
-            } else {
-                dataFile_->Reopen();
-                for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
-                    if (TVlxIndexFile* index = GetIndex(slot); index && index->IsOpen())
-                        index->Reopen();
-                if (blobFile_ && blobFile_->IsOpen())
-                    blobFile_->ReopenFile();
-                if (memoFile_ && memoFile_->IsOpen())
-                    memoFile_->ReopenFile();
-                fulltext_->Reopen();
-                flushCount_ = 0;
-            }
-            pendingFlushError_ = 0;
-        }
-        // A transaction's log learns that its changes are in the files (not
-        // while it is walked back: the walk settles the log itself).
-        if (result == 0 && redoLog_ && !replaying_) {
-            try {
+        // What a recovery needs of the log is on the disk before the
+        // changes it covers reach the files.
+        if (marking)
+            redoLog_->Sync();
+        // The files and the log's mark change together or not at all.
+        fileSystem->BeginWriteGroup(GetJournalName());
+        bool kept = false;
+        try {
+            result = FlushFiles();
+            if (result == 0 && marking)
                 redoLog_->MarkFlushed();
-            } catch (const EVlxEngine&) {
-                ReportError(3, redoLog_->FileName());
-                result = -3;
-            }
+        } catch (...) {
+            fileSystem->EndWriteGroup(false);
+            throw;
         }
-    } catch (const EVlxPageManager&) {
-        ReportError(3, GetRelationName());
+        kept = fileSystem->EndWriteGroup(result == 0);
+        if (!kept && result == 0)
+            result = Fail(3, GetRelationName());
+    } catch (const EVlxEngine& e) {
+        result = VlxTable::RecordEngineError(GetServices(), e);
+    } catch (const std::exception& e) {
+        ReportError(3, GetRelationName() + ": " + e.what());
         result = -3;
     }
-    if (result < 0)
+    if (result < 0) {
+        ForgetUnwrittenChanges();
         pendingFlushError_ = 3;
-    return result;
+        return result;
+    }
+    pendingFlushError_ = 0;
+    unflushedChanges_ = false;
+    if (!(GetOpenMode() & kModeWriteThrough) && flushCount_ < kReopenInterval) {
+        ++flushCount_;
+        return 0;
+    }
+    try {
+        dataFile_->Reopen();
+        for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
+            if (TVlxIndexFile* index = GetIndex(slot); index && index->IsOpen())
+                index->Reopen();
+        if (blobFile_ && blobFile_->IsOpen())
+            blobFile_->ReopenFile();
+        if (memoFile_ && memoFile_->IsOpen())
+            memoFile_->ReopenFile();
+        fulltext_->Reopen();
+    } catch (const std::exception& e) {
+        ReportError(3, GetRelationName() + ": " + e.what());
+        pendingFlushError_ = 3;
+        return -3;
+    }
+    flushCount_ = 0;
+    return 0;
+}
+
+void TVlxTable::ForgetUnwrittenChanges()
+{
+    // The files hold what the last complete flush wrote: what the cache held
+    // beyond it is gone, and the log keeps only what the files hold.
+    try {
+        ReloadFromFiles();
+        if (redoLog_ && !replaying_)
+            redoLog_->CutAt(redoLog_->FlushedLength());
+    } catch (const std::exception&) {
+        // The failure that brought us here is reported already.
+    }
 }
 
 int32_t TVlxTable::DiscardChanges()

@@ -106,6 +106,27 @@ int32_t TVlxTable::Open(int16_t tolerantFlag)
         return Fail(115, tableFileName_);
     if (locked < 0)
         return locked;
+    // A flush that a stopped process left half written is finished before
+    // anything of the files is read, unless a living session writes the
+    // table (its own flush is then under way).
+    try {
+        if (lockFile_) {
+            lockFile_->LockHeader();
+            try {
+                if (lockFile_->LockState() != -1)
+                    RecoverInterruptedFlush();
+            } catch (...) {
+                lockFile_->UnlockHeader();
+                throw;
+            }
+            lockFile_->UnlockHeader();
+        } else if (!IsReadOnly() || IsExclusive()) {
+            RecoverInterruptedFlush();
+        }
+    } catch (const std::exception& e) {
+        CloseLockFile();
+        return Fail(2, GetJournalName() + ": " + e.what());
+    }
 
     foreignKeys_.Clear();
     foreignKeyLinks_.clear();

@@ -57,6 +57,26 @@ int32_t KeyRecordNo(const uint8_t* key)
 
 } // namespace
 
+// ---------------------------------------------------------------- changes
+
+template <typename Body> int32_t TVlxTable::Change(Body body)
+{
+    ++changeDepth_;
+    unflushedChanges_ = true;
+    int32_t result = 0;
+    try {
+        result = body();
+    } catch (const EVlxEngine& e) {
+        result = VlxTable::RecordEngineError(GetServices(), e);
+    } catch (const std::exception& e) {
+        // A lower layer found a file it cannot go on with (damaged, full):
+        // the change fails with its message.
+        result = Fail(123, e.what());
+    }
+    --changeDepth_;
+    return result;
+}
+
 // ---------------------------------------------------------------- references and values
 
 uint8_t* TVlxTable::WorkRecord()
@@ -419,67 +439,70 @@ int32_t TVlxTable::InsertRecord(uint8_t* record, TVlxBlobDataList& pending)
     const int16_t granted = BeginWrite();
     if (granted < 0)
         return granted;
-    int32_t result = 0;
-    const int32_t recordNo = GetRecordCount() + 1;
-    if (!dataFile_->CanAppend())
-        result = Fail(171, tableFileName_);
-    if (result >= 0 && !replaying_) {
-        result = CheckUniqueKeys(record, recordNo);
-        if (result >= 0)
-            result = CheckConstraints(record);
-        if (result >= 0)
-            result = CheckForeignKeys(record);
-    }
-    // The words wait in the keyword buffers until the record is in.
-    const bool fulltext = result >= 0 && HasFulltextIndexes();
-    if (fulltext) {
-        // Values the record refers to already (a record put back by a
-        // rollback) have words as well as the pending ones.
-        TVlxBlobDataList values;
-        result = CollectBlobValues(record, false, values, nullptr);
-        for (const TVlxBlobData& value : pending)
-            if (value.Column > 0 && value.Column <= static_cast<int32_t>(values.size()))
-                values[static_cast<size_t>(value.Column - 1)] = value;
-        SetFulltextRecordNo(recordNo);
-        if (result >= 0)
-            result = AddFulltextWords(record, values, recordNo);
-    }
-    // The values go into new chains: whatever the record referred to
-    // before is not this record's to free.
-    std::vector<std::pair<int32_t, int32_t>> replaced;
-    if (result >= 0)
-        result = WriteNewValues(record, pending, replaced);
-    if (result >= 0) {
-        result = InsertKeys(record, recordNo);
-        if (result < 0)
-            DropNewValues(record, replaced);
-    }
-    if (result >= 0) {
-        result = dataFile_->AppendRecord(record);
-        if (result < 0) {
-            ReportError(-result, tableFileName_);
-            // Nothing of a record that did not get in may stay behind.
-            DeleteKeysBelow(record, recordNo, GetLastIndexSlot() + 1);
-            DropNewValues(record, replaced);
+    const int32_t changed = Change([&]() -> int32_t {
+        int32_t result = 0;
+        const int32_t recordNo = GetRecordCount() + 1;
+        if (!dataFile_->CanAppend())
+            result = Fail(171, tableFileName_);
+        if (result >= 0 && !replaying_) {
+            result = CheckUniqueKeys(record, recordNo);
+            if (result >= 0)
+                result = CheckConstraints(record);
+            if (result >= 0)
+                result = CheckForeignKeys(record);
         }
-    }
-    // The words go into the indexes once the record is in; a failure to
-    // merge them is reported, the record stays (a rebuild repairs the index).
-    if (fulltext && result > 0) {
-        const int32_t words = FlushFulltextBuffers();
-        NotifyRecordsAdded();
-        LogChange(0, result, TVlxBlobDataList(), record);
-        if (words < 0)
-            result = words;
-    } else {
-        if (fulltext)
-            ClearFulltextBuffers();
-        NotifyRecordsAdded();
-        if (result > 0)
+        // The words wait in the keyword buffers until the record is in.
+        const bool fulltext = result >= 0 && HasFulltextIndexes();
+        if (fulltext) {
+            // Values the record refers to already (a record put back by a
+            // rollback) have words as well as the pending ones.
+            TVlxBlobDataList values;
+            result = CollectBlobValues(record, false, values, nullptr);
+            for (const TVlxBlobData& value : pending)
+                if (value.Column > 0 && value.Column <= static_cast<int32_t>(values.size()))
+                    values[static_cast<size_t>(value.Column - 1)] = value;
+            SetFulltextRecordNo(recordNo);
+            if (result >= 0)
+                result = AddFulltextWords(record, values, recordNo);
+        }
+        // The values go into new chains: whatever the record referred to
+        // before is not this record's to free.
+        std::vector<std::pair<int32_t, int32_t>> replaced;
+        if (result >= 0)
+            result = WriteNewValues(record, pending, replaced);
+        if (result >= 0) {
+            result = InsertKeys(record, recordNo);
+            if (result < 0)
+                DropNewValues(record, replaced);
+        }
+        if (result >= 0) {
+            result = dataFile_->AppendRecord(record);
+            if (result < 0) {
+                ReportError(-result, tableFileName_);
+                // Nothing of a record that did not get in may stay behind.
+                DeleteKeysBelow(record, recordNo, GetLastIndexSlot() + 1);
+                DropNewValues(record, replaced);
+            }
+        }
+        // The words go into the indexes once the record is in; a failure to
+        // merge them is reported, the record stays (a rebuild repairs the index).
+        if (fulltext && result > 0) {
+            const int32_t words = FlushFulltextBuffers();
+            NotifyRecordsAdded();
             LogChange(0, result, TVlxBlobDataList(), record);
-    }
+            if (words < 0)
+                result = words;
+        } else {
+            if (fulltext)
+                ClearFulltextBuffers();
+            NotifyRecordsAdded();
+            if (result > 0)
+                LogChange(0, result, TVlxBlobDataList(), record);
+        }
+        return result;
+    });
     EndWrite();
-    return result;
+    return changed;
 }
 
 // ---------------------------------------------------------------- modifying
@@ -492,64 +515,67 @@ int16_t TVlxTable::ModifyRecord(uint8_t* newRecord, const uint8_t* oldRecord, in
     const int16_t granted = BeginWrite();
     if (granted < 0)
         return granted;
-    int32_t result = 0;
-    if (recordNo < 1 || recordNo > GetRecordCount())
-        result = Fail(19, std::string());
-    if (result >= 0 && !replaying_) {
-        result = CalculateColumns(newRecord, 4);
-        if (result >= 0)
-            result = CheckUniqueKeys(newRecord, recordNo);
-        if (result >= 0)
-            result = CheckConstraints(newRecord);
-        if (result >= 0)
-            result = CheckForeignKeys(newRecord);
-        if (result >= 0 && ModifyHook)
-            result = ModifyHook(*this, newRecord, 1, oldRecord);
-    }
-    const bool fulltext = result >= 0 && HasFulltextIndexes();
-    TVlxBlobDataList oldValues;
-    if (result >= 0 && (InTransaction() || fulltext))
-        result = CollectBlobValues(oldRecord, InTransaction(), oldValues, &pending);
-    if (result >= 0 && fulltext) {
-        SetFulltextRecordNo(recordNo);
-        result = RemoveFulltextWords(oldRecord, oldValues, recordNo);
-        if (result >= 0)
-            result = AddFulltextWords(newRecord, pending, recordNo);
-    }
-    // New values go into new chains; the old ones are freed only once the
-    // record refers to the new ones, so that a failure leaves the stored
-    // record and its values as they were.
-    std::vector<std::pair<int32_t, int32_t>> replaced;
-    if (result >= 0)
-        result = WriteNewValues(newRecord, pending, replaced);
-    if (result >= 0) {
-        result = dataFile_->WriteRecord(recordNo, newRecord);
-        if (result < 0) {
-            ReportError(-result, tableFileName_);
-            DropNewValues(newRecord, replaced);
-        }
-    }
-    if (result >= 0) {
-        for (const auto& [column, reference] : replaced)
-            if (reference != 0 && reference != GetBlobRef(newRecord, column))
-                FreeChain(reference, GetColumnType(column) == ftMemo);
-        // The record is written; an index that could not follow is
-        // reported (a rebuild or the table check repairs it).
-        result = UpdateKeys(newRecord, oldRecord, recordNo);
-        if (fulltext) {
-            const int32_t words = FlushFulltextBuffers();
+    const int32_t changed = Change([&]() -> int32_t {
+        int32_t result = 0;
+        if (recordNo < 1 || recordNo > GetRecordCount())
+            result = Fail(19, std::string());
+        if (result >= 0 && !replaying_) {
+            result = CalculateColumns(newRecord, 4);
             if (result >= 0)
-                result = words;
+                result = CheckUniqueKeys(newRecord, recordNo);
+            if (result >= 0)
+                result = CheckConstraints(newRecord);
+            if (result >= 0)
+                result = CheckForeignKeys(newRecord);
+            if (result >= 0 && ModifyHook)
+                result = ModifyHook(*this, newRecord, 1, oldRecord);
         }
-        NotifyRecordModified(recordNo);
-        LogChange(1, recordNo, oldValues, oldRecord);
-    } else if (fulltext) {
-        ClearFulltextBuffers();
-    }
-    if (result >= 0 && !replaying_ && ModifyHook)
-        result = ModifyHook(*this, newRecord, 0, oldRecord);
+        const bool fulltext = result >= 0 && HasFulltextIndexes();
+        TVlxBlobDataList oldValues;
+        if (result >= 0 && (InTransaction() || fulltext))
+            result = CollectBlobValues(oldRecord, InTransaction(), oldValues, &pending);
+        if (result >= 0 && fulltext) {
+            SetFulltextRecordNo(recordNo);
+            result = RemoveFulltextWords(oldRecord, oldValues, recordNo);
+            if (result >= 0)
+                result = AddFulltextWords(newRecord, pending, recordNo);
+        }
+        // New values go into new chains; the old ones are freed only once the
+        // record refers to the new ones, so that a failure leaves the stored
+        // record and its values as they were.
+        std::vector<std::pair<int32_t, int32_t>> replaced;
+        if (result >= 0)
+            result = WriteNewValues(newRecord, pending, replaced);
+        if (result >= 0) {
+            result = dataFile_->WriteRecord(recordNo, newRecord);
+            if (result < 0) {
+                ReportError(-result, tableFileName_);
+                DropNewValues(newRecord, replaced);
+            }
+        }
+        if (result >= 0) {
+            for (const auto& [column, reference] : replaced)
+                if (reference != 0 && reference != GetBlobRef(newRecord, column))
+                    FreeChain(reference, GetColumnType(column) == ftMemo);
+            // The record is written; an index that could not follow is
+            // reported (a rebuild or the table check repairs it).
+            result = UpdateKeys(newRecord, oldRecord, recordNo);
+            if (fulltext) {
+                const int32_t words = FlushFulltextBuffers();
+                if (result >= 0)
+                    result = words;
+            }
+            NotifyRecordModified(recordNo);
+            LogChange(1, recordNo, oldValues, oldRecord);
+        } else if (fulltext) {
+            ClearFulltextBuffers();
+        }
+        if (result >= 0 && !replaying_ && ModifyHook)
+            result = ModifyHook(*this, newRecord, 0, oldRecord);
+        return result;
+    });
     EndWrite();
-    return static_cast<int16_t>(result);
+    return static_cast<int16_t>(changed);
 }
 
 // ---------------------------------------------------------------- deleting
@@ -600,94 +626,97 @@ int32_t TVlxTable::DeleteRecord(uint8_t*, int32_t recordNo)
         ReportError(-granted, tableFileName_);
         return granted;
     }
-    int32_t result = 0;
-    const int32_t count = GetRecordCount();
-    if (recordNo < 1 || recordNo > count)
-        result = Fail(19, std::string());
-    // The keys, words and values to remove are those of the record as it
-    // is stored, whatever the caller's copy holds.
-    std::vector<uint8_t> stored(static_cast<size_t>(GetRecordSize()) + 1, 0);
-    if (result >= 0 && (result = dataFile_->ReadRecord(recordNo, stored.data())) < 0)
-        result = Fail(-result, tableFileName_);
-    if (result >= 0 && !replaying_ && DeleteHook)
-        result = DeleteHook(*this, nullptr, 1, stored.data());
+    const int32_t changed = Change([&]() -> int32_t {
+        int32_t result = 0;
+        const int32_t count = GetRecordCount();
+        if (recordNo < 1 || recordNo > count)
+            result = Fail(19, std::string());
+        // The keys, words and values to remove are those of the record as it
+        // is stored, whatever the caller's copy holds.
+        std::vector<uint8_t> stored(static_cast<size_t>(GetRecordSize()) + 1, 0);
+        if (result >= 0 && (result = dataFile_->ReadRecord(recordNo, stored.data())) < 0)
+            result = Fail(-result, tableFileName_);
+        if (result >= 0 && !replaying_ && DeleteHook)
+            result = DeleteHook(*this, nullptr, 1, stored.data());
 
-    const bool fulltext = result >= 0 && HasFulltextIndexes();
-    TVlxBlobDataList oldValues;
-    if (result >= 0 && (InTransaction() || fulltext))
-        result = CollectBlobValues(stored.data(), InTransaction(), oldValues, nullptr);
+        const bool fulltext = result >= 0 && HasFulltextIndexes();
+        TVlxBlobDataList oldValues;
+        if (result >= 0 && (InTransaction() || fulltext))
+            result = CollectBlobValues(stored.data(), InTransaction(), oldValues, nullptr);
 
-    // Keys; when one cannot be deleted, the ones deleted before it come back
-    // and the record stays.
-    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot() && result >= 0; ++slot) {
-        if (!EnsureIndexOpen(slot))
-            continue;
-        TVlxIndexFile* index = GetIndex(slot);
-        uint8_t* key = index->KeyBuffer(0);
-        MakeKey(stored.data(), index->KeyDescription().data(), key, recordNo);
-        if (index->DeleteKey(key) != 0) {
-            result = Fail(5, index->IndexName);
-            for (int32_t back = GetFirstIndexSlot(); back < slot; ++back) {
-                TVlxIndexFile* done = GetIndex(back);
-                if (done == nullptr || !done->IsOpen())
-                    continue;
-                uint8_t* again = done->KeyBuffer(0);
-                MakeKey(stored.data(), done->KeyDescription().data(), again, recordNo);
-                done->AddKey(again);
+        // Keys; when one cannot be deleted, the ones deleted before it come back
+        // and the record stays.
+        for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot() && result >= 0; ++slot) {
+            if (!EnsureIndexOpen(slot))
+                continue;
+            TVlxIndexFile* index = GetIndex(slot);
+            uint8_t* key = index->KeyBuffer(0);
+            MakeKey(stored.data(), index->KeyDescription().data(), key, recordNo);
+            if (index->DeleteKey(key) != 0) {
+                result = Fail(5, index->IndexName);
+                for (int32_t back = GetFirstIndexSlot(); back < slot; ++back) {
+                    TVlxIndexFile* done = GetIndex(back);
+                    if (done == nullptr || !done->IsOpen())
+                        continue;
+                    uint8_t* again = done->KeyBuffer(0);
+                    MakeKey(stored.data(), done->KeyDescription().data(), again, recordNo);
+                    done->AddKey(again);
+                }
             }
         }
-    }
-    if (result >= 0 && fulltext) {
-        SetFulltextRecordNo(recordNo);
-        result = RemoveFulltextWords(stored.data(), oldValues, recordNo);
-    }
+        if (result >= 0 && fulltext) {
+            SetFulltextRecordNo(recordNo);
+            result = RemoveFulltextWords(stored.data(), oldValues, recordNo);
+        }
 
-    // The last record moves into the gap, then the last place goes.
-    int32_t laterResult = 0;
-    if (result >= 0 && recordNo < count)
-        result = MoveLastRecord(recordNo, count, laterResult);
-    bool deleted = false;
-    if (result >= 0) {
-        result = dataFile_->DeleteLastRecord();
-        if (result < 0) {
-            ReportError(-result, tableFileName_);
-        } else {
-            deleted = true;
-            if (fulltext) {
-                const int32_t words = FlushFulltextBuffers();
-                if (words < 0 && laterResult == 0)
-                    laterResult = words;
+        // The last record moves into the gap, then the last place goes.
+        int32_t laterResult = 0;
+        if (result >= 0 && recordNo < count)
+            result = MoveLastRecord(recordNo, count, laterResult);
+        bool deleted = false;
+        if (result >= 0) {
+            result = dataFile_->DeleteLastRecord();
+            if (result < 0) {
+                ReportError(-result, tableFileName_);
+            } else {
+                deleted = true;
+                if (fulltext) {
+                    const int32_t words = FlushFulltextBuffers();
+                    if (words < 0 && laterResult == 0)
+                        laterResult = words;
+                }
+                LogChange(2, recordNo, oldValues, stored.data());
             }
-            LogChange(2, recordNo, oldValues, stored.data());
         }
-    }
-    if (!deleted && fulltext)
-        ClearFulltextBuffers();
+        if (!deleted && fulltext)
+            ClearFulltextBuffers();
 
-    if (deleted) {
-        // The values go once no record refers to them any more; a chain
-        // that cannot be freed only loses its space.
-        const int32_t freed = FreeValues(stored.data());
-        if (freed < 0 && laterResult == 0)
-            laterResult = freed;
-        if (!replaying_ && DeleteHook) {
-            const int32_t hook = DeleteHook(*this, nullptr, 0, stored.data());
-            if (hook < 0)
-                laterResult = hook;
+        if (deleted) {
+            // The values go once no record refers to them any more; a chain
+            // that cannot be freed only loses its space.
+            const int32_t freed = FreeValues(stored.data());
+            if (freed < 0 && laterResult == 0)
+                laterResult = freed;
+            if (!replaying_ && DeleteHook) {
+                const int32_t hook = DeleteHook(*this, nullptr, 0, stored.data());
+                if (hook < 0)
+                    laterResult = hook;
+            }
+            // Listeners and other sessions learn of the deletion whatever
+            // failed after it.
+            NotifyRecordDeleted(recordNo, count);
+            if (lockFile_) {
+                if (recordNo < count)
+                    MoveRecordLock(count, recordNo);
+                lockFile_->AppendChange(recordNo, count);
+            }
+            result = laterResult;
         }
-        // Listeners and other sessions learn of the deletion whatever
-        // failed after it.
-        NotifyRecordDeleted(recordNo, count);
-        if (lockFile_) {
-            if (recordNo < count)
-                MoveRecordLock(count, recordNo);
-            lockFile_->AppendChange(recordNo, count);
-        }
-        result = laterResult;
-    }
+        return result;
+    });
     EndWrite();
     UnlockRecord(recordNo);
-    return result;
+    return changed;
 }
 
 // ---------------------------------------------------------------- new records and AutoInc
@@ -778,26 +807,29 @@ int32_t TVlxTable::EmptyTable()
     const int16_t granted = BeginWrite();
     if (granted < 0)
         return granted;
-    int32_t result = dataFile_->EmptyTable();
-    if (result < 0)
-        ReportError(-result, tableFileName_);
-    if (result >= 0 && HasRecordIdColumn())
-        dataFile_->SetNextAutoInc(1);
-    if (result >= 0 && dataFile_->HasMemo && memoFile_->IsOpen())
-        result = memoFile_->Empty();
-    if (result >= 0 && dataFile_->HasBlob && blobFile_->IsOpen())
-        result = blobFile_->Empty();
-    if (result >= 0)
-        result = Flush();
-    if (result >= 0)
-        result = RebuildIndexes();
-    if (result >= 0 && HasFulltextIndexes())
-        result = fulltext_->RebuildAll();
-    if (result >= 0)
-        result = Flush();
-    NotifyTableEmptied();
+    const int32_t changed = Change([&]() -> int32_t {
+        int32_t result = dataFile_->EmptyTable();
+        if (result < 0)
+            ReportError(-result, tableFileName_);
+        if (result >= 0 && HasRecordIdColumn())
+            dataFile_->SetNextAutoInc(1);
+        if (result >= 0 && dataFile_->HasMemo && memoFile_->IsOpen())
+            result = memoFile_->Empty();
+        if (result >= 0 && dataFile_->HasBlob && blobFile_->IsOpen())
+            result = blobFile_->Empty();
+        if (result >= 0)
+            result = Flush();
+        if (result >= 0)
+            result = RebuildIndexes();
+        if (result >= 0 && HasFulltextIndexes())
+            result = fulltext_->RebuildAll();
+        if (result >= 0)
+            result = Flush();
+        NotifyTableEmptied();
+        return result;
+    });
     EndWrite();
-    return result;
+    return changed;
 }
 
 int32_t TVlxTable::CalculateColumns(uint8_t* record, int32_t kindsMask)

@@ -1,15 +1,19 @@
 // The redo log of a relation-level table: the old state of every record a
 // transaction changed, kept in a file that the session holds open
-// exclusively while the transaction runs. Commit deletes it; rollback walks
+// exclusively while the transaction runs. Commit empties it; rollback walks
 // it back from the end; a session that died leaves it for the next opener,
 // which rolls it back.
 //
-// The table's files change on disk only when the table flushes. So that a
-// dead session's log can be rolled back against what its files hold, the
-// table flushes before the first entry of a transaction, marks the log after
-// every flush inside the transaction, and flushes what a commit or a
-// rollback leaves before the log goes; the recovery first drops the entries
-// past the mark, whose changes never reached the files.
+// The table's files change on disk only when the table flushes, and every
+// flush is one write group (kxFileSystem.h): the files reach the state of
+// the flush whole or not at all. Before a flush writes anything, the log's
+// entries are on the disk; the flush's group also writes the log's mark
+// (the length of the log whose changes the files now hold). A recovery
+// first finishes a flush that a dead process left half written, then drops
+// the entries past the mark, whose changes never reached the files, and
+// undoes the rest. Commit empties the log in the group of its last flush,
+// so the transaction counts as made exactly when that group does; the
+// rollback's undoing ends the same way.
 #include "VlxTable.h"
 
 #include "VlxDataFile.h"
@@ -36,6 +40,9 @@ int16_t TVlxTable::StartRedoLog()
         log->CreateFile();
     } catch (const EVlxEngine& e) {
         return static_cast<int16_t>(VlxTable::RecordEngineError(GetServices(), e));
+    } catch (const std::exception& e) {
+        // A container that cannot take the new file (a damaged free list).
+        return static_cast<int16_t>(Fail(3, log->FileName() + ": " + e.what()));
     }
     redoLog_ = std::move(log);
     return 0;
@@ -61,16 +68,57 @@ void TVlxTable::LogChange(uint8_t kind, int32_t recordNo, const TVlxBlobDataList
     }
 }
 
+int32_t TVlxTable::SettleRedoLog(int64_t keepFrom)
+{
+    TkxFileSystem* fileSystem = GetFileSystem();
+    int32_t result = 0;
+    try {
+        fileSystem->BeginWriteGroup(GetJournalName());
+        try {
+            result = Flush();
+            if (result >= 0) {
+                if (keepFrom <= 0) {
+                    redoLog_->Clear();
+                } else {
+                    // The entries kept are all in the files.
+                    redoLog_->CutAt(keepFrom);
+                    redoLog_->MarkFlushed();
+                }
+            }
+        } catch (...) {
+            fileSystem->EndWriteGroup(false);
+            throw;
+        }
+        if (!fileSystem->EndWriteGroup(result >= 0) && result >= 0)
+            result = Fail(3, redoLog_->FileName());
+    } catch (const EVlxEngine& e) {
+        result = VlxTable::RecordEngineError(GetServices(), e);
+    } catch (const std::exception& e) {
+        result = Fail(3, redoLog_->FileName() + ": " + e.what());
+    }
+    if (result < 0)
+        ForgetUnwrittenChanges();
+    return result;
+}
+
 int32_t TVlxTable::CommitTransaction()
 {
     if (!redoLog_)
         return 0;
-    // The committed changes reach the files before the log that could undo
-    // them goes.
-    const int32_t flushed = Flush();
+    // The changes and the emptied log reach the disk together: that is the
+    // moment the transaction is made.
+    const int32_t settled = SettleRedoLog(0);
+    if (settled < 0) {
+        // What the files hold of the transaction is undone: it is either
+        // made whole or not at all.
+        const uint8_t state = GetServices()->GetTransactionState();
+        RollbackTransaction();
+        GetServices()->SetTransactionState(state);
+        return settled;
+    }
     redoLog_->Discard();
     redoLog_.reset();
-    return flushed < 0 ? flushed : 0;
+    return 0;
 }
 
 int32_t TVlxTable::UndoEntry()
@@ -153,26 +201,21 @@ int32_t TVlxTable::RollbackTransaction()
         }
     } catch (const EVlxEngine& e) {
         result = VlxTable::RecordEngineError(services, e);
-    } catch (const Exception&) {
-        result = -2;
-        ReportError(2, redoLog_->FileName());
+    } catch (const std::exception& e) {
+        result = Fail(2, redoLog_->FileName() + ": " + e.what());
     }
-    // What the walk undid reaches the files before the log says so.
-    const int32_t flushed = Flush();
-    try {
-        if (result >= 0 && flushed >= 0) {
+    // What the walk undid reaches the files in the group that also ends
+    // the log, or, after a step that failed, cuts it back to that entry
+    // (the entries kept are all in the files, so a later recovery finishes
+    // the undoing). When the flush fails, the files and the log stay as
+    // they were: a later recovery does the whole undoing again.
+    const int32_t flushed = SettleRedoLog(result >= 0 ? 0 : rest);
+    if (result >= 0 && flushed >= 0) {
+        try {
             redoLog_->Discard();
-        } else if (flushed >= 0) {
-            // The log keeps the entry that failed and those before it, all
-            // of them in the files, so that a later recovery finishes it.
-            redoLog_->CutAt(rest);
-            redoLog_->MarkFlushed();
+        } catch (const std::exception&) {
+            // An empty log left behind holds nothing to undo.
         }
-        // When the flush failed, the files hold what the log says they hold.
-    } catch (const EVlxEngine& e) {
-        const int32_t failed = VlxTable::RecordEngineError(services, e);
-        if (result >= 0)
-            result = failed;
     }
     if (result >= 0 && flushed < 0)
         result = flushed;
@@ -190,13 +233,15 @@ int32_t TVlxTable::RecoverRedoLog()
         return 0;
     auto log
         = std::make_unique<TVlxRedoLog>(GetFileSystem(), GetRecordSize(), relationTable_, GetRedoLogName());
-    if (log->Open() != 0)
-        return 0; // no log, or its session still lives and holds it
     try {
+        if (log->Open() != 0)
+            return 0; // no log, or its session still lives and holds it
         // What was logged after the last flush died with the session's cache.
         log->CutAt(log->FlushedLength());
     } catch (const EVlxEngine& e) {
         return VlxTable::RecordEngineError(GetServices(), e);
+    } catch (const std::exception& e) {
+        return Fail(2, log->FileName() + ": " + e.what());
     }
     redoLog_ = std::move(log);
     // The dead session changed the files without telling anyone (it never

@@ -344,8 +344,9 @@ TEST_F(TableLocks, AKilledHoldersLocksAreReleased)
     EXPECT_EQ(a->TryBeginWrite(), -104);
     peer.Kill();
 
-    EXPECT_EQ(a->TryBeginWrite(), -104) << "a try does not look for dead holders";
-    EXPECT_EQ(a->BeginWrite(), 0) << "a wait clears the dead slot: " << Message(session);
+    // The next asker finds the holder dead and takes the lock at once, even
+    // with a try that does not wait.
+    EXPECT_EQ(a->TryBeginWrite(), 0) << Message(session);
     a->EndWrite();
     EXPECT_EQ(a->LockRecord(4, nullptr), 0);
     a->UnlockRecord(4);

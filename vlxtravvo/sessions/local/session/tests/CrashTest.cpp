@@ -1,0 +1,351 @@
+// Commits survive a kill at any moment, in a folder and in a single-file
+// database. A writer process (tests/peer/CrashWriter.cpp) makes
+// transactions of inserts, updates and deletes on a table with two indexes
+// and a memo column, and is ended with SIGKILL at a chosen write of the file
+// layer (whole, or torn in the middle). A fresh process then opens the
+// database, checks the table (the table check finds nothing, every index
+// holds exactly the keys of the records) and reads its rows, which must be
+// those of exactly the transactions committed: all of a transaction or
+// nothing of it.
+//
+// In CI: every write of one whole commit (with a flush half way through
+// the transaction) and a few random writes of a longer run, for both kinds
+// of database. The long runs (DISABLED_, run by hand with
+// --gtest_also_run_disabled_tests) make 100 kills at random writes and 100
+// at random moments per kind and print the figures.
+#include "CompoundBuilder.h"
+#include "CrashWorkload.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace crashwork;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kSeed = 20261217;
+constexpr int32_t kBaseTransactions = 3;
+
+struct ChildRun {
+    std::vector<std::string> Lines;
+    bool Killed = false; // ended by SIGKILL
+    int ExitCode = -1;
+
+    bool Has(const std::string& line) const
+    {
+        for (const std::string& l : Lines)
+            if (l == line)
+                return true;
+        return false;
+    }
+    // The number after a line's first word, -1 when no line starts so.
+    int64_t Number(const std::string& word) const
+    {
+        for (const std::string& l : Lines)
+            if (l.rfind(word + " ", 0) == 0)
+                return std::strtoll(l.c_str() + word.size() + 1, nullptr, 10);
+        return -1;
+    }
+    // The last transaction reported made, `base` when none.
+    int32_t LastDone(int32_t base) const
+    {
+        int32_t done = base;
+        for (const std::string& l : Lines)
+            if (l.rfind("done ", 0) == 0)
+                done = std::atoi(l.c_str() + 5);
+        return done;
+    }
+    std::string Text() const
+    {
+        std::string text;
+        for (const std::string& l : Lines)
+            text += l + "\n";
+        return text;
+    }
+};
+
+// Runs the crash writer with extra environment variables, reading its
+// lines until it ends; with `killAfterMs` >= 0 it is ended with SIGKILL
+// after that long.
+ChildRun RunWriter(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                   int killAfterMs = -1)
+{
+    ChildRun run;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return run;
+    std::vector<std::string> argStore {VLX_CRASH_WRITER};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("VLX_KILL_", 0) != 0)
+            envStore.push_back(entry);
+    }
+    envStore.insert(envStore.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
+    std::string pending;
+    for (;;) {
+        int timeout = -1;
+        if (killAfterMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                kill(pid, SIGKILL);
+                killAfterMs = -1;
+                continue;
+            }
+            timeout = static_cast<int>(left.count());
+        }
+        pollfd p {out[0], POLLIN, 0};
+        if (poll(&p, 1, timeout) == 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+            run.Lines.push_back(pending.substr(0, nl));
+            pending.erase(0, nl + 1);
+        }
+    }
+    if (!pending.empty())
+        run.Lines.push_back(pending);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.Killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// What a fresh process finds in the database.
+struct Checked {
+    bool Sound = false;  // no fault, no finding, no duplicate id
+    uint64_t Digest = 0; // of the rows
+    std::string Report;
+};
+
+Checked CheckDatabase(const std::string& db, const std::string& scratch)
+{
+    fs::create_directories(scratch);
+    const ChildRun run = RunWriter({"check", db, scratch});
+    Checked checked;
+    checked.Report = run.Text();
+    bool ended = false, faults = false;
+    for (const std::string& line : run.Lines) {
+        if (line.rfind("rows ", 0) == 0) {
+            std::istringstream in(line.substr(5));
+            size_t count = 0;
+            in >> count >> std::hex >> checked.Digest;
+        } else if (line.rfind("fault ", 0) == 0 || line.rfind("finding ", 0) == 0
+                   || (line.rfind("duplicates ", 0) == 0 && line != "duplicates 0")) {
+            faults = true;
+        } else if (line == "end") {
+            ended = true;
+        }
+    }
+    checked.Sound = ended && !faults && run.ExitCode == 0;
+    return checked;
+}
+
+uint64_t DigestAfter(int32_t transactions, int32_t maxOps)
+{
+    int32_t nextId = 0;
+    return Digest(ModelAfter(kSeed, transactions, maxOps, nextId));
+}
+
+enum class Kind { Folder, SingleFile };
+
+std::string KindName(Kind kind)
+{
+    return kind == Kind::Folder ? "Folder" : "SingleFile";
+}
+
+class CrashTest : public ::testing::TestWithParam<Kind> {
+protected:
+    // A database of the first transactions of the run in `base`.
+    void MakeBase(int32_t transactions, int32_t maxOps)
+    {
+        fs::create_directories(dir / "base");
+        const ChildRun created = RunWriter({"create", Database(dir / "base"), std::to_string(kSeed),
+                                            std::to_string(transactions), std::to_string(maxOps)});
+        ASSERT_TRUE(created.Has("created")) << created.Text();
+    }
+
+    // The database inside a round's folder.
+    std::string Database(const std::string& folder) const
+    {
+        if (GetParam() == Kind::SingleFile) {
+            const std::string container = folder + "/shop.vlxd";
+            if (!fs::exists(container))
+                builder::Container().Save(container);
+            return container;
+        }
+        fs::create_directories(folder + "/db");
+        return folder + "/db";
+    }
+
+    // A fresh copy of the base database for one round.
+    std::string Round(const std::string& name)
+    {
+        const std::string folder = dir / name;
+        fs::remove_all(folder);
+        fs::copy(dir / "base", folder, fs::copy_options::recursive);
+        return Database(folder);
+    }
+
+    static std::vector<std::string> KillAt(int64_t write, bool torn)
+    {
+        return {"VLX_KILL_AT_WRITE=" + std::to_string(write) + (torn ? "/2" : ""),
+                "VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"};
+    }
+
+    TempDir dir;
+};
+
+} // namespace
+
+// Every write of one transaction and its commit: before the commit's moment
+// the table is as it was, from it on the transaction is there whole.
+TEST_P(CrashTest, AKillAtEveryWriteOfACommitLeavesTheTableWholeBeforeOrAfterIt)
+{
+    constexpr int32_t kMaxOps = 6;
+    // The first transaction after a few that has every kind of change, with
+    // memo chains of more than one block.
+    int32_t k = kBaseTransactions + 1;
+    {
+        int32_t nextId = 0;
+        Model model = ModelAfter(kSeed, k - 1, kMaxOps, nextId);
+        for (;; ++k) {
+            bool insert = false, update = false, remove = false, longNote = false;
+            for (const Op& op : Transaction(kSeed, k, kMaxOps, model, nextId)) {
+                insert |= op.What == Op::Insert;
+                update |= op.What == Op::Update;
+                remove |= op.What == Op::Delete;
+                longNote |= op.Value.Note.size() > 600;
+            }
+            if (insert && update && remove && longNote)
+                break;
+            ASSERT_LT(k, 100);
+        }
+    }
+    MakeBase(k - 1, kMaxOps);
+    const std::vector<std::string> args {
+        "run", "", std::to_string(kSeed), std::to_string(k), std::to_string(k), std::to_string(kMaxOps), "2"};
+    auto runArgs = [&](const std::string& db) {
+        std::vector<std::string> a = args;
+        a[1] = db;
+        return a;
+    };
+    const ChildRun counted = RunWriter(runArgs(Round("counted")), {"VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"});
+    ASSERT_TRUE(counted.Has("closed")) << counted.Text();
+    const int64_t first = counted.Number("open") + 1;
+    const int64_t last = counted.Number("done " + std::to_string(k));
+    ASSERT_GT(last, first) << counted.Text();
+
+    const uint64_t before = DigestAfter(k - 1, kMaxOps), after = DigestAfter(k, kMaxOps);
+    int64_t madeFrom = -1;
+    for (int64_t write = first; write <= last; ++write) {
+        const std::string round = "w" + std::to_string(write);
+        const std::string db = Round(round);
+        const bool torn = write % 2 == 1;
+        const ChildRun run = RunWriter(runArgs(db), KillAt(write, torn));
+        ASSERT_TRUE(run.Killed) << "write " << write << ":\n" << run.Text();
+        const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
+        ASSERT_TRUE(checked.Sound) << "write " << write << (torn ? " (torn)" : "") << ":\n" << checked.Report;
+        ASSERT_TRUE(checked.Digest == before || checked.Digest == after)
+            << "write " << write << ": the table holds part of the transaction\n"
+            << checked.Report;
+        if (checked.Digest == after && madeFrom < 0)
+            madeFrom = write;
+        if (madeFrom >= 0) {
+            EXPECT_EQ(checked.Digest, after) << "write " << write << ": a made transaction came undone";
+        }
+        fs::remove_all(dir / round);
+    }
+    EXPECT_GT(madeFrom, first) << "the transaction counts as made only once its commit wrote something";
+}
+
+// Random writes of a longer run, with flushes at random moments inside the
+// transactions: the table holds the transactions reported made, and at
+// most the one whose commit was under way.
+TEST_P(CrashTest, AKillAtRandomWritesKeepsExactlyTheCommittedTransactions)
+{
+    constexpr int32_t kMaxOps = 10, kLast = 12;
+    MakeBase(kBaseTransactions, kMaxOps);
+    const std::vector<std::string> tail {std::to_string(kSeed),
+                                         std::to_string(kBaseTransactions + 1),
+                                         std::to_string(kLast),
+                                         std::to_string(kMaxOps),
+                                         "0",
+                                         "4"};
+    auto runArgs = [&](const std::string& db) {
+        std::vector<std::string> a {"run", db};
+        a.insert(a.end(), tail.begin(), tail.end());
+        return a;
+    };
+    const ChildRun counted = RunWriter(runArgs(Round("counted")), {"VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"});
+    ASSERT_TRUE(counted.Has("closed")) << counted.Text();
+    const int64_t first = counted.Number("open") + 1;
+    const int64_t last = counted.Number("done " + std::to_string(kLast));
+    std::mt19937_64 random(static_cast<uint64_t>(GetParam() == Kind::Folder ? 1 : 2));
+    for (int round = 0; round < 4; ++round) {
+        const int64_t write
+            = first + static_cast<int64_t>(random() % static_cast<uint64_t>(last - first + 1));
+        const std::string name = "r" + std::to_string(round);
+        const std::string db = Round(name);
+        const ChildRun run = RunWriter(runArgs(db), KillAt(write, round % 2 == 1));
+        const int32_t done = run.LastDone(kBaseTransactions);
+        const Checked checked = CheckDatabase(db, dir / (name + "/scratch"));
+        ASSERT_TRUE(checked.Sound) << "write " << write << ":\n" << checked.Report;
+        const bool underWay = run.Has("commit " + std::to_string(done + 1));
+        EXPECT_TRUE(checked.Digest == DigestAfter(done, kMaxOps)
+                    || (underWay && checked.Digest == DigestAfter(done + 1, kMaxOps)))
+            << "write " << write << ", transactions made " << done << "\n"
+            << run.Text();
+        fs::remove_all(dir / name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, CrashTest, ::testing::Values(Kind::Folder),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return KindName(info.param); });

@@ -1,0 +1,247 @@
+// The writer and the checker of the crash tests (CrashWorkload.h), one
+// process per run: the tests start it, end the writer with SIGKILL at a
+// chosen write (the file layer's seam, FileWriteSeam.h) or moment, and start
+// it again as a checker on what is left.
+//
+//   crash_writer create <db> <seed> <count> <maxops>
+//       creates the table "Stock" with its indexes in the database (a folder
+//       or a single-file database), makes transactions 1 .. count and
+//       prints "created"
+//   crash_writer run <db> <seed> <from> <to> <maxops> [flush-after [early]]
+//       makes transactions from .. to; with flush-after > 0 the table is
+//       flushed after that many operations of each transaction; `early`
+//       sets the chance of the random early release (0: never, the
+//       default). Prints "open <writes>", then per transaction "commit <k>"
+//       before its commit and "done <k> <writes>" after it (writes: those
+//       the file layer counted so far), and "closed" at the end
+//   crash_writer check <db> <scratch folder>
+//       opens the database (which recovers what a killed writer left) and
+//       prints "rows <n> <digest>", a line "fault <text>" per index or
+//       record that is not right, "duplicates <n>", a line "finding <text>"
+//       per finding of the table check, and "end"
+// A failure prints "fail <text>" and ends with exit code 2.
+#include "CrashWorkload.h"
+
+#include "FileWriteSeam.h"
+#include "SysUnicode.h"
+#include "VlxKeyDefs.h"
+#include "VlxLocalSession.h"
+#include "VlxLockFile.h"
+#include "VlxServices.h"
+#include "VlxSession.h"
+#include "VlxTable.h"
+#include "kxCompoundFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace crashwork;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, TVlxLocalSession* session = nullptr)
+{
+    std::cout << "fail " << what;
+    if (session)
+        std::cout << ": " << session->GetServices()->GetErrorMessage();
+    std::cout << std::endl;
+    std::exit(2);
+}
+
+TVlxLocalSession* NewSession(const std::string& location)
+{
+    auto owned = std::make_unique<TVlxLocalSession>();
+    TVlxLocalSession* session = owned.get();
+    std::unique_ptr<TVlxSession> base(std::move(owned));
+    const int32_t number = VlxSession::GetSessionList().Add(base);
+    session->Connect(static_cast<uint16_t>(number));
+    session->SetLocation(location);
+    if (session->OpenDatabase() != 0)
+        Fail("open " + location, session);
+    return session;
+}
+
+TVlxTable* OpenStock(TVlxLocalSession* session)
+{
+    const int32_t n = session->OpenTable(u"Stock", u"", false, false, true, 15);
+    if (n <= 0)
+        Fail("open table", session);
+    return dynamic_cast<TVlxTable*>(session->GetRelation(n));
+}
+
+// Applies transactions to the table, keeping the record numbers of the ids
+// (a deletion moves the last record into the gap).
+class Writer {
+public:
+    Writer(TVlxLocalSession* session, TVlxTable* table) : session_(session), table_(table)
+    {
+        std::vector<uint8_t> record(Size(), 0);
+        for (int32_t n = 1; n <= table_->GetRecordCount(); ++n) {
+            if (table_->ReadRecord(n, record.data()) < 0)
+                Fail("read", session_);
+            ids_.push_back(IdOf(*table_, record.data()));
+        }
+    }
+
+    void Apply(const Op& op)
+    {
+        std::vector<uint8_t> record(Size(), 0);
+        TVlxBlobDataList note {{kNote, op.Value.Note, u""}};
+        if (op.What == Op::Insert) {
+            if (const int32_t init = table_->InitRecord(record.data()); init < 0 && init != -64)
+                Fail("init", session_);
+            SetRecord(*table_, record.data(), op.Id, op.Value);
+            const int32_t n = table_->InsertRecord(record.data(), note);
+            if (n != static_cast<int32_t>(ids_.size()) + 1)
+                Fail("insert " + std::to_string(op.Id), session_);
+            ids_.push_back(op.Id);
+            return;
+        }
+        const int32_t n = NumberOf(op.Id);
+        if (table_->ReadRecord(n, record.data()) < 0 || IdOf(*table_, record.data()) != op.Id)
+            Fail("read " + std::to_string(op.Id), session_);
+        if (op.What == Op::Update) {
+            std::vector<uint8_t> changed = record;
+            SetRecord(*table_, changed.data(), op.Id, op.Value);
+            if (table_->ModifyRecord(changed.data(), record.data(), n, note) < 0)
+                Fail("update " + std::to_string(op.Id), session_);
+            return;
+        }
+        if (table_->DeleteRecord(record.data(), n) < 0)
+            Fail("delete " + std::to_string(op.Id), session_);
+        ids_[static_cast<size_t>(n - 1)] = ids_.back();
+        ids_.pop_back();
+    }
+
+private:
+    size_t Size() const { return static_cast<size_t>(table_->GetRecordSize()) + 1; }
+    int32_t NumberOf(int32_t id) const
+    {
+        for (size_t i = 0; i < ids_.size(); ++i)
+            if (ids_[i] == id)
+                return static_cast<int32_t>(i + 1);
+        Fail("no record of id " + std::to_string(id));
+    }
+
+    TVlxLocalSession* session_;
+    TVlxTable* table_;
+    std::vector<int32_t> ids_;
+};
+
+void Run(TVlxLocalSession* session, TVlxTable* table, uint64_t seed, int32_t from, int32_t to, int32_t maxOps,
+         int32_t flushAfter, bool report)
+{
+    int32_t nextId = 1;
+    Model model = ModelAfter(seed, from - 1, maxOps, nextId);
+    Writer writer(session, table);
+    for (int32_t k = from; k <= to; ++k) {
+        const std::vector<Op> ops = Transaction(seed, k, maxOps, model, nextId);
+        if (session->StartTransaction() != 0)
+            Fail("start", session);
+        for (size_t i = 0; i < ops.size(); ++i) {
+            writer.Apply(ops[i]);
+            if (flushAfter > 0 && static_cast<int32_t>(i + 1) == flushAfter && table->Flush() != 0)
+                Fail("flush", session);
+        }
+        if (report)
+            std::cout << "commit " << k << std::endl;
+        if (session->EndTransaction(true) != 0)
+            Fail("commit " + std::to_string(k), session);
+        if (report)
+            std::cout << "done " << k << " " << FileWriteSeam::Count() << std::endl;
+    }
+}
+
+void Create(const std::string& db, uint64_t seed, int32_t count, int32_t maxOps)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxNamedDefs keys;
+    keys.Add(new TVlxCandidateKeyDef("ById", "Id", false));
+    if (session->CreateTable(u"Stock", u"", true, &keys, nullptr, nullptr, Columns(), 100000, 5, u"", 0) != 0)
+        Fail("create", session);
+    TVlxTable* table = OpenStock(session);
+    if (table->CreateIndex("ByName", "Name", nullptr, 0, false) < 0)
+        Fail("create index", session);
+    Run(session, table, seed, 1, count, maxOps, 0, false);
+    if (session->CloseDatabase() != 0)
+        Fail("close", session);
+    std::cout << "created" << std::endl;
+}
+
+void Check(const std::string& db, const std::string& scratch)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxTable* table = OpenStock(session);
+    const Found found = ReadTable(*table);
+    std::printf("rows %zu %016llx\n", found.Rows.size(), static_cast<unsigned long long>(Digest(found.Rows)));
+    for (const std::string& fault : found.Faults)
+        std::cout << "fault " << fault << "\n";
+    std::cout << "duplicates " << found.Duplicates << "\n";
+
+    TVlxLocalSession* other = NewSession(scratch);
+    const std::vector<TVlxFieldSpec> columns {Column("TableName", ftString, 40), Column("Kind", ftByte),
+                                              Column("Object", ftString, 40), Column("Severity", ftByte),
+                                              Column("Message", ftString, 120)};
+    if (other->CreateTable(u"Findings", u"", true, nullptr, nullptr, nullptr, columns, 1000, 5, u"", 0) != 0)
+        Fail("create findings", other);
+    const int32_t n = other->OpenTable(u"Findings", u"", false, false, true, 15);
+    auto* findings = n > 0 ? dynamic_cast<TVlxTable*>(other->GetRelation(n)) : nullptr;
+    if (!findings)
+        Fail("open findings", other);
+    if (table->CheckTableInto(findings) != 0)
+        Fail("check", session);
+    std::vector<uint8_t> record(static_cast<size_t>(findings->GetRecordSize()) + 1, 0);
+    for (int32_t r = 1; r <= findings->GetRecordCount(); ++r) {
+        findings->ReadRecord(r, record.data());
+        std::string object, message;
+        findings->GetFieldAsText(record.data(), 3, object);
+        findings->GetFieldAsText(record.data(), 5, message);
+        std::cout << "finding " << object << ": " << message << "\n";
+    }
+    std::cout << "end" << std::endl;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    auto number = [&](size_t i, int64_t fallback = 0) {
+        return i < args.size() ? std::strtoll(args[i].c_str(), nullptr, 10) : fallback;
+    };
+    TVlxLockFile::PauseBase = 1;
+    TVlxLockFile::TableLockTries = 5000;
+    TVlxTable::EarlyReleaseChance = 0;
+    if (args.size() >= 5 && args[0] == "create") {
+        Create(args[1], static_cast<uint64_t>(number(2)), static_cast<int32_t>(number(3)),
+               static_cast<int32_t>(number(4)));
+        return 0;
+    }
+    if (args.size() >= 6 && args[0] == "run") {
+        TVlxTable::EarlyReleaseChance = static_cast<int32_t>(number(7));
+        // The container commits when a transaction does, not at idle
+        // moments that depend on timing: the writes of a run are the same
+        // each time.
+        TkxCompoundFileSettings::IdleIntervalMs = 600000;
+        TVlxLocalSession* session = NewSession(args[1]);
+        TVlxTable* table = OpenStock(session);
+        std::cout << "open " << FileWriteSeam::Count() << std::endl;
+        Run(session, table, static_cast<uint64_t>(number(2)), static_cast<int32_t>(number(3)),
+            static_cast<int32_t>(number(4)), static_cast<int32_t>(number(5)), static_cast<int32_t>(number(6)),
+            true);
+        if (session->CloseDatabase() != 0)
+            Fail("close", session);
+        std::cout << "closed" << std::endl;
+        return 0;
+    }
+    if (args.size() >= 3 && args[0] == "check") {
+        Check(args[1], args[2]);
+        return 0;
+    }
+    std::cerr << "usage: crash_writer create|run|check ...\n";
+    return 1;
+}

@@ -1,0 +1,57 @@
+// The writes of one write group of a directory database, held back in
+// memory until the group ends: by file handle, the bytes written and the
+// sizes cut, with each file's contents as the group sees them (the disk's
+// bytes under the group's own). Ending the group commits it through a
+// write journal (kxWriteJournal.h): journal first, then the files.
+//
+// Used by TkxOSFileSystem for the thread that runs the group; everything
+// else of the file system goes to the disk at once.
+#pragma once
+
+#include "kxWriteJournal.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class TkxWriteGroup {
+public:
+    explicit TkxWriteGroup(std::string journalPath) : journalPath_(std::move(journalPath)) {}
+
+    const std::string& JournalPath() const { return journalPath_; }
+    bool Holds(int32_t handle) const { return files_.count(handle) != 0; }
+    bool IsEmpty() const { return files_.empty(); }
+
+    // As the file system's operations, on a file the group holds or takes up
+    // now (`path`: its full name, for the journal). -1 and the last error set
+    // when the disk cannot be read.
+    int32_t ReadAt(int32_t handle, void* buffer, int64_t position, int32_t count);
+    int32_t WriteAt(int32_t handle, const std::string& path, const void* buffer, int64_t position,
+                    int32_t count);
+    // The size as the group sees it; -1 for a file the group does not hold.
+    int64_t Size(int32_t handle) const;
+    // Shrinks the file; a larger size leaves it as it is.
+    void Truncate(int32_t handle, const std::string& path, int64_t size);
+
+    // The handles the group wrote through (they must stay open until Commit).
+    std::vector<int32_t> Handles() const;
+    // Journal first, then the files, both on the disk when it returns, then
+    // the journal emptied. Raises EInOutError; a failure after the journal
+    // was written leaves it for a replay.
+    void Commit();
+
+private:
+    struct File {
+        std::string Path;
+        int64_t DiskSize = 0;                            // when the group took the file up
+        int64_t Kept = 0;                                // bytes of the disk's contents still in the file
+        int64_t Size = 0;                                // as the group sees it
+        std::map<int64_t, std::vector<uint8_t>> Extents; // written, not overlapping
+    };
+
+    File& Take(int32_t handle, const std::string& path);
+
+    std::string journalPath_;
+    std::map<int32_t, File> files_;
+};
