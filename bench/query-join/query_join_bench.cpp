@@ -3,7 +3,8 @@
 // column: a query execution plan over two engine tables of a local session
 // (the detail's index looked up once per master record), beside sqlite3
 // running the same join over the same rows with an index on the same
-// column. Each detail record names a master drawn at random; both sides sum
+// column. The engine's join holds the read locks of both tables for its
+// run, as the engine's own callers of a plan do. Each detail record names a master drawn at random; both sides sum
 // the joined rows' amounts and count them, and the figures must agree.
 //
 //   query_join_bench [master count] [detail count] [folder] [--sqlite-first]
@@ -159,7 +160,14 @@ bool RunEngine(const std::string& folder, int32_t masters, const std::vector<TDe
     TVlxRelationSet set {};
     RelSetInclude(set, detailNo);
 
+    // The read locks of both tables for the whole join, as the engine's own
+    // callers of a plan (a cursor's linked records, a result set) take them.
+    TVlxRelationSet involved {};
+    RelSetInclude(involved, masterNo);
+    RelSetInclude(involved, detailNo);
     start = Clock::now();
+    if (session.BeginReadRelations(involved) < 0)
+        return Fail(session, "read locks");
     TVlxQueryExecutionPlan plan(session.GetServices());
     plan.Build(model, &context, set);
     plan.First();
@@ -170,12 +178,13 @@ bool RunEngine(const std::string& folder, int32_t masters, const std::vector<TDe
         amounts->GetFieldValue(emRun, 3, value);
         totals.Amounts += value.Int;
     }
-    const double seconds = Seconds(start);
     std::string description;
     for (char c : plan.Describe())
         if (c != '\r')
             description += c == '\n' ? ' ' : c;
     plan.Finish();
+    session.EndReadRelations(involved);
+    const double seconds = Seconds(start);
     std::printf("Vellox   join    %9lld rows    in %7.3f s: %11.0f rows/s  (%s; %d combinations examined)\n",
                 static_cast<long long>(totals.Rows), seconds, double(totals.Rows) / seconds,
                 description.c_str(), plan.RowCount);
