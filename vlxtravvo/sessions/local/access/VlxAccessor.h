@@ -82,6 +82,8 @@ int32_t CalculateInSession(TVlxRelation& relation, uint8_t* record, int32_t mask
 
 } // namespace VlxAccessor
 
+class TVlxTable;
+
 class TVlxAccessor : public TObject, public IVlxAccessor, public IRelationListener {
 public:
     using TRecordDeletedEvent = std::function<void(TVlxAccessor* sender, int32_t deleted, int32_t moved)>;
@@ -426,6 +428,8 @@ private:
     TVlxBlobData transient_;
     // Records read ahead: runCount_ records from runFirst_ of runRelation_.
     TVlxRelation* runRelation_ = nullptr;
+    // runRelation_ as an engine table; nullptr for other relations.
+    TVlxTable* runTable_ = nullptr;
     std::vector<uint8_t> run_;
     int32_t runFirst_ = 0;
     int32_t runCount_ = 0;

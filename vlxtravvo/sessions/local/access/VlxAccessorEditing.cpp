@@ -336,11 +336,16 @@ int32_t TVlxAccessor::LoadFromRun()
     // Records of one page's worth or so: enough to take the lock once per
     // page, little enough to read ahead for nothing at the end of a view.
     constexpr int32_t kRunBytes = 8192;
-    auto* table = dynamic_cast<TVlxTable*>(relation_);
+    if (runRelation_ != relation_) {
+        runRelation_ = relation_;
+        runTable_ = dynamic_cast<TVlxTable*>(relation_);
+        runCount_ = 0;
+    }
+    TVlxTable* table = runTable_;
     const size_t size = RecordSize();
     if (table == nullptr || size == 0)
         return 0;
-    if (runRelation_ == relation_ && runCount_ > 0 && recordNo_ >= runFirst_ && recordNo_ - runFirst_ < runCount_
+    if (runCount_ > 0 && recordNo_ >= runFirst_ && recordNo_ - runFirst_ < runCount_
         && table->RunIsCurrent(runStamp_)) {
         std::memcpy(recordBuffer_.data(), run_.data() + size_t(recordNo_ - runFirst_) * size, size);
         return 1;
@@ -354,7 +359,6 @@ int32_t TVlxAccessor::LoadFromRun()
     const int32_t read = table->ReadRecordRun(recordNo_, count, run_.data(), runStamp_);
     if (read < 1)
         return read;
-    runRelation_ = relation_;
     runFirst_ = recordNo_;
     runCount_ = read;
     std::memcpy(recordBuffer_.data(), run_.data(), size);
