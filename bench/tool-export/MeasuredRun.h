@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,23 @@ inline TResult Run(const std::vector<std::string>& argv, const std::string& fold
     result.peakKB = usage.ru_maxrss;
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result;
+}
+
+// The program's path as the shell finds it on PATH (the name itself when
+// it is on none).
+inline std::string Program(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    const std::string paths = path ? path : "/usr/bin:/bin";
+    size_t from = 0;
+    while (from <= paths.size()) {
+        const size_t colon = std::min(paths.find(':', from), paths.size());
+        const std::string candidate = paths.substr(from, colon - from) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = colon + 1;
+    }
+    return name;
 }
 
 inline double Median(std::vector<double> values)

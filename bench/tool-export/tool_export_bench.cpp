@@ -84,21 +84,6 @@ int64_t Count(const std::string& file, const std::string& what)
     return n;
 }
 
-std::string Program(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string paths = path ? path : "/usr/bin:/bin";
-    size_t from = 0;
-    while (from <= paths.size()) {
-        const size_t colon = std::min(paths.find(':', from), paths.size());
-        const std::string candidate = paths.substr(from, colon - from) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        from = colon + 1;
-    }
-    return name;
-}
-
 struct TFormat {
     std::string name;
     std::vector<std::string> tool;   // arguments after the program
@@ -139,7 +124,7 @@ int main(int argc, char** argv)
         std::printf("made the table and the reference in %.1f s\n", Seconds(fillStart));
     }
 
-    const std::string sqlite = Program("sqlite3");
+    const std::string sqlite = MeasuredRun::Program("sqlite3");
     const std::string db = folder + "/reference.db";
     const std::vector<TFormat> formats = {
         {"text", {"people.dat", "people.txt", "-fsdf", "-s,", "-qd", "-r"}, "people.txt",

@@ -34,21 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Program(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    const std::string paths = path ? path : "/usr/bin:/bin";
-    size_t from = 0;
-    while (from <= paths.size()) {
-        const size_t colon = std::min(paths.find(':', from), paths.size());
-        const std::string candidate = paths.substr(from, colon - from) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        from = colon + 1;
-    }
-    return name;
-}
-
 std::string ReadAll(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -154,7 +139,7 @@ int main(int argc, char** argv)
         std::ofstream(marker) << count;
     }
 
-    const std::string sqlite = Program("sqlite3");
+    const std::string sqlite = MeasuredRun::Program("sqlite3");
     const std::string run = folder + "/run";
     const std::string log = folder + "/tool.log";
     TFigures text, dbase, reference;
