@@ -50,6 +50,12 @@ public:
     // it calculates.
     TVlxRelationSet RelationSet {};
 
+    // Set by the session for the calculated columns of a table it creates:
+    // a text that ends inside a string, a quoted name or a comment is
+    // refused.  The calculations of existing files are read as leniently as
+    // they were written.
+    bool NewText = false;
+
     // Factory 0 (engine language) or 1 (SQL); a later registration replaces
     // an earlier one, an empty function clears the entry. Other numbers are
     // ignored.
@@ -94,9 +100,10 @@ public:
     int16_t GetPreparedRelationNo() const { return preparedRelationNo_; }
 
     // Set by the session for the checks of a table it creates: nothing may
-    // follow the condition, and a text that does not read is an engine error
-    // that the creation answers.  The checks of existing files are read as
-    // leniently as they were written.
+    // follow the condition, a text that ends inside a string, a quoted name
+    // or a comment is refused, and a text that does not read is an engine
+    // error that the creation answers.  The checks of existing files are
+    // read as leniently as they were written.
     bool WholeText = false;
 
     // As for calculations: factory 0 (engine language) or 1 (SQL).

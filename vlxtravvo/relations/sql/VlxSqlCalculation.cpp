@@ -33,6 +33,7 @@ void TVlxSqlCalculation::Prepare(TVlxDbContext& context)
 {
     TSqlParser parser;
     parser.Text = GetText();
+    parser.RefuseUnterminated = NewText;
     parser.Start(GetServices());
     std::unique_ptr<TVlxExpression> expression = parser.ParseExpression();
     parser.ExpectEnd();
@@ -79,16 +80,10 @@ void TVlxSqlCondition::Prepare(TVlxDbContext& context)
     condition_.reset();
     TSqlParser parser;
     parser.Text = GetText();
-    std::unique_ptr<TVlxSearchCondition> condition;
-    try {
-        condition = parser.ParseCondition(GetServices());
-        if (WholeText)
-            parser.ExpectEnd();
-    } catch (const ESqlParser& e) {
-        if (!WholeText)
-            throw;
-        SqlRaiseEngineError(e.ErrorCode, e.Argument);
-    }
+    parser.RefuseUnterminated = WholeText;
+    std::unique_ptr<TVlxSearchCondition> condition = parser.ParseCondition(GetServices());
+    if (WholeText)
+        parser.ExpectEnd();
     condition->Bind({*GetServices(), context, 0, nullptr});
     condition_ = std::move(condition);
 }

@@ -26,7 +26,9 @@ public:
 
     bool IsSql() const override { return true; }
     void Unprepare() override;
-    // Parses the whole text as one value expression and binds it.
+    // Parses the whole text as one value expression and binds it; a new
+    // text (NewText) that ends inside a string, a quoted name or a comment
+    // is refused.
     void Prepare(TVlxDbContext& context) override;
     void Calculate(TVlxDbContext& context, TVlxVariant& value) override;
 
@@ -49,8 +51,8 @@ public:
     void Unprepare() override;
     // Parses a search condition and binds it; a condition that fails to
     // bind is dropped.  What follows the condition is not examined, unless
-    // WholeText asks for the whole text (a new table's check), which then
-    // turns syntax errors into engine errors.
+    // WholeText asks for the whole text (a new table's check), which is then
+    // also refused when it ends inside a string, a quoted name or a comment.
     void Prepare(TVlxDbContext& context) override;
     // 0 when the condition is true, else 1; raises 7 when not prepared.
     uint8_t Evaluate(TVlxDbContext& context) override;

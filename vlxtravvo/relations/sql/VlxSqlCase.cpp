@@ -35,10 +35,8 @@ void TVlxSqlCaseOperation::AddResult(std::unique_ptr<TVlxExpression> result)
 
 void TVlxSqlCaseOperation::CollectTableNames(std::vector<std::string>& names) const
 {
-    for (const auto& result : Results) {
-        for (const TVlxExpression* node = result.get(); node; node = node->Next.get())
-            node->FirstTerm->CollectTableNames(names);
-    }
+    for (const auto& result : Results)
+        result->CollectTableNames(names);
 }
 
 void TVlxSqlCaseOperation::Evaluate(TVlxVariant& result, int16_t& rating)
@@ -61,7 +59,7 @@ void TVlxSqlCaseOperation::Evaluate(TVlxVariant& result, int16_t& rating)
             VlxVariant::SetNull(result);
     }
     if (Sign == 1)
-        VlxVariant::Negate(result);
+        VlxSqlNodes::NegateValue(result);
 }
 
 std::u16string TVlxSqlCaseOperation::GetSqlText() const

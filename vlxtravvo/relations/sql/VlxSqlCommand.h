@@ -207,12 +207,16 @@ public:
     ~TVlxSqlTableTerm() override;
     std::unique_ptr<TVlxSqlTableTerm> Clone() const;
     std::u16string GetSqlText() const;
+    // Every term of the chain.
     void Simplify();
 
     std::unique_ptr<TVlxSqlTablePrimitive> Primitive;
     std::unique_ptr<TVlxSqlTableTerm> Next;
     bool All = false;
     std::vector<std::string> CorrespondingColumns;
+
+private:
+    void SimplifyPrimitive();
 };
 
 // Terms joined by UNION (IsUnion) or EXCEPT.
@@ -234,6 +238,9 @@ public:
     bool IsUnion = false;
     bool All = false;
     std::vector<std::string> CorrespondingColumns;
+
+private:
+    void SimplifyTerms();
 };
 
 // One value of an outer query that an inner query reads.
@@ -357,8 +364,11 @@ public:
     std::u16string GetLanguageText() const override;
     std::u16string GetSqlText() const override;
     // Refreshes the outer references (a changed value reruns the
-    // sub-query), then true when the result relation has a record.  Refused
-    // (117) without a relation holding the sub-query's result.
+    // sub-query), then true when the result relation has a record.  A
+    // rewritten comparison without such a record is unknown when a row of
+    // the sub-query compares with NULL (UnknownQuery), else false; NOT
+    // keeps unknown.  Refused (117) without a relation holding the
+    // sub-query's result.
     void Evaluate(TSqlRatings& ratings, uint8_t& result) override;
     std::unique_ptr<TVlxBooleanFactor> Clone() const override;
     void RenameTable(const std::string& oldName, const std::string& newName) override;
@@ -373,11 +383,23 @@ public:
     uint8_t Quantifier = 0; // 1 ALL, 0 ANY and SOME
     std::unique_ptr<TVlxSqlQuery> SubQuery;
     TVlxRelation* ResultRelation = nullptr; // not owned
+    // Made by the rewrite of IN, ANY, SOME and ALL: the sub-query's rows
+    // where the compared value or the row's value is NULL (so that the
+    // comparison is unknown there), and the relation holding them.
+    std::unique_ptr<TVlxSqlQuery> UnknownQuery;
+    TVlxRelation* UnknownRelation = nullptr; // not owned
 
 private:
     void RewriteToExists();
+    // Binds a sub-query for this comparison: through a new runner when one
+    // is registered, which then supplies the relation of its rows.
+    void BindSubQuery(TVlxSqlQuery& query, const TSqlBinding& binding,
+                      std::unique_ptr<TVlxSqlSubQueryRunner>& runner, TVlxRelation*& relation);
+    // Whether the query's relation has a record, after a rerun where needed.
+    static bool HasRows(TVlxSqlQuery& query, TVlxRelation& relation);
     // The runner of the bound sub-query (its context, accessors and rows).
     std::unique_ptr<TVlxSqlSubQueryRunner> runner_;
+    std::unique_ptr<TVlxSqlSubQueryRunner> unknownRunner_;
     // Outer references of a sub-query of a condition outside any query.
     TVlxSqlVariableList outerVariables_;
 };

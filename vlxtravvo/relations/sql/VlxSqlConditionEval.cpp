@@ -7,6 +7,7 @@
 #include "VlxServices.h"
 #include "VlxSolver.h"
 #include "VlxSqlErrors.h"
+#include "VlxSqlLimits.h"
 #include "VlxSqlVocabulary.h"
 
 #include <algorithm>
@@ -220,6 +221,7 @@ void TVlxBooleanTerm::Evaluate(TSqlRatings& ratings, uint8_t& result)
 
 void TVlxSearchCondition::Bind(const TSqlBinding& binding)
 {
+    const TSqlNesting nesting;
     for (TVlxSearchCondition* node = this; node; node = node->Next.get())
         node->FirstTerm->Bind(binding);
 }
@@ -227,6 +229,7 @@ void TVlxSearchCondition::Bind(const TSqlBinding& binding)
 // Goes on only while the result is not true.
 void TVlxSearchCondition::Evaluate(TSqlRatings& ratings, uint8_t& result)
 {
+    const TSqlNesting nesting;
     for (TVlxSearchCondition* node = this; node; node = node->Next.get()) {
         node->FirstTerm->Evaluate(ratings, result);
         if (result == sqlTrue)

@@ -1,7 +1,13 @@
 // Structure of the search-condition nodes: the operator tables, copies,
 // renaming, visits and Simplify.  Rendering is VlxSqlConditionText.cpp,
-// binding and evaluation VlxSqlConditionEval.cpp.
+// binding and evaluation VlxSqlConditionEval.cpp.  Chains are walked in
+// loops, also when copied and freed; every walk of a condition takes one
+// level of TSqlNesting.
 #include "VlxSqlConditionNodes.h"
+
+#include "VlxSqlLimits.h"
+
+#include <vector>
 
 namespace {
 
@@ -173,13 +179,19 @@ TVlxBooleanTerm::TVlxBooleanTerm() = default;
 
 TVlxBooleanTerm::TVlxBooleanTerm(std::unique_ptr<TVlxBooleanFactor> factor) : Factor(std::move(factor)) {}
 
-TVlxBooleanTerm::~TVlxBooleanTerm() = default;
+TVlxBooleanTerm::~TVlxBooleanTerm()
+{
+    VlxSqlChains::FreeChain(*this);
+}
 
 std::unique_ptr<TVlxBooleanTerm> TVlxBooleanTerm::Clone() const
 {
     auto copy = std::make_unique<TVlxBooleanTerm>(Factor->Clone());
-    if (Next)
-        copy->Next = Next->Clone();
+    TVlxBooleanTerm* target = copy.get();
+    for (const TVlxBooleanTerm* node = Next.get(); node; node = node->Next.get()) {
+        target->Next = std::make_unique<TVlxBooleanTerm>(node->Factor->Clone());
+        target = target->Next.get();
+    }
     return copy;
 }
 
@@ -191,10 +203,10 @@ void TVlxBooleanTerm::RenameTable(const std::string& oldName, const std::string&
 
 void TVlxBooleanTerm::Accept(TVlxSyntaxNodeVisitor& visitor)
 {
-    visitor.Visit(*this);
-    Factor->Accept(visitor);
-    if (Next)
-        Next->Accept(visitor);
+    for (TVlxBooleanTerm* node = this; node; node = node->Next.get()) {
+        visitor.Visit(*node);
+        node->Factor->Accept(visitor);
+    }
 }
 
 // ---- OR chains
@@ -206,39 +218,54 @@ TVlxSearchCondition::TVlxSearchCondition(std::unique_ptr<TVlxBooleanTerm> firstT
 {
 }
 
-TVlxSearchCondition::~TVlxSearchCondition() = default;
+TVlxSearchCondition::~TVlxSearchCondition()
+{
+    VlxSqlChains::FreeChain(*this);
+}
 
 std::unique_ptr<TVlxSearchCondition> TVlxSearchCondition::Clone() const
 {
+    const TSqlNesting nesting;
     auto copy = std::make_unique<TVlxSearchCondition>(FirstTerm->Clone());
-    if (Next)
-        copy->Next = Next->Clone();
+    TVlxSearchCondition* target = copy.get();
+    for (const TVlxSearchCondition* node = Next.get(); node; node = node->Next.get()) {
+        target->Next = std::make_unique<TVlxSearchCondition>(node->FirstTerm->Clone());
+        target = target->Next.get();
+    }
     return copy;
 }
 
 void TVlxSearchCondition::RenameTable(const std::string& oldName, const std::string& newName)
 {
+    const TSqlNesting nesting;
     for (TVlxSearchCondition* node = this; node; node = node->Next.get())
         node->FirstTerm->RenameTable(oldName, newName);
 }
 
 void TVlxSearchCondition::Accept(TVlxSyntaxNodeVisitor& visitor)
 {
-    visitor.Visit(*this);
-    FirstTerm->Accept(visitor);
-    if (Next)
-        Next->Accept(visitor);
+    const TSqlNesting nesting;
+    for (TVlxSearchCondition* node = this; node; node = node->Next.get()) {
+        visitor.Visit(*node);
+        node->FirstTerm->Accept(visitor);
+    }
 }
 
+// The rest of the chain first, from its last branch back to this one.
 void TVlxSearchCondition::Simplify()
 {
-    if (Next)
-        Next->Simplify();
-    for (TVlxBooleanTerm* term = FirstTerm.get(); term; term = term->Next.get())
-        term->Factor->Simplify();
-    SimplifyTerms();
-    UnwrapSingleNested();
-    FoldNullSafeEquality();
+    const TSqlNesting nesting;
+    std::vector<TVlxSearchCondition*> branches;
+    for (TVlxSearchCondition* node = this; node; node = node->Next.get())
+        branches.push_back(node);
+    for (auto branch = branches.rbegin(); branch != branches.rend(); ++branch) {
+        TVlxSearchCondition& node = **branch;
+        for (TVlxBooleanTerm* term = node.FirstTerm.get(); term; term = term->Next.get())
+            term->Factor->Simplify();
+        node.SimplifyTerms();
+        node.UnwrapSingleNested();
+        node.FoldNullSafeEquality();
+    }
 }
 
 // A bracketed single predicate that is not negated stands for itself.

@@ -5,6 +5,7 @@
 
 #include "SysUnicode.h"
 #include "VlxSqlErrors.h"
+#include "VlxSqlLimits.h"
 #include "VlxSqlVocabulary.h"
 
 namespace {
@@ -107,31 +108,41 @@ std::u16string TVlxBooleanFactor::LikeLanguageText() const
 std::u16string TVlxBooleanTerm::GetSqlText() const
 {
     std::u16string text;
-    for (const TVlxBooleanTerm* node = this; node; node = node->Next.get())
+    for (const TVlxBooleanTerm* node = this; node; node = node->Next.get()) {
         text += (node == this ? u"" : u" AND ") + node->Factor->GetSqlText();
+        VlxSqlLimits::CheckTextLength(text);
+    }
     return text;
 }
 
 std::u16string TVlxBooleanTerm::GetLanguageText() const
 {
     std::u16string text;
-    for (const TVlxBooleanTerm* node = this; node; node = node->Next.get())
+    for (const TVlxBooleanTerm* node = this; node; node = node->Next.get()) {
         text += (node == this ? u"" : u" AND ") + node->Factor->GetLanguageText();
+        VlxSqlLimits::CheckTextLength(text);
+    }
     return text;
 }
 
 std::u16string TVlxSearchCondition::GetSqlText() const
 {
+    const TSqlNesting nesting;
     std::u16string text;
-    for (const TVlxSearchCondition* node = this; node; node = node->Next.get())
+    for (const TVlxSearchCondition* node = this; node; node = node->Next.get()) {
         text += (node == this ? u"" : u" OR ") + node->FirstTerm->GetSqlText();
+        VlxSqlLimits::CheckTextLength(text);
+    }
     return text;
 }
 
 std::u16string TVlxSearchCondition::GetLanguageText() const
 {
+    const TSqlNesting nesting;
     std::u16string text;
-    for (const TVlxSearchCondition* node = this; node; node = node->Next.get())
+    for (const TVlxSearchCondition* node = this; node; node = node->Next.get()) {
         text += (node == this ? u"" : u" OR ") + node->FirstTerm->GetLanguageText();
+        VlxSqlLimits::CheckTextLength(text);
+    }
     return text;
 }

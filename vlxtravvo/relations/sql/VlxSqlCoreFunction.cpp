@@ -102,9 +102,36 @@ std::u16string TVlxCoreFunction::GetSqlText() const
     return Text(true);
 }
 
+// The built-ins that make NULL of a NULL argument themselves: the date
+// parts and the numbers.
+bool TVlxCoreFunction::KeepsNull() const
+{
+    switch (Code(Section, Number)) {
+    case Code(200, 1):
+    case Code(200, 2):
+    case Code(200, 3):
+    case Code(200, 5):
+    case Code(200, 6):
+    case Code(200, 7):
+    case Code(200, 10):
+    case Code(200, 11):
+    case Code(200, 12):
+    case Code(200, 13):
+    case Code(200, 15):
+    case Code(200, 16):
+    case Code(202, 1):
+    case Code(202, 4):
+    case Code(207, 22):
+        return true;
+    default:
+        return IsAggregate();
+    }
+}
+
 std::u16string TVlxCoreFunction::GetLanguageText() const
 {
-    return Text(false);
+    const std::u16string call = Text(false);
+    return KeepsNull() ? call : VlxSqlNulls::KeepNull(call, Arguments);
 }
 
 void TVlxCoreFunction::Bind(const TSqlBinding& binding)

@@ -4,6 +4,9 @@
 #include "SysUnicode.h"
 #include "VlxCommon.h"
 #include "VlxMessages.h"
+#include "VlxServices.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -49,4 +52,11 @@ void SqlRaiseEngineError(int32_t code, const std::string& text)
 void SqlRaiseCommandError(int32_t code, const std::string& text)
 {
     throw ESqlCommand(code, AnsiToWide(text));
+}
+
+int16_t SqlRecordSyntaxError(TVlxServices& services, const ESqlParser& error)
+{
+    services.SetSourceError(error.ErrorCode, error.Argument, true, error.LineText,
+                            static_cast<uint16_t>(std::clamp(error.LineColumn, 0, 0xFFFF)));
+    return static_cast<int16_t>(-error.ErrorCode);
 }

@@ -62,3 +62,9 @@ public:
 
 // Raises ESqlCommand with the code and the 8-bit argument as wide text.
 [[noreturn]] void SqlRaiseCommandError(int32_t code, const std::string& text);
+
+class TVlxServices;
+
+// Records a syntax error in the session's error state with its line and
+// column, as a source error; answers the negative code.
+int16_t SqlRecordSyntaxError(TVlxServices& services, const ESqlParser& error);

@@ -1,9 +1,28 @@
 // The SQL side of a cursor filter: parse, simplify, bind, write as engine-language text.
 #include "VlxSqlFilter.h"
 
+#include "SysUnicode.h"
 #include "VlxServices.h"
 #include "VlxSolver.h"
+#include "VlxSqlErrors.h"
 #include "VlxSqlParser.h"
+
+namespace {
+
+constexpr int32_t kNotUsableHere = 82;
+
+// Refuses the predicates the engine language has no counterpart of: a
+// sub-query and CONTAINS, named by their SQL text.
+class TFilterPredicates : public TVlxSyntaxNodeVisitor {
+public:
+    void Visit(TObject& node) override
+    {
+        if (dynamic_cast<TVlxSqlSubQueryComparison*>(&node) || dynamic_cast<TVlxSqlFulltextPredicate*>(&node))
+            SqlRaiseEngineError(kNotUsableHere, WideToAnsi(static_cast<TVlxBooleanFactor&>(node).GetSqlText()));
+    }
+};
+
+} // namespace
 
 namespace VlxSqlFilter {
 
@@ -21,9 +40,12 @@ std::u16string TranslateFilter(TVlxServices& session, TVlxDbContext& context, co
     TSqlParser parser;
     parser.Text = condition;
     parser.LocalNumberFormat = true;
+    parser.RefuseUnterminated = true;
     std::unique_ptr<TVlxSearchCondition> tree = parser.ParseCondition(&session);
     parser.ExpectEnd();
     tree->Simplify();
+    TFilterPredicates refusals;
+    tree->Accept(refusals);
     TVlxSolver* solver = session.Solver();
     const uint8_t strict = solver ? solver->SetStrictTypes(1) : 0;
     try {

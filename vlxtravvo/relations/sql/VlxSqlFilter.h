@@ -1,8 +1,11 @@
 // The SQL side of a cursor filter written in SQL: the whole text read as
-// one search condition (the locale's decimal separator allowed in numbers),
+// one search condition (the locale's decimal separator allowed in numbers;
+// a string, quoted name or comment that the end cuts off refused),
 // simplified, bound to the cursor's evaluation context and written as the
 // engine-language condition that the cursor compiles and runs.  The solver
-// types strictly while binding and writing, and gets its setting back.
+// types strictly while binding and writing, and gets its setting back.  A
+// sub-query or CONTAINS, which the engine language cannot run, is refused
+// with 82 ("The command ... must not be used here") and its SQL text.
 //
 // Raises what the parser and binding raise (ESqlParser, EVlxEngine); the
 // cursor turns them into its answer.  Uses the parser and the condition

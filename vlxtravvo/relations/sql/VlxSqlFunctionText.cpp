@@ -7,6 +7,7 @@
 #include "EasyObjects.h"
 #include "SysUnicode.h"
 #include "VlxLanguageTypes.h"
+#include "VlxSqlLimits.h"
 #include "VlxSqlVocabulary.h"
 
 namespace {
@@ -77,6 +78,29 @@ std::u16string Text(const TVlxExpression* expression, bool sql)
     return sql ? expression->GetSqlText() : expression->GetLanguageText();
 }
 
+// The engine language's counterparts of these make a value of NULL: an
+// empty text, 0, or an error.
+bool LosesNull(uint8_t kind)
+{
+    switch (kind) {
+    case sfnUpper:
+    case sfnLower:
+    case sfnLen:
+    case sfnCharLength:
+    case sfnSubstring:
+    case sfnTrimBoth:
+    case sfnTrimLeading:
+    case sfnTrimTrailing:
+    case sfnMakeDate:
+    case sfnMakeDateTime:
+    case sfnMakeTime:
+    case sfnCast:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::u16string TSqlStdFunction::CallText(const std::u16string& name, bool sql,
@@ -121,6 +145,13 @@ std::u16string TSqlStdFunction::GetSqlText() const
 }
 
 std::u16string TSqlStdFunction::GetLanguageText() const
+{
+    const std::u16string call = CallLanguageText();
+    VlxSqlLimits::CheckTextLength(call);
+    return LosesNull(Kind) ? VlxSqlNulls::KeepNull(call, Arguments) : call;
+}
+
+std::u16string TSqlStdFunction::CallLanguageText() const
 {
     const TVlxExpression* a = GetArgument(0);
     const TVlxExpression* b = GetArgument(1);
@@ -175,7 +206,9 @@ std::u16string TSqlCastFunction::GetLanguageText() const
 {
     const uint8_t sqlType = Target ? Target->SqlType : static_cast<uint8_t>(sdtNone);
     const int32_t type = VlxSqlNodes::LanguageType(VlxSqlVocabulary::SqlTypeToColumnType(sqlType));
-    return u"(" + Text(GetArgument(0), false) + u" AS " + AnsiToWide(Vlx02::EasyTypeToName(type)) + u")";
+    return VlxSqlNulls::KeepNull(
+        u"(" + Text(GetArgument(0), false) + u" AS " + AnsiToWide(Vlx02::EasyTypeToName(type)) + u")",
+        Arguments);
 }
 
 std::u16string TSqlPickFunction::GetSqlText() const

@@ -27,6 +27,15 @@
 
 class TVlxCoreSolver;
 
+namespace VlxSqlNulls {
+// Appends, without repeats, the engine-language texts whose NULL makes the
+// expression NULL on the SQL tree (see VlxSqlNullText.cpp).
+void CollectSources(const TVlxExpression& expression, std::vector<std::u16string>& sources);
+// The engine-language text of a call that is NULL exactly when one of the
+// arguments is: the call itself when no argument can be NULL.
+std::u16string KeepNull(const std::u16string& call, const std::vector<std::unique_ptr<TVlxExpression>>& arguments);
+} // namespace VlxSqlNulls
+
 // Function kinds of the standard functions.
 enum : uint8_t {
     sfnMax = 1,
@@ -100,7 +109,10 @@ public:
     explicit TSqlStdFunction(uint8_t kind);
 
     bool IsAggregate() const override;
+    bool IsNullOfArguments() const override { return !IsAggregate(); }
     void Evaluate(TVlxVariant& result, int16_t& rating) override;
+    // A function whose counterpart makes a value of NULL is written to
+    // keep NULL (VlxSqlNulls::KeepNull).
     std::u16string GetLanguageText() const override;
     std::u16string GetSqlText() const override;
     void CreateCopy(const TVlxFunction& source) override;
@@ -129,6 +141,8 @@ protected:
 
 private:
     void EvaluateScalar(TVlxVariant& result);
+    // The counterpart's call as the Parts write it.
+    std::u16string CallLanguageText() const;
 };
 
 class TSqlCastFunction : public TSqlStdFunction {
@@ -192,7 +206,10 @@ public:
 
     bool IsConstant() const override;
     bool IsAggregate() const override { return Section == 236; }
+    bool IsNullOfArguments() const override { return !IsAggregate(); }
     void Evaluate(TVlxVariant& result, int16_t& rating) override;
+    // The built-in's call, written to keep NULL where the built-in makes a
+    // value of NULL (VlxSqlNulls::KeepNull).
     std::u16string GetLanguageText() const override;
     std::u16string GetSqlText() const override;
     void CreateCopy(const TVlxFunction& source) override;
@@ -210,6 +227,8 @@ public:
 
 private:
     std::u16string Text(bool sql) const;
+    // The engine's built-in itself makes NULL of a NULL argument.
+    bool KeepsNull() const;
     void CheckArgument(const TSqlBinding& binding, int32_t index, int32_t parameterType);
 };
 

@@ -5,10 +5,16 @@
 // error is an exception at the current token's row and column (ESqlParser,
 // EVlxSqlUnexpectedToken).
 //
-// Calling order: create, assign Text (and LocalNumberFormat where wanted),
-// then ParseCondition, or Start followed by ParseExpression; then ExpectEnd
-// where the whole text must be consumed.  The trees outlive the parser; a
-// parser that raised is only inspected (row, column), never reused.
+// Calling order: create, assign Text (and LocalNumberFormat and
+// RefuseUnterminated where wanted), then ParseCondition, or Start followed
+// by ParseExpression; then ExpectEnd where the whole text must be consumed.
+// The trees outlive the parser; a parser that raised is only inspected
+// (row, column), never reused.
+//
+// Chains (OR, AND, + and -, *, /, UNION, EXCEPT, INTERSECT) are read in
+// loops; brackets, calls, CASE, sub-queries and joins nest at most
+// VlxSqlLimits::kMaxNesting levels deep (ESqlParser 60 at the token that
+// goes deeper).
 //
 // No statement is parsed: a query occurs only inside a condition, as a
 // sub-query (VlxSqlParserQueries.cpp).
@@ -83,6 +89,11 @@ public:
     TVlxServices* Session = nullptr; // not owned
     bool QuestionMarkParameters = false;
     bool LocalNumberFormat = false;
+    // A string, a quoted or bracketed name or a block comment that the end
+    // of the text cuts off is refused (ESqlParser 97 at its start) instead
+    // of ending there: for texts being set now, while stored texts read as
+    // they always did.
+    bool RefuseUnterminated = false;
     std::u16string Text;
     int32_t ParameterCount = 0;
     int32_t Position = 0; // next unread character, 1-based
@@ -91,6 +102,19 @@ public:
     TSqlToken Token = sqEndOfStatement;
 
 private:
+    // One level deeper in the grammar for as long as it lives; raises 60 at
+    // the current token past the limit.
+    class TLevel {
+    public:
+        explicit TLevel(TSqlParser& parser);
+        ~TLevel();
+        TLevel(const TLevel&) = delete;
+        TLevel& operator=(const TLevel&) = delete;
+
+    private:
+        TSqlParser& parser_;
+    };
+
     struct TSavedState {
         int32_t Position = 0;
         TSqlToken Token = sqEndOfStatement;
@@ -110,6 +134,8 @@ private:
     void ScanParameter();
     void SkipLineComment();
     void SkipBlockComment();
+    // Raises 97 for the unterminated block that starts at TokenStart.
+    [[noreturn]] void RaiseUnterminated() const;
 
     // Grammar rules.
     std::unique_ptr<TVlxSearchCondition> SearchCondition();
@@ -152,6 +178,7 @@ private:
     std::string TokenTextAnsi() const;
 
     TSavedState saved_;
+    int32_t nesting_ = 0;
 };
 
 namespace VlxSqlParse {

@@ -1,7 +1,9 @@
 // The grammar of sub-queries and of the full-text predicate: queries with
 // their sort lists, table expressions and terms (UNION, EXCEPT, INTERSECT),
 // table primitives, select expressions, FROM lists with joins.  Every list
-// skips one "," in front of each of its items, the first included.
+// skips one "," in front of each of its items, the first included.  Set
+// operators chain in loops; a table primitive, a table reference and each
+// join take one level of nesting.
 #include "VlxSqlParser.h"
 
 #include "SysNumbers.h"
@@ -11,9 +13,6 @@ namespace {
 constexpr int16_t kSyntaxError = 25;
 constexpr int16_t kUnknownIdentifier = 50;
 constexpr int16_t kTableNameExpected = 58;
-
-// The argument of error 25 for a bad TOP count.
-const std::string kControlArgument(1, '\x02');
 
 } // namespace
 
@@ -91,28 +90,30 @@ void TSqlParser::SetOperatorOptions(bool& all, std::vector<std::string>& columns
 }
 
 // table-expression: table-term [(UNION | EXCEPT) [ALL] [CORRESPONDING [BY
-// column-list]] table-expression]
+// column-list]] table-expression], a right-linked chain whose nodes hold
+// the operator after their term.
 std::unique_ptr<TVlxSqlTableExpression> TSqlParser::TableExpression()
 {
     auto expression = std::make_unique<TVlxSqlTableExpression>(TableTerm());
-    if (Token == sqUnion || Token == sqExcept) {
-        expression->IsUnion = Token == sqUnion;
+    for (TVlxSqlTableExpression* last = expression.get(); Token == sqUnion || Token == sqExcept;
+         last = last->Next.get()) {
+        last->IsUnion = Token == sqUnion;
         NextToken();
-        SetOperatorOptions(expression->All, expression->CorrespondingColumns);
-        expression->Next = TableExpression();
+        SetOperatorOptions(last->All, last->CorrespondingColumns);
+        last->Next = std::make_unique<TVlxSqlTableExpression>(TableTerm());
     }
     return expression;
 }
 
 // table-term: table-primitive [INTERSECT [ALL] [CORRESPONDING ...]
-// table-term]
+// table-term], a right-linked chain.
 std::unique_ptr<TVlxSqlTableTerm> TSqlParser::TableTerm()
 {
     auto term = std::make_unique<TVlxSqlTableTerm>(TablePrimitive());
-    if (Token == sqIntersect) {
+    for (TVlxSqlTableTerm* last = term.get(); Token == sqIntersect; last = last->Next.get()) {
         NextToken();
-        SetOperatorOptions(term->All, term->CorrespondingColumns);
-        term->Next = TableTerm();
+        SetOperatorOptions(last->All, last->CorrespondingColumns);
+        last->Next = std::make_unique<TVlxSqlTableTerm>(TablePrimitive());
     }
     return term;
 }
@@ -120,6 +121,7 @@ std::unique_ptr<TVlxSqlTableTerm> TSqlParser::TableTerm()
 // table-primitive: "(" table-expression ")" | TABLE name | select-expression
 std::unique_ptr<TVlxSqlTablePrimitive> TSqlParser::TablePrimitive()
 {
+    const TLevel level(*this);
     if (Token == sqOpenParen) {
         NextToken();
         auto nested = std::make_unique<TVlxSqlTableSimplePrimitive>(std::string());
@@ -153,7 +155,7 @@ std::unique_ptr<TVlxSqlSelectExpression> TSqlParser::SelectExpression()
         Check(sqNumber);
         int64_t top = 0;
         if (!TryStrToInt64(TokenTextAnsi(), top) || top < INT32_MIN || top > INT32_MAX)
-            RaiseSyntaxError(kSyntaxError, kControlArgument);
+            RaiseSyntaxError(kSyntaxError, "TOP " + TokenTextAnsi());
         select->Top = static_cast<int32_t>(top);
         NextToken();
     }
@@ -248,6 +250,7 @@ std::string TSqlParser::DottedName()
 // [join-tail]
 std::unique_ptr<TVlxSqlTableReference> TSqlParser::TableReference()
 {
+    const TLevel level(*this);
     std::unique_ptr<TVlxSqlTableReference> reference;
     if (Token == sqOpenParen) {
         NextToken();
@@ -279,10 +282,13 @@ std::string TSqlParser::TableName()
 }
 
 // join-tail: ([INNER] | LEFT [OUTER] | RIGHT [OUTER] | FULL [OUTER]) JOIN
-// table-reference ON condition, repeated: joins chain to the left.
+// table-reference ON condition, repeated: joins chain to the left, so each
+// join is one level deeper.
 std::unique_ptr<TVlxSqlTableReference> TSqlParser::JoinTail(std::unique_ptr<TVlxSqlTableReference> left)
 {
+    std::vector<std::unique_ptr<TLevel>> levels;
     while (IsJoinWord()) {
+        levels.push_back(std::make_unique<TLevel>(*this));
         auto join = std::make_unique<TVlxSqlTableReference>(std::string());
         join->IsJoin = true;
         join->Left = std::move(left);

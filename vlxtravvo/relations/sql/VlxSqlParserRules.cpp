@@ -1,7 +1,10 @@
 // The grammar half of TSqlParser: search conditions and value expressions by
 // recursive descent.  Every rule answers a new node that the caller owns; a
-// node under construction is freed when a rule raises.
+// node under construction is freed when a rule raises.  Chains are read in
+// loops that append to the chain's last node; the rules where the grammar
+// nests (a predicate, an operand) take one level each.
 #include "VlxSqlErrors.h"
+#include "VlxSqlLimits.h"
 #include "VlxSqlParser.h"
 
 #include "SysNumbers.h"
@@ -20,9 +23,6 @@ constexpr int16_t kIncompleteExpression = 41;
 constexpr int16_t kInvalidNumber = 46;
 constexpr int16_t kInvalidTimeStamp = 158;
 constexpr int16_t kUnknownIdentifier = 50;
-
-// The argument of error 25 for a bad TOP count or ESCAPE character.
-const std::string kControlArgument(1, '\x02');
 
 int32_t CountChar(const std::u16string& text, char16_t c)
 {
@@ -55,6 +55,18 @@ std::u16string ReduceQualifier(const std::u16string& qualifier)
 }
 
 } // namespace VlxSqlParse
+
+TSqlParser::TLevel::TLevel(TSqlParser& parser) : parser_(parser)
+{
+    if (parser_.nesting_ >= VlxSqlLimits::kMaxNesting)
+        parser_.RaiseSyntaxError(VlxSqlLimits::kTooComplex, std::string());
+    ++parser_.nesting_;
+}
+
+TSqlParser::TLevel::~TLevel()
+{
+    --parser_.nesting_;
+}
 
 void TSqlParser::Start(TVlxServices* session)
 {
@@ -98,30 +110,32 @@ void TSqlParser::CheckName()
         Unexpected(sqName);
 }
 
-// search-condition: boolean-term [OR search-condition]
+// search-condition: boolean-term [OR search-condition], a right-linked
+// chain.
 std::unique_ptr<TVlxSearchCondition> TSqlParser::SearchCondition()
 {
     auto condition = std::make_unique<TVlxSearchCondition>(BooleanTerm());
-    if (Token == sqOr) {
+    for (TVlxSearchCondition* last = condition.get(); Token == sqOr; last = last->Next.get()) {
         NextToken();
-        condition->Next = SearchCondition();
+        last->Next = std::make_unique<TVlxSearchCondition>(BooleanTerm());
     }
     return condition;
 }
 
-// boolean-term: boolean-factor [AND boolean-term]
+// boolean-term: boolean-factor [AND boolean-term], a right-linked chain.
 std::unique_ptr<TVlxBooleanTerm> TSqlParser::BooleanTerm()
 {
     auto term = std::make_unique<TVlxBooleanTerm>(BooleanFactor());
-    if (Token == sqAnd) {
+    for (TVlxBooleanTerm* last = term.get(); Token == sqAnd; last = last->Next.get()) {
         NextToken();
-        term->Next = BooleanTerm();
+        last->Next = std::make_unique<TVlxBooleanTerm>(BooleanFactor());
     }
     return term;
 }
 
 std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
 {
+    const TLevel level(*this);
     uint8_t negated = 0;
     if (Token == sqNot) {
         negated = 1;
@@ -233,8 +247,12 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
     if (code == scoLike && Token == sqEscape) {
         NextToken();
         Check(sqString);
-        if (TokenText.size() != 1)
-            RaiseSyntaxError(kSyntaxError, kControlArgument);
+        if (TokenText.size() != 1) {
+            std::u16string written = u"ESCAPE '";
+            for (const char16_t c : TokenText)
+                written += c == u'\'' ? u"''" : std::u16string(1, c);
+            RaiseSyntaxError(kSyntaxError, WideToAnsi(written + u"'"));
+        }
         factor->EscapeChar = TokenText[0];
         NextToken();
     }
@@ -253,47 +271,49 @@ std::unique_ptr<TVlxSqlValueSet> TSqlParser::ValueList()
     return set;
 }
 
-// expression: term [("+" | "-") expression]; "||" is the plus token.
+// expression: term [("+" | "-") expression], a right-linked chain whose
+// nodes hold the operator after their term; "||" is the plus token.
 std::unique_ptr<TVlxExpression> TSqlParser::Expression()
 {
     auto expression = std::make_unique<TVlxExpression>(Term());
-    if (Token == sqPlus || Token == sqMinus) {
-        expression->Operator = Token == sqPlus ? 0 : 1;
+    for (TVlxExpression* last = expression.get(); Token == sqPlus || Token == sqMinus;
+         last = last->Next.get()) {
+        last->Operator = Token == sqPlus ? 0 : 1;
         NextToken();
-        expression->Next = Expression();
+        last->Next = std::make_unique<TVlxExpression>(Term());
     }
     return expression;
 }
 
-// term: factor [("*" | "/" | DIV | MOD) term]
+// term: factor [("*" | "/" | DIV | MOD) term], a right-linked chain.
 std::unique_ptr<TVlxTerm> TSqlParser::Term()
 {
     auto term = std::make_unique<TVlxTerm>(Factor());
-    uint8_t code;
-    switch (Token) {
-    case sqStar:
-        code = 0;
-        break;
-    case sqSlash:
-        code = 1;
-        break;
-    case sqDiv:
-        code = 2;
-        break;
-    case sqMod:
-        code = 3;
-        break;
-    default:
-        return term;
+    for (TVlxTerm* last = term.get();; last = last->Next.get()) {
+        switch (Token) {
+        case sqStar:
+            last->Operator = 0;
+            break;
+        case sqSlash:
+            last->Operator = 1;
+            break;
+        case sqDiv:
+            last->Operator = 2;
+            break;
+        case sqMod:
+            last->Operator = 3;
+            break;
+        default:
+            return term;
+        }
+        NextToken();
+        last->Next = std::make_unique<TVlxTerm>(Factor());
     }
-    term->Operator = code;
-    NextToken();
-    term->Next = Term();
-    return term;
 }
 
 std::unique_ptr<TVlxFactor> TSqlParser::Factor()
 {
+    const TLevel level(*this);
     uint8_t sign = 0;
     if (Token == sqPlus) {
         sign = 2;

@@ -13,6 +13,9 @@ namespace {
 std::atomic<char16_t> gLocaleDecimalSeparator {u'.'};
 
 constexpr int16_t kIllegalToken = 45;
+constexpr int16_t kNotTerminated = 97;
+// How much of an unterminated block its message shows.
+constexpr size_t kShownBlockLength = 20;
 
 bool IsWhite(char16_t c)
 {
@@ -206,7 +209,8 @@ void TSqlParser::ScanNumber()
 
 // Inside quotes the quote written twice is one quote; inside brackets an
 // opening bracket written twice is one, and a closing bracket always closes.
-// The end of the text ends the token without an error.
+// The end of the text ends the token, an error only when RefuseUnterminated
+// is set.
 void TSqlParser::ScanQuoted(char16_t opening)
 {
     const char16_t closing = opening == u'[' ? u']' : opening;
@@ -225,6 +229,8 @@ void TSqlParser::ScanQuoted(char16_t opening)
             return;
         TokenText += c;
     }
+    if (RefuseUnterminated)
+        RaiseUnterminated();
 }
 
 void TSqlParser::ScanIdentifier()
@@ -262,7 +268,7 @@ void TSqlParser::SkipLineComment()
 }
 
 // Ends after the first "*/" that begins after the opening "/*", or at the
-// end of the text.
+// end of the text (an error only when RefuseUnterminated is set).
 void TSqlParser::SkipBlockComment()
 {
     Position += 2;
@@ -273,6 +279,17 @@ void TSqlParser::SkipBlockComment()
         }
         ++Position;
     }
+    if (RefuseUnterminated)
+        RaiseUnterminated();
+}
+
+// The block from TokenStart to the end of the text, shortened.
+void TSqlParser::RaiseUnterminated() const
+{
+    std::u16string block = Text.substr(static_cast<size_t>(TokenStart - 1));
+    if (block.size() > kShownBlockLength)
+        block = block.substr(0, kShownBlockLength) + u"...";
+    RaiseSyntaxError(kNotTerminated, WideToAnsi(block));
 }
 
 void TSqlParser::SaveState()

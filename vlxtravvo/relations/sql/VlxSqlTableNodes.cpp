@@ -1,13 +1,16 @@
 // The table side of a query: sort keys, FROM lists with joins,
 // select elements, table primitives (SELECT, TABLE name, a parenthesised
 // table expression), INTERSECT terms and UNION / EXCEPT expressions, with
-// their texts, copies, renaming, binding and simplification.
+// their texts, copies, renaming, binding and simplification.  The set
+// operator chains are walked in loops; table expressions and references
+// take a level of TSqlNesting per walk.
 #include "VlxSqlCommand.h"
 
 #include "SysUnicode.h"
 #include "TStringList.h"
 #include "VlxCollate.h"
 #include "VlxRelation.h"
+#include "VlxSqlLimits.h"
 
 namespace {
 
@@ -23,6 +26,16 @@ std::string JoinComma(const std::string& a, const std::string& b)
     if (b.empty())
         return a;
     return a + "," + b;
+}
+
+// names becomes JoinComma(names, more) in place.
+void AppendComma(std::string& names, const std::string& more)
+{
+    if (more.empty())
+        return;
+    if (!names.empty())
+        names += ',';
+    names += more;
 }
 
 template <typename T> std::unique_ptr<T> CloneOf(const std::unique_ptr<T>& node)
@@ -85,6 +98,7 @@ TVlxSqlTableReference::~TVlxSqlTableReference() = default;
 
 std::unique_ptr<TVlxSqlTableReference> TVlxSqlTableReference::Clone() const
 {
+    const TSqlNesting nesting;
     auto copy = std::make_unique<TVlxSqlTableReference>(TableName);
     copy->Alias = Alias;
     copy->SourceName = SourceName;
@@ -103,6 +117,7 @@ std::string TVlxSqlTableReference::GetName() const
 
 bool TVlxSqlTableReference::ReferencesTable(const std::string& name) const
 {
+    const TSqlNesting nesting;
     if (IsJoin)
         return (Left && Left->ReferencesTable(name)) || (Right && Right->ReferencesTable(name));
     return VlxSqlCommands::SameTableName(name, TableName) || VlxSqlCommands::SameTableName(name, GetName())
@@ -111,6 +126,7 @@ bool TVlxSqlTableReference::ReferencesTable(const std::string& name) const
 
 std::string TVlxSqlTableReference::GetSourceNames() const
 {
+    const TSqlNesting nesting;
     if (IsJoin)
         return JoinComma(Left ? Left->GetSourceNames() : "", Right ? Right->GetSourceNames() : "");
     return Quoted(GetName());
@@ -118,6 +134,7 @@ std::string TVlxSqlTableReference::GetSourceNames() const
 
 std::string TVlxSqlTableReference::GetAliasNames() const
 {
+    const TSqlNesting nesting;
     if (IsJoin)
         return JoinComma(Left ? Left->GetAliasNames() : "", Right ? Right->GetAliasNames() : "");
     return Quoted(Alias);
@@ -125,6 +142,7 @@ std::string TVlxSqlTableReference::GetAliasNames() const
 
 std::string TVlxSqlTableReference::GetTableNames() const
 {
+    const TSqlNesting nesting;
     if (JoinKind >= 1 && JoinKind <= 4)
         return JoinComma(Left ? Left->GetTableNames() : "", Right ? Right->GetTableNames() : "");
     return Quoted(GetName());
@@ -134,6 +152,7 @@ std::u16string TVlxSqlTableReference::GetSqlText() const
 {
     static const char16_t* const kJoinWords[5]
         = {u"JOIN", u"INNER JOIN", u"LEFT OUTER JOIN", u"RIGHT OUTER JOIN", u"FULL OUTER JOIN"};
+    const TSqlNesting nesting;
     std::u16string text;
     if (IsJoin)
         text = (Left ? Left->GetSqlText() : u"") + u" " + kJoinWords[JoinKind <= 4 ? JoinKind : 0] + u" "
@@ -150,6 +169,7 @@ void TVlxSqlTableReference::Bind(const TSqlBinding& binding)
 {
     if (!IsJoin)
         return;
+    const TSqlNesting nesting;
     const TSqlBinding plain {binding.Session, binding.Context, binding.Options, nullptr};
     if (Left)
         Left->Bind(binding);
@@ -161,6 +181,7 @@ void TVlxSqlTableReference::Bind(const TSqlBinding& binding)
 
 void TVlxSqlTableReference::RenameTable(const std::string& oldName, const std::string& newName)
 {
+    const TSqlNesting nesting;
     if (Left)
         Left->RenameTable(oldName, newName);
     if (Right)
@@ -171,6 +192,7 @@ void TVlxSqlTableReference::RenameTable(const std::string& oldName, const std::s
 
 void TVlxSqlTableReference::Accept(TVlxSyntaxNodeVisitor& visitor)
 {
+    const TSqlNesting nesting;
     if (Left)
         Left->Accept(visitor);
     if (Right)
@@ -181,6 +203,7 @@ void TVlxSqlTableReference::Accept(TVlxSyntaxNodeVisitor& visitor)
 
 void TVlxSqlTableReference::CollectAliases(std::vector<std::pair<std::string, std::string>>& pairs) const
 {
+    const TSqlNesting nesting;
     if (IsJoin) {
         if (Left)
             Left->CollectAliases(pairs);
@@ -200,7 +223,7 @@ std::string TVlxSqlTableReferenceList::GetAliasNames() const
 {
     std::string names;
     for (const auto& item : Items)
-        names = JoinComma(names, item->GetAliasNames());
+        AppendComma(names, item->GetAliasNames());
     return names;
 }
 
@@ -208,7 +231,7 @@ std::string TVlxSqlTableReferenceList::GetSourceNames() const
 {
     std::string names;
     for (const auto& item : Items)
-        names = JoinComma(names, item->GetSourceNames());
+        AppendComma(names, item->GetSourceNames());
     return names;
 }
 
@@ -216,7 +239,7 @@ std::string TVlxSqlTableReferenceList::GetTableNames() const
 {
     std::string names;
     for (const auto& item : Items)
-        names = JoinComma(names, item->GetTableNames());
+        AppendComma(names, item->GetTableNames());
     return names;
 }
 
@@ -467,27 +490,50 @@ TVlxSqlTableTerm::TVlxSqlTableTerm(std::unique_ptr<TVlxSqlTablePrimitive> primit
 {
 }
 
-TVlxSqlTableTerm::~TVlxSqlTableTerm() = default;
+TVlxSqlTableTerm::~TVlxSqlTableTerm()
+{
+    VlxSqlChains::FreeChain(*this);
+}
 
 std::unique_ptr<TVlxSqlTableTerm> TVlxSqlTableTerm::Clone() const
 {
-    auto copy = std::make_unique<TVlxSqlTableTerm>(CloneOf(Primitive));
-    copy->Next = CloneOf(Next);
-    copy->All = All;
-    copy->CorrespondingColumns = CorrespondingColumns;
+    std::unique_ptr<TVlxSqlTableTerm> copy;
+    TVlxSqlTableTerm* target = nullptr;
+    for (const TVlxSqlTableTerm* node = this; node; node = node->Next.get()) {
+        auto each = std::make_unique<TVlxSqlTableTerm>(CloneOf(node->Primitive));
+        each->All = node->All;
+        each->CorrespondingColumns = node->CorrespondingColumns;
+        TVlxSqlTableTerm* added = each.get();
+        if (target)
+            target->Next = std::move(each);
+        else
+            copy = std::move(each);
+        target = added;
+    }
     return copy;
 }
 
 std::u16string TVlxSqlTableTerm::GetSqlText() const
 {
-    std::u16string text = Primitive ? Primitive->GetSqlText() : u"";
-    if (Next)
-        text += u" INTERSECT " + Next->GetSqlText();
+    std::u16string text;
+    for (const TVlxSqlTableTerm* node = this; node; node = node->Next.get()) {
+        if (node != this)
+            text += u" INTERSECT ";
+        if (node->Primitive)
+            text += node->Primitive->GetSqlText();
+        VlxSqlLimits::CheckTextLength(text);
+    }
     return text;
 }
 
-// SELECT * FROM t (nothing else) becomes TABLE t.
 void TVlxSqlTableTerm::Simplify()
+{
+    for (TVlxSqlTableTerm* node = this; node; node = node->Next.get())
+        node->SimplifyPrimitive();
+}
+
+// SELECT * FROM t (nothing else) becomes TABLE t.
+void TVlxSqlTableTerm::SimplifyPrimitive()
 {
     auto* select = dynamic_cast<TVlxSqlSelectExpression*>(Primitive.get());
     if (select && !select->Distinct && select->Top == 0 && select->Elements.size() == 1
@@ -503,8 +549,6 @@ void TVlxSqlTableTerm::Simplify()
     }
     if (Primitive)
         Primitive->Simplify();
-    if (Next)
-        Next->Simplify();
 }
 
 TVlxSqlTableExpression::TVlxSqlTableExpression(std::unique_ptr<TVlxSqlTableTerm> firstTerm)
@@ -512,29 +556,55 @@ TVlxSqlTableExpression::TVlxSqlTableExpression(std::unique_ptr<TVlxSqlTableTerm>
 {
 }
 
-TVlxSqlTableExpression::~TVlxSqlTableExpression() = default;
+TVlxSqlTableExpression::~TVlxSqlTableExpression()
+{
+    VlxSqlChains::FreeChain(*this);
+}
 
 std::unique_ptr<TVlxSqlTableExpression> TVlxSqlTableExpression::Clone() const
 {
-    auto copy = std::make_unique<TVlxSqlTableExpression>(CloneOf(FirstTerm));
-    copy->Next = CloneOf(Next);
-    copy->IsUnion = IsUnion;
-    copy->All = All;
-    copy->CorrespondingColumns = CorrespondingColumns;
+    const TSqlNesting nesting;
+    std::unique_ptr<TVlxSqlTableExpression> copy;
+    TVlxSqlTableExpression* target = nullptr;
+    for (const TVlxSqlTableExpression* node = this; node; node = node->Next.get()) {
+        auto each = std::make_unique<TVlxSqlTableExpression>(CloneOf(node->FirstTerm));
+        each->IsUnion = node->IsUnion;
+        each->All = node->All;
+        each->CorrespondingColumns = node->CorrespondingColumns;
+        TVlxSqlTableExpression* added = each.get();
+        if (target)
+            target->Next = std::move(each);
+        else
+            copy = std::move(each);
+        target = added;
+    }
     return copy;
 }
 
 std::u16string TVlxSqlTableExpression::GetSqlText() const
 {
-    std::u16string text = FirstTerm ? FirstTerm->GetSqlText() : u"";
-    if (Next)
-        text += (IsUnion ? u" UNION " : u" EXCEPT ") + Next->GetSqlText();
+    const TSqlNesting nesting;
+    std::u16string text;
+    for (const TVlxSqlTableExpression* node = this; node; node = node->Next.get()) {
+        if (node->FirstTerm)
+            text += node->FirstTerm->GetSqlText();
+        if (node->Next)
+            text += node->IsUnion ? u" UNION " : u" EXCEPT ";
+        VlxSqlLimits::CheckTextLength(text);
+    }
     return text;
+}
+
+void TVlxSqlTableExpression::Simplify()
+{
+    const TSqlNesting nesting;
+    for (TVlxSqlTableExpression* node = this; node; node = node->Next.get())
+        node->SimplifyTerms();
 }
 
 // "(inner)" alone becomes the inner expression's term, when the inner
 // expression has no set operator of its own.
-void TVlxSqlTableExpression::Simplify()
+void TVlxSqlTableExpression::SimplifyTerms()
 {
     if (!Next && FirstTerm && !FirstTerm->Next) {
         auto* nested = dynamic_cast<TVlxSqlTableSimplePrimitive*>(FirstTerm->Primitive.get());
@@ -546,12 +616,11 @@ void TVlxSqlTableExpression::Simplify()
     }
     if (FirstTerm)
         FirstTerm->Simplify(); // and the rest of the chain
-    if (Next)
-        Next->Simplify();
 }
 
 void TVlxSqlTableExpression::Accept(TVlxSyntaxNodeVisitor& visitor)
 {
+    const TSqlNesting nesting;
     for (TVlxSqlTablePrimitive* primitive : Primitives())
         primitive->Accept(visitor);
 }
@@ -572,7 +641,7 @@ std::string TVlxSqlTableExpression::GetTableNames() const
 {
     std::string names;
     for (TVlxSqlTablePrimitive* primitive : Primitives())
-        names = JoinComma(names, primitive->GetTableNames());
+        AppendComma(names, primitive->GetTableNames());
     return names;
 }
 
@@ -580,6 +649,6 @@ std::string TVlxSqlTableExpression::GetAliasNames() const
 {
     std::string names;
     for (TVlxSqlTablePrimitive* primitive : Primitives())
-        names = JoinComma(names, primitive->GetAliasNames());
+        AppendComma(names, primitive->GetAliasNames());
     return names;
 }

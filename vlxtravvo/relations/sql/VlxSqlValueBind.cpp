@@ -13,6 +13,7 @@
 #include "VlxServices.h"
 #include "VlxSolver.h"
 #include "VlxSqlErrors.h"
+#include "VlxSqlLimits.h"
 #include "VlxSqlLiterals.h"
 #include "VlxSqlVocabulary.h"
 
@@ -110,10 +111,20 @@ int32_t LanguageType(uint8_t columnType)
     return Vlx02::ColumnTypeToEasyType(columnType);
 }
 
+void CheckNegatable(uint8_t columnType)
+{
+    if (columnType == ctNullLiteral || columnType == ctUnknown)
+        return;
+    const int32_t type = LanguageType(columnType);
+    if (type != ltNone && type != ltNothing && type != ltInteger && type != ltReal)
+        SqlRaiseEngineError(kOperatorNotAllowed, "- & " + ColumnTypeName(columnType));
+}
+
 } // namespace VlxSqlNodes
 
 void TVlxExpression::Bind(const TSqlBinding& binding)
 {
+    const TSqlNesting nesting;
     Session = &binding.Session;
     for (TVlxExpression* node = this; node; node = node->Next.get()) {
         node->Session = Session;
@@ -143,22 +154,28 @@ void TVlxSimpleFactor::Bind(const TSqlBinding& binding)
     case sfkFunction:
         Function->Bind(binding);
         ResultType = Function->ResultType;
-        return;
+        break;
     case sfkSubExpression:
         SubExpression->Bind(binding);
         ResultType = SubExpression->ResultType;
-        return;
+        break;
     case sfkLiteral:
-        return BindLiteral(binding);
+        BindLiteral(binding);
+        break;
     case sfkColumn:
-        return BindColumn(binding);
+        BindColumn(binding);
+        break;
     case sfkParameter:
-        return BindParameter();
+        BindParameter();
+        break;
     case sfkVariable:
-        return BindVariable(binding);
+        BindVariable(binding);
+        break;
     default:
         return;
     }
+    if (Sign == 1)
+        VlxSqlNodes::CheckNegatable(ResultType);
 }
 
 TVlxColumnDef* TVlxSimpleFactor::GetColumnDefinition() const

@@ -10,9 +10,14 @@
 #include "VlxServices.h"
 #include "VlxSolver.h"
 #include "VlxSqlErrors.h"
+#include "VlxSqlLimits.h"
+
+#include <limits>
 
 namespace {
 
+constexpr int32_t kOperatorNotAllowed = 42;
+constexpr int32_t kOutOfRange = 43;
 constexpr int32_t kNoValue = 161;
 
 [[noreturn]] void RaiseSolverError(TVlxSolver& solver, int16_t answer, bool withText)
@@ -22,6 +27,20 @@ constexpr int32_t kNoValue = 161;
 
 } // namespace
 
+namespace VlxSqlNodes {
+
+void NegateValue(TVlxVariant& value)
+{
+    if (VlxVariant::IsEmpty(value))
+        return;
+    if (value.Tag == vtInteger && value.Int == std::numeric_limits<int64_t>::min())
+        SqlRaiseEngineError(kOutOfRange, std::string());
+    if (!VlxVariant::Negate(value))
+        SqlRaiseEngineError(kOperatorNotAllowed, "- & " + Vlx02::EasyTypeToName(value.Tag));
+}
+
+} // namespace VlxSqlNodes
+
 void TVlxExpression::EvaluateValue(TVlxVariant& result)
 {
     int16_t rating = kNoRating;
@@ -30,6 +49,7 @@ void TVlxExpression::EvaluateValue(TVlxVariant& result)
 
 void TVlxExpression::Evaluate(TVlxVariant& result, int16_t& rating)
 {
+    const TSqlNesting nesting;
     FirstTerm->Evaluate(result, rating);
     TVlxSolver* solver = Session ? Session->Solver() : nullptr;
     TVlxVariant right;
@@ -114,7 +134,7 @@ void TVlxSimpleFactor::Evaluate(TVlxVariant& result, int16_t& rating)
         break;
     }
     if (Sign == 1)
-        VlxVariant::Negate(result);
+        VlxSqlNodes::NegateValue(result);
 }
 
 bool TVlxFunction::EvaluateArguments(TVlxVariant& result, int16_t& rating)

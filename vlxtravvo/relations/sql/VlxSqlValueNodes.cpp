@@ -2,6 +2,10 @@
 // structural equality, renaming of table qualifiers, table names, visits
 // and the queries over chains.  Rendering, binding and evaluation live in
 // VlxSqlValueText.cpp, VlxSqlValueBind.cpp and VlxSqlValueEval.cpp.
+//
+// Chains are walked in loops (also when they are copied and freed); every
+// walk of an expression takes one level of TSqlNesting, which bounds the
+// walks through sub-expressions, function arguments and CASE.
 #include "VlxSqlValueNodes.h"
 
 #include "SysUnicode.h"
@@ -9,6 +13,7 @@
 #include "VlxCollate.h"
 #include "VlxColumnDefs.h"
 #include "VlxLanguageTypes.h"
+#include "VlxSqlLimits.h"
 #include "VlxSqlVocabulary.h"
 
 namespace VlxSqlNodes {
@@ -75,7 +80,10 @@ TVlxExpression::TVlxExpression(std::unique_ptr<TVlxTerm> firstTerm)
 {
 }
 
-TVlxExpression::~TVlxExpression() = default;
+TVlxExpression::~TVlxExpression()
+{
+    VlxSqlChains::FreeChain(*this);
+}
 
 std::unique_ptr<TVlxExpression> TVlxExpression::Clone() const
 {
@@ -86,36 +94,54 @@ std::unique_ptr<TVlxExpression> TVlxExpression::Clone() const
 
 void TVlxExpression::CreateCopy(const TVlxExpression& source)
 {
-    Session = source.Session;
-    Operator = source.Operator;
-    ResultType = source.ResultType;
-    Value = source.Value;
-    FirstTerm = source.FirstTerm ? source.FirstTerm->Clone() : nullptr;
-    Next = source.Next ? source.Next->Clone() : nullptr;
+    const TSqlNesting nesting;
+    VlxSqlChains::FreeChain(*this);
+    TVlxExpression* target = this;
+    for (const TVlxExpression* node = &source; node; node = node->Next.get()) {
+        if (node != &source) {
+            target->Next = std::make_unique<TVlxExpression>();
+            target = target->Next.get();
+        }
+        target->Session = node->Session;
+        target->Operator = node->Operator;
+        target->ResultType = node->ResultType;
+        target->Value = node->Value;
+        target->FirstTerm = node->FirstTerm ? node->FirstTerm->Clone() : nullptr;
+    }
+}
+
+void TVlxExpression::CollectTableNames(std::vector<std::string>& names) const
+{
+    const TSqlNesting nesting;
+    for (const TVlxExpression* node = this; node; node = node->Next.get()) {
+        if (node->FirstTerm)
+            node->FirstTerm->CollectTableNames(names);
+    }
 }
 
 std::string TVlxExpression::GetTableNames() const
 {
     std::vector<std::string> names;
-    for (const TVlxExpression* node = this; node; node = node->Next.get()) {
-        if (node->FirstTerm)
-            node->FirstTerm->CollectTableNames(names);
-    }
+    CollectTableNames(names);
     return VlxSqlNodes::TableNamesText(std::move(names));
 }
 
 // A longer chain on the other side is not examined.
 bool TVlxExpression::IsEqual(const TVlxExpression& other) const
 {
-    if (Operator != other.Operator || !FirstTerm || !other.FirstTerm || !FirstTerm->IsEqual(*other.FirstTerm))
-        return false;
-    if (!Next)
-        return true;
-    return other.Next && Next->IsEqual(*other.Next);
+    const TSqlNesting nesting;
+    const TVlxExpression* theirs = &other;
+    for (const TVlxExpression* node = this; node; node = node->Next.get(), theirs = theirs->Next.get()) {
+        if (!theirs || node->Operator != theirs->Operator || !node->FirstTerm || !theirs->FirstTerm
+            || !node->FirstTerm->IsEqual(*theirs->FirstTerm))
+            return false;
+    }
+    return true;
 }
 
 void TVlxExpression::RenameTable(const std::string& oldName, const std::string& newName)
 {
+    const TSqlNesting nesting;
     for (TVlxExpression* node = this; node; node = node->Next.get()) {
         if (node->FirstTerm)
             node->FirstTerm->RenameTable(oldName, newName);
@@ -124,15 +150,17 @@ void TVlxExpression::RenameTable(const std::string& oldName, const std::string& 
 
 void TVlxExpression::Accept(TVlxSyntaxNodeVisitor& visitor)
 {
-    visitor.Visit(*this);
-    if (FirstTerm)
-        FirstTerm->Accept(visitor);
-    if (Next)
-        Next->Accept(visitor);
+    const TSqlNesting nesting;
+    for (TVlxExpression* node = this; node; node = node->Next.get()) {
+        visitor.Visit(*node);
+        if (node->FirstTerm)
+            node->FirstTerm->Accept(visitor);
+    }
 }
 
 void TVlxExpression::ColumnsToVariables()
 {
+    const TSqlNesting nesting;
     for (TVlxExpression* node = this; node; node = node->Next.get()) {
         for (TVlxTerm* term = node->FirstTerm.get(); term; term = term->Next.get())
             term->Factor->ColumnsToVariables();
@@ -141,6 +169,7 @@ void TVlxExpression::ColumnsToVariables()
 
 void TVlxExpression::ResetAggregates()
 {
+    const TSqlNesting nesting;
     for (TVlxExpression* node = this; node; node = node->Next.get()) {
         for (TVlxTerm* term = node->FirstTerm.get(); term; term = term->Next.get())
             term->Factor->ResetAggregates();
@@ -149,6 +178,7 @@ void TVlxExpression::ResetAggregates()
 
 void TVlxExpression::UpdateAggregates()
 {
+    const TSqlNesting nesting;
     for (TVlxExpression* node = this; node; node = node->Next.get()) {
         for (TVlxTerm* term = node->FirstTerm.get(); term; term = term->Next.get())
             term->Factor->UpdateAggregates();
@@ -183,6 +213,7 @@ bool TVlxExpression::IsAggregate() const
 
 bool TVlxExpression::IsConstant() const
 {
+    const TSqlNesting nesting;
     for (const TVlxExpression* node = this; node; node = node->Next.get()) {
         if (node->FirstTerm && !node->FirstTerm->IsConstant())
             return false;
@@ -201,17 +232,29 @@ TVlxTerm::TVlxTerm() : ResultType(ctUnknown) {}
 
 TVlxTerm::TVlxTerm(std::unique_ptr<TVlxFactor> factor) : Factor(std::move(factor)), ResultType(ctUnknown) {}
 
-TVlxTerm::~TVlxTerm() = default;
+TVlxTerm::~TVlxTerm()
+{
+    VlxSqlChains::FreeChain(*this);
+}
 
 std::unique_ptr<TVlxTerm> TVlxTerm::Clone() const
 {
-    auto copy = std::make_unique<TVlxTerm>();
-    copy->Solver = Solver;
-    copy->Operator = Operator;
-    copy->ResultType = ResultType;
-    copy->Value = Value;
-    copy->Factor = Factor ? Factor->Clone() : nullptr;
-    copy->Next = Next ? Next->Clone() : nullptr;
+    std::unique_ptr<TVlxTerm> copy;
+    TVlxTerm* target = nullptr;
+    for (const TVlxTerm* node = this; node; node = node->Next.get()) {
+        auto each = std::make_unique<TVlxTerm>();
+        each->Solver = node->Solver;
+        each->Operator = node->Operator;
+        each->ResultType = node->ResultType;
+        each->Value = node->Value;
+        each->Factor = node->Factor ? node->Factor->Clone() : nullptr;
+        TVlxTerm* added = each.get();
+        if (target)
+            target->Next = std::move(each);
+        else
+            copy = std::move(each);
+        target = added;
+    }
     return copy;
 }
 
@@ -223,11 +266,12 @@ void TVlxTerm::CollectTableNames(std::vector<std::string>& names) const
 
 bool TVlxTerm::IsEqual(const TVlxTerm& other) const
 {
-    if (Operator != other.Operator || !Factor->IsEqual(*other.Factor))
-        return false;
-    if (!Next)
-        return true;
-    return other.Next && Next->IsEqual(*other.Next);
+    const TVlxTerm* theirs = &other;
+    for (const TVlxTerm* node = this; node; node = node->Next.get(), theirs = theirs->Next.get()) {
+        if (!theirs || node->Operator != theirs->Operator || !node->Factor->IsEqual(*theirs->Factor))
+            return false;
+    }
+    return true;
 }
 
 void TVlxTerm::RenameTable(const std::string& oldName, const std::string& newName)
@@ -238,10 +282,10 @@ void TVlxTerm::RenameTable(const std::string& oldName, const std::string& newNam
 
 void TVlxTerm::Accept(TVlxSyntaxNodeVisitor& visitor)
 {
-    visitor.Visit(*this);
-    Factor->Accept(visitor);
-    if (Next)
-        Next->Accept(visitor);
+    for (TVlxTerm* node = this; node; node = node->Next.get()) {
+        visitor.Visit(*node);
+        node->Factor->Accept(visitor);
+    }
 }
 
 bool TVlxTerm::IsConstant() const
@@ -346,10 +390,7 @@ std::string TVlxSimpleFactor::GetLiteralTextAnsi() const
 void TVlxSimpleFactor::CollectTableNames(std::vector<std::string>& names) const
 {
     if (Kind == sfkSubExpression && SubExpression) {
-        for (const TVlxExpression* node = SubExpression.get(); node; node = node->Next.get()) {
-            if (node->FirstTerm)
-                node->FirstTerm->CollectTableNames(names);
-        }
+        SubExpression->CollectTableNames(names);
     } else if (Kind == sfkFunction && Function) {
         Function->CollectTableNames(names);
     } else if (Kind == sfkColumn) {
@@ -507,12 +548,8 @@ TVlxExpression* TVlxFunction::GetArgument(int32_t index) const
 
 void TVlxFunction::CollectTableNames(std::vector<std::string>& names) const
 {
-    for (const auto& argument : Arguments) {
-        for (const TVlxExpression* node = argument.get(); node; node = node->Next.get()) {
-            if (node->FirstTerm)
-                node->FirstTerm->CollectTableNames(names);
-        }
-    }
+    for (const auto& argument : Arguments)
+        argument->CollectTableNames(names);
 }
 
 void TVlxFunction::Accept(TVlxSyntaxNodeVisitor& visitor)

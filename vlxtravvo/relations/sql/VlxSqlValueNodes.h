@@ -124,6 +124,8 @@ public:
     std::u16string GetLanguageText() const;
     // The table qualifiers used, as a sorted comma text without duplicates.
     std::string GetTableNames() const;
+    // Appends the qualifiers used (unsorted, with duplicates).
+    void CollectTableNames(std::vector<std::string>& names) const;
     bool IsEqual(const TVlxExpression& other) const;
     void RenameTable(const std::string& oldName, const std::string& newName);
     void Accept(TVlxSyntaxNodeVisitor& visitor);
@@ -322,6 +324,9 @@ public:
     /*  9 */ virtual void Bind(const TSqlBinding& binding);
     /* 10 */ virtual void ResetAggregate() {}
     /* 11 */ virtual void UpdateAggregate() {}
+    // The value is NULL whenever an argument is NULL, and otherwise decided
+    // by the argument values (a scalar function).
+    virtual bool IsNullOfArguments() const { return false; }
 
     void AddArgument(std::unique_ptr<TVlxExpression> argument);
     // 0-based.
@@ -374,5 +379,11 @@ bool SameName(const std::u16string& a, const std::u16string& b);
 // The language type of a column type; the NULL literal's is "nothing", an
 // unknown type's none.
 int32_t LanguageType(uint8_t columnType);
+// Unary minus: NULL stays NULL; the smallest integer has no negative (43);
+// a value that is no number is refused (42, "- & " and its type).
+void NegateValue(TVlxVariant& value);
+// Refuses unary minus on an operand of a type that is no number (42, "- & "
+// and the type's name); unknown types and NULL pass.
+void CheckNegatable(uint8_t columnType);
 
 } // namespace VlxSqlNodes

@@ -1,10 +1,12 @@
 // The two renderings of value expressions: SQL text (messages, copies) and
 // engine-language text (what a filter written in SQL is compiled from).
+// Both are refused (60) past the length limit of VlxSqlLimits.h.
 #include "VlxSqlValueNodes.h"
 
 #include "SysUnicode.h"
 #include "VlxLiteral.h"
 #include "VlxSqlErrors.h"
+#include "VlxSqlLimits.h"
 #include "VlxSqlLiterals.h"
 #include "VlxSqlVocabulary.h"
 
@@ -83,22 +85,26 @@ bool IsSafeLanguageName(const std::u16string& name)
 
 std::u16string TVlxExpression::GetSqlText() const
 {
+    const TSqlNesting nesting;
     std::u16string text;
     for (const TVlxExpression* node = this; node; node = node->Next.get()) {
         text += node->FirstTerm->GetSqlText();
         if (node->Next)
             text += node->Operator == 0 ? u" + " : u" - ";
+        VlxSqlLimits::CheckTextLength(text);
     }
     return text;
 }
 
 std::u16string TVlxExpression::GetLanguageText() const
 {
+    const TSqlNesting nesting;
     std::u16string text;
     for (const TVlxExpression* node = this; node; node = node->Next.get()) {
         text += node->FirstTerm->GetLanguageText();
         if (node->Next)
             text += node->Operator == 0 ? u" + " : u" - ";
+        VlxSqlLimits::CheckTextLength(text);
     }
     return text;
 }
@@ -110,6 +116,7 @@ std::u16string TVlxTerm::GetSqlText() const
         text += node->Factor->GetSqlText();
         if (node->Next)
             text += kSqlTermOperators[node->Operator & 3];
+        VlxSqlLimits::CheckTextLength(text);
     }
     return text;
 }
@@ -121,6 +128,7 @@ std::u16string TVlxTerm::GetLanguageText() const
         text += node->Factor->GetLanguageText();
         if (node->Next)
             text += kLanguageTermOperators[node->Operator & 3];
+        VlxSqlLimits::CheckTextLength(text);
     }
     return text;
 }
@@ -184,15 +192,19 @@ std::u16string TVlxSimpleFactor::LiteralLanguageText() const
 std::u16string TVlxSqlValueSet::GetLanguageText() const
 {
     std::u16string text;
-    for (size_t i = 0; i < Items.size(); ++i)
+    for (size_t i = 0; i < Items.size(); ++i) {
         text += (i == 0 ? u"" : u", ") + Items[i]->GetLanguageText();
+        VlxSqlLimits::CheckTextLength(text);
+    }
     return text;
 }
 
 std::u16string TVlxSqlValueSet::GetSqlText() const
 {
     std::u16string text;
-    for (size_t i = 0; i < Items.size(); ++i)
+    for (size_t i = 0; i < Items.size(); ++i) {
         text += (i == 0 ? u"" : u", ") + Items[i]->GetSqlText();
+        VlxSqlLimits::CheckTextLength(text);
+    }
     return text;
 }

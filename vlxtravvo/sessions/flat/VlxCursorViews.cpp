@@ -289,9 +289,7 @@ int16_t TVlxCursor::SetFilter(const std::u16string& condition, int32_t flags)
         const std::u16string text = VlxSqlFilter::TranslateFilter(*services, context, condition, flags);
         return SetFilterText(text, flags);
     } catch (const ESqlParser& error) {
-        services->SetSourceError(error.ErrorCode, error.Argument, true, error.LineText,
-                                 static_cast<uint16_t>(std::max(error.LineColumn, 0)));
-        return static_cast<int16_t>(-error.ErrorCode);
+        return SqlRecordSyntaxError(*services, error);
     } catch (const EVlxEngine& error) {
         return static_cast<int16_t>(VlxTable::RecordEngineError(services, error));
     } catch (const Exception& error) {

@@ -39,9 +39,6 @@ TEST_F(SqlFilterTest, EngineTextAndRows)
     EXPECT_EQ(Translate("qty = id OR (qty IS NULL AND id IS NULL)"),
               "(${qty} = ${id} OR (IsUndef(${qty}) AND IsUndef(${id})))");
     EXPECT_EQ(Selected("qty BETWEEN 2 AND 5 AND UPPER(name) LIKE '%A'"), (std::vector<int32_t> {1, 9, 12}));
-    EXPECT_EQ(Translate("EXISTS (SELECT qty FROM Items)"), "NOT YET IMPLEMENTED");
-    std::string code;
-    EXPECT_NE(Compile(u"NOT YET IMPLEMENTED", code, static_cast<int16_t>(Items)), 0);
 }
 
 TEST_F(SqlFilterTest, LocaleSeparatorAndFlags)
@@ -71,6 +68,19 @@ TEST_F(SqlFilterTest, Refusals)
         }
         return 0;
     };
+    // What the engine language cannot run is refused by name.
+    auto message = [&](const std::string& text) {
+        try {
+            Translate(text);
+        } catch (const EVlxEngine& e) {
+            return std::to_string(e.ErrorCode()) + " " + U8(e.Description());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(message("qty > 1 AND EXISTS (SELECT qty FROM Items)"),
+              "82 Exists(SELECT qty FROM Items) ");
+    EXPECT_EQ(message("qty IN (SELECT qty FROM Items)"), "82 qty IN (SELECT qty FROM Items) ");
+    EXPECT_EQ(message("CONTAINS('x' IN *)"), "82 CONTAINS('x' IN *)");
     // Patterns the engine language cannot express.
     EXPECT_EQ(engineError("name LIKE 'a!%' ESCAPE '!'"), 7);
     EXPECT_EQ(engineError("name LIKE 'a*'"), 7);

@@ -236,7 +236,9 @@ TEST_F(SqlFunctionTest, Renderings)
         if (std::string(c.Text) == "Str(x)") {
             expression = BindExpression("Str(qty)");
             EXPECT_EQ(U8(expression->GetSqlText()), "Str(qty, 0, 0, '', '', '')");
-            EXPECT_EQ(U8(expression->GetLanguageText()), "Str(${qty}, 0, 0, '', '', '')");
+            // Bound to a column that can hold NULL, the call keeps NULL.
+            EXPECT_EQ(U8(expression->GetLanguageText()),
+                      "Choice(Sel(IsUndef(${qty})), null, Str(${qty}, 0, 0, '', '', ''))");
             continue;
         }
         EXPECT_EQ(U8(expression->GetSqlText()), c.Sql) << c.Text;

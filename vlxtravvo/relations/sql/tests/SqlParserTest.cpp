@@ -145,7 +145,7 @@ TEST(SqlParserTest, EscapeCharacter)
     EXPECT_EQ(c->FirstTerm->Factor->EscapeChar, u'!');
     const ESqlParser e = CatchSyntax([] { ParseSqlCondition("x LIKE 'a!%' ESCAPE '!!'"); });
     EXPECT_EQ(e.ErrorCode, 25);
-    EXPECT_EQ(e.Argument, std::string(1, '\x02'));
+    EXPECT_EQ(e.Argument, "ESCAPE '!!'");
     EXPECT_EQ(e.Column, 21);
     const auto u = CatchUnexpected([] { ParseSqlCondition("x LIKE 'a' ESCAPE x"); });
     EXPECT_EQ(u.Argument, "<string>");

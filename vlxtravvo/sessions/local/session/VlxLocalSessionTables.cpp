@@ -12,6 +12,7 @@
 #include "VlxKeyCompiler.h"
 #include "VlxParse.h"
 #include "VlxServices.h"
+#include "VlxSqlErrors.h"
 #include "VlxTable.h"
 #include "WinPaths.h"
 
@@ -161,7 +162,11 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
         if (calculation == nullptr)
             continue;
         try {
+            // A new text: one that the end of the text cuts off is refused.
+            calculation->NewText = true;
             calculation->PrepareForRelation(static_cast<int16_t>(relationNo));
+        } catch (const ESqlParser& e) {
+            result = SqlRecordSyntaxError(*services_, e);
         } catch (const EVlxEngine& e) {
             result = VlxTable::RecordEngineError(services_.get(), e);
         }
@@ -192,6 +197,8 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
             if (level >= 5 && !condition->IsSql())
                 text.insert(text.begin(), u'@');
             dataFile->AddConstraint(check->Name(), text);
+        } catch (const ESqlParser& e) {
+            result = SqlRecordSyntaxError(*services_, e);
         } catch (const EVlxEngine& e) {
             result = VlxTable::RecordEngineError(services_.get(), e);
         }

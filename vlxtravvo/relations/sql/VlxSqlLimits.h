@@ -1,0 +1,63 @@
+// The limits of the SQL front end, so that no text crashes or hangs it.
+//
+// Nesting: the parser reads at most kMaxNesting levels of brackets,
+// function calls, CASE expressions, sub-queries and joins, and raises
+// ESqlParser 60 ("The expression too long or contains too many nested
+// levels") at the token where the text goes deeper.  Every walk of a tree
+// (binding, evaluation, both renderings, copies, visits, simplification)
+// counts its levels again through TSqlNesting and raises EVlxEngine 60 past
+// kMaxTreeNesting, which a tree the parser made never reaches (rewrites add
+// a level per sub-query).  Chains (AND, OR, + and -, *, /, UNION, EXCEPT,
+// INTERSECT, IN lists, CASE branches) are loops, never one stack frame per
+// member, so their length is bounded by memory only.
+//
+// Length: an engine-language or SQL text longer than kMaxTextLength
+// characters is refused with 60 while it is written (a rendering may repeat
+// an operand's text, so the text of nested functions grows faster than
+// the condition).
+//
+// At the limit every walk of the deepest tree stays well inside 1 MB of
+// stack, also under the address sanitizer (tested).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace VlxSqlLimits {
+
+constexpr int32_t kMaxNesting = 200;
+constexpr int32_t kMaxTreeNesting = 2 * kMaxNesting;
+constexpr size_t kMaxTextLength = size_t(1) << 20;
+// "The expression too long or contains too many nested levels"
+constexpr int16_t kTooComplex = 60;
+
+// Raises EVlxEngine 60 when the text is longer than kMaxTextLength.
+void CheckTextLength(const std::u16string& text);
+
+} // namespace VlxSqlLimits
+
+namespace VlxSqlChains {
+
+// Frees a right-linked chain (a node type with a unique_ptr Next) from the
+// head's successor on, one node at a time, so that a long chain is never
+// freed recursively.  Destructors of chain nodes call it.
+template <typename TNode> void FreeChain(TNode& head)
+{
+    std::unique_ptr<TNode> next = std::move(head.Next);
+    while (next)
+        next = std::move(next->Next);
+}
+
+} // namespace VlxSqlChains
+
+// One level of a walk of an SQL tree on this thread: raises EVlxEngine 60
+// when the walk is deeper than kMaxTreeNesting.
+class TSqlNesting {
+public:
+    TSqlNesting();
+    ~TSqlNesting();
+    TSqlNesting(const TSqlNesting&) = delete;
+    TSqlNesting& operator=(const TSqlNesting&) = delete;
+};
