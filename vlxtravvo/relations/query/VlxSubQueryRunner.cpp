@@ -238,8 +238,10 @@ void TVlxSubQueryRunner::NarrowByIndexes(TVlxQueryExecutionPlan& plan)
     }
     for (TVlxBooleanTerm* term = where->FirstTerm.get(); term; term = term->Next.get()) {
         TVlxBooleanFactor& factor = *term->Factor;
+        // The test of a rewritten comparison narrows too; NULLs outside the
+        // range then go unseen.
         if (factor.Negated || factor.Nested || factor.Operator != scoEqual || !factor.Left || !factor.Right
-            || typeid(factor) != typeid(TVlxBooleanFactor))
+            || (typeid(factor) != typeid(TVlxBooleanFactor) && typeid(factor) != typeid(TVlxSqlQuantifiedTest)))
             continue;
         for (TVlxExpression* side : {factor.Left.get(), factor.Right.get()}) {
             TVlxExpression* other = side == factor.Left.get() ? factor.Right.get() : factor.Left.get();

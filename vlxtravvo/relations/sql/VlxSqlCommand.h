@@ -365,10 +365,10 @@ public:
     std::u16string GetSqlText() const override;
     // Refreshes the outer references (a changed value reruns the
     // sub-query), then true when the result relation has a record.  A
-    // rewritten comparison without such a record is unknown when a row of
-    // the sub-query compares with NULL (UnknownQuery), else false; NOT
-    // keeps unknown.  Refused (117) without a relation holding the
-    // sub-query's result.
+    // rewritten comparison without such a record is unknown when the last
+    // run met a row whose test came out unknown (a NULL compared), else
+    // false; NOT keeps unknown.  Refused (117) without a relation holding
+    // the sub-query's result.
     void Evaluate(TSqlRatings& ratings, uint8_t& result) override;
     std::unique_ptr<TVlxBooleanFactor> Clone() const override;
     void RenameTable(const std::string& oldName, const std::string& newName) override;
@@ -383,25 +383,33 @@ public:
     uint8_t Quantifier = 0; // 1 ALL, 0 ANY and SOME
     std::unique_ptr<TVlxSqlQuery> SubQuery;
     TVlxRelation* ResultRelation = nullptr; // not owned
-    // Made by the rewrite of IN, ANY, SOME and ALL: the sub-query's rows
-    // where the compared value or the row's value is NULL (so that the
-    // comparison is unknown there), and the relation holding them.
-    std::unique_ptr<TVlxSqlQuery> UnknownQuery;
-    TVlxRelation* UnknownRelation = nullptr; // not owned
 
 private:
     void RewriteToExists();
-    // Binds a sub-query for this comparison: through a new runner when one
-    // is registered, which then supplies the relation of its rows.
-    void BindSubQuery(TVlxSqlQuery& query, const TSqlBinding& binding,
-                      std::unique_ptr<TVlxSqlSubQueryRunner>& runner, TVlxRelation*& relation);
-    // Whether the query's relation has a record, after a rerun where needed.
-    static bool HasRows(TVlxSqlQuery& query, TVlxRelation& relation);
+    // Points the rewritten test of the sub-query at this comparison.
+    void LinkTest();
     // The runner of the bound sub-query (its context, accessors and rows).
     std::unique_ptr<TVlxSqlSubQueryRunner> runner_;
-    std::unique_ptr<TVlxSqlSubQueryRunner> unknownRunner_;
+    // A row of the last run whose test came out unknown.
+    bool unknownSeen_ = false;
     // Outer references of a sub-query of a condition outside any query.
     TVlxSqlVariableList outerVariables_;
+};
+
+// The test a comparison with ANY, SOME, ALL or IN puts in front of its
+// sub-query's WHERE (HAVING): "e op x" with e the selected value and x the
+// compared one.  It evaluates as any predicate; when it comes out unknown
+// (a NULL compared) on a row that the rest of the sub-query's condition
+// (Rest) takes, it tells the comparison (UnknownSeen), whose answer is then
+// unknown where no row matches, as SQL has it.
+class TVlxSqlQuantifiedTest : public TVlxBooleanFactor {
+public:
+    void Evaluate(TSqlRatings& ratings, uint8_t& result) override;
+    // A copy without the links (the comparison that owns the copy links it).
+    std::unique_ptr<TVlxBooleanFactor> Clone() const override;
+
+    TVlxBooleanFactor* Rest = nullptr; // not owned: the next predicate of the chain
+    bool* UnknownSeen = nullptr;       // not owned
 };
 
 // CONTAINS(text IN t.*) or CONTAINS(text IN *): the records that a search

@@ -108,10 +108,8 @@ std::u16string TVlxBooleanFactor::LikeLanguageText() const
 std::u16string TVlxBooleanTerm::GetSqlText() const
 {
     std::u16string text;
-    for (const TVlxBooleanTerm* node = this; node; node = node->Next.get()) {
+    for (const TVlxBooleanTerm* node = this; node; node = node->Next.get())
         text += (node == this ? u"" : u" AND ") + node->Factor->GetSqlText();
-        VlxSqlLimits::CheckTextLength(text);
-    }
     return text;
 }
 
@@ -129,10 +127,8 @@ std::u16string TVlxSearchCondition::GetSqlText() const
 {
     const TSqlNesting nesting;
     std::u16string text;
-    for (const TVlxSearchCondition* node = this; node; node = node->Next.get()) {
+    for (const TVlxSearchCondition* node = this; node; node = node->Next.get())
         text += (node == this ? u"" : u" OR ") + node->FirstTerm->GetSqlText();
-        VlxSqlLimits::CheckTextLength(text);
-    }
     return text;
 }
 

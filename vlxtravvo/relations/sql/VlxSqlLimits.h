@@ -11,10 +11,13 @@
 // INTERSECT, IN lists, CASE branches) are loops, never one stack frame per
 // member, so their length is bounded by memory only.
 //
-// Length: an engine-language or SQL text longer than kMaxTextLength
-// characters is refused with 60 while it is written (a rendering may repeat
-// an operand's text, so the text of nested functions grows faster than
-// the condition).
+// Size: an engine-language text longer than kMaxTextLength characters is
+// refused with 60 while it is written (the rendering repeats some operands'
+// texts, so the text of nested functions may grow faster than the
+// condition).  The parser copies the operand of a simple CASE into each of
+// its WHEN tests; past kMaxCopiedNodes nodes copied for one text it refuses
+// with 60 (nested simple CASEs would grow the tree exponentially).  So a
+// tree, and its SQL text, stays proportional to the text it was read from.
 //
 // At the limit every walk of the deepest tree stays well inside 1 MB of
 // stack, also under the address sanitizer (tested).
@@ -30,10 +33,12 @@ namespace VlxSqlLimits {
 constexpr int32_t kMaxNesting = 200;
 constexpr int32_t kMaxTreeNesting = 2 * kMaxNesting;
 constexpr size_t kMaxTextLength = size_t(1) << 20;
+constexpr size_t kMaxCopiedNodes = 100000;
 // "The expression too long or contains too many nested levels"
 constexpr int16_t kTooComplex = 60;
 
-// Raises EVlxEngine 60 when the text is longer than kMaxTextLength.
+// Raises EVlxEngine 60 when an engine-language text being written is longer
+// than kMaxTextLength.
 void CheckTextLength(const std::u16string& text);
 
 } // namespace VlxSqlLimits

@@ -179,6 +179,7 @@ private:
 
     TSavedState saved_;
     int32_t nesting_ = 0;
+    size_t copiedNodes_ = 0;
 };
 
 namespace VlxSqlParse {

@@ -24,6 +24,12 @@ constexpr int16_t kInvalidNumber = 46;
 constexpr int16_t kInvalidTimeStamp = 158;
 constexpr int16_t kUnknownIdentifier = 50;
 
+class TNodeCounter : public TVlxSyntaxNodeVisitor {
+public:
+    void Visit(TObject&) override { ++Count; }
+    size_t Count = 0;
+};
+
 int32_t CountChar(const std::u16string& text, char16_t c)
 {
     int32_t count = 0;
@@ -467,7 +473,12 @@ std::unique_ptr<TVlxSqlCaseOperation> TSqlParser::CaseExpression()
         } while (Token == sqWhen);
     } else {
         std::unique_ptr<TVlxExpression> operand = Expression();
+        TNodeCounter operandSize;
+        operand->Accept(operandSize);
         do {
+            copiedNodes_ += operandSize.Count;
+            if (copiedNodes_ > VlxSqlLimits::kMaxCopiedNodes)
+                RaiseSyntaxError(VlxSqlLimits::kTooComplex, std::string());
             Expect(sqWhen);
             auto predicate = std::make_unique<TVlxBooleanFactor>();
             predicate->Left = operand->Clone();

@@ -1,8 +1,8 @@
 // The predicates over a sub-query and the full-text predicate.  Binding a
 // comparison with a sub-query rewrites it into EXISTS: the compared value
-// moves into the sub-query's WHERE (or HAVING) as an outer reference.  A
-// second copy of the sub-query keeps the rows where that value or the row's
-// value is NULL, so that the comparison is unknown where SQL has it unknown.
+// moves into the sub-query's WHERE (or HAVING) as an outer reference, in a
+// test that also tells when a NULL made a row's comparison unknown, so that
+// the comparison is unknown where SQL has it unknown.
 #include "VlxSqlCommand.h"
 
 #include "SysUnicode.h"
@@ -21,34 +21,6 @@ namespace {
 constexpr int32_t kInvalidCondition = 7;
 constexpr int32_t kUnknownIdentifier = 50;
 constexpr int32_t kNotSupported = 117;
-
-std::unique_ptr<TVlxBooleanFactor> IsNullTest(std::unique_ptr<TVlxExpression> operand)
-{
-    auto test = std::make_unique<TVlxBooleanFactor>();
-    test->Left = std::move(operand);
-    test->Operator = scoIsNull;
-    return test;
-}
-
-// The select's WHERE (HAVING when grouped) becomes "term AND (old)".
-void PutInFront(TVlxSqlSelectExpression& select, std::unique_ptr<TVlxBooleanTerm> term)
-{
-    const bool grouped = select.HasGrouping() || select.Distinct;
-    std::unique_ptr<TVlxSearchCondition> old = grouped ? select.TakeHaving() : select.TakeWhere();
-    if (old) {
-        auto nested = std::make_unique<TVlxBooleanFactor>();
-        nested->Nested = std::move(old);
-        TVlxBooleanTerm* last = term.get();
-        while (last->Next)
-            last = last->Next.get();
-        last->Next = std::make_unique<TVlxBooleanTerm>(std::move(nested));
-    }
-    auto condition = std::make_unique<TVlxSearchCondition>(std::move(term));
-    if (grouped)
-        select.Having = std::move(condition);
-    else
-        select.Where = std::move(condition);
-}
 
 TVlxSqlSelectExpression* FirstSelect(TVlxSqlQuery* query)
 {
@@ -111,27 +83,21 @@ std::u16string TVlxSqlSubQueryComparison::GetSqlText() const
     }
 }
 
-bool TVlxSqlSubQueryComparison::HasRows(TVlxSqlQuery& query, TVlxRelation& relation)
-{
-    query.UpdateOuterReferences();
-    if (query.NeedsRerun) {
-        if (query.RerunCallback)
-            query.RerunCallback();
-        query.NeedsRerun = false;
-    }
-    return relation.GetRecordCount() > 0;
-}
-
 void TVlxSqlSubQueryComparison::Evaluate(TSqlRatings&, uint8_t& result)
 {
     if (!ResultRelation || !SubQuery)
         SqlRaiseEngineError(kNotSupported, std::string());
-    if (HasRows(*SubQuery, *ResultRelation))
+    SubQuery->UpdateOuterReferences();
+    if (SubQuery->NeedsRerun) {
+        unknownSeen_ = false;
+        if (SubQuery->RerunCallback)
+            SubQuery->RerunCallback();
+        SubQuery->NeedsRerun = false;
+    }
+    if (ResultRelation->GetRecordCount() > 0)
         result = sqlTrue;
-    else if (UnknownQuery && UnknownRelation && HasRows(*UnknownQuery, *UnknownRelation))
-        result = sqlUnknown;
     else
-        result = sqlFalse;
+        result = unknownSeen_ ? sqlUnknown : sqlFalse;
     if (Negated && result != sqlUnknown)
         result = result == sqlTrue ? sqlFalse : sqlTrue;
 }
@@ -142,10 +108,9 @@ std::unique_ptr<TVlxBooleanFactor> TVlxSqlSubQueryComparison::Clone() const
     CopyTo(*copy);
     copy->Quantifier = Quantifier;
     copy->SubQuery = SubQuery ? SubQuery->Clone() : nullptr;
-    copy->UnknownQuery = UnknownQuery ? UnknownQuery->Clone() : nullptr;
     // A runner's relation stays with the runner; the copy is bound anew.
     copy->ResultRelation = runner_ ? nullptr : ResultRelation;
-    copy->UnknownRelation = unknownRunner_ ? nullptr : UnknownRelation;
+    copy->LinkTest();
     return copy;
 }
 
@@ -160,26 +125,15 @@ void TVlxSqlSubQueryComparison::RenameTable(const std::string& oldName, const st
 
 // x op ALL (SELECT e ... WHERE w) becomes NOT EXISTS (SELECT e ... WHERE e
 // op' x AND w), with op' the mirrored and negated op; ANY and SOME keep
-// EXISTS with the mirrored op; IN compares with "=".  UnknownQuery becomes
-// SELECT e ... WHERE (e IS NULL OR x IS NULL) AND w.
+// EXISTS with the mirrored op; IN compares with "=".  The test e op' x is a
+// TVlxSqlQuantifiedTest.
 void TVlxSqlSubQueryComparison::RewriteToExists()
 {
     const std::string text = WideToAnsi(GetSqlText());
     TVlxSqlSelectExpression* select = FirstSelect(SubQuery.get());
     if (!select || select->Elements.empty() || !select->Elements[0]->Expression || !Left)
         SqlRaiseCommandError(kInvalidCondition, text);
-    UnknownQuery = SubQuery->Clone();
     Left->ColumnsToVariables();
-    {
-        TVlxSqlSelectExpression& unknown = *FirstSelect(UnknownQuery.get());
-        auto either = std::make_unique<TVlxSearchCondition>(
-            std::make_unique<TVlxBooleanTerm>(IsNullTest(unknown.Elements[0]->Expression->Clone())));
-        either->Next = std::make_unique<TVlxSearchCondition>(
-            std::make_unique<TVlxBooleanTerm>(IsNullTest(Left->Clone())));
-        auto nested = std::make_unique<TVlxBooleanFactor>();
-        nested->Nested = std::move(either);
-        PutInFront(unknown, std::make_unique<TVlxBooleanTerm>(std::move(nested)));
-    }
     uint8_t compared = scoNone;
     if (Operator == scoEqual || (Operator >= scoNotEqual && Operator <= scoGreaterEqual))
         compared = Operator;
@@ -190,44 +144,40 @@ void TVlxSqlSubQueryComparison::RewriteToExists()
         code = VlxSqlOperators::NegateOperator(code);
         Negated = Negated ? 0 : 1;
     }
-    auto comparison = std::make_unique<TVlxBooleanFactor>();
+    auto comparison = std::make_unique<TVlxSqlQuantifiedTest>();
     comparison->Left = select->Elements[0]->Expression->Clone();
     comparison->Operator = code;
     comparison->Right = std::move(Left);
-    PutInFront(*select, std::make_unique<TVlxBooleanTerm>(std::move(comparison)));
+    const bool grouped = select->HasGrouping() || select->Distinct;
+    auto term = std::make_unique<TVlxBooleanTerm>(std::move(comparison));
+    std::unique_ptr<TVlxSearchCondition> old = grouped ? select->TakeHaving() : select->TakeWhere();
+    if (old) {
+        auto nested = std::make_unique<TVlxBooleanFactor>();
+        nested->Nested = std::move(old);
+        term->Next = std::make_unique<TVlxBooleanTerm>(std::move(nested));
+    }
+    auto condition = std::make_unique<TVlxSearchCondition>(std::move(term));
+    if (grouped)
+        select->Having = std::move(condition);
+    else
+        select->Where = std::move(condition);
     Operator = scoExists;
+    LinkTest();
 }
 
-void TVlxSqlSubQueryComparison::BindSubQuery(TVlxSqlQuery& query, const TSqlBinding& binding,
-                                             std::unique_ptr<TVlxSqlSubQueryRunner>& runner,
-                                             TVlxRelation*& relation)
+void TVlxSqlSubQueryComparison::LinkTest()
 {
-    if (!query.Session)
-        query.Session = &binding.Session;
-    if (binding.Query) {
-        // Inside a query: that query resolves the outer references.
-        TVlxSqlQuery* outer = binding.Query;
-        query.OuterResolver = [outer](TVlxSqlQuery& inner, const std::string& name, TVlxSqlVariable*& variable) {
-            return outer->ResolveName(&inner, name, variable);
-        };
-    } else {
-        // A condition outside any query: its own context does.
-        TVlxDbContext* context = &binding.Context;
-        query.OuterResolver
-            = [this, context](TVlxSqlQuery& inner, const std::string& name, TVlxSqlVariable*& variable) {
-                  return TVlxSqlQuery::ResolveOuterReference(*context, inner, name, outerVariables_, variable);
-              };
+    TVlxSqlSelectExpression* select = FirstSelect(SubQuery.get());
+    for (TVlxSearchCondition* condition : {select ? select->Where.get() : nullptr,
+                                           select ? select->Having.get() : nullptr}) {
+        auto* test = condition && condition->FirstTerm
+            ? dynamic_cast<TVlxSqlQuantifiedTest*>(condition->FirstTerm->Factor.get())
+            : nullptr;
+        if (!test)
+            continue;
+        test->Rest = condition->FirstTerm->Next ? condition->FirstTerm->Next->Factor.get() : nullptr;
+        test->UnknownSeen = &unknownSeen_;
     }
-    runner.reset();
-    if (const TVlxSqlSubQueryRunner::TFactory& factory = TVlxSqlSubQueryRunner::GetFactory()) {
-        runner = factory(query, binding);
-        relation = runner->GetResultRelation();
-        TVlxSqlSubQueryRunner* made = runner.get();
-        query.RerunCallback = [made] { made->Rerun(); };
-        query.NeedsRerun = true;
-        return;
-    }
-    query.Bind(binding.Context, binding.Options);
 }
 
 void TVlxSqlSubQueryComparison::Bind(const TSqlBinding& binding)
@@ -238,9 +188,57 @@ void TVlxSqlSubQueryComparison::Bind(const TSqlBinding& binding)
         SqlRaiseCommandError(kInvalidCondition, WideToAnsi(GetSqlText()));
     if (Operator != scoExists)
         RewriteToExists();
-    BindSubQuery(*SubQuery, binding, runner_, ResultRelation);
-    if (UnknownQuery)
-        BindSubQuery(*UnknownQuery, binding, unknownRunner_, UnknownRelation);
+    if (!SubQuery->Session)
+        SubQuery->Session = &binding.Session;
+    if (binding.Query) {
+        // Inside a query: that query resolves the outer references.
+        TVlxSqlQuery* outer = binding.Query;
+        SubQuery->OuterResolver
+            = [outer](TVlxSqlQuery& inner, const std::string& name, TVlxSqlVariable*& variable) {
+                  return outer->ResolveName(&inner, name, variable);
+              };
+    } else {
+        // A condition outside any query: its own context does.
+        TVlxDbContext* context = &binding.Context;
+        SubQuery->OuterResolver = [this, context](TVlxSqlQuery& inner, const std::string& name,
+                                                  TVlxSqlVariable*& variable) {
+            return TVlxSqlQuery::ResolveOuterReference(*context, inner, name, outerVariables_, variable);
+        };
+    }
+    runner_.reset();
+    unknownSeen_ = false;
+    if (const TVlxSqlSubQueryRunner::TFactory& factory = TVlxSqlSubQueryRunner::GetFactory()) {
+        runner_ = factory(*SubQuery, binding);
+        ResultRelation = runner_->GetResultRelation();
+        TVlxSqlSubQueryRunner* runner = runner_.get();
+        SubQuery->RerunCallback = [runner] { runner->Rerun(); };
+        SubQuery->NeedsRerun = true;
+        return;
+    }
+    SubQuery->Bind(binding.Context, binding.Options);
+}
+
+// ---- the test of a rewritten comparison
+
+void TVlxSqlQuantifiedTest::Evaluate(TSqlRatings& ratings, uint8_t& result)
+{
+    TVlxBooleanFactor::Evaluate(ratings, result);
+    if (result != sqlUnknown || !UnknownSeen || *UnknownSeen)
+        return;
+    uint8_t rest = sqlTrue;
+    if (Rest) {
+        TSqlRatings own {kNoRating, kNoRating, kNoRating};
+        Rest->Evaluate(own, rest);
+    }
+    if (rest == sqlTrue)
+        *UnknownSeen = true;
+}
+
+std::unique_ptr<TVlxBooleanFactor> TVlxSqlQuantifiedTest::Clone() const
+{
+    auto copy = std::make_unique<TVlxSqlQuantifiedTest>();
+    CopyTo(*copy);
+    return copy;
 }
 
 // ---- full text

@@ -521,7 +521,6 @@ std::u16string TVlxSqlTableTerm::GetSqlText() const
             text += u" INTERSECT ";
         if (node->Primitive)
             text += node->Primitive->GetSqlText();
-        VlxSqlLimits::CheckTextLength(text);
     }
     return text;
 }
@@ -590,7 +589,6 @@ std::u16string TVlxSqlTableExpression::GetSqlText() const
             text += node->FirstTerm->GetSqlText();
         if (node->Next)
             text += node->IsUnion ? u" UNION " : u" EXCEPT ";
-        VlxSqlLimits::CheckTextLength(text);
     }
     return text;
 }

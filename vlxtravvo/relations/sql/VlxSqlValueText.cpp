@@ -91,7 +91,6 @@ std::u16string TVlxExpression::GetSqlText() const
         text += node->FirstTerm->GetSqlText();
         if (node->Next)
             text += node->Operator == 0 ? u" + " : u" - ";
-        VlxSqlLimits::CheckTextLength(text);
     }
     return text;
 }
@@ -116,7 +115,6 @@ std::u16string TVlxTerm::GetSqlText() const
         text += node->Factor->GetSqlText();
         if (node->Next)
             text += kSqlTermOperators[node->Operator & 3];
-        VlxSqlLimits::CheckTextLength(text);
     }
     return text;
 }
@@ -202,9 +200,7 @@ std::u16string TVlxSqlValueSet::GetLanguageText() const
 std::u16string TVlxSqlValueSet::GetSqlText() const
 {
     std::u16string text;
-    for (size_t i = 0; i < Items.size(); ++i) {
+    for (size_t i = 0; i < Items.size(); ++i)
         text += (i == 0 ? u"" : u", ") + Items[i]->GetSqlText();
-        VlxSqlLimits::CheckTextLength(text);
-    }
     return text;
 }

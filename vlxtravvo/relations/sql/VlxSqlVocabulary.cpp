@@ -211,6 +211,8 @@ char AsciiUpper(char c)
 // ASCII letters compared without case; the table names are ASCII.
 bool SameName(const std::string& name, const char* tableName)
 {
+    if (name.empty() || AsciiUpper(name[0]) != tableName[0])
+        return false;
     const size_t length = std::strlen(tableName);
     if (name.size() != length)
         return false;
@@ -238,6 +240,8 @@ const TSqlStdFunctionEntry& StdFunction(int32_t index)
 bool FindReservedWord(const std::u16string& upperWord, TSqlToken& kind)
 {
     for (const auto& entry : kReservedWords) {
+        if (upperWord.empty() || upperWord[0] != static_cast<char16_t>(entry.Word[0]))
+            continue;
         const size_t length = std::strlen(entry.Word);
         if (upperWord.size() != length)
             continue;

@@ -75,6 +75,22 @@ bool IsBlankText(const std::u16string& text)
     return true;
 }
 
+// Nested runs (a Choice inside a Choice's argument, an aggregate's, a
+// list's) deeper than this are refused with 60 instead of exhausting the
+// stack, as the recursive descent refuses deeper nesting.
+constexpr int32_t kMaxInnerNesting = 200;
+
+thread_local int32_t g_innerDepth = 0;
+
+class TInnerNesting {
+public:
+    TInnerNesting() { ++g_innerDepth; }
+    ~TInnerNesting() { --g_innerDepth; }
+    TInnerNesting(const TInnerNesting&) = delete;
+    TInnerNesting& operator=(const TInnerNesting&) = delete;
+    bool TooDeep() const { return g_innerDepth > kMaxInnerNesting; }
+};
+
 } // namespace
 
 // Everything the transcoder changes while it compiles a piece of text on its
@@ -142,6 +158,9 @@ int16_t TVlxCoreCoder::ReadArgumentText(std::u16string& inner, int32_t& innerSta
 int16_t TVlxCoreCoder::CompileInner(const std::u16string& inner, int32_t innerStart, std::string& code,
                                     TVlxTableSet& tables, bool listContext)
 {
+    const TInnerNesting nesting;
+    if (nesting.TooDeep())
+        return Fail(60, u"");
     int32_t errorPosition = 0;
     int16_t result = 0;
     {

@@ -95,6 +95,15 @@ void TVlxCoreSolver::SetError(int32_t code, const std::string& text)
 uint16_t TVlxCoreSolver::Evaluate(int16_t currentObject, const std::string& code, uint16_t& level,
                                   TVlxVariant& result, uint8_t mode, int32_t& position)
 {
+    std::string own = code;
+    return EvaluateLent(currentObject, own, level, result, mode, position);
+}
+
+// The code is swapped in and back out, so that a caller that evaluates many
+// pieces of one code (the items of a list) does not copy it each time.
+uint16_t TVlxCoreSolver::EvaluateLent(int16_t currentObject, std::string& code, uint16_t& level,
+                                      TVlxVariant& result, uint8_t mode, int32_t& position)
+{
     const uint8_t savedMode = mode_;
     const int32_t savedPosition = position_;
     const int32_t savedStart = startPosition_;
@@ -104,7 +113,7 @@ uint16_t TVlxCoreSolver::Evaluate(int16_t currentObject, const std::string& code
     const int16_t savedObject = currentObject_;
     std::u16string savedText = std::move(ErrorText);
 
-    code_ = code;
+    code_.swap(code);
     position_ = position < 1 ? 1 : position;
     startPosition_ = position_;
     mode_ = mode;
@@ -132,6 +141,7 @@ uint16_t TVlxCoreSolver::Evaluate(int16_t currentObject, const std::string& code
     level = level_;
     const int16_t answer = error_;
 
+    code.swap(code_);
     mode_ = savedMode;
     position_ = savedPosition;
     startPosition_ = savedStart;

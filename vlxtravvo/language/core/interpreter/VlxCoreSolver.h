@@ -59,6 +59,10 @@ public:
                              const std::string& code, int32_t evaluationRelationNo) override;
     uint16_t Evaluate(int16_t currentObject, const std::string& code, uint16_t& level, TVlxVariant& result,
                       uint8_t mode, int32_t& position) override;
+    // Evaluate on code lent for the evaluation: it is the caller's again,
+    // unchanged, afterwards.
+    uint16_t EvaluateLent(int16_t currentObject, std::string& code, uint16_t& level, TVlxVariant& result,
+                          uint8_t mode, int32_t& position);
     int16_t ExecuteCode(int32_t relationNo, const std::string& code) override;
     int16_t EvaluateNested(const std::string& code, uint8_t mode, uint16_t& level,
                            TVlxVariant& result) override;

@@ -558,15 +558,15 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
                         SetError(41);
                         state = error_;
                     } else {
-                        const std::string list = condCode_.substr(static_cast<size_t>(condPosition_ - 1),
-                                                                  static_cast<size_t>(length));
+                        std::string list = condCode_.substr(static_cast<size_t>(condPosition_ - 1),
+                                                            static_cast<size_t>(length));
                         int32_t at = 1;
                         truth = kFalse;
                         while (at <= length && state <= 0) {
                             TVlxVariant element;
                             uint16_t level = 0;
                             const int16_t answer
-                                = static_cast<int16_t>(Evaluate(0, list, level, element, condMode_, at));
+                                = static_cast<int16_t>(EvaluateLent(0, list, level, element, condMode_, at));
                             operandLevel = std::max(operandLevel, level);
                             if (answer != 0) {
                                 state = answer;

@@ -166,4 +166,52 @@ TEST_F(SqlTableTest, TrailingWordsAfterACheck)
     EXPECT_EQ(Message(), "The record violates a constraint: \"Price > 0 abc\"");
 }
 
+// A new table's check or calculated column that its end cuts off (inside a
+// string, a bracketed name or a comment) is refused with its position; a
+// file that holds such texts (written before the rule) still opens, and
+// they read as far as the text goes.
+TEST_F(SqlTableTest, TextsCutOffByTheirEnd)
+{
+    EXPECT_EQ(Create(u"Bad", u"Price > 0 AND\nQty <> 'x"), -97);
+    EXPECT_EQ(Message(), "The block \"'x\" is not terminated correctly");
+    EXPECT_EQ(session->GetServices()->SourcePosition(), 8);
+    EXPECT_FALSE(folder.Exists("Bad.dat"));
+    const std::vector<TVlxFieldSpec> cut {Column("Price", ftFloat), Column("Qty", ftLongInt),
+                                          Column("Total", ftFloat, "Price * 2 /* twice")};
+    EXPECT_EQ(session->CreateTable(u"Bad", u"", true, nullptr, nullptr, nullptr, cut, 100, 5, u"", 0), -97);
+    EXPECT_EQ(Message(), "The block \"/* twice\" is not terminated correctly");
+    EXPECT_FALSE(folder.Exists("Bad.dat"));
+
+    // An older writer that took any text.
+    struct TAnyCondition : TVlxSqlCondition {
+        using TVlxSqlCondition::TVlxSqlCondition;
+        void Prepare(TVlxDbContext&) override {}
+    };
+    struct TAnyCalculation : TVlxSqlCalculation {
+        using TVlxSqlCalculation::TVlxSqlCalculation;
+        void Prepare(TVlxDbContext&) override {}
+    };
+    TVlxCondition::RegisterFactory(1, [](TVlxServices* services, const std::u16string& text) {
+        return std::unique_ptr<TVlxCondition>(std::make_unique<TAnyCondition>(services, text));
+    });
+    TVlxCalculation::RegisterFactory(1, [](TVlxServices* services, const std::u16string& text) {
+        return std::unique_ptr<TVlxCalculation>(std::make_unique<TAnyCalculation>(services, text));
+    });
+    TVlxNamedDefs checks;
+    checks.Add(new TVlxCheckDef(
+        "Named", TVlxCondition::CreateCondition(session->GetServices(), u"Qty <> 12 OR Price < [Qty", 5)));
+    ASSERT_EQ(session->CreateTable(u"Old", u"", true, nullptr, &checks, nullptr, cut, 100, 5, u"", 0), 0)
+        << Message();
+    VlxSqlStartup::RegisterFactories();
+
+    const int32_t n = session->OpenTable(u"Old", u"", false, false, true, 15);
+    ASSERT_GT(n, 0) << Message();
+    auto* table = dynamic_cast<TVlxTable*>(session->GetRelation(n));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Insert(*table, "3", "1"), 1) << Message();
+    EXPECT_EQ(Field(*table, 1, 3), "6");
+    EXPECT_EQ(Insert(*table, "3", "12"), 2) << Message();
+    EXPECT_EQ(Insert(*table, "13", "12"), -167);
+}
+
 } // namespace
