@@ -186,13 +186,8 @@ TVlxBooleanTerm::~TVlxBooleanTerm()
 
 std::unique_ptr<TVlxBooleanTerm> TVlxBooleanTerm::Clone() const
 {
-    auto copy = std::make_unique<TVlxBooleanTerm>(Factor->Clone());
-    TVlxBooleanTerm* target = copy.get();
-    for (const TVlxBooleanTerm* node = Next.get(); node; node = node->Next.get()) {
-        target->Next = std::make_unique<TVlxBooleanTerm>(node->Factor->Clone());
-        target = target->Next.get();
-    }
-    return copy;
+    return VlxSqlChains::CopyChain(
+        *this, [](const TVlxBooleanTerm& node) { return std::make_unique<TVlxBooleanTerm>(node.Factor->Clone()); });
 }
 
 void TVlxBooleanTerm::RenameTable(const std::string& oldName, const std::string& newName)
@@ -226,13 +221,9 @@ TVlxSearchCondition::~TVlxSearchCondition()
 std::unique_ptr<TVlxSearchCondition> TVlxSearchCondition::Clone() const
 {
     const TSqlNesting nesting;
-    auto copy = std::make_unique<TVlxSearchCondition>(FirstTerm->Clone());
-    TVlxSearchCondition* target = copy.get();
-    for (const TVlxSearchCondition* node = Next.get(); node; node = node->Next.get()) {
-        target->Next = std::make_unique<TVlxSearchCondition>(node->FirstTerm->Clone());
-        target = target->Next.get();
-    }
-    return copy;
+    return VlxSqlChains::CopyChain(*this, [](const TVlxSearchCondition& node) {
+        return std::make_unique<TVlxSearchCondition>(node.FirstTerm->Clone());
+    });
 }
 
 void TVlxSearchCondition::RenameTable(const std::string& oldName, const std::string& newName)

@@ -55,6 +55,22 @@ template <typename TNode> void FreeChain(TNode& head)
         next = std::move(next->Next);
 }
 
+// A copy of a right-linked chain, made in a loop: copyNode answers a new
+// node holding one node's own fields (its Next is linked here).
+template <typename TNode, typename TCopyNode>
+std::unique_ptr<TNode> CopyChain(const TNode& head, TCopyNode copyNode)
+{
+    std::unique_ptr<TNode> copy;
+    TNode* last = nullptr;
+    for (const TNode* node = &head; node; node = node->Next.get()) {
+        std::unique_ptr<TNode> each = copyNode(*node);
+        TNode* added = each.get();
+        (last ? last->Next : copy) = std::move(each);
+        last = added;
+    }
+    return copy;
+}
+
 } // namespace VlxSqlChains
 
 // One level of a walk of an SQL tree on this thread: raises EVlxEngine 60

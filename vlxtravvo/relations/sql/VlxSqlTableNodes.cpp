@@ -497,20 +497,12 @@ TVlxSqlTableTerm::~TVlxSqlTableTerm()
 
 std::unique_ptr<TVlxSqlTableTerm> TVlxSqlTableTerm::Clone() const
 {
-    std::unique_ptr<TVlxSqlTableTerm> copy;
-    TVlxSqlTableTerm* target = nullptr;
-    for (const TVlxSqlTableTerm* node = this; node; node = node->Next.get()) {
-        auto each = std::make_unique<TVlxSqlTableTerm>(CloneOf(node->Primitive));
-        each->All = node->All;
-        each->CorrespondingColumns = node->CorrespondingColumns;
-        TVlxSqlTableTerm* added = each.get();
-        if (target)
-            target->Next = std::move(each);
-        else
-            copy = std::move(each);
-        target = added;
-    }
-    return copy;
+    return VlxSqlChains::CopyChain(*this, [](const TVlxSqlTableTerm& node) {
+        auto each = std::make_unique<TVlxSqlTableTerm>(CloneOf(node.Primitive));
+        each->All = node.All;
+        each->CorrespondingColumns = node.CorrespondingColumns;
+        return each;
+    });
 }
 
 std::u16string TVlxSqlTableTerm::GetSqlText() const
@@ -563,21 +555,13 @@ TVlxSqlTableExpression::~TVlxSqlTableExpression()
 std::unique_ptr<TVlxSqlTableExpression> TVlxSqlTableExpression::Clone() const
 {
     const TSqlNesting nesting;
-    std::unique_ptr<TVlxSqlTableExpression> copy;
-    TVlxSqlTableExpression* target = nullptr;
-    for (const TVlxSqlTableExpression* node = this; node; node = node->Next.get()) {
-        auto each = std::make_unique<TVlxSqlTableExpression>(CloneOf(node->FirstTerm));
-        each->IsUnion = node->IsUnion;
-        each->All = node->All;
-        each->CorrespondingColumns = node->CorrespondingColumns;
-        TVlxSqlTableExpression* added = each.get();
-        if (target)
-            target->Next = std::move(each);
-        else
-            copy = std::move(each);
-        target = added;
-    }
-    return copy;
+    return VlxSqlChains::CopyChain(*this, [](const TVlxSqlTableExpression& node) {
+        auto each = std::make_unique<TVlxSqlTableExpression>(CloneOf(node.FirstTerm));
+        each->IsUnion = node.IsUnion;
+        each->All = node.All;
+        each->CorrespondingColumns = node.CorrespondingColumns;
+        return each;
+    });
 }
 
 std::u16string TVlxSqlTableExpression::GetSqlText() const

@@ -239,23 +239,15 @@ TVlxTerm::~TVlxTerm()
 
 std::unique_ptr<TVlxTerm> TVlxTerm::Clone() const
 {
-    std::unique_ptr<TVlxTerm> copy;
-    TVlxTerm* target = nullptr;
-    for (const TVlxTerm* node = this; node; node = node->Next.get()) {
+    return VlxSqlChains::CopyChain(*this, [](const TVlxTerm& node) {
         auto each = std::make_unique<TVlxTerm>();
-        each->Solver = node->Solver;
-        each->Operator = node->Operator;
-        each->ResultType = node->ResultType;
-        each->Value = node->Value;
-        each->Factor = node->Factor ? node->Factor->Clone() : nullptr;
-        TVlxTerm* added = each.get();
-        if (target)
-            target->Next = std::move(each);
-        else
-            copy = std::move(each);
-        target = added;
-    }
-    return copy;
+        each->Solver = node.Solver;
+        each->Operator = node.Operator;
+        each->ResultType = node.ResultType;
+        each->Value = node.Value;
+        each->Factor = node.Factor ? node.Factor->Clone() : nullptr;
+        return each;
+    });
 }
 
 void TVlxTerm::CollectTableNames(std::vector<std::string>& names) const

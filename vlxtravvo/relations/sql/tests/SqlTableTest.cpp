@@ -47,6 +47,26 @@ protected:
 
     std::string Message() { return session->GetServices()->GetErrorMessage(); }
 
+    // The SQL factories of an older writer that took any text; the real
+    // ones come back with VlxSqlStartup::RegisterFactories.
+    static void AcceptAnyText()
+    {
+        struct TAnyCondition : TVlxSqlCondition {
+            using TVlxSqlCondition::TVlxSqlCondition;
+            void Prepare(TVlxDbContext&) override {}
+        };
+        struct TAnyCalculation : TVlxSqlCalculation {
+            using TVlxSqlCalculation::TVlxSqlCalculation;
+            void Prepare(TVlxDbContext&) override {}
+        };
+        TVlxCondition::RegisterFactory(1, [](TVlxServices* services, const std::u16string& text) {
+            return std::unique_ptr<TVlxCondition>(std::make_unique<TAnyCondition>(services, text));
+        });
+        TVlxCalculation::RegisterFactory(1, [](TVlxServices* services, const std::u16string& text) {
+            return std::unique_ptr<TVlxCalculation>(std::make_unique<TAnyCalculation>(services, text));
+        });
+    }
+
     int32_t Create(const std::u16string& name, const std::u16string& check)
     {
         TVlxNamedDefs checks;
@@ -146,14 +166,7 @@ TEST_F(SqlTableTest, TrailingWordsAfterACheck)
     EXPECT_EQ(Create(u"Bad", u"Price >"), -56);
     EXPECT_EQ(Message(), "\"<identifier>\" expected");
 
-    // An older writer that took any text.
-    TVlxCondition::RegisterFactory(1, [](TVlxServices* services, const std::u16string& text) {
-        struct TAnyText : TVlxSqlCondition {
-            using TVlxSqlCondition::TVlxSqlCondition;
-            void Prepare(TVlxDbContext&) override {}
-        };
-        return std::unique_ptr<TVlxCondition>(std::make_unique<TAnyText>(services, text));
-    });
+    AcceptAnyText();
     ASSERT_EQ(Create(u"Old", u"Price > 0 abc"), 0) << Message();
     VlxSqlStartup::RegisterFactories();
 
@@ -182,21 +195,7 @@ TEST_F(SqlTableTest, TextsCutOffByTheirEnd)
     EXPECT_EQ(Message(), "The block \"/* twice\" is not terminated correctly");
     EXPECT_FALSE(folder.Exists("Bad.dat"));
 
-    // An older writer that took any text.
-    struct TAnyCondition : TVlxSqlCondition {
-        using TVlxSqlCondition::TVlxSqlCondition;
-        void Prepare(TVlxDbContext&) override {}
-    };
-    struct TAnyCalculation : TVlxSqlCalculation {
-        using TVlxSqlCalculation::TVlxSqlCalculation;
-        void Prepare(TVlxDbContext&) override {}
-    };
-    TVlxCondition::RegisterFactory(1, [](TVlxServices* services, const std::u16string& text) {
-        return std::unique_ptr<TVlxCondition>(std::make_unique<TAnyCondition>(services, text));
-    });
-    TVlxCalculation::RegisterFactory(1, [](TVlxServices* services, const std::u16string& text) {
-        return std::unique_ptr<TVlxCalculation>(std::make_unique<TAnyCalculation>(services, text));
-    });
+    AcceptAnyText();
     TVlxNamedDefs checks;
     checks.Add(new TVlxCheckDef(
         "Named", TVlxCondition::CreateCondition(session->GetServices(), u"Qty <> 12 OR Price < [Qty", 5)));
