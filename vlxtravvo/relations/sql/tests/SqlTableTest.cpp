@@ -78,6 +78,13 @@ protected:
         return session->CreateTable(name, u"", true, nullptr, &checks, nullptr, columns, 100, 5, u"", 0);
     }
 
+    // Opens an engine table of the session: nullptr when it does not open.
+    TVlxTable* Open(const std::u16string& name)
+    {
+        const int32_t n = session->OpenTable(name, u"", false, false, true, 15);
+        return n > 0 ? dynamic_cast<TVlxTable*>(session->GetRelation(n)) : nullptr;
+    }
+
     // Calculates and inserts a record: its number, or the failure.
     int32_t Insert(TVlxTable& table, const std::string& price, const std::string& qty)
     {
@@ -109,10 +116,8 @@ protected:
 TEST_F(SqlTableTest, CalculatedColumnAndCheckWrittenInSql)
 {
     ASSERT_EQ(Create(u"Orders", u"Price > 0"), 0) << Message();
-    const int32_t n = session->OpenTable(u"Orders", u"", false, false, true, 15);
-    ASSERT_GT(n, 0) << Message();
-    auto* table = dynamic_cast<TVlxTable*>(session->GetRelation(n));
-    ASSERT_NE(table, nullptr);
+    TVlxTable* table = Open(u"Orders");
+    ASSERT_NE(table, nullptr) << Message();
     ASSERT_TRUE(table->GetColumnDef(3)->GetCalculation()->IsSql());
     ASSERT_FALSE(table->GetColumnDef(4)->GetCalculation()->IsSql());
     ASSERT_TRUE(table->GetCheck(0)->GetCondition()->IsSql());
@@ -143,10 +148,8 @@ TEST_F(SqlTableTest, FunctionsInACalculatedColumn)
     ASSERT_EQ(session->CreateTable(u"Bands", u"", true, nullptr, nullptr, nullptr, columns, 100, 5, u"", 0),
               0)
         << Message();
-    const int32_t n = session->OpenTable(u"Bands", u"", false, false, true, 15);
-    ASSERT_GT(n, 0) << Message();
-    auto* table = dynamic_cast<TVlxTable*>(session->GetRelation(n));
-    ASSERT_NE(table, nullptr);
+    TVlxTable* table = Open(u"Bands");
+    ASSERT_NE(table, nullptr) << Message();
     EXPECT_EQ(Insert(*table, "2.25", "4"), 1) << Message();
     EXPECT_EQ(Insert(*table, "3", "1"), 2) << Message();
     EXPECT_EQ(Field(*table, 1, 3), "25");
@@ -170,10 +173,8 @@ TEST_F(SqlTableTest, TrailingWordsAfterACheck)
     ASSERT_EQ(Create(u"Old", u"Price > 0 abc"), 0) << Message();
     VlxSqlStartup::RegisterFactories();
 
-    const int32_t n = session->OpenTable(u"Old", u"", false, false, true, 15);
-    ASSERT_GT(n, 0) << Message();
-    auto* table = dynamic_cast<TVlxTable*>(session->GetRelation(n));
-    ASSERT_NE(table, nullptr);
+    TVlxTable* table = Open(u"Old");
+    ASSERT_NE(table, nullptr) << Message();
     EXPECT_EQ(Insert(*table, "3", "1"), 1) << Message();
     EXPECT_EQ(Insert(*table, "-3", "1"), -167);
     EXPECT_EQ(Message(), "The record violates a constraint: \"Price > 0 abc\"");
@@ -203,10 +204,8 @@ TEST_F(SqlTableTest, TextsCutOffByTheirEnd)
         << Message();
     VlxSqlStartup::RegisterFactories();
 
-    const int32_t n = session->OpenTable(u"Old", u"", false, false, true, 15);
-    ASSERT_GT(n, 0) << Message();
-    auto* table = dynamic_cast<TVlxTable*>(session->GetRelation(n));
-    ASSERT_NE(table, nullptr);
+    TVlxTable* table = Open(u"Old");
+    ASSERT_NE(table, nullptr) << Message();
     EXPECT_EQ(Insert(*table, "3", "1"), 1) << Message();
     EXPECT_EQ(Field(*table, 1, 3), "6");
     EXPECT_EQ(Insert(*table, "3", "12"), 2) << Message();
