@@ -82,8 +82,6 @@ int32_t CalculateInSession(TVlxRelation& relation, uint8_t* record, int32_t mask
 
 } // namespace VlxAccessor
 
-class TVlxTable;
-
 class TVlxAccessor : public TObject, public IVlxAccessor, public IRelationListener {
 public:
     using TRecordDeletedEvent = std::function<void(TVlxAccessor* sender, int32_t deleted, int32_t moved)>;
@@ -378,13 +376,6 @@ private:
     // failure is recorded.
     int32_t QueryStoredValue(int32_t column, int32_t (TVlxRelation::*query)(const uint8_t*, int32_t));
     int32_t AssignColumnsPass(TVlxAccessor& source, const uint16_t* map, int32_t pass);
-    // The current record from the records read ahead (VlxAccessorEditing.cpp):
-    // moving on in physical order from the record loaded last reads the next
-    // records of an engine table under one read lock, and later loads take
-    // them from there while the table says they are current. 1 when the
-    // record buffer holds the record, 0 when it must be read on its own, or
-    // the failure of the read.
-    int32_t LoadFromRun();
 
     // Editing.
     int32_t InitNewRecordBuffer(std::vector<uint8_t>& image);
@@ -426,13 +417,4 @@ private:
     // pending value.
     int32_t blobEntry_ = -1;
     TVlxBlobData transient_;
-    // Records read ahead: runCount_ records from runFirst_ of runRelation_.
-    TVlxRelation* runRelation_ = nullptr;
-    // runRelation_ as an engine table; nullptr for other relations.
-    TVlxTable* runTable_ = nullptr;
-    std::vector<uint8_t> run_;
-    int32_t runFirst_ = 0;
-    int32_t runCount_ = 0;
-    uint64_t runStamp_ = 0;
-    int32_t lastLoadedNo_ = 0;
 };

@@ -9,12 +9,10 @@
 
 #include "VlxIndexFile.h"
 #include "VlxRelation.h"
-#include "VlxTable.h"
 #include "VlxTableColumns.h"
 #include "VlxVariant.h"
 
 #include <algorithm>
-#include <cstring>
 
 using namespace VlxAccessor;
 
@@ -331,40 +329,6 @@ int32_t TVlxAccessor::WriteRecord(int32_t recordNo)
     return result;
 }
 
-int32_t TVlxAccessor::LoadFromRun()
-{
-    // Records of one page's worth or so: enough to take the lock once per
-    // page, little enough to read ahead for nothing at the end of a view.
-    constexpr int32_t kRunBytes = 8192;
-    if (runRelation_ != relation_) {
-        runRelation_ = relation_;
-        runTable_ = dynamic_cast<TVlxTable*>(relation_);
-        runCount_ = 0;
-    }
-    TVlxTable* table = runTable_;
-    const size_t size = RecordSize();
-    if (table == nullptr || size == 0)
-        return 0;
-    if (runCount_ > 0 && recordNo_ >= runFirst_ && recordNo_ - runFirst_ < runCount_
-        && table->RunIsCurrent(runStamp_)) {
-        std::memcpy(recordBuffer_.data(), run_.data() + size_t(recordNo_ - runFirst_) * size, size);
-        return 1;
-    }
-    runCount_ = 0;
-    // Only a pass forward in physical order reads ahead.
-    if (accessPath_ != apPhysical || recordNo_ != lastLoadedNo_ + 1 || lastLoadedNo_ < 1)
-        return 0;
-    const int32_t count = std::max<int32_t>(1, static_cast<int32_t>(kRunBytes / size));
-    run_.resize(size_t(count) * size);
-    const int32_t read = table->ReadRecordRun(recordNo_, count, run_.data(), runStamp_);
-    if (read < 1)
-        return read;
-    runFirst_ = recordNo_;
-    runCount_ = read;
-    std::memcpy(recordBuffer_.data(), run_.data(), size);
-    return 1;
-}
-
 int32_t TVlxAccessor::LoadRecord()
 {
     SizeBuffers();
@@ -373,12 +337,9 @@ int32_t TVlxAccessor::LoadRecord()
         loaded_ = true;
         return 0;
     }
-    int32_t result = LoadFromRun();
-    if (result == 0)
-        result = relation_->ReadRecord(recordNo_, recordBuffer_.data());
+    const int16_t result = relation_->ReadRecord(recordNo_, recordBuffer_.data());
     if (result < 0)
         return result;
-    lastLoadedNo_ = recordNo_;
     loaded_ = true;
     if (InIndexOrder()) {
         TVlxIndexFile* index = relation_->GetIndex(indexNo_);

@@ -371,6 +371,10 @@ public:
     int32_t AssignAutoInc(uint8_t* record) override;
     int32_t RegisterAutoInc(uint8_t* record) override;
     void ReleaseAutoInc(int32_t value) override;
+    // A read of the record right after the one read last reads the records
+    // that follow it as well (ReadRecordRun, some 8 KiB), and later reads
+    // take them from there while RunIsCurrent holds: a pass in record order
+    // takes the read lock once per run, not once per record.
     int16_t ReadRecord(int32_t recordNo, uint8_t* record) override;
     // Reads up to count records from first on, one after the other in
     // records (GetRecordSize bytes each), under one read lock: how many were
@@ -505,6 +509,13 @@ private:
     std::atomic<uint8_t> lockLevel_ {llNone};
     // Raised by every lock taken in the lock file and every write lock.
     std::atomic<uint32_t> lockEpoch_ {0};
+    // Records read ahead by ReadRecord: runCount_ records from runFirst_,
+    // read at runStamp_; the record read last.
+    std::vector<uint8_t> run_;
+    int32_t runFirst_ = 0;
+    int32_t runCount_ = 0;
+    uint64_t runStamp_ = 0;
+    int32_t lastReadNo_ = 0;
     std::atomic<bool> idleArmed_ {false};
     std::atomic<uint32_t> lastReleaseTick_ {0};
     int16_t pendingFlushError_ = 0;

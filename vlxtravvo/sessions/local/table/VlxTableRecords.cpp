@@ -388,6 +388,32 @@ int16_t TVlxTable::ReadRecord(int32_t recordNo, uint8_t* record)
         std::memset(record, 0, static_cast<size_t>(GetRecordSize()));
         return 0;
     }
+    // Records of some 8 KiB: the lock once per page or so, and little read
+    // for nothing where the pass ends.
+    constexpr int32_t kRunBytes = 8192;
+    const auto size = static_cast<size_t>(std::max(GetRecordSize(), 0));
+    if (size > 0 && runCount_ > 0 && recordNo >= runFirst_ && recordNo - runFirst_ < runCount_
+        && RunIsCurrent(runStamp_)) {
+        std::memcpy(record, run_.data() + size_t(recordNo - runFirst_) * size, size);
+        lastReadNo_ = recordNo;
+        return 0;
+    }
+    runCount_ = 0;
+    if (size > 0 && lastReadNo_ > 0 && recordNo == lastReadNo_ + 1) {
+        const int32_t count = std::max<int32_t>(1, static_cast<int32_t>(kRunBytes / size));
+        run_.resize(size_t(count) * size);
+        const int32_t read = ReadRecordRun(recordNo, count, run_.data(), runStamp_);
+        if (read < 0)
+            return static_cast<int16_t>(read);
+        if (read > 0) {
+            runFirst_ = recordNo;
+            runCount_ = read;
+            std::memcpy(record, run_.data(), size);
+            lastReadNo_ = recordNo;
+            return 0;
+        }
+    }
+    lastReadNo_ = recordNo;
     const int16_t granted = BeginRead();
     if (granted < 0)
         return granted;

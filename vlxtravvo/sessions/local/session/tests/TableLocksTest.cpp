@@ -251,9 +251,10 @@ TEST_F(TableLocks, ChangesOfAnotherSessionArePickedUp)
     b->RemoveListener(&listener);
 }
 
-// An accessor reading ahead in physical order gives every record as it
-// stands now: after a change made in its own session, and after another
-// session's change, which could only come once the lock was given back.
+// Records read ahead on a pass in record order (through an accessor or by
+// number) are every record as it stands now: after a change made in the
+// same session, and after another session's change, which could only come
+// once the lock was given back.
 TEST_F(TableLocks, RecordsReadAheadFollowEveryChange)
 {
     TVlxTable* a = OpenItems(session);
@@ -291,6 +292,19 @@ TEST_F(TableLocks, RecordsReadAheadFollowEveryChange)
         EXPECT_EQ(current(), "R" + std::to_string(n));
     }
     EXPECT_LT(reader->Next(), 0);
+
+    // By number through the table.
+    std::vector<uint8_t> record(static_cast<size_t>(a->GetRecordSize()) + 1, 0);
+    auto read = [&](int32_t n) {
+        EXPECT_EQ(a->ReadRecord(n, record.data()), 0);
+        a->GetFieldAsText(record.data(), 1, name);
+        return name;
+    };
+    EXPECT_EQ(read(10), "R10");
+    EXPECT_EQ(read(11), "R11");
+    ASSERT_EQ(Modify(*a, 12, "again"), 0) << Message(session);
+    EXPECT_EQ(read(12), "again");
+    EXPECT_EQ(read(13), "R13");
 }
 
 // ---------------------------------------------------------------- two processes
