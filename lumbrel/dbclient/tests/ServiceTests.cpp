@@ -110,8 +110,11 @@ TEST_F(ServiceOnDatabase, RestoreOfAGarbageBackupFails)
         bytes[i] = static_cast<char>((i * 131 + 17) & 0xFF);
     dbtesting::WriteFile(garbage, bytes);
     DBC::Service service = Connected();
-    service->Restore(garbage, file.File("new.fdb"));
+    // The engine reads the file's first record while it starts the service,
+    // so the refusal comes either from the start or from the wait, whichever
+    // the engine's thread reached first.
     try {
+        service->Restore(garbage, file.File("new.fdb"));
         service->Wait();
         FAIL();
     } catch (const DBC::SQLException& e) {
