@@ -4,6 +4,7 @@
 #include "TFileStream.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -66,7 +67,7 @@ void TExtFile::Write(const char* data, size_t count)
     while (count > 0) {
         const size_t room = buffer_.size() - filled_;
         const size_t n = count < room ? count : room;
-        std::copy(data, data + n, buffer_.begin() + static_cast<std::ptrdiff_t>(filled_));
+        std::memcpy(buffer_.data() + filled_, data, n);
         filled_ += n;
         data += n;
         count -= n;
