@@ -35,6 +35,11 @@ TVlxRedoLog::TVlxRedoLog(TkxFileSystem* fileSystem, int32_t recordSize, bool alt
 
 TVlxRedoLog::~TVlxRedoLog()
 {
+    try {
+        Write();
+    } catch (const std::exception&) {
+        // Entries that never reached the file cover no change in the files.
+    }
     stream_->Close();
 }
 
@@ -49,7 +54,9 @@ void TVlxRedoLog::CreateFile()
     PutI32(header, 0);
     position_ = 0;
     flushed_ = 0;
+    pending_.clear();
     Append(header);
+    Write();
     // The log must still be there, after a power loss, when the changes it
     // covers are.
     try {
@@ -59,8 +66,19 @@ void TVlxRedoLog::CreateFile()
     }
 }
 
+void TVlxRedoLog::Write()
+{
+    if (pending_.empty())
+        return;
+    const int64_t at = position_ - static_cast<int64_t>(pending_.size());
+    if (stream_->WriteAt(static_cast<int32_t>(pending_.size()), pending_.data(), at, false) != 0)
+        RaiseEngineMessage(3, {fileName_});
+    pending_.clear();
+}
+
 void TVlxRedoLog::Sync()
 {
+    Write();
     try {
         stream_->Sync();
     } catch (const std::exception&) {
@@ -91,30 +109,40 @@ int32_t TVlxRedoLog::Open()
     }
     position_ = size;
     flushed_ = static_cast<uint32_t>(GetI32(header + 4));
+    pending_.clear();
     return 0;
 }
 
 void TVlxRedoLog::Append(const std::vector<uint8_t>& bytes)
 {
-    if (stream_->WriteAt(static_cast<int32_t>(bytes.size()), bytes.data(), position_, false) != 0)
-        RaiseEngineMessage(3, {fileName_});
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     position_ += static_cast<int64_t>(bytes.size());
+}
+
+uint8_t* TVlxRedoLog::BeginEntry(uint8_t kind, int32_t number, size_t size)
+{
+    if (pending_.size() >= kWriteBytes)
+        Write();
+    const size_t at = pending_.size();
+    pending_.resize(at + 5 + size);
+    pending_[at] = kind;
+    kxLE::PutI32(&pending_[at + 1], number);
+    return &pending_[at + 5];
+}
+
+void TVlxRedoLog::FinishEntry(int32_t length)
+{
+    PutI32(pending_, length);
+    position_ += length + 4;
 }
 
 void TVlxRedoLog::LogRecord(uint8_t kind, int32_t recordNo, const void* image)
 {
-    std::vector<uint8_t> entry;
-    entry.reserve(static_cast<size_t>(recordSize_) + 9);
-    entry.push_back(kind);
-    PutI32(entry, recordNo);
-    int32_t length = 5;
-    if (image != nullptr) {
-        const auto* bytes = static_cast<const uint8_t*>(image);
-        entry.insert(entry.end(), bytes, bytes + recordSize_);
-        length += recordSize_;
-    }
-    PutI32(entry, length);
-    Append(entry);
+    const size_t size = image != nullptr ? static_cast<size_t>(recordSize_) : 0;
+    uint8_t* data = BeginEntry(kind, recordNo, size);
+    if (size > 0)
+        std::memcpy(data, image, size);
+    FinishEntry(static_cast<int32_t>(5 + size));
 }
 
 void TVlxRedoLog::LogInsert(int32_t recordNo)
@@ -139,21 +167,15 @@ void TVlxRedoLog::WriteBlobEntries(const TVlxBlobDataList& values)
     for (const TVlxBlobData& value : values) {
         if (value.Column <= 0)
             continue;
-        std::vector<uint8_t> entry;
         if (value.WideData.empty()) {
-            entry.push_back(rkValue);
-            PutI32(entry, value.Column);
-            entry.insert(entry.end(), value.Data.begin(), value.Data.end());
-            PutI32(entry, static_cast<int32_t>(5 + value.Data.size()));
+            uint8_t* data = BeginEntry(rkValue, value.Column, value.Data.size());
+            std::copy(value.Data.begin(), value.Data.end(), data);
+            FinishEntry(static_cast<int32_t>(5 + value.Data.size()));
         } else {
-            entry.push_back(rkWideValue);
-            PutI32(entry, value.Column);
-            const size_t at = entry.size();
-            entry.resize(at + 2 * value.WideData.size());
-            kxLE::PutUtf16(entry.data() + at, value.WideData);
-            PutI32(entry, static_cast<int32_t>(5 + 2 * value.WideData.size()));
+            uint8_t* data = BeginEntry(rkWideValue, value.Column, 2 * value.WideData.size());
+            kxLE::PutUtf16(data, value.WideData);
+            FinishEntry(static_cast<int32_t>(5 + 2 * value.WideData.size()));
         }
-        Append(entry);
     }
 }
 
@@ -165,6 +187,7 @@ void TVlxRedoLog::ReadBytes(void* buffer, int32_t count, int64_t position)
 
 bool TVlxRedoLog::ReadPrevious()
 {
+    Write();
     // The values read belong to one entry only.
     values_.clear();
     for (;;) {
@@ -222,12 +245,14 @@ bool TVlxRedoLog::ReadPrevious()
 
 void TVlxRedoLog::CutBack()
 {
+    Write();
     if (stream_->Truncate(position_) != 0)
         RaiseEngineMessage(3, {fileName_});
 }
 
 void TVlxRedoLog::MarkFlushed()
 {
+    Write();
     const int64_t size = stream_->GetSize();
     if (size < 8 || size > INT32_MAX)
         RaiseEngineMessage(3, {fileName_});
@@ -242,6 +267,7 @@ void TVlxRedoLog::MarkFlushed()
 
 void TVlxRedoLog::CutAt(int64_t length)
 {
+    Write();
     length = std::max<int64_t>(length, 8);
     if (stream_->Truncate(length) != 0)
         RaiseEngineMessage(3, {fileName_});
@@ -250,6 +276,7 @@ void TVlxRedoLog::CutAt(int64_t length)
 
 void TVlxRedoLog::Discard()
 {
+    pending_.clear();
     stream_->Close();
     fileSystem_->DeleteFile(fileName_);
     position_ = 0;

@@ -9,6 +9,11 @@
 // entries durable. Changes logged after the mark lived only in the cache of
 // the session that made them, so a session that recovers a dead session's
 // log cuts the log back to the mark before it rolls back.
+//
+// Entries are gathered in memory and reach the file in large writes: when
+// enough of them have come, and before anything reads, cuts, marks or syncs
+// the log. The table makes them durable (Sync) before each flush of its
+// files, so they are on the disk before the changes they cover.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +41,9 @@ public:
     // Creates (or empties) the log, opened without sharing, with its name on
     // the disk; raises message 3 when it cannot.
     void CreateFile();
-    // The entries written so far are on the disk; raises message 3.
+    // The entries logged so far are in the file (Write) and on the disk
+    // (Sync); raise message 3.
+    void Write();
     void Sync();
     // Back to its header with the mark 0: nothing left to undo. Raises
     // message 3.
@@ -75,6 +82,13 @@ public:
     const std::string& FileName() const { return fileName_; }
 
 private:
+    // Entries wait in memory up to this many bytes.
+    static constexpr size_t kWriteBytes = 1 << 20;
+
+    // The start of an entry of the kind and number with room for size bytes
+    // of data after its head; Finish adds the length word.
+    uint8_t* BeginEntry(uint8_t kind, int32_t number, size_t size);
+    void FinishEntry(int32_t length);
     void Append(const std::vector<uint8_t>& bytes);
     void LogRecord(uint8_t kind, int32_t recordNo, const void* image);
     void ReadBytes(void* buffer, int32_t count, int64_t position);
@@ -83,8 +97,9 @@ private:
     std::unique_ptr<TkxFileSystemStream> stream_;
     std::string fileName_;
     int32_t recordSize_;
-    int64_t position_ = 0;
+    int64_t position_ = 0; // the log's length, the entries in memory included
     int64_t flushed_ = 0;
+    std::vector<uint8_t> pending_; // entries not yet in the file, which end at position_
     uint8_t kind_ = 0;
     int32_t recordNo_ = 0;
     std::vector<uint8_t> record_;

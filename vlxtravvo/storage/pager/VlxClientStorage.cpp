@@ -136,6 +136,15 @@ void TVlxClientStorage::Flush()
     manager_->FlushStorage(OpenStorageRef());
 }
 
+int64_t TVlxClientStorage::UnwrittenBytes()
+{
+    if (!storageNo_)
+        return 0;
+    TCriticalSectionGuard guard(manager_->Lock());
+    const TVlxStorage& storage = OpenStorageRef();
+    return int64_t(storage.DirtyList.size()) * storage.TileSize(fileSystem_->GetBlockSize());
+}
+
 void TVlxClientStorage::Refresh()
 {
     TCriticalSectionGuard guard(manager_->Lock());

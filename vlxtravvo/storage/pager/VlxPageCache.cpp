@@ -230,6 +230,7 @@ void TVlxPageManager::TruncateSweep(TVlxStorage& storage, int32_t blockCount)
 
 void TVlxPageManager::FlushStorage(TVlxStorage& storage)
 {
+    reclaimFloor_ = 0; // the pages written become clean
     const int32_t blockSize = BlockSize(storage);
     // A storage opened for reading is never written, whatever its file
     // system would allow; its changes stay in the cache.
@@ -298,9 +299,14 @@ void TVlxPageManager::CheckCacheSize()
 {
     if (cacheSize_ >= cacheLimit_)
         TrimFreePages();
-    if (cacheSize_ >= cacheLimit_) {
+    // A sweep that leaves the cache over its limit (its pages changed and
+    // not written, or in use) is not repeated until the cache has grown by
+    // a quarter of the limit, or a flush has made pages clean: else every
+    // page past the limit would sweep the whole cache again.
+    if (cacheSize_ >= cacheLimit_ && cacheSize_ >= reclaimFloor_) {
         ReclaimCleanPages();
         TrimFreePages();
+        reclaimFloor_ = cacheSize_ >= cacheLimit_ ? cacheSize_ + cacheLimit_ / 4 : 0;
     }
     if (cacheSize_ >= cacheLimit_)
         Log(2, "Cache size is over limit (%d) but cannot be reduced", {cacheLimit_});

@@ -109,6 +109,7 @@ void TVlxPageManager::DecreaseCacheLimit(int32_t kilobytes)
 {
     TCriticalSectionGuard guard(lock_);
     cacheLimit_ = std::max<int64_t>(0, cacheLimit_ - int64_t(kilobytes) * 1024);
+    reclaimFloor_ = 0;
     CheckCacheSize();
 }
 

@@ -194,6 +194,9 @@ private:
     TkxLog* log_ = nullptr;
     int64_t cacheLimit_ = 0;
     int64_t cacheSize_ = 0;
+    // No sweep for clean pages below this size: the last one found too few
+    // (0 when a sweep may help; see CheckCacheSize).
+    int64_t reclaimFloor_ = 0;
 };
 
 namespace VlxPageMan {
@@ -226,6 +229,8 @@ public:
     TVlxStoragePageSite* Open(bool readOnly, bool exclusive);
     void Close();
     void Flush();
+    // About the bytes of changed pages not yet written (0 when not open).
+    int64_t UnwrittenBytes();
     // Drops every cached page (unwritten changes too) and reads the size again.
     void Refresh();
     void DiscardChanges();

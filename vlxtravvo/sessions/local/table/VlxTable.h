@@ -84,6 +84,10 @@ public:
     // One EndRead or EndWrite in this many gives the lock file's lock back
     // at once (0: never). A setting, so that tests can fix it.
     static int32_t EarlyReleaseChance;
+    // The unwritten changes a table keeps in the cache in the middle of a
+    // transaction before an early release writes them (a setting, so that
+    // tests can lower it).
+    static int64_t FlushBudget;
 
     // No files yet; the three system slots are -1.
     TVlxTable(TVlxServices* services, IVlxTableSession* session);
@@ -452,6 +456,9 @@ private:
     // Writes the cached changes of the data, memo, blob, index and
     // full-text files (inside the flush's write group).
     int32_t FlushFiles();
+    // About the bytes of the data, memo, blob and index files' changed pages
+    // not written yet.
+    int64_t UnwrittenBytes();
     // Reads what the files hold again: the cached pages and what the file
     // objects keep of their headers.
     void ReloadFromFiles();

@@ -230,8 +230,12 @@ int32_t TVlxTable::EndWrite()
     if (!replaying_ && changeDepth_ == 0 && unflushedChanges_ && (GetOpenMode() & kModeWriteThrough)) {
         Flush();
     } else if (!replaying_ && changeDepth_ == 0 && EarlyRelease()) {
+        // While the write lock stays, the changes are written when there
+        // are enough of them: each flush writes every changed page through
+        // the journal and syncs, and nobody else can read them meanwhile.
         if (writeCount_ > 0) {
-            Flush();
+            if (UnwrittenBytes() >= FlushBudget)
+                Flush();
         } else {
             SyncLockLevel();
             VlxLockClock::Get().Pause(static_cast<uint32_t>(TVlxLockFile::PauseBase));
@@ -417,6 +421,19 @@ int32_t TVlxTable::FlushFiles()
     if (result == 0)
         result = fulltext_->Flush();
     return result;
+}
+
+int64_t TVlxTable::UnwrittenBytes()
+{
+    int64_t bytes = dataFile_ ? dataFile_->Storage().UnwrittenBytes() : 0;
+    if (memoFile_ && memoFile_->IsOpen())
+        bytes += memoFile_->Storage().UnwrittenBytes();
+    if (blobFile_ && blobFile_->IsOpen())
+        bytes += blobFile_->Storage().UnwrittenBytes();
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
+        if (TVlxIndexFile* index = GetIndex(slot); index && index->IsOpen())
+            bytes += index->Tree().Storage().UnwrittenBytes();
+    return bytes;
 }
 
 void TVlxTable::ReloadFromFiles()

@@ -73,6 +73,9 @@ int32_t TVlxTable::SettleRedoLog(int64_t keepFrom)
     TkxFileSystem* fileSystem = GetFileSystem();
     int32_t result = 0;
     try {
+        // The entries gathered in memory are in the log's file before the
+        // group begins, which holds back every write until it ends.
+        redoLog_->Write();
         fileSystem->BeginWriteGroup(GetJournalName());
         try {
             result = Flush();

@@ -35,12 +35,44 @@ TEST_F(RedoLogFixture, EntriesAreLaidOutWithTrailingLengths)
     values[0].Data = "ab";
     values[1].Column = 0; // not logged
     log.LogDelete(9, "xyz", values);
+    log.Write(); // the entries wait in memory until then
     const std::vector<uint8_t> expected
         = {0xB0, 0xC0, 0xD0, 0xE0, 0, 0,   0,   0,               // header
            0,    0x02, 0x01, 0,    0, 5,   0,   0,   0,          // insert
            2,    9,    0,    0,    0, 'x', 'y', 'z', 8, 0, 0, 0, // delete with its image
            3,    4,    0,    0,    0, 'a', 'b', 7,   0, 0, 0};   // 8-bit value of column 4
     EXPECT_EQ(FileBytes(dir / "Item.tra"), expected);
+}
+
+TEST_F(RedoLogFixture, EntriesWaitInMemoryUntilTheLogIsWrittenReadOrMarked)
+{
+    TVlxRedoLog log(&fs, 100, false, table);
+    log.CreateFile();
+    EXPECT_EQ(FileBytes(dir / "Item.tra").size(), 8u) << "the header is written at once";
+    const std::string image(100, 'r');
+    for (int32_t n = 1; n <= 10; ++n)
+        log.LogDelete(n, image.data(), TVlxBlobDataList());
+    EXPECT_EQ(FileBytes(dir / "Item.tra").size(), 8u);
+    EXPECT_EQ(log.Position(), 8 + 10 * 109);
+    log.Sync();
+    EXPECT_EQ(FileBytes(dir / "Item.tra").size(), size_t(8 + 10 * 109));
+
+    // Many entries are written in large pieces as they come; a walk back
+    // or a mark reads and writes the log with every entry in it.
+    for (int32_t n = 11; n <= 20000; ++n)
+        log.LogDelete(n, image.data(), TVlxBlobDataList());
+    const size_t size = FileBytes(dir / "Item.tra").size();
+    EXPECT_GT(size, size_t(1) << 20);
+    EXPECT_LT(size, size_t(8 + 20000 * 109));
+    log.MarkFlushed();
+    EXPECT_EQ(log.FlushedLength(), 8 + 20000 * 109);
+    log.LogInsert(20001);
+    ASSERT_TRUE(log.ReadPrevious());
+    EXPECT_EQ(log.RecordNo(), 20001);
+    ASSERT_TRUE(log.ReadPrevious());
+    EXPECT_EQ(log.RecordNo(), 20000);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(log.RecordBuffer()), 100), image);
+    EXPECT_EQ(FileBytes(dir / "Item.tra").size(), size_t(8 + 20000 * 109 + 9));
 }
 
 TEST_F(RedoLogFixture, TheWalkGoesBackInReverseWithTheOldValues)

@@ -486,6 +486,38 @@ TEST_P(PageManager, CacheLimitZeroKeepsOnlyPinnedAndDirtyPages)
     EXPECT_NE(text.find("Storage \"big.dat\" opened.\r\n"), std::string::npos) << text;
 }
 
+TEST_P(PageManager, ChangedPagesOverTheLimitAreSweptPastOnlyNowAndThen)
+{
+    // A limit of 16 blocks and 20 changed pages: the cache cannot go back
+    // under it, so a sweep for clean pages waits until the cache has grown
+    // by a quarter of the limit (4 blocks) since the last one.
+    manager.DecreaseCacheLimit(40960 - 16 * 8);
+    MakeFile("over.dat", 30);
+    auto client = Client("over.dat");
+    client->Open(false, false);
+    auto site = client->NewSite();
+    for (int32_t n = 0; n < 20; ++n) {
+        site->GoToPage(n);
+        site->WriteBytes("x", 0, 1, 0);
+    }
+    EXPECT_EQ(client->UnwrittenBytes(), 20 * Block);
+    site->GoToPage(20); // sweeps: nothing to give back
+    const int64_t swept = manager.CacheSize();
+    for (int32_t n = 21; n < 24; ++n)
+        site->GoToPage(n);
+    EXPECT_EQ(manager.CacheSize(), swept + 3 * Block) << "no sweep for each page";
+    site->GoToPage(24);
+    EXPECT_LE(manager.CacheSize(), swept + Block) << "the clean pages given back";
+
+    // Once written, the changed pages are clean and go at the next load.
+    client->Flush();
+    EXPECT_EQ(client->UnwrittenBytes(), 0);
+    site->GoToPage(25);
+    EXPECT_LE(manager.CacheSize(), 16 * Block);
+    site->GoToPage(3);
+    EXPECT_EQ(ReadAt(*site, 0, 2), "xd");
+}
+
 TEST_P(PageManager, TrimmingHalvesTheFullestPoolClass)
 {
     MakeFile("pool.dat", 10);

@@ -165,13 +165,19 @@ TEST_F(TableLocks, TheEarlyReleaseFollowsTheDice)
     a->EndRead();
     EXPECT_EQ(a->GetLockLevel(), TVlxTable::llNone);
 
-    // With write locks left, the early release only flushes.
+    // With write locks left, the early release only flushes, and only
+    // once the changes not written reach the budget.
     ASSERT_EQ(a->BeginWrite(), 0);
     clock.SetDice(1);
     ASSERT_EQ(Append(*a, "written"), 1);
     const auto sizeBefore = ReadFile(folder + "/Items.dat").size();
     clock.SetDice(0);
-    ASSERT_EQ(Append(*a, "flushed"), 2);
+    ASSERT_EQ(Append(*a, "kept"), 2);
+    EXPECT_EQ(ReadFile(folder + "/Items.dat").size(), sizeBefore) << "below the budget";
+    const int64_t budget = TVlxTable::FlushBudget;
+    TVlxTable::FlushBudget = 1;
+    ASSERT_EQ(Append(*a, "flushed"), 3);
+    TVlxTable::FlushBudget = budget;
     EXPECT_EQ(a->GetLockLevel(), TVlxTable::llWrite);
     EXPECT_GT(ReadFile(folder + "/Items.dat").size(), sizeBefore);
     clock.SetDice(1);
