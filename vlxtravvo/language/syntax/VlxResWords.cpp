@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 
 #include "VlxCollate.h"
 #include "kxUtils.h"
@@ -22,7 +23,9 @@ const TVlxResWord& ResWord(int32_t index)
     return kResWords[index - 1];
 }
 
-int32_t FindResWordIndex(const std::string& name)
+namespace {
+
+int32_t SearchResWordIndex(const std::string& name)
 {
     // Names are short strings: only the first 255 characters count.  A name
     // matches without regard to case and accents ("Ahnlich" finds the entry
@@ -44,6 +47,26 @@ int32_t FindResWordIndex(const std::string& name)
             low = probe + 1;
     }
     return 0;
+}
+
+// The compiler and the SQL parser look up every name of a text, mostly the
+// same few again and again; each thread keeps the answers of the last
+// names it looked up (a search compares under the collation several times).
+constexpr size_t kRememberedNames = 1024;
+
+} // namespace
+
+int32_t FindResWordIndex(const std::string& name)
+{
+    thread_local std::unordered_map<std::string, int32_t> remembered;
+    const std::string key = name.substr(0, 255);
+    if (const auto found = remembered.find(key); found != remembered.end())
+        return found->second;
+    const int32_t index = SearchResWordIndex(key);
+    if (remembered.size() >= kRememberedNames)
+        remembered.clear();
+    remembered.emplace(key, index);
+    return index;
 }
 
 bool FindResWordByName(const std::string& name, uint8_t& group, uint8_t& number)

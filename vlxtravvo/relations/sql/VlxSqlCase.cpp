@@ -3,9 +3,11 @@
 // searched form (the parser turns "CASE x WHEN v" into "WHEN x = v").
 #include "VlxSqlFunctions.h"
 
+#include "VlxCoreCoder.h"
 #include "VlxServices.h"
 #include "VlxSolver.h"
 #include "VlxSqlErrors.h"
+#include "VlxSqlLimits.h"
 #include "VlxSqlVocabulary.h"
 
 namespace {
@@ -75,8 +77,14 @@ std::u16string TVlxSqlCaseOperation::GetSqlText() const
     return text + u" END";
 }
 
+// Each WHEN is a Choice in the last argument of the one before.  The engine
+// language compiles no deeper nesting of such runs than kMaxNestedRuns, so
+// a CASE with more branches is refused before its text is written (as its
+// compilation would be, after a pass over the text per level).
 std::u16string TVlxSqlCaseOperation::GetLanguageText() const
 {
+    if (Conditions.size() > static_cast<size_t>(TVlxCoreCoder::kMaxNestedRuns))
+        SqlRaiseEngineError(VlxSqlLimits::kTooComplex, std::string());
     std::u16string text = SignText(Sign);
     for (size_t i = 0; i < Conditions.size(); ++i) {
         text += u"Choice(Sel(" + Conditions[i]->GetLanguageText() + u"), ";

@@ -99,16 +99,23 @@ void TVlxBooleanFactor::Bind(const TSqlBinding& binding)
         CheckCompatible(*Solver, *Left, *Lower);
 }
 
+TVlxBooleanFactor::TOperandValues& TVlxBooleanFactor::OperandValues()
+{
+    if (!operandValues_)
+        operandValues_ = std::make_unique<TOperandValues>();
+    return *operandValues_;
+}
+
 // 1 less, 2 equal, 3 greater from the solver; 0 when a value is null.
-uint8_t TVlxBooleanFactor::Compare(uint8_t code)
+uint8_t TVlxBooleanFactor::Compare(uint8_t code, const TOperandValues& values)
 {
     const uint8_t mode = static_cast<uint8_t>((1 - ((Options >> 1) & 3)) & 3);
-    const int16_t c = Solver->CompareVariants(LeftValue, RightValue, mode);
+    const int16_t c = Solver->CompareVariants(values.Left, values.Right, mode);
     if (c < 0)
         SqlRaiseEngineError(-c, WideToAnsi(Solver->ErrorText));
     if (c == 0) {
         if (code == scoEqualOrBothNull)
-            return VlxVariant::IsNull(LeftValue) && VlxVariant::IsNull(RightValue) ? sqlTrue : sqlFalse;
+            return VlxVariant::IsNull(values.Left) && VlxVariant::IsNull(values.Right) ? sqlTrue : sqlFalse;
         return sqlUnknown;
     }
     bool truth = false;
@@ -141,11 +148,11 @@ uint8_t TVlxBooleanFactor::Compare(uint8_t code)
 
 // With the alternative wildcards the pattern runs with "*" and takes the
 // escape character's place for a single character, without an escape.
-uint8_t TVlxBooleanFactor::EvaluateLike()
+uint8_t TVlxBooleanFactor::EvaluateLike(const TOperandValues& values)
 {
     const bool caseSensitive = (Options & 2) != 0;
-    const std::u16string text = ValueText(LeftValue);
-    const std::u16string pattern = ValueText(RightValue);
+    const std::u16string text = ValueText(values.Left);
+    const std::u16string pattern = ValueText(values.Right);
     const bool match = (Options & sboAltWildcards) != 0
         ? MatchPattern(text, pattern, caseSensitive, 0, u'*', EscapeChar)
         : MatchPattern(text, pattern, caseSensitive, EscapeChar, u'%', u'_');
@@ -157,40 +164,41 @@ void TVlxBooleanFactor::Evaluate(TSqlRatings& ratings, uint8_t& result)
     if (Nested) {
         Nested->Evaluate(ratings, result);
     } else {
+        TOperandValues& values = OperandValues();
         int16_t rating = kNoRating;
-        Left->Evaluate(LeftValue, rating);
+        Left->Evaluate(values.Left, rating);
         if (Right) {
-            Right->Evaluate(RightValue, rating);
+            Right->Evaluate(values.Right, rating);
             switch (Operator) {
             case scoLike:
-                result = EvaluateLike();
+                result = EvaluateLike(values);
                 break;
             case scoHas:
-                result = ValueText(LeftValue).find(ValueText(RightValue)) != std::u16string::npos ? sqlTrue
+                result = ValueText(values.Left).find(ValueText(values.Right)) != std::u16string::npos ? sqlTrue
                                                                                                   : sqlFalse;
                 break;
             case scoBetween:
-                result = Compare(scoLessEqual);
+                result = Compare(scoLessEqual, values);
                 if (result == sqlTrue) {
-                    Lower->Evaluate(RightValue, rating);
-                    result = Compare(scoGreaterEqual);
+                    Lower->Evaluate(values.Right, rating);
+                    result = Compare(scoGreaterEqual, values);
                 }
                 break;
             default:
-                result = Compare(Operator);
+                result = Compare(Operator, values);
                 break;
             }
         } else if (ValueSet) {
             // The last comparison made decides.
             result = sqlFalse;
             for (const auto& item : ValueSet->Items) {
-                item->Evaluate(RightValue, rating);
-                result = Compare(scoEqual);
+                item->Evaluate(values.Right, rating);
+                result = Compare(scoEqual, values);
                 if (result == sqlTrue)
                     break;
             }
         } else {
-            const bool isNull = VlxVariant::IsNull(LeftValue);
+            const bool isNull = VlxVariant::IsNull(values.Left);
             result = (Operator == scoIsNull && isNull) || (Operator == scoIsNotNull && !isNull) ? sqlTrue
                                                                                                 : sqlFalse;
         }

@@ -123,8 +123,6 @@ void TVlxBooleanFactor::CopyTo(TVlxBooleanFactor& copy) const
     copy.Negated = Negated;
     copy.Operator = Operator;
     copy.EscapeChar = EscapeChar;
-    copy.LeftValue = LeftValue;
-    copy.RightValue = RightValue;
     copy.Left = Left ? Left->Clone() : nullptr;
     copy.Right = Right ? Right->Clone() : nullptr;
     copy.Lower = Lower ? Lower->Clone() : nullptr;

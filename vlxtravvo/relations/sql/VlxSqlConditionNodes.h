@@ -85,8 +85,6 @@ public:
     std::unique_ptr<TVlxExpression> Lower;
     std::unique_ptr<TVlxSqlValueSet> ValueSet;
     std::unique_ptr<TVlxSearchCondition> Nested;
-    TVlxVariant LeftValue;
-    TVlxVariant RightValue;
     uint8_t Options = 0;
     uint8_t Negated = 0;
     uint8_t Operator = scoEqual;
@@ -98,9 +96,20 @@ protected:
     void CopyTo(TVlxBooleanFactor& copy) const;
 
 private:
-    uint8_t Compare(uint8_t code);
-    uint8_t EvaluateLike();
+    // The operands' values while the predicate is evaluated.  They are made
+    // at its first evaluation and kept for the next ones: a tree that is
+    // only written as text never needs them.
+    struct TOperandValues {
+        TVlxVariant Left;
+        TVlxVariant Right;
+    };
+
+    TOperandValues& OperandValues();
+    uint8_t Compare(uint8_t code, const TOperandValues& values);
+    uint8_t EvaluateLike(const TOperandValues& values);
     std::u16string LikeLanguageText() const;
+
+    std::unique_ptr<TOperandValues> operandValues_;
 };
 
 // An AND chain.

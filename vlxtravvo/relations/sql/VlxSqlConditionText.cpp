@@ -108,8 +108,11 @@ std::u16string TVlxBooleanFactor::LikeLanguageText() const
 std::u16string TVlxBooleanTerm::GetSqlText() const
 {
     std::u16string text;
-    for (const TVlxBooleanTerm* node = this; node; node = node->Next.get())
-        text += (node == this ? u"" : u" AND ") + node->Factor->GetSqlText();
+    for (const TVlxBooleanTerm* node = this; node; node = node->Next.get()) {
+        if (node != this)
+            text += u" AND ";
+        text += node->Factor->GetSqlText();
+    }
     return text;
 }
 
@@ -117,7 +120,9 @@ std::u16string TVlxBooleanTerm::GetLanguageText() const
 {
     std::u16string text;
     for (const TVlxBooleanTerm* node = this; node; node = node->Next.get()) {
-        text += (node == this ? u"" : u" AND ") + node->Factor->GetLanguageText();
+        if (node != this)
+            text += u" AND ";
+        text += node->Factor->GetLanguageText();
         VlxSqlLimits::CheckTextLength(text);
     }
     return text;
@@ -127,8 +132,11 @@ std::u16string TVlxSearchCondition::GetSqlText() const
 {
     const TSqlNesting nesting;
     std::u16string text;
-    for (const TVlxSearchCondition* node = this; node; node = node->Next.get())
-        text += (node == this ? u"" : u" OR ") + node->FirstTerm->GetSqlText();
+    for (const TVlxSearchCondition* node = this; node; node = node->Next.get()) {
+        if (node != this)
+            text += u" OR ";
+        text += node->FirstTerm->GetSqlText();
+    }
     return text;
 }
 
@@ -137,7 +145,9 @@ std::u16string TVlxSearchCondition::GetLanguageText() const
     const TSqlNesting nesting;
     std::u16string text;
     for (const TVlxSearchCondition* node = this; node; node = node->Next.get()) {
-        text += (node == this ? u"" : u" OR ") + node->FirstTerm->GetLanguageText();
+        if (node != this)
+            text += u" OR ";
+        text += node->FirstTerm->GetLanguageText();
         VlxSqlLimits::CheckTextLength(text);
     }
     return text;

@@ -92,8 +92,11 @@ std::u16string TVlxCoreFunction::Text(bool sql) const
     text += u"(";
     if (sql && Code(Section, Number) == kCurrentRecordId && !TableName.empty())
         return text + AnsiToWide(TableName) + u")";
-    for (size_t i = 0; i < Arguments.size(); ++i)
-        text += (i == 0 ? u"" : u", ") + (sql ? Arguments[i]->GetSqlText() : Arguments[i]->GetLanguageText());
+    for (size_t i = 0; i < Arguments.size(); ++i) {
+        if (i != 0)
+            text += u", ";
+        text += sql ? Arguments[i]->GetSqlText() : Arguments[i]->GetLanguageText();
+    }
     return text + u")";
 }
 
@@ -205,7 +208,7 @@ void TVlxCoreFunction::Evaluate(TVlxVariant& result, int16_t& rating)
     auto* solver = dynamic_cast<TVlxCoreSolver*>(Solver);
     if (!solver)
         SqlRaiseEngineError(kNotSupported, std::string());
-    auto value = [&](int32_t i) -> const TVlxVariant& { return Arguments[static_cast<size_t>(i)]->Value; };
+    auto value = [&](int32_t i) -> const TVlxVariant& { return ArgumentValue(i); };
     auto stamp = [&](int32_t i) { return VlxVariant::AsTimeStamp(value(i)); };
     auto text = [&](int32_t i) { return value(i).Text; };
     auto integer = [&](int32_t i) { return value(i).Int; };

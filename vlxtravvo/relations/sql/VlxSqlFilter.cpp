@@ -44,8 +44,10 @@ std::u16string TranslateFilter(TVlxServices& session, TVlxDbContext& context, co
     std::unique_ptr<TVlxSearchCondition> tree = parser.ParseCondition(&session);
     parser.ExpectEnd();
     tree->Simplify();
-    TFilterPredicates refusals;
-    tree->Accept(refusals);
+    if (parser.ReadQueryPredicate) {
+        TFilterPredicates refusals;
+        tree->Accept(refusals);
+    }
     TVlxSolver* solver = session.Solver();
     const uint8_t strict = solver ? solver->SetStrictTypes(1) : 0;
     try {

@@ -107,8 +107,11 @@ std::u16string TSqlStdFunction::CallText(const std::u16string& name, bool sql,
                                          const std::u16string& separator) const
 {
     std::u16string text = name + u"(";
-    for (int32_t i = 0; i < GetArgumentCount(); ++i)
-        text += (i == 0 ? u"" : separator) + Text(GetArgument(i), sql);
+    for (int32_t i = 0; i < GetArgumentCount(); ++i) {
+        if (i != 0)
+            text += separator;
+        text += Text(GetArgument(i), sql);
+    }
     return text + u")";
 }
 
@@ -230,8 +233,11 @@ std::u16string TSqlUserAggregate::Text(bool sql) const
     if (Arguments.empty())
         return text;
     text += u"(";
-    for (size_t i = 0; i < Arguments.size(); ++i)
-        text += (i == 0 ? u"" : u", ") + ::Text(Arguments[i].get(), sql);
+    for (size_t i = 0; i < Arguments.size(); ++i) {
+        if (i != 0)
+            text += u", ";
+        text += ::Text(Arguments[i].get(), sql);
+    }
     return text + u")";
 }
 

@@ -18,6 +18,9 @@
 // its WHEN tests; past kMaxCopiedNodes nodes copied for one text it refuses
 // with 60 (nested simple CASEs would grow the tree exponentially).  So a
 // tree, and its SQL text, stays proportional to the text it was read from.
+// The engine-language text of a CASE nests one Choice per WHEN; a CASE with
+// more branches than the engine language's compiler nests runs
+// (TVlxCoreCoder::kMaxNestedRuns) is refused with 60 before it is written.
 //
 // At the limit every walk of the deepest tree stays well inside 1 MB of
 // stack, also under the address sanitizer (tested).

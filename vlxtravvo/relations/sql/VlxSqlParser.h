@@ -94,6 +94,8 @@ public:
     // of ending there: for texts being set now, while stored texts read as
     // they always did.
     bool RefuseUnterminated = false;
+    // Set once a sub-query or CONTAINS was read.
+    bool ReadQueryPredicate = false;
     std::u16string Text;
     int32_t ParameterCount = 0;
     int32_t Position = 0; // next unread character, 1-based

@@ -36,6 +36,7 @@ bool TSqlParser::IsJoinWord() const
 // CONTAINS ( (string | parameter) IN (* | table . *) )
 std::unique_ptr<TVlxBooleanFactor> TSqlParser::FulltextPredicate(uint8_t negated)
 {
+    ReadQueryPredicate = true;
     auto predicate = std::make_unique<TVlxSqlFulltextPredicate>();
     predicate->Negated = negated;
     NextToken();
@@ -61,6 +62,7 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::FulltextPredicate(uint8_t negated
 // query: table-expression [ORDER BY sort-key {"," ...}]
 std::unique_ptr<TVlxSqlQuery> TSqlParser::Query()
 {
+    ReadQueryPredicate = true;
     auto query = std::make_unique<TVlxSqlQuery>(Session, nullptr);
     query->TableExpression = TableExpression();
     if (Token == sqOrder) {

@@ -199,11 +199,11 @@ TVlxVariant TSqlStdFunction::ArgumentAs(int32_t index, int32_t languageType) con
     TVlxVariant value;
     if (!argument)
         return value;
-    value = argument->Value;
+    value = ArgumentValue(index);
     if (value.Tag == languageType || (languageType == ltString && value.Tag == vtWideText))
         return value;
     const uint8_t strict = Solver->SetStrictTypes(1);
-    const int16_t answer = Solver->Convert(value, argument->Value, true, languageType);
+    const int16_t answer = Solver->Convert(value, ArgumentValue(index), true, languageType);
     Solver->SetStrictTypes(strict);
     if (answer < 0)
         SqlRaiseEngineError(-answer, WideToAnsi(Solver->ErrorText));
@@ -413,7 +413,7 @@ void TSqlStdFunction::UpdateAggregate()
     int16_t rating = kNoRating;
     if (!EvaluateArguments(scratch, rating))
         return;
-    const TVlxVariant& x = Arguments[0]->Value;
+    const TVlxVariant& x = ArgumentValue(0);
     const bool empty = VlxVariant::IsEmpty(Accumulator) || VlxVariant::IsNull(Accumulator);
     switch (Kind) {
     case sfnMax:
@@ -490,7 +490,7 @@ void TSqlCastFunction::Evaluate(TVlxVariant& result, int16_t& rating)
         return;
     const uint8_t strict = Solver->SetStrictTypes(1);
     const int16_t answer
-        = Solver->Convert(result, Arguments[0]->Value, true, VlxSqlNodes::LanguageType(ResultType));
+        = Solver->Convert(result, ArgumentValue(0), true, VlxSqlNodes::LanguageType(ResultType));
     Solver->SetStrictTypes(strict);
     if (answer < 0)
         SqlRaiseEngineError(-answer, WideToAnsi(Solver->ErrorText));

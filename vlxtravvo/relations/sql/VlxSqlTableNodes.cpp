@@ -359,13 +359,18 @@ std::u16string TVlxSqlSelectExpression::GetSqlText() const
     if (Distinct)
         text += u"DISTINCT ";
     for (size_t i = 0; i < Elements.size(); ++i) {
-        text += (i == 0 ? u"" : u", ") + Elements[i]->GetSqlText();
+        if (i != 0)
+            text += u", ";
+        text += Elements[i]->GetSqlText();
         if (!Aliases[i].empty())
             text += u" " + AnsiToWide(Aliases[i]);
     }
     text += u" FROM ";
-    for (int32_t i = 0; i < FromList.Count(); ++i)
-        text += (i == 0 ? u"" : u", ") + FromList.Item(i).GetSqlText();
+    for (int32_t i = 0; i < FromList.Count(); ++i) {
+        if (i != 0)
+            text += u", ";
+        text += FromList.Item(i).GetSqlText();
+    }
     if (Where)
         text += u" WHERE " + Where->GetSqlText();
     for (size_t i = 0; i < GroupBy.size(); ++i)

@@ -75,22 +75,26 @@ void TVlxExpression::Evaluate(TVlxVariant& result, int16_t& rating)
 void TVlxTerm::Evaluate(TVlxVariant& result, int16_t& rating)
 {
     Factor->Evaluate(result, rating);
+    if (!Next)
+        return;
+    TVlxVariant left;
+    TVlxVariant right;
     for (TVlxTerm* node = this; node->Next; node = node->Next.get()) {
-        node->Next->Factor->Evaluate(node->Value, rating);
-        TVlxVariant left = result;
+        node->Next->Factor->Evaluate(right, rating);
+        left = result;
         int16_t answer = 0;
         switch (node->Operator) {
         case 0:
-            answer = Solver->Multiply(left, node->Value, result);
+            answer = Solver->Multiply(left, right, result);
             break;
         case 1:
-            answer = Solver->Divide(left, node->Value, result);
+            answer = Solver->Divide(left, right, result);
             break;
         case 2:
-            answer = Solver->IntDivide(left, node->Value, result);
+            answer = Solver->IntDivide(left, right, result);
             break;
         default:
-            answer = Solver->Modulo(left, node->Value, result);
+            answer = Solver->Modulo(left, right, result);
             break;
         }
         if (answer < 0)
@@ -139,9 +143,10 @@ void TVlxSimpleFactor::Evaluate(TVlxVariant& result, int16_t& rating)
 
 bool TVlxFunction::EvaluateArguments(TVlxVariant& result, int16_t& rating)
 {
-    for (const auto& argument : Arguments) {
-        argument->Evaluate(argument->Value, rating);
-        if (VlxVariant::IsNull(argument->Value)) {
+    ArgumentValues.resize(Arguments.size());
+    for (size_t i = 0; i < Arguments.size(); ++i) {
+        Arguments[i]->Evaluate(ArgumentValues[i], rating);
+        if (VlxVariant::IsNull(ArgumentValues[i])) {
             VlxVariant::SetNull(result);
             return false;
         }

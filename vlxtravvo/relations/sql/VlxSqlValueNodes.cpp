@@ -105,7 +105,6 @@ void TVlxExpression::CreateCopy(const TVlxExpression& source)
         target->Session = node->Session;
         target->Operator = node->Operator;
         target->ResultType = node->ResultType;
-        target->Value = node->Value;
         target->FirstTerm = node->FirstTerm ? node->FirstTerm->Clone() : nullptr;
     }
 }
@@ -244,7 +243,6 @@ std::unique_ptr<TVlxTerm> TVlxTerm::Clone() const
         each->Solver = node.Solver;
         each->Operator = node.Operator;
         each->ResultType = node.ResultType;
-        each->Value = node.Value;
         each->Factor = node.Factor ? node.Factor->Clone() : nullptr;
         return each;
     });

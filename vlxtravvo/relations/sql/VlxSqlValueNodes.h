@@ -148,7 +148,6 @@ public:
     std::unique_ptr<TVlxExpression> Next;
     uint8_t Operator = 0; // 0 "+", 1 "-"
     uint8_t ResultType;
-    TVlxVariant Value;
 };
 
 class TVlxFactor;
@@ -178,7 +177,6 @@ public:
     std::unique_ptr<TVlxTerm> Next;
     uint8_t Operator = 0; // 0 "*", 1 "/", 2 DIV, 3 MOD
     uint8_t ResultType;
-    TVlxVariant Value;
 };
 
 // An operand.  The CASE node of the functions is the other subclass.
@@ -216,8 +214,8 @@ public:
     /* 22 */ virtual void ResetAggregates() {}
     /* 23 */ virtual void UpdateAggregates() {}
 
-    uint8_t Sign = 0; // 0 none, 1 unary minus, 2 unary plus
     TVlxVariant Value;
+    uint8_t Sign = 0; // 0 none, 1 unary minus, 2 unary plus
     uint8_t ResultType;
 };
 
@@ -277,20 +275,20 @@ public:
     // column) reads; nullptr otherwise.
     TVlxColumnDef* GetColumnDefinition() const;
 
-    TVlxSqlVariableList* VariableList = nullptr; // not owned
     uint8_t Kind = sfkNone;
+    uint8_t HasNullFlag = 0;
+    uint8_t ReadFromKey = 0;
+    int16_t RelationPosition = kNoRating;
+    int16_t ColumnNo = 0;
+    int16_t ValueOffset = 0;
+    int16_t ColumnSize = 0;
+    TVlxSqlVariableList* VariableList = nullptr; // not owned
     std::u16string Text;
     std::string ParameterName;
     std::unique_ptr<TVlxExpression> SubExpression;
     std::unique_ptr<TVlxFunction> Function;
     TVlxSqlVariable* Variable = nullptr; // not owned
     IVlxAccessor* Accessor = nullptr;    // not owned
-    int16_t RelationPosition = kNoRating;
-    int16_t ColumnNo = 0;
-    int16_t ValueOffset = 0;
-    int16_t ColumnSize = 0;
-    uint8_t HasNullFlag = 0;
-    uint8_t ReadFromKey = 0;
 
 private:
     void BindLiteral(const TSqlBinding& binding);
@@ -332,9 +330,11 @@ public:
     // 0-based.
     TVlxExpression* GetArgument(int32_t index) const;
     int32_t GetArgumentCount() const { return static_cast<int32_t>(Arguments.size()); }
-    // Evaluates the arguments in order into their own Value slots; the first
-    // null one stops the loop, makes the result null and answers false.
+    // Evaluates the arguments in order into ArgumentValues; the first null
+    // one stops the loop, makes the result null and answers false.
     bool EvaluateArguments(TVlxVariant& result, int16_t& rating);
+    // The value of an argument EvaluateArguments evaluated last (0-based).
+    const TVlxVariant& ArgumentValue(int32_t index) const { return ArgumentValues[static_cast<size_t>(index)]; }
     void CollectTableNames(std::vector<std::string>& names) const;
     // The function, then its arguments (and what a function holds besides).
     virtual void Accept(TVlxSyntaxNodeVisitor& visitor);
@@ -345,6 +345,8 @@ public:
     char SeparatorChar = ',';
     uint8_t ResultType;
     std::vector<std::unique_ptr<TVlxExpression>> Arguments;
+    // The arguments' values while the function is evaluated.
+    std::vector<TVlxVariant> ArgumentValues;
 };
 
 // The value list of an IN predicate.

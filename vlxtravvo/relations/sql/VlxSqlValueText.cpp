@@ -191,7 +191,9 @@ std::u16string TVlxSqlValueSet::GetLanguageText() const
 {
     std::u16string text;
     for (size_t i = 0; i < Items.size(); ++i) {
-        text += (i == 0 ? u"" : u", ") + Items[i]->GetLanguageText();
+        if (i != 0)
+            text += u", ";
+        text += Items[i]->GetLanguageText();
         VlxSqlLimits::CheckTextLength(text);
     }
     return text;
@@ -200,7 +202,10 @@ std::u16string TVlxSqlValueSet::GetLanguageText() const
 std::u16string TVlxSqlValueSet::GetSqlText() const
 {
     std::u16string text;
-    for (size_t i = 0; i < Items.size(); ++i)
-        text += (i == 0 ? u"" : u", ") + Items[i]->GetSqlText();
+    for (size_t i = 0; i < Items.size(); ++i) {
+        if (i != 0)
+            text += u", ";
+        text += Items[i]->GetSqlText();
+    }
     return text;
 }

@@ -1,6 +1,10 @@
 #include "VlxSqlVocabulary.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 
 namespace {
 
@@ -203,24 +207,60 @@ const char* const kColumnTypeNames[23] = {
     "<HLine>", "LongInt", "TimeStamp", "WideString", "WideMemo", "HugeInt",  "Guid",
 };
 
-char AsciiUpper(char c)
+// The entries of a table by their words (ASCII upper case), found in
+// constant time: every identifier of a condition is looked up in several
+// tables.  Where a word is in the table twice, the first entry counts, as a
+// search in the table's order finds it.
+template <typename TEntry> class TWordIndex {
+public:
+    template <size_t N> TWordIndex(const TEntry (&entries)[N], const char* TEntry::*word)
+    {
+        for (const TEntry& entry : entries) {
+            const std::string_view text(entry.*word);
+            longest_ = std::max(longest_, text.size());
+            words_.emplace(text, &entry);
+        }
+    }
+
+    // The entry of a name compared without regard to ASCII case; nullptr
+    // for none.  Other characters match only themselves.
+    template <typename TChar> const TEntry* Find(const std::basic_string<TChar>& name) const
+    {
+        if (name.empty() || name.size() > longest_)
+            return nullptr;
+        char upper[kLongestWord];
+        for (size_t i = 0; i < name.size(); ++i) {
+            const auto c = static_cast<std::make_unsigned_t<TChar>>(name[i]);
+            if (c == 0 || c > 127)
+                return nullptr;
+            upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+        }
+        const auto found = words_.find(std::string_view(upper, name.size()));
+        return found == words_.end() ? nullptr : found->second;
+    }
+
+private:
+    static constexpr size_t kLongestWord = 32;
+    std::unordered_map<std::string_view, const TEntry*> words_;
+    size_t longest_ = 0;
+};
+
+const TWordIndex<TSqlReservedWord>& ReservedWords()
 {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    static const TWordIndex<TSqlReservedWord> index(kReservedWords, &TSqlReservedWord::Word);
+    return index;
 }
 
-// ASCII letters compared without case; the table names are ASCII.
-bool SameName(const std::string& name, const char* tableName)
+const TWordIndex<TDataTypeName>& DataTypes()
 {
-    if (name.empty() || AsciiUpper(name[0]) != tableName[0])
-        return false;
-    const size_t length = std::strlen(tableName);
-    if (name.size() != length)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (AsciiUpper(name[i]) != tableName[i])
-            return false;
-    }
-    return true;
+    static const TWordIndex<TDataTypeName> index(kDataTypes, &TDataTypeName::Name);
+    return index;
+}
+
+const TWordIndex<TSqlStdFunctionEntry>& StdFunctions()
+{
+    static const TWordIndex<TSqlStdFunctionEntry> index(kStdFunctions, &TSqlStdFunctionEntry::Name);
+    return index;
 }
 
 } // namespace
@@ -239,21 +279,16 @@ const TSqlStdFunctionEntry& StdFunction(int32_t index)
 
 bool FindReservedWord(const std::u16string& upperWord, TSqlToken& kind)
 {
-    for (const auto& entry : kReservedWords) {
-        if (upperWord.empty() || upperWord[0] != static_cast<char16_t>(entry.Word[0]))
-            continue;
-        const size_t length = std::strlen(entry.Word);
-        if (upperWord.size() != length)
-            continue;
-        bool same = true;
-        for (size_t i = 0; i < length && same; ++i)
-            same = upperWord[i] == static_cast<char16_t>(entry.Word[i]);
-        if (same) {
-            kind = entry.Kind;
-            return true;
-        }
+    // The scanner folds ASCII letters only: any other lower-case letter
+    // keeps the word from matching.
+    for (const char16_t c : upperWord) {
+        if (c >= u'a' && c <= u'z')
+            return false;
     }
-    return false;
+    const TSqlReservedWord* entry = ReservedWords().Find(upperWord);
+    if (entry)
+        kind = entry->Kind;
+    return entry != nullptr;
 }
 
 std::string TokenName(TSqlToken kind)
@@ -275,11 +310,8 @@ std::string TokenName(TSqlToken kind)
 
 uint8_t FindDataType(const std::string& name)
 {
-    for (const auto& entry : kDataTypes) {
-        if (SameName(name, entry.Name))
-            return entry.SqlType;
-    }
-    return sdtNone;
+    const TDataTypeName* entry = DataTypes().Find(name);
+    return entry ? entry->SqlType : static_cast<uint8_t>(sdtNone);
 }
 
 std::string DataTypeName(uint8_t sqlType)
@@ -298,11 +330,8 @@ uint8_t SqlTypeToColumnType(uint8_t sqlType)
 
 uint8_t FindStdFunction(const std::string& name)
 {
-    for (const auto& entry : kStdFunctions) {
-        if (SameName(name, entry.Name))
-            return entry.Kind;
-    }
-    return 0;
+    const TSqlStdFunctionEntry* entry = StdFunctions().Find(name);
+    return entry ? entry->Kind : 0;
 }
 
 uint8_t StdFunctionArgCount(uint8_t kind)

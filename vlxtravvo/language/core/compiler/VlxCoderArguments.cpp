@@ -75,11 +75,6 @@ bool IsBlankText(const std::u16string& text)
     return true;
 }
 
-// Nested runs (a Choice inside a Choice's argument, an aggregate's, a
-// list's) deeper than this are refused with 60 instead of exhausting the
-// stack, as the recursive descent refuses deeper nesting.
-constexpr int32_t kMaxInnerNesting = 200;
-
 thread_local int32_t g_innerDepth = 0;
 
 class TInnerNesting {
@@ -88,7 +83,7 @@ public:
     ~TInnerNesting() { --g_innerDepth; }
     TInnerNesting(const TInnerNesting&) = delete;
     TInnerNesting& operator=(const TInnerNesting&) = delete;
-    bool TooDeep() const { return g_innerDepth > kMaxInnerNesting; }
+    bool TooDeep() const { return g_innerDepth > TVlxCoreCoder::kMaxNestedRuns; }
 };
 
 } // namespace
@@ -98,7 +93,7 @@ public:
 class TCoderState {
 public:
     explicit TCoderState(TVlxCoreCoder& coder)
-        : coder_(coder), source_(coder.Source), position_(coder.Position), code_(coder.Code),
+        : coder_(coder), source_(std::move(coder.Source)), position_(coder.Position), code_(std::move(coder.Code)),
           tableSet_(coder.TableSet), currentTable_(coder.CurrentTable), currentType_(coder.currentType_),
           listContext_(coder.listContext_), depth_(coder.depth_), lastWasIn_(coder.lastWasIn_),
           scopes_(coder.tableScopes_)
@@ -155,7 +150,7 @@ int16_t TVlxCoreCoder::ReadArgumentText(std::u16string& inner, int32_t& innerSta
     return 0;
 }
 
-int16_t TVlxCoreCoder::CompileInner(const std::u16string& inner, int32_t innerStart, std::string& code,
+int16_t TVlxCoreCoder::CompileInner(std::u16string inner, int32_t innerStart, std::string& code,
                                     TVlxTableSet& tables, bool listContext)
 {
     const TInnerNesting nesting;
@@ -165,7 +160,7 @@ int16_t TVlxCoreCoder::CompileInner(const std::u16string& inner, int32_t innerSt
     int16_t result = 0;
     {
         TCoderState saved(*this);
-        Source = inner;
+        Source = std::move(inner);
         Position = 1;
         Code.clear();
         TableSet.fill(0);
@@ -174,7 +169,7 @@ int16_t TVlxCoreCoder::CompileInner(const std::u16string& inner, int32_t innerSt
         lastWasIn_ = false;
         tableScopes_.clear();
         result = Transcode();
-        code = Code;
+        code = std::move(Code);
         tables = TableSet;
         errorPosition = innerStart + Position - 1;
     }
@@ -213,7 +208,7 @@ int16_t TVlxCoreCoder::CompileAggregate(uint8_t number, bool)
         return result;
     std::string argument;
     TVlxTableSet tables {};
-    result = CompileInner(inner, innerStart, argument, tables, false);
+    result = CompileInner(std::move(inner), innerStart, argument, tables, false);
     if (result < 0)
         return result;
     Position = after;
@@ -304,14 +299,14 @@ int16_t TVlxCoreCoder::CompileChoice(bool descent)
     size_t from = 0;
     for (size_t piece = 0; piece <= commas.size(); ++piece) {
         const size_t to = piece < commas.size() ? commas[piece] : inner.size();
-        const std::u16string text = inner.substr(from, to - from);
+        std::u16string text = inner.substr(from, to - from);
         if (IsBlankText(text)) {
             Position = innerStart + static_cast<int32_t>(to);
             return Fail(177, u"");
         }
         std::string code;
         TVlxTableSet tables {};
-        result = CompileInner(text, innerStart + static_cast<int32_t>(from), code, tables, false);
+        result = CompileInner(std::move(text), innerStart + static_cast<int32_t>(from), code, tables, false);
         if (result < 0)
             return result;
         if (piece == 0 && HoldsCondition(code)) {
@@ -358,7 +353,7 @@ int16_t TVlxCoreCoder::CompileNLoop()
         return result;
     std::string argument;
     TVlxTableSet tables {};
-    result = CompileInner(inner, innerStart, argument, tables, false);
+    result = CompileInner(std::move(inner), innerStart, argument, tables, false);
     if (result < 0)
         return result;
     Position = after;
@@ -401,7 +396,7 @@ int16_t TVlxCoreCoder::CompileRecordLoop(uint8_t tag, bool)
         return result;
     std::string argument;
     TVlxTableSet tables {};
-    result = CompileInner(inner, innerStart, argument, tables, false);
+    result = CompileInner(std::move(inner), innerStart, argument, tables, false);
     if (result < 0)
         return result;
     Position = after;

@@ -43,6 +43,11 @@ public:
     using TModuleCheck = std::function<bool(const std::string& module)>;
     using TModuleNotification = std::function<void(const std::string& module)>;
 
+    // Nested runs (a Choice inside a Choice's argument, an aggregate's, a
+    // list's) deeper than this are refused with 60 instead of exhausting the
+    // stack, as the recursive descent refuses deeper nesting.
+    static constexpr int32_t kMaxNestedRuns = 200;
+
     explicit TVlxCoreCoder(TVlxServices& services);
 
     void ReportCompileError(int32_t code, const std::u16string& text, int32_t position,
@@ -134,7 +139,7 @@ private:
     // Reads "(" text ")" from the source: the inner text and its start.
     int16_t ReadArgumentText(std::u16string& inner, int32_t& innerStart, int32_t& after);
     // Compiles an inner text with the transcoder into code and its tables.
-    int16_t CompileInner(const std::u16string& inner, int32_t innerStart, std::string& code,
+    int16_t CompileInner(std::u16string inner, int32_t innerStart, std::string& code,
                          TVlxTableSet& tables, bool listContext);
     int16_t CompileAggregate(uint8_t number, bool descent);
     int16_t CompileChoice(bool descent);

@@ -373,12 +373,12 @@ int16_t TVlxCoreCoder::TranscodeList()
     if (MatchBrackets(Source, at) != 0)
         return Fail(56, u"]");
     const int32_t innerStart = Position + 1;
-    const std::u16string inner
+    std::u16string inner
         = Source.substr(static_cast<size_t>(innerStart - 1), static_cast<size_t>(at - innerStart - 1));
     std::string list;
     TVlxTableSet tables {};
     const uint8_t savedEnum = enumContext_;
-    const int16_t result = CompileInner(inner, innerStart, list, tables, true);
+    const int16_t result = CompileInner(std::move(inner), innerStart, list, tables, true);
     enumContext_ = savedEnum;
     if (result < 0)
         return result;
