@@ -10,11 +10,13 @@
 #include "VlxIndexFile.h"
 #include "VlxLocalSession.h"
 #include "VlxQueryExecPlan.h"
+#include "VlxRelation.h"
 #include "VlxResultSet.h"
 #include "VlxSqlErrors.h"
 #include "VlxTemplates.h"
 #include "VlxVariant.h"
 
+#include <algorithm>
 #include <map>
 #include <typeinfo>
 
@@ -22,6 +24,8 @@ namespace {
 
 constexpr int32_t kUnknownIdentifier = 50;
 constexpr int32_t kNotSupported = 117;
+constexpr int32_t kLowestRecordNo = 1;
+constexpr int32_t kHighestRecordNo = 2147483647;
 
 [[noreturn]] void NotSupported()
 {
@@ -226,7 +230,9 @@ bool TVlxSubQueryRunner::TablesAreOpen() const
 // A table of a FROM list without joins whose column WHERE compares, in one
 // of its ANDed terms, with a value of no table (an outer value or a
 // literal) reads only the range of that value in an index on the column,
-// when it has one.  WHERE still decides each row.
+// when it has one.  WHERE still decides each row.  Where the test of a
+// rewritten comparison narrows, rows outside the range may make it unknown
+// (ReadRowsOfUnknownTests).
 void TVlxSubQueryRunner::NarrowByIndexes(TVlxQueryExecutionPlan& plan)
 {
     TVlxSearchCondition* where = select_->Where.get();
@@ -238,8 +244,6 @@ void TVlxSubQueryRunner::NarrowByIndexes(TVlxQueryExecutionPlan& plan)
     }
     for (TVlxBooleanTerm* term = where->FirstTerm.get(); term; term = term->Next.get()) {
         TVlxBooleanFactor& factor = *term->Factor;
-        // The test of a rewritten comparison narrows too; NULLs outside the
-        // range then go unseen.
         if (factor.Negated || factor.Nested || factor.Operator != scoEqual || !factor.Left || !factor.Right
             || (typeid(factor) != typeid(TVlxBooleanFactor) && typeid(factor) != typeid(TVlxSqlQuantifiedTest)))
             continue;
@@ -256,11 +260,75 @@ void TVlxSubQueryRunner::NarrowByIndexes(TVlxQueryExecutionPlan& plan)
                                       static_cast<uint16_t>(relation->GetColumnSize(column->ColumnNo)),
                                       static_cast<uint8_t>(relation->GetColumnType(column->ColumnNo)));
             const int32_t slot = relation->FindIndexForKey(key, false, false);
-            if (slot >= 0)
-                plan.Root->SetKeyExpressions(column->Accessor->GetRelationNo(), slot, {other, other});
+            const int32_t relationNo = column->Accessor->GetRelationNo();
+            TVlxQueryRelationNode* node = plan.Root->FindNode(relationNo);
+            if (slot >= 0 && node && node->IndexSlot < 0 && !node->FulltextFilter) {
+                plan.Root->SetKeyExpressions(relationNo, slot, {other, other});
+                if (auto* test = dynamic_cast<TVlxSqlQuantifiedTest*>(&factor)) {
+                    const TVlxColumnDef* definition = relation->GetColumnDef(column->ColumnNo);
+                    narrowingTest_
+                        = {test, other, relationNo, definition != nullptr && definition->HasNullIndicator()};
+                }
+            }
             break;
         }
     }
+}
+
+// The narrowed read found no row, so the comparison is false, or unknown
+// when some row that the rest of WHERE takes makes its test "e = x"
+// unknown.  Inside the range of x no row did; outside it such rows are
+// those whose e is NULL, or every row when x is NULL.  They are read now
+// (through the same index: the range of NULL, or all of it), only when the
+// answer depends on them.  No row passes WHERE in this read (its test is
+// unknown), so the result stays empty; the test tells the comparison.
+void TVlxSubQueryRunner::ReadRowsOfUnknownTests(TVlxQueryExecutionPlan& plan)
+{
+    const TNarrowingTest& narrowing = narrowingTest_;
+    if (!narrowing.Test || !narrowing.Test->UnknownSeen || *narrowing.Test->UnknownSeen)
+        return;
+    TVlxQueryRelationNode* node = plan.Root->FindNode(narrowing.RelationNo);
+    TVlxRelation* relation = node ? node->Accessor->GetRelation() : nullptr;
+    TVlxIndexFile* index = relation && node->IndexSlot >= 0 ? relation->GetIndex(node->IndexSlot) : nullptr;
+    if (!index)
+        return;
+    TVlxVariant compared;
+    narrowing.Compared->EvaluateValue(compared);
+    const bool comparedIsNull = VlxVariant::IsNull(compared);
+    if (!comparedIsNull && !narrowing.ColumnHoldsNull)
+        return;
+    // The range of x goes back in place however the read ends.
+    struct TRestore {
+        TVlxQueryRelationNode& Node;
+        std::vector<std::unique_ptr<TVlxExpression>> Expressions;
+        std::vector<uint8_t> Lower;
+        std::vector<uint8_t> Upper;
+        ~TRestore()
+        {
+            Node.KeyExpressions = std::move(Expressions);
+            Node.LowerKey = std::move(Lower);
+            Node.UpperKey = std::move(Upper);
+        }
+    } restore {*node, std::move(node->KeyExpressions), std::move(node->LowerKey), std::move(node->UpperKey)};
+    node->KeyExpressions.clear();
+    node->LowerKey.clear();
+    node->UpperKey.clear();
+    if (!comparedIsNull) {
+        // The index is over the column alone; a record of zeros holds NULL
+        // in every column with a null indicator.
+        const uint8_t* description = index->KeyDescription().data();
+        std::vector<uint8_t> record(static_cast<size_t>(std::max(relation->GetRecordSize(), 0)));
+        node->LowerKey.resize(static_cast<size_t>(index->KeyBufferSize()));
+        node->UpperKey.resize(node->LowerKey.size());
+        relation->MakeKey(record.data(), description, node->LowerKey.data(), kLowestRecordNo);
+        relation->MakeBoundKey(node->LowerKey.data(), node->IndexSlot, false, 1);
+        relation->MakeKey(record.data(), description, node->UpperKey.data(), kHighestRecordNo);
+        relation->MakeBoundKey(node->UpperKey.data(), node->IndexSlot, true, 1);
+    }
+    plan.First();
+    while (plan.Next() == 1) {
+    }
+    plan.Finish();
 }
 
 // ---- the result's columns
@@ -386,8 +454,11 @@ void TVlxSubQueryRunner::Rerun()
         groups[found->second].push_back(CurrentRow());
     }
     plan.Finish();
-    if (!grouped && !distinct)
+    if (!grouped && !distinct) {
+        if (result_->GetRecordCount() == 0)
+            ReadRowsOfUnknownTests(plan);
         return;
+    }
     // Each group: its aggregates over its rows, the accessors on its last
     // row, then HAVING.
     TAggregateVisitor reset(true);

@@ -12,7 +12,11 @@
 // outer value or the records of one of its tables changed.  Without joins,
 // a table that WHERE compares with an outer value or a literal (col = x
 // among its ANDed terms) is read through an index on that column, when one
-// exists, in the range of the value.
+// exists, in the range of the value.  When the test of an IN or "= ANY"
+// narrowed the read that way and found no row, the rows outside the range
+// that make the test unknown are read as well (those whose column is NULL,
+// or, for a NULL compared value, all of them), so that the comparison is
+// unknown where SQL has it unknown; a match needs no second read.
 //
 // A sub-query of one SELECT (or TABLE t) is run; UNION, EXCEPT and
 // INTERSECT, a table named twice and more than 16 tables are refused with
@@ -60,6 +64,7 @@ private:
     void AddReference(TVlxSqlTableReference& reference);
     void BuildReference(TVlxQueryExecutionPlan& plan, TVlxSqlTableReference& reference);
     void NarrowByIndexes(TVlxQueryExecutionPlan& plan);
+    void ReadRowsOfUnknownTests(TVlxQueryExecutionPlan& plan);
     void AddColumns();
     void AddRelationColumns(const TTable& table);
     bool TablesAreOpen() const;
@@ -72,4 +77,14 @@ private:
     std::unique_ptr<TVlxDbContext> context_;
     std::vector<TTable> tables_;
     std::unique_ptr<TVlxResultSet> result_;
+
+    // The test of a rewritten comparison that narrowed the read of its
+    // column's table to the range of the compared value.
+    struct TNarrowingTest {
+        TVlxSqlQuantifiedTest* Test = nullptr;
+        TVlxExpression* Compared = nullptr;
+        int32_t RelationNo = 0;
+        bool ColumnHoldsNull = false;
+    };
+    TNarrowingTest narrowingTest_;
 };

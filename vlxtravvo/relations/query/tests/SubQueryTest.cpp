@@ -58,6 +58,77 @@ protected:
         return rows;
     }
 
+    // A table of nullable integer columns holding the rows ("" for NULL),
+    // made both here and in sqlite3: its number.
+    int32_t MakeNullableTable(sqlite3* db, const std::u16string& name, const std::vector<std::string>& columns,
+                              const std::vector<std::vector<std::string>>& rows)
+    {
+        std::vector<TVlxFieldSpec> specs(columns.size());
+        std::string script = "CREATE TABLE " + WideToUtf8(name) + " (";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            std::strcpy(specs[i].Name, columns[i].c_str());
+            specs[i].Type = ftLongInt;
+            specs[i].Flags = cdfNullIndicator;
+            script += (i == 0 ? "" : ", ") + columns[i] + " INTEGER";
+        }
+        script += ");";
+        EXPECT_EQ(session->CreateTable(name, u"", true, nullptr, nullptr, nullptr, specs, 100, 5, u"", 0), 0)
+            << Message();
+        const int32_t n = session->OpenTable(name, u"", false, false, true, 15);
+        EXPECT_GT(n, 0) << Message();
+        for (const auto& row : rows) {
+            EXPECT_GT(Insert(n, row), 0) << Message();
+            script += "INSERT INTO " + WideToUtf8(name) + " VALUES (";
+            for (size_t i = 0; i < row.size(); ++i)
+                script += (i == 0 ? "" : ", ") + (row[i].empty() ? std::string("NULL") : row[i]);
+            script += ");";
+        }
+        EXPECT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        return n;
+    }
+
+    // sqlite3 has no ANY and ALL: their three-valued meaning spelt out over
+    // the sub-query's values v, for the rows of P.
+    static std::string Quantified(const std::string& op, bool all, const std::string& values)
+    {
+        const std::string rows = "SELECT 1 FROM (" + values + ") s WHERE ";
+        const std::string unknown = "WHEN EXISTS (" + rows + "(Qty " + op + " s.v) IS NULL) THEN NULL ";
+        if (all)
+            return "CASE WHEN EXISTS (" + rows + "NOT (Qty " + op + " s.v)) THEN 0 " + unknown + "ELSE 1 END";
+        return "CASE WHEN EXISTS (" + rows + "Qty " + op + " s.v) THEN 1 " + unknown + "ELSE 0 END";
+    }
+
+    // The condition's truth on each record of table p equals the value of
+    // the sqlite3 expression on P's rows in Id order (NULL for unknown).
+    void ExpectTruthsOfSqlite(sqlite3* db, int32_t p, const std::string& text, const std::string& reference)
+    {
+        SCOPED_TRACE(text);
+        Bind({p});
+        Context().SetCurrentRelation(static_cast<int16_t>(p));
+        TSqlParser parser;
+        parser.Text = Utf8ToWide(text);
+        auto condition = parser.ParseCondition(session->GetServices());
+        parser.ExpectEnd();
+        condition->Bind({*session->GetServices(), Context(), 0, nullptr});
+        sqlite3_stmt* statement = nullptr;
+        const std::string query = "SELECT " + reference + " FROM P ORDER BY Id";
+        ASSERT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        for (int32_t n = 1; n <= session->GetRelation(p)->GetRecordCount(); ++n) {
+            ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+            const uint8_t expected = sqlite3_column_type(statement, 0) == SQLITE_NULL ? sqlUnknown
+                : sqlite3_column_int(statement, 0) != 0                                 ? sqlTrue
+                                                                                        : sqlFalse;
+            ASSERT_EQ(Context().GetAccessor(p)->SetRecordNo(n), 0);
+            TSqlRatings ratings {kNoRating, kNoRating, kNoRating};
+            uint8_t result = sqlUnknown;
+            condition->Evaluate(ratings, result);
+            EXPECT_EQ(result, expected) << "row " << n;
+        }
+        sqlite3_finalize(statement);
+        condition.reset();
+        Context().Clear();
+    }
+
     int32_t ErrorOf(const std::string& text)
     {
         try {
@@ -236,93 +307,77 @@ TEST_F(SubQueryTest, CheckConstraintWithASubQuery)
 // true, false and unknown per row as sqlite3 has them (NOT keeps unknown).
 TEST_F(SubQueryTest, NullsMakeQuantifiedComparisonsUnknown)
 {
-    auto make = [&](const std::u16string& name, const std::vector<std::string>& columns) {
-        std::vector<TVlxFieldSpec> specs(columns.size());
-        for (size_t i = 0; i < columns.size(); ++i) {
-            std::strcpy(specs[i].Name, columns[i].c_str());
-            specs[i].Type = ftLongInt;
-            specs[i].Flags = cdfNullIndicator;
-        }
-        EXPECT_EQ(session->CreateTable(name, u"", true, nullptr, nullptr, nullptr, specs, 100, 5, u"", 0), 0)
-            << Message();
-        const int32_t n = session->OpenTable(name, u"", false, false, true, 15);
-        EXPECT_GT(n, 0) << Message();
-        return n;
-    };
-    const int32_t p = make(u"P", {"Id", "Qty"});
-    const int32_t o = make(u"O", {"Pid", "Amount"});
-    const std::vector<std::vector<std::string>> pRows = {{"1", "5"}, {"2", ""}, {"3", "20"}, {"4", "1"}};
-    const std::vector<std::vector<std::string>> oRows = {{"1", "3"}, {"1", "10"}, {"2", ""}, {"2", "4"}};
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-    std::string script = "CREATE TABLE P (Id INTEGER, Qty INTEGER); CREATE TABLE O (Pid INTEGER, Amount INTEGER);";
-    auto value = [](const std::string& text) { return text.empty() ? std::string("NULL") : text; };
-    for (const auto& row : pRows) {
-        EXPECT_GT(Insert(p, row), 0) << Message();
-        script += "INSERT INTO P VALUES (" + row[0] + ", " + value(row[1]) + ");";
-    }
-    for (const auto& row : oRows) {
-        EXPECT_GT(Insert(o, row), 0) << Message();
-        script += "INSERT INTO O VALUES (" + row[0] + ", " + value(row[1]) + ");";
-    }
-    ASSERT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    Bind({p});
-    Context().SetCurrentRelation(static_cast<int16_t>(p));
-    // sqlite3 has no ANY and ALL: their three-valued meaning spelt out over
-    // the sub-query's values v.
-    auto quantified = [](const std::string& op, bool all, const std::string& values) {
-        const std::string rows = "SELECT 1 FROM (" + values + ") s WHERE ";
-        const std::string unknown = "WHEN EXISTS (" + rows + "(Qty " + op + " s.v) IS NULL) THEN NULL ";
-        if (all)
-            return "CASE WHEN EXISTS (" + rows + "NOT (Qty " + op + " s.v)) THEN 0 " + unknown + "ELSE 1 END";
-        return "CASE WHEN EXISTS (" + rows + "Qty " + op + " s.v) THEN 1 " + unknown + "ELSE 0 END";
-    };
+    const int32_t p = MakeNullableTable(db, u"P", {"Id", "Qty"}, {{"1", "5"}, {"2", ""}, {"3", "20"}, {"4", "1"}});
+    MakeNullableTable(db, u"O", {"Pid", "Amount"}, {{"1", "3"}, {"1", "10"}, {"2", ""}, {"2", "4"}});
     const std::string pid1 = "SELECT Amount AS v FROM O WHERE Pid = 1";
     const std::pair<std::string, std::string> cases[] = {
-        {"Qty > ALL (SELECT Amount FROM O WHERE Pid = 1)", quantified(">", true, pid1)},
-        {"Qty < ALL (SELECT Amount FROM O WHERE Pid = 1)", quantified("<", true, pid1)},
-        {"NOT (Qty > ALL (SELECT Amount FROM O WHERE Pid = 1))", "NOT " + quantified(">", true, pid1)},
+        {"Qty > ALL (SELECT Amount FROM O WHERE Pid = 1)", Quantified(">", true, pid1)},
+        {"Qty < ALL (SELECT Amount FROM O WHERE Pid = 1)", Quantified("<", true, pid1)},
+        {"NOT (Qty > ALL (SELECT Amount FROM O WHERE Pid = 1))", "NOT " + Quantified(">", true, pid1)},
         {"Qty > ALL (SELECT Amount FROM O WHERE Pid = 9)",
-         quantified(">", true, "SELECT Amount AS v FROM O WHERE Pid = 9")},
-        {"Qty > ALL (SELECT Amount FROM O)", quantified(">", true, "SELECT Amount AS v FROM O")},
+         Quantified(">", true, "SELECT Amount AS v FROM O WHERE Pid = 9")},
+        {"Qty > ALL (SELECT Amount FROM O)", Quantified(">", true, "SELECT Amount AS v FROM O")},
         {"Qty < ANY (SELECT Amount FROM O WHERE Pid = 2)",
-         quantified("<", false, "SELECT Amount AS v FROM O WHERE Pid = 2")},
+         Quantified("<", false, "SELECT Amount AS v FROM O WHERE Pid = 2")},
         {"Qty IN (SELECT Amount FROM O WHERE Pid = 1)", "Qty IN (SELECT Amount FROM O WHERE Pid = 1)"},
         {"Qty NOT IN (SELECT Amount FROM O WHERE Pid = 1)", "Qty NOT IN (SELECT Amount FROM O WHERE Pid = 1)"},
         {"Qty NOT IN (SELECT Amount FROM O)", "Qty NOT IN (SELECT Amount FROM O)"},
         {"Qty IN (SELECT Amount FROM O WHERE Pid = 2)", "Qty IN (SELECT Amount FROM O WHERE Pid = 2)"},
         {"Qty = ANY (SELECT MAX(Amount) FROM O GROUP BY Pid)",
-         quantified("=", false, "SELECT MAX(Amount) AS v FROM O GROUP BY Pid")},
+         Quantified("=", false, "SELECT MAX(Amount) AS v FROM O GROUP BY Pid")},
         {"Qty <> ALL (SELECT MAX(Amount) FROM O GROUP BY Pid HAVING COUNT(*) > 1)",
-         quantified("<>", true, "SELECT MAX(Amount) AS v FROM O GROUP BY Pid HAVING COUNT(*) > 1")},
+         Quantified("<>", true, "SELECT MAX(Amount) AS v FROM O GROUP BY Pid HAVING COUNT(*) > 1")},
     };
-    for (const auto& [text, reference] : cases) {
-        SCOPED_TRACE(text);
-        TSqlParser parser;
-        parser.Text = Utf8ToWide(text);
-        auto condition = parser.ParseCondition(session->GetServices());
-        parser.ExpectEnd();
-        condition->Bind({*session->GetServices(), Context(), 0, nullptr});
-        sqlite3_stmt* statement = nullptr;
-        const std::string query = "SELECT " + reference + " FROM P ORDER BY Id";
-        ASSERT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        for (int32_t n = 1; n <= static_cast<int32_t>(pRows.size()); ++n) {
-            ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-            const uint8_t expected = sqlite3_column_type(statement, 0) == SQLITE_NULL ? sqlUnknown
-                : sqlite3_column_int(statement, 0) != 0                                 ? sqlTrue
-                                                                                        : sqlFalse;
-            ASSERT_EQ(Context().GetAccessor(p)->SetRecordNo(n), 0);
-            TSqlRatings ratings {kNoRating, kNoRating, kNoRating};
-            uint8_t result = sqlUnknown;
-            condition->Evaluate(ratings, result);
-            EXPECT_EQ(result, expected) << "row " << n;
-        }
-        sqlite3_finalize(statement);
-        condition.reset();
-        Context().Clear();
-        Bind({p});
-        Context().SetCurrentRelation(static_cast<int16_t>(p));
-    }
+    for (const auto& [text, reference] : cases)
+        ExpectTruthsOfSqlite(db, p, text, reference);
+    Context().Clear();
+    sqlite3_close(db);
+}
+
+// With an index on the sub-query's column, an IN, "= ANY" or "<> ALL" reads
+// the range of the compared value, and where it finds no row, the rows that
+// make the comparison unknown (a NULL in the column, or any row for a NULL
+// value): the same truths as without the index and as sqlite3.
+TEST_F(SubQueryTest, AnIndexKeepsNullsUnknown)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const int32_t p
+        = MakeNullableTable(db, u"P", {"Id", "Qty"}, {{"1", "3"}, {"2", ""}, {"3", "20"}, {"4", "4"}, {"5", "10"}});
+    const int32_t o = MakeNullableTable(db, u"O", {"Pid", "Amount"},
+                                        {{"1", "3"}, {"1", "10"}, {"2", ""}, {"2", "4"}, {"3", "7"}});
+    ASSERT_GE(session->GetRelation(o)->FindIndexForKey(KeyOf(o, 2), false, true), 0) << Message();
+    const std::pair<std::string, std::string> cases[] = {
+        {"Qty IN (SELECT Amount FROM O)", "Qty IN (SELECT Amount FROM O)"},
+        {"Qty NOT IN (SELECT Amount FROM O)", "Qty NOT IN (SELECT Amount FROM O)"},
+        {"Qty IN (SELECT Amount FROM O WHERE Pid = 1)", "Qty IN (SELECT Amount FROM O WHERE Pid = 1)"},
+        {"Qty NOT IN (SELECT Amount FROM O WHERE Pid = 1)", "Qty NOT IN (SELECT Amount FROM O WHERE Pid = 1)"},
+        {"Qty IN (SELECT Amount FROM O WHERE Pid = 9)", "Qty IN (SELECT Amount FROM O WHERE Pid = 9)"},
+        {"NOT (Qty = ANY (SELECT Amount FROM O))", "NOT " + Quantified("=", false, "SELECT Amount AS v FROM O")},
+        {"Qty = ANY (SELECT Amount FROM O WHERE Pid = 2)",
+         Quantified("=", false, "SELECT Amount AS v FROM O WHERE Pid = 2")},
+        {"Qty <> ALL (SELECT Amount FROM O WHERE Pid = 2)",
+         Quantified("<>", true, "SELECT Amount AS v FROM O WHERE Pid = 2")},
+    };
+    for (const auto& [text, reference] : cases)
+        ExpectTruthsOfSqlite(db, p, text, reference);
+
+    // A match is still read through the index alone: one row for Qty 3.
+    Bind({p});
+    Context().SetCurrentRelation(static_cast<int16_t>(p));
+    TSqlParser parser;
+    parser.Text = u"Qty IN (SELECT Amount FROM O)";
+    auto condition = parser.ParseCondition(session->GetServices());
+    condition->Bind({*session->GetServices(), Context(), 0, nullptr});
+    auto& comparison = dynamic_cast<TVlxSqlSubQueryComparison&>(*condition->FirstTerm->Factor);
+    auto* result = dynamic_cast<TVlxResultSet*>(comparison.ResultRelation);
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(Context().GetAccessor(p)->SetRecordNo(1), 0);
+    EXPECT_TRUE(condition->IsTrue());
+    EXPECT_EQ(result->GetPlan().RowCount, 1) << result->GetPlan().Describe();
+    condition.reset();
     Context().Clear();
     sqlite3_close(db);
 }
