@@ -13,19 +13,24 @@ namespace {
 
 struct Settings {
     int64_t killAt = 0; // 0: never
+    int64_t failAt = 0; // 0: never
     bool torn = false;
     std::vector<std::string> skipped; // extensions, with their dot
 };
 
+// Read once; it lives as long as the process (files are still written
+// while objects of static life are destroyed at its end).
 const Settings& Read()
 {
-    static const Settings settings = [] {
+    static const Settings& settings = *new Settings([] {
         Settings s;
         if (const char* at = std::getenv("VLX_KILL_AT_WRITE")) {
             char* end = nullptr;
             s.killAt = std::strtoll(at, &end, 10);
             s.torn = end && std::string(end) == "/2";
         }
+        if (const char* fail = std::getenv("VLX_FAIL_AT_WRITE"))
+            s.failAt = std::strtoll(fail, nullptr, 10);
         if (const char* skip = std::getenv("VLX_KILL_SKIP")) {
             std::string list = skip;
             size_t start = 0;
@@ -41,7 +46,7 @@ const Settings& Read()
             }
         }
         return s;
-    }();
+    }());
     return settings;
 }
 
@@ -95,17 +100,19 @@ void NoteClose(int handle)
     SkippedHandles().erase(handle);
 }
 
-void BeforeWrite(int handle, const void* buffer, int64_t position, int32_t count)
+bool BeforeWrite(int handle, const void* buffer, int64_t position, int32_t count)
 {
     const Settings& s = Read();
     if (!s.skipped.empty()) {
         std::lock_guard<std::mutex> guard(SkipLock());
         if (SkippedHandles().count(handle))
-            return;
+            return true;
     }
     const int64_t n = ++counted;
+    if (n == s.failAt)
+        return false;
     if (n != s.killAt)
-        return;
+        return true;
     if (s.torn && buffer && count > 1) {
         const ssize_t ignored = pwrite(handle, buffer, static_cast<size_t>(count / 2), position);
         (void)ignored;

@@ -279,7 +279,10 @@ int32_t FileWriteAt(THandle handle, const void* buffer, int64_t position, int32_
         SetLastError(ERROR_NEGATIVE_SEEK);
         return -1;
     }
-    FileWriteSeam::BeforeWrite(handle, buffer, position, count);
+    if (!FileWriteSeam::BeforeWrite(handle, buffer, position, count)) {
+        SetLastError(ERROR_DISK_FULL);
+        return -1;
+    }
     int32_t done = 0;
     while (done < count) {
         const ssize_t n
@@ -320,7 +323,10 @@ int32_t FileRead(THandle handle, void* buffer, int32_t count)
 
 int32_t FileWrite(THandle handle, const void* buffer, int32_t count)
 {
-    FileWriteSeam::BeforeWrite(handle, nullptr, -1, count);
+    if (!FileWriteSeam::BeforeWrite(handle, nullptr, -1, count)) {
+        SetLastError(ERROR_DISK_FULL);
+        return -1;
+    }
     int32_t done = 0;
     while (done < count) {
         const ssize_t n = write(handle, static_cast<const char*>(buffer) + done, count - done);
@@ -350,7 +356,8 @@ bool SetFileSizeTo(THandle handle, int64_t size)
 {
     if (size < 0)
         return Fail(ERROR_NEGATIVE_SEEK);
-    FileWriteSeam::BeforeWrite(handle, nullptr, size, -1);
+    if (!FileWriteSeam::BeforeWrite(handle, nullptr, size, -1))
+        return Fail(ERROR_DISK_FULL);
     if (ftruncate(handle, size) != 0)
         return FailErrno();
     return true;

@@ -115,8 +115,7 @@ int16_t CloseDatabase(int32_t session)
     case kLocal:
         VlxEngStatements::CloseSessionStatements(session);
         VlxCursorTable::CloseSessionCursors(session);
-        LocalSession(session)->CloseDatabase();
-        return VlxEngResult::Ok;
+        return LocalSession(session)->CloseDatabase() < 0 ? VlxEngResult::EngineException : VlxEngResult::Ok;
     case kRemote:
         return RemoteSession(session)->CloseDatabase();
     default:

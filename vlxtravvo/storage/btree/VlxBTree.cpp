@@ -523,6 +523,9 @@ int32_t TVlxBTree::DescendFirst(int32_t level, int32_t node)
     for (; level <= height; ++level) {
         const uint8_t* data = Visit(level, node);
         path_[level].Pos = 0;
+        // Only the root of a tree may be empty.
+        if (level > 1 && Count(data) == 0)
+            throw Failure(esDamaged);
         if (level < height)
             node = Child(data, 0);
     }

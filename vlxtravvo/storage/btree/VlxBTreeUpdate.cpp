@@ -4,6 +4,10 @@
 void TVlxBTree::InsertAt(uint8_t* node, int32_t pos, const uint8_t* entry)
 {
     const int32_t count = Count(node);
+    // A count the node's own bytes cannot hold, or a place outside it: the
+    // tree is damaged (never a move of a negative or oversized length).
+    if (pos < 0 || pos > count || count >= maxEntries_)
+        throw Failure(esDamaged);
     uint8_t* at = Entry(node, pos + 1);
     std::memmove(at + entrySize_, at, size_t(count - pos) * size_t(entrySize_));
     std::memcpy(at, entry, size_t(entrySize_));
@@ -13,6 +17,9 @@ void TVlxBTree::InsertAt(uint8_t* node, int32_t pos, const uint8_t* entry)
 void TVlxBTree::RemoveAt(uint8_t* node, int32_t pos)
 {
     const int32_t count = Count(node);
+    // An entry that is not there (a damaged leaf with no entries, say).
+    if (pos < 1 || pos > count)
+        throw Failure(esDamaged);
     uint8_t* at = Entry(node, pos);
     std::memmove(at, at + entrySize_, size_t(count - pos) * size_t(entrySize_));
     SetCount(node, count - 1);

@@ -7,6 +7,7 @@
 #include "kxByteOrder.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace kxCompound;
 
@@ -102,8 +103,26 @@ void TkxCompoundFileImpl::SetLink(int32_t page, int32_t value)
         RaiseDamaged(Format("no page table entry for page %d", {page}));
 }
 
+void TkxCompoundFileImpl::CheckFreeList()
+{
+    if (freeListChecked_)
+        return;
+    // Every page at most once, and each inside the container: a list that
+    // comes back to a page would hand it out twice.
+    const int32_t count = PageCount();
+    std::vector<bool> seen(static_cast<size_t>(count), false);
+    for (int32_t page = FreeHead(); page != EndOfChain; page = GetLink(page)) {
+        CheckPageNo(page, "free page");
+        if (seen[static_cast<size_t>(page)])
+            RaiseDamaged("the free list runs in a circle");
+        seen[static_cast<size_t>(page)] = true;
+    }
+    freeListChecked_ = true;
+}
+
 int32_t TkxCompoundFileImpl::Allocate(int32_t after, int32_t n)
 {
+    CheckFreeList();
     // Count the free pages first, so that a refused growth changes nothing.
     int32_t fromFreeList = 0;
     for (int32_t page = FreeHead(); page != EndOfChain && fromFreeList < n; ++fromFreeList) {
@@ -172,6 +191,7 @@ void TkxCompoundFileImpl::FreeChain(int32_t first)
 {
     if (first == EndOfChain)
         return;
+    CheckFreeList();
     CheckPageNo(first, "page");
     int32_t last = first;
     const int32_t limit = PageCount();
@@ -220,14 +240,24 @@ void TkxCompoundFileImpl::ShrinkContainer()
 
 void TkxCompoundFileImpl::SetOsFileSize()
 {
-    if (!SetFileSizeTo(handle_, int64_t(PageCount()) * PageSize))
-        throw EkxCompoundFileError(Format("Fatal compound file error: Cannot set the size of %s: %s",
-                                          {FileName, SysErrorMessage(GetLastError())}));
+    // The file takes its size with the next commit; pages cut off leave the
+    // pending set.
+    pendingSize_ = int64_t(PageCount()) * PageSize;
+    pendingPages_.erase(pendingPages_.lower_bound(PageCount()), pendingPages_.end());
 }
 
 void TkxCompoundFileImpl::ReadPage(int32_t page, uint8_t* buffer)
 {
+    if (auto pending = pendingPages_.find(page); pending != pendingPages_.end()) {
+        std::memcpy(buffer, pending->second.data(), PageSize);
+        return;
+    }
     const int64_t position = int64_t(page) * PageSize;
+    if (position >= diskSize_ && position < pendingSize_) {
+        // A page of a growth not committed yet that nothing wrote.
+        std::memset(buffer, 0, PageSize);
+        return;
+    }
     int32_t got;
     if (page == 0) {
         // The lock bytes are never read: another process may hold them.
@@ -250,22 +280,14 @@ void TkxCompoundFileImpl::ReadPage(int32_t page, uint8_t* buffer)
         std::memset(buffer + got, 0, static_cast<size_t>(PageSize - got));
 }
 
-void TkxCompoundFileImpl::WritePage(int32_t page, const uint8_t* buffer, int32_t firstPageOfFile)
+void TkxCompoundFileImpl::WritePage(int32_t page, const uint8_t* buffer, int32_t)
 {
     if (page < 0 || int64_t(page) >= TkxCompoundFileSettings::MaxPageCount.load())
         RaiseFull();
-    bool ok;
-    if (page == 0) {
-        ok = FileWriteAt(handle_, buffer, 0, LockBytesStart) == LockBytesStart
-            && FileWriteAt(handle_, buffer + PageTableStart, PageTableStart, PageSize - PageTableStart)
-                == PageSize - PageTableStart;
-    } else {
-        ok = FileWriteAt(handle_, buffer, int64_t(page) * PageSize, PageSize) == PageSize;
-    }
-    if (!ok)
-        throw EkxCompoundFileError(
-            Format("Fatal compound file error: Cannot commit page %d for file starting at page %d: %s",
-                   {page, firstPageOfFile, SysErrorMessage(GetLastError())}));
+    std::vector<uint8_t>& pending = pendingPages_[page];
+    pending.assign(buffer, buffer + PageSize);
+    if (page == 0)
+        std::memset(pending.data() + LockBytesStart, 0, PageTableStart - LockBytesStart);
 }
 
 void TkxCompoundFileImpl::WriteZeroPage(int32_t page)

@@ -59,6 +59,8 @@ void TkxCompoundFileImpl::Open(int32_t client)
             throw EInOutError(Format("Cannot lock file %s.", {FileName}), ERROR_LOCK_VIOLATION);
         lockState_ = 1;
         ClientAt(client).Readers = 1;
+        diskSize_ = GetFileSize64(handle_);
+        RecoverInterruptedCommit();
 
         uint8_t head[HeaderReadSize];
         const int32_t got = FileReadAt(handle_, head, 0, HeaderReadSize);
@@ -75,6 +77,7 @@ void TkxCompoundFileImpl::Open(int32_t client)
         if (rootSize < 0 || rootSize % EntrySize != 0 || int64_t(rootSize) > int64_t(pageCount) * PageSize)
             RaiseDamaged(Format("the root directory size %d is out of range", {rootSize}));
 
+        freeListChecked_ = false;
         auto alloc = std::make_unique<TkxVirtualFile>(this, nullptr, -1, 0, PageTableStart + 4LL * pageCount);
         allocFile_ = alloc.get();
         openFiles_.push_back(std::move(alloc));
@@ -132,7 +135,7 @@ void TkxCompoundFileImpl::Close()
             if (lockState_ != 0) {
                 // A client left a section open: keep what it wrote, then report.
                 if (lockState_ == 2)
-                    FlushAll();
+                    Commit();
                 error = std::make_exception_ptr(EInOutError("Closing compound file with active lock."));
             }
         } catch (...) {
@@ -144,6 +147,10 @@ void TkxCompoundFileImpl::Close()
     else if (lockState_ == 1)
         ReleaseSharedLock();
     lockState_ = 0;
+    // What could not be committed is not written: the file keeps its last
+    // commit.
+    pendingPages_.clear();
+    pendingSize_ = -1;
     DropAllFiles();
     CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
@@ -245,6 +252,7 @@ bool TkxCompoundFileImpl::BeginRead(int32_t client)
             lockState_ = 1;
             ++c.Readers;
             try {
+                RecoverInterruptedCommit();
                 CheckChangeCounter();
             } catch (...) {
                 --c.Readers;
@@ -308,6 +316,7 @@ bool TkxCompoundFileImpl::BeginWrite(int32_t client)
         lockState_ = 2;
         ++c.Writers;
         try {
+            RecoverInterruptedCommit();
             CheckChangeCounter();
         } catch (...) {
             --c.Writers;
@@ -335,6 +344,7 @@ void TkxCompoundFileImpl::EndWrite(int32_t client)
 
 void TkxCompoundFileImpl::LoadHeaderPage()
 {
+    freeListChecked_ = false;
     ReadPage(0, headerPage_->Buffer.get());
     headerPage_->Flags = TkxCachedPage::cpPinned;
     const int32_t pageCount = HeaderInt(OffPageCount);
@@ -410,10 +420,11 @@ void TkxCompoundFileImpl::FlushAll()
 
 void TkxCompoundFileImpl::FlushIfIdle()
 {
-    if (!IsOpen())
+    // A write group commits at its end, never half way.
+    if (!IsOpen() || groupDepth_ > 0)
         return;
     if (lockState_ == 2 && !AnyClientWrites()) {
-        FlushAll();
+        Commit();
         ReleaseExclusiveLock();
         lockState_ = 0;
         if (AnyClientReads()) {

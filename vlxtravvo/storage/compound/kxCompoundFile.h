@@ -13,6 +13,15 @@
 // byte lock guards readers and an exclusive lock of all ten lock bytes the
 // writer; a background thread commits the pages and gives the exclusive lock
 // up once the container has been idle for a while.
+//
+// Commits are atomic (kxCompoundCommit.cpp): pages leave the cache into a
+// set of pending pages, never straight to the disk, and a commit writes
+// that set through the container's write journal (kxWriteJournal.h,
+// "<container>.jnl" beside it). Whoever next takes a lock of the container
+// finishes a commit that a stopped process left half written. A write group
+// (BeginGroup .. EndGroup) keeps the container from committing in between
+// and commits at its end, unless a transaction is under way (BeginEpoch ..
+// EndEpoch), whose end commits.
 #pragma once
 
 #include "SyncObjs.h"
@@ -24,6 +33,7 @@
 #include <cstdint>
 #include <exception>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -244,6 +254,21 @@ public:
     // no client is writing (or reading).
     void FlushIfIdle();
 
+    // A write group of the calling thread: the container is held (no other
+    // thread, no idle commit) until EndGroup, which commits what the group
+    // wrote and answers true; with `keep` false (or a group inside it ended
+    // so) what was written since BeginGroup is dropped and the answer is
+    // false. Groups nest. Raises EkxCompoundFileError when the commit fails.
+    void BeginGroup();
+    bool EndGroup(bool keep);
+    // Transactions under way (kxFileSystem.h's epochs): while there is one,
+    // a group does not commit at its end; the idle commit and the end of the
+    // last epoch (with `commit`) do.
+    void BeginEpoch();
+    void EndEpoch(bool commit);
+    // The journal beside the container.
+    std::string JournalPath() const;
+
     // For tests and tools.
     int32_t LockState() const { return lockState_; }
     bool BackgroundFailed() const { return threadFailed_; }
@@ -270,15 +295,31 @@ private:
     int32_t Allocate(int32_t after, int32_t n);
     // Pushes the chain from `first` onto the free list.
     void FreeChain(int32_t first);
+    // Before the free list is used after the header was read: a list that
+    // runs in a circle or leaves the container is damage (writes are
+    // refused; reads go on).
+    void CheckFreeList();
     void ShrinkContainer();
     bool InFreeList(int32_t page, int32_t* predecessor);
     void CheckPageNo(int32_t page, const char* what);
 
-    // Pages on disk.
+    // Pages on disk: read through the pending pages, written into them.
     void ReadPage(int32_t page, uint8_t* buffer);
     void WritePage(int32_t page, const uint8_t* buffer, int32_t firstPageOfFile);
     void WriteZeroPage(int32_t page);
     void SetOsFileSize();
+
+    // Commits (kxCompoundCommit.cpp). Every cached change into the pending
+    // pages, and those to the disk through the journal.
+    void Commit();
+    void CommitPending();
+    // Drops every change not committed: pending pages and cached pages.
+    void DropUncommitted();
+    // With a file lock taken: finishes a commit that a stopped process left
+    // half written (it needs the exclusive lock for that, and gives it back
+    // for the lock held before).
+    void RecoverInterruptedCommit();
+    void ReplayJournal();
     [[noreturn]] void RaiseDamaged(const std::string& what) const;
     [[noreturn]] void RaiseFull() const;
 
@@ -326,6 +367,15 @@ private:
     TkxCachedPage* headerPage_ = nullptr; // page 0, pinned
     std::vector<std::unique_ptr<TkxVirtualFile>> openFiles_;
     std::vector<Client> clients_;
+    // Written pages not committed yet, and the file size they need (-1:
+    // unchanged); the size of the file on the disk.
+    std::map<int32_t, std::vector<uint8_t>> pendingPages_;
+    int64_t pendingSize_ = -1;
+    int64_t diskSize_ = 0;
+    int32_t groupDepth_ = 0;
+    bool groupDropped_ = false;
+    int32_t epochDepth_ = 0;
+    bool freeListChecked_ = false;
     int32_t sharedLockByte_ = kxCompound::LockBytesStart;
     int32_t heldSharedByte_ = -1;
     int32_t lockState_ = 0; // 0 none, 1 shared, 2 exclusive

@@ -375,3 +375,28 @@ std::string TkxCompoundFileIntf::FileKey(const std::string& name) const
 {
     return UpperCase(kxCompound::RootedName(name));
 }
+
+void TkxCompoundFileIntf::BeginWriteGroup(const std::string&)
+{
+    Check(false);
+    container_->BeginGroup();
+}
+
+bool TkxCompoundFileIntf::EndWriteGroup(bool keep)
+{
+    Check(false);
+    return container_->EndGroup(keep);
+}
+
+void TkxCompoundFileIntf::BeginEpoch(const std::string&)
+{
+    Check(false);
+    container_->BeginEpoch();
+}
+
+std::vector<std::string> TkxCompoundFileIntf::EndEpoch(const std::string&, bool commit)
+{
+    Check(false);
+    container_->EndEpoch(commit);
+    return {};
+}

@@ -64,6 +64,13 @@ public:
     bool RenameFile(const std::string& oldName, const std::string& newName) override;
     // The name itself when it has a directory part, else "\" and the name.
     std::string ExpandFileName(const std::string& name) override;
+    // The container's write group (the journal name is not used: the
+    // container keeps one journal of its own).
+    void BeginWriteGroup(const std::string& journal) override;
+    bool EndWriteGroup(bool keep) override;
+    void BeginEpoch(const std::string& journal) override;
+    // Commits the container with `commit`; it brings nothing back without.
+    std::vector<std::string> EndEpoch(const std::string& journal, bool commit) override;
 
     // For tests: the container attached (nil when none) and this client's number.
     TkxCompoundFileImpl* Container() const { return container_; }

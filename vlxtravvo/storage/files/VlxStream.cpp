@@ -149,12 +149,6 @@ int16_t TkxFileSystemStream::Truncate(int64_t size)
     return 0;
 }
 
-void TkxFileSystemStream::Sync()
-{
-    if (handle_ != -1)
-        fileSystem_->SyncFile(handle_);
-}
-
 int16_t TkxFileSystemStream::DeleteFile()
 {
     if (!fileSystem_->DeleteFile(fileName_))

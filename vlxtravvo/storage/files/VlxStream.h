@@ -72,10 +72,6 @@ public:
     int32_t UnlockRegion(bool exclusive, int64_t offset, int64_t length) override;
     bool IsRegionLocked(int64_t offset, int64_t length) override;
 
-    // What was written through the stream is on the disk; raises as the
-    // file system does.
-    void Sync();
-
     int32_t Handle() const { return handle_; }
     const std::string& FileName() const { return fileName_; }
     int32_t LockDepth() const { return lockDepth_; }

@@ -35,11 +35,14 @@ bool TkxFileSystem::EndWriteGroup(bool keep)
     return keep;
 }
 
-std::vector<std::string> TkxFileSystem::RecoverWriteGroup(const std::string&)
+void TkxFileSystem::BeginEpoch(const std::string&) {}
+
+std::vector<std::string> TkxFileSystem::EndEpoch(const std::string&, bool)
 {
     return {};
 }
 
-void TkxFileSystem::SyncFile(int32_t) {}
-
-void TkxFileSystem::SyncName(const std::string&) {}
+std::vector<std::string> TkxFileSystem::RecoverWriteGroup(const std::string&)
+{
+    return {};
+}

@@ -79,25 +79,36 @@ public:
     //
     // Write groups: what the calling thread writes and cuts through the file
     // system between BeginWriteGroup and EndWriteGroup reaches its files all
-    // together or not at all, wherever the process or the machine stops, and
-    // is on the disk when EndWriteGroup returns. Groups nest; the outermost
-    // one counts. `journal` names the file that carries the group of a
-    // directory database through a crash (kxWriteJournal.h); a single-file
-    // database commits its container instead. With `keep` false, or when a
+    // together or not at all, wherever the process or the machine stops.
+    // Groups nest; the outermost one counts. With `keep` false, or when a
     // group inside it was ended so, nothing of the group is written and the
-    // answer is false. A failure to write raises; nothing is then half done
-    // that a replay of the journal does not finish. Here: writes go to the
-    // files as they come, and the answer is `keep`.
+    // answer is false. A failure to write raises; nothing is then left half
+    // done that a recovery does not mend.
+    //
+    // Epochs: the groups of one journal between BeginEpoch and EndEpoch (a
+    // transaction) count as one: EndEpoch with `commit` makes them durable
+    // (that is the moment they count as made); without, it brings the files
+    // back to where the epoch began, where the file system can (answering
+    // the names of the files mended), else it does nothing and answers
+    // none. A group outside an epoch of its journal is durable when it ends.
+    //
+    // `journal` names the journal of a directory database's table files
+    // (kxUndoJournal.h); a single-file database commits its container
+    // through a journal of its own (kxCompoundFile.h). Here: writes go to
+    // the files as they come.
     virtual void BeginWriteGroup(const std::string& journal);
     virtual bool EndWriteGroup(bool keep);
-    // Finishes the group of a process that stopped while writing its files:
-    // the names of the files it wrote (none when there was nothing to do).
-    // Only for a caller that knows no living process is in such a group.
+    virtual void BeginEpoch(const std::string& journal);
+    virtual std::vector<std::string> EndEpoch(const std::string& journal, bool commit);
+    // True when EndEpoch without `commit`, and RecoverWriteGroup, bring the
+    // files back themselves; false when the table must undo its changes from
+    // its redo log.
+    virtual bool RestoresEpochs() const { return false; }
+    // Brings back the files of an epoch that a process left unfinished when
+    // it stopped: the names of the files mended (none when there was
+    // nothing to do). Only for a caller that knows no living process works
+    // in such an epoch.
     virtual std::vector<std::string> RecoverWriteGroup(const std::string& journal);
-    // The bytes written to the file so far are on the disk.
-    virtual void SyncFile(int32_t handle);
-    // The file's name, just created or deleted, is on the disk.
-    virtual void SyncName(const std::string& name);
 
 private:
     std::unique_ptr<uint8_t[]> workBuffer_;

@@ -190,6 +190,19 @@ std::string TkxOSFileSystem::ExpandFileName(const std::string& name)
 
 // ---------------------------------------------------------------- durability
 
+TkxUndoJournal::Resolver TkxOSFileSystem::OwnHandles()
+{
+    return [this](const std::string& path) {
+        // A file this file system holds open (perhaps exclusively) is
+        // written through that handle.
+        std::lock_guard<std::mutex> guard(pathsLock_);
+        for (const auto& [handle, name] : paths_)
+            if (name == path)
+                return static_cast<THandle>(handle);
+        return INVALID_HANDLE_VALUE;
+    };
+}
+
 void TkxOSFileSystem::BeginWriteGroup(const std::string& journal)
 {
     groupLock_.lock();
@@ -202,8 +215,11 @@ void TkxOSFileSystem::BeginWriteGroup(const std::string& journal)
 
 bool TkxOSFileSystem::EndWriteGroup(bool keep)
 {
-    if (!keep)
+    if (!keep && !groupDropped_) {
+        // Nothing of it is written, and from now on reads see the files.
         groupDropped_ = true;
+        group_ = std::make_unique<TkxWriteGroup>(group_->JournalPath());
+    }
     if (--groupDepth_ > 0) {
         groupLock_.unlock();
         return keep;
@@ -211,13 +227,8 @@ bool TkxOSFileSystem::EndWriteGroup(bool keep)
     const bool commit = !groupDropped_;
     std::exception_ptr failure;
     try {
-        if (commit && !group_->IsEmpty()) {
-            // A journal that an earlier group of this file system left when
-            // writing its files failed is finished first: this group's
-            // journal takes its place.
-            ReplayThroughOwnHandles(group_->JournalPath());
-            group_->Commit();
-        }
+        if (commit && !group_->IsEmpty())
+            CommitGroup();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -233,37 +244,66 @@ bool TkxOSFileSystem::EndWriteGroup(bool keep)
     return commit;
 }
 
-std::vector<std::string> TkxOSFileSystem::ReplayThroughOwnHandles(const std::string& journalPath)
+void TkxOSFileSystem::CommitGroup()
 {
-    return TkxWriteJournal::Replay(journalPath, [this](const std::string& path) {
-        // A file this file system holds open (perhaps exclusively) is
-        // written through that handle.
-        std::lock_guard<std::mutex> guard(pathsLock_);
-        for (const auto& [handle, name] : paths_)
-            if (name == path)
-                return static_cast<THandle>(handle);
-        return INVALID_HANDLE_VALUE;
-    });
+    const std::string& path = group_->JournalPath();
+    TkxUndoJournal* epoch = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(epochsLock_);
+        auto found = epochs_.find(path);
+        if (found != epochs_.end())
+            epoch = found->second.get();
+    }
+    if (epoch) {
+        group_->Commit(*epoch);
+        return;
+    }
+    // A group of its own: an epoch from start to end.
+    TkxUndoJournal single(path);
+    try {
+        group_->Commit(single);
+        single.Finish(OwnHandles());
+    } catch (...) {
+        // Back to where the group began, as far as the files let us.
+        try {
+            TkxUndoJournal::Restore(path, OwnHandles());
+        } catch (const std::exception&) {
+            // The journal stays for the next one who opens the table.
+        }
+        throw;
+    }
+}
+
+void TkxOSFileSystem::BeginEpoch(const std::string& journal)
+{
+    const std::string path = ResolveName(journal);
+    std::lock_guard<std::mutex> guard(epochsLock_);
+    auto& epoch = epochs_[path];
+    if (!epoch)
+        epoch = std::make_unique<TkxUndoJournal>(path);
+}
+
+std::vector<std::string> TkxOSFileSystem::EndEpoch(const std::string& journal, bool commit)
+{
+    const std::string path = ResolveName(journal);
+    std::unique_ptr<TkxUndoJournal> epoch;
+    {
+        std::lock_guard<std::mutex> guard(epochsLock_);
+        auto found = epochs_.find(path);
+        if (found == epochs_.end())
+            return {};
+        epoch = std::move(found->second);
+        epochs_.erase(found);
+    }
+    if (commit) {
+        epoch->Finish(OwnHandles());
+        return {};
+    }
+    epoch.reset(); // its journal is on the disk whole
+    return TkxUndoJournal::Restore(path, OwnHandles());
 }
 
 std::vector<std::string> TkxOSFileSystem::RecoverWriteGroup(const std::string& journal)
 {
-    return ReplayThroughOwnHandles(ResolveName(journal));
-}
-
-void TkxOSFileSystem::SyncFile(int32_t handle)
-{
-    if (!::FileDataSync(handle))
-        throw EInOutError(
-            Format("Cannot write \"%s\": %s", {PathOf(handle), SysErrorMessage(::GetLastError())}),
-            static_cast<int32_t>(::GetLastError()));
-}
-
-void TkxOSFileSystem::SyncName(const std::string& name)
-{
-    const std::string path = ResolveName(name);
-    if (!::SyncDirectory(ExtractFilePath(path)))
-        throw EInOutError(
-            Format("Cannot write the folder of \"%s\": %s", {path, SysErrorMessage(::GetLastError())}),
-            static_cast<int32_t>(::GetLastError()));
+    return TkxUndoJournal::Restore(ResolveName(journal), OwnHandles());
 }

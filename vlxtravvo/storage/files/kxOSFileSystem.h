@@ -4,11 +4,13 @@
 // taken as backslashes); with an empty root they are used as given.
 //
 // A write group (kxFileSystem.h) of one thread is held back in memory
-// (kxWriteGroup.h) and committed through its journal when it ends; other
-// threads are not held up by it, and other groups wait for it.
+// (kxWriteGroup.h) and made when it ends, what it overwrites saved first in
+// the undo journal of its epoch (kxUndoJournal.h); other threads are not
+// held up by it, and other groups wait for it.
 #pragma once
 
 #include "kxFileSystem.h"
+#include "kxUndoJournal.h"
 
 #include <atomic>
 #include <map>
@@ -63,15 +65,20 @@ public:
 
     void BeginWriteGroup(const std::string& journal) override;
     bool EndWriteGroup(bool keep) override;
+    void BeginEpoch(const std::string& journal) override;
+    std::vector<std::string> EndEpoch(const std::string& journal, bool commit) override;
+    bool RestoresEpochs() const override { return true; }
     std::vector<std::string> RecoverWriteGroup(const std::string& journal) override;
-    void SyncFile(int32_t handle) override;
-    void SyncName(const std::string& name) override;
 
 private:
     // The group of the calling thread, nullptr when it runs none.
     TkxWriteGroup* Group() const;
     std::string PathOf(int32_t handle);
-    std::vector<std::string> ReplayThroughOwnHandles(const std::string& journalPath);
+    // The handles this file system holds open, by their files' full names.
+    TkxUndoJournal::Resolver OwnHandles();
+    // Ends the group of the calling thread: inside its epoch, or as an
+    // epoch of its own.
+    void CommitGroup();
     void NoteHandle(int32_t handle, const std::string& name);
 
     std::string root_;
@@ -83,4 +90,6 @@ private:
     bool groupDropped_ = false;
     std::unique_ptr<TkxWriteGroup> group_;
     std::vector<int32_t> closeAfterGroup_;
+    std::mutex epochsLock_;
+    std::map<std::string, std::unique_ptr<TkxUndoJournal>> epochs_; // by journal path
 };

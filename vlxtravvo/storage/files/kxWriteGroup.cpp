@@ -124,26 +124,25 @@ std::vector<int32_t> TkxWriteGroup::Handles() const
     return handles;
 }
 
-void TkxWriteGroup::Commit()
+void TkxWriteGroup::Commit(TkxUndoJournal& epoch)
 {
-    TkxWriteJournal journal(journalPath_);
     for (const auto& [handle, file] : files_) {
-        const uint32_t target = journal.Target(file.Path);
         if (file.Kept < file.DiskSize)
-            journal.AddSize(target, file.Kept);
+            epoch.Save(file.Path, handle, file.DiskSize, file.Kept, -1);
         for (const auto& [offset, bytes] : file.Extents)
             if (!bytes.empty())
-                journal.AddWrite(target, offset, bytes.data(), static_cast<uint32_t>(bytes.size()));
+                epoch.Save(file.Path, handle, file.DiskSize, offset, static_cast<int64_t>(bytes.size()));
     }
-    if (journal.IsEmpty())
-        return;
-    journal.Commit();
-    journal.Apply([this](const std::string& path) {
-        for (const auto& [handle, file] : files_)
-            if (file.Path == path)
-                return static_cast<THandle>(handle);
-        return INVALID_HANDLE_VALUE;
-    });
-    TkxWriteJournal::Reset(journalPath_);
+    epoch.Sync();
+    for (const auto& [handle, file] : files_) {
+        bool ok = file.Kept >= file.DiskSize || SetFileSizeTo(handle, file.Kept);
+        for (auto it = file.Extents.begin(); ok && it != file.Extents.end(); ++it) {
+            const auto count = static_cast<int32_t>(it->second.size());
+            ok = FileWriteAt(handle, it->second.data(), it->first, count) == count;
+        }
+        if (!ok)
+            throw EInOutError(Format("Cannot write \"%s\": %s", {file.Path, SysErrorMessage(GetLastError())}),
+                              static_cast<int32_t>(GetLastError()));
+    }
     files_.clear();
 }

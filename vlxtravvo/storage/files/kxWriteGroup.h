@@ -1,14 +1,15 @@
 // The writes of one write group of a directory database, held back in
 // memory until the group ends: by file handle, the bytes written and the
 // sizes cut, with each file's contents as the group sees them (the disk's
-// bytes under the group's own). Ending the group commits it through a
-// write journal (kxWriteJournal.h): journal first, then the files.
+// bytes under the group's own). Ending the group saves in the undo journal
+// of its epoch (kxUndoJournal.h) what the writes will overwrite, then makes
+// them.
 //
 // Used by TkxOSFileSystem for the thread that runs the group; everything
 // else of the file system goes to the disk at once.
 #pragma once
 
-#include "kxWriteJournal.h"
+#include "kxUndoJournal.h"
 
 #include <cstdint>
 #include <map>
@@ -36,10 +37,10 @@ public:
 
     // The handles the group wrote through (they must stay open until Commit).
     std::vector<int32_t> Handles() const;
-    // Journal first, then the files, both on the disk when it returns, then
-    // the journal emptied. Raises EInOutError; a failure after the journal
-    // was written leaves it for a replay.
-    void Commit();
+    // What the writes overwrite saved in the epoch's journal, on the disk;
+    // then the writes made. Raises EInOutError (what was written is then in
+    // the journal's keeping).
+    void Commit(TkxUndoJournal& epoch);
 
 private:
     struct File {

@@ -5,14 +5,15 @@
 #include "WinError.h"
 #include "WinPaths.h"
 #include "kxByteOrder.h"
-
-#include <zlib.h>
+#include "kxJournalBytes.h"
 
 #include <algorithm>
-#include <mutex>
-#include <random>
 
 namespace {
+
+using kxJournal::Crc;
+using kxJournal::NewSalt;
+using kxJournal::RaiseIo;
 
 constexpr uint32_t kMagic = 0x4A584C56;    // "VLXJ"
 constexpr uint32_t kEndMagic = 0x444E454A; // "JEND"
@@ -24,26 +25,6 @@ constexpr uint8_t kWriteRecord = 2;
 constexpr int32_t kRecordHead = 1 + 4 + 8 + 4;
 // A journal larger than this is not one of ours.
 constexpr int64_t kMaxJournal = int64_t(1) << 40;
-
-uint64_t NewSalt()
-{
-    static std::mutex& lock = *new std::mutex;
-    static std::mt19937_64& generator = *new std::mt19937_64 {std::random_device {}()};
-    std::lock_guard<std::mutex> guard(lock);
-    return generator();
-}
-
-uint32_t Crc(const uint8_t* data, size_t length)
-{
-    uLong crc = crc32_z(0L, Z_NULL, 0);
-    return static_cast<uint32_t>(crc32_z(crc, data, length));
-}
-
-[[noreturn]] void RaiseIo(const std::string& what, const std::string& path)
-{
-    const auto code = static_cast<int32_t>(GetLastError());
-    throw EInOutError(Format("Cannot %s \"%s\": %s", {what, path, SysErrorMessage(code)}), code);
-}
 
 void PutRecordHead(std::vector<uint8_t>& out, uint8_t kind, uint32_t target, int64_t value, uint32_t length)
 {
@@ -170,7 +151,7 @@ void TkxWriteJournal::Commit()
     SetLastError(error);
     if (!ok)
         RaiseIo("write the journal", path_);
-    if (!existed && !SyncDirectory(folder_.empty() ? std::string(".") : folder_))
+    if (!existed && !SyncDirectory(kxJournal::FolderOf(path_)))
         RaiseIo("write the folder of the journal", path_);
 }
 
@@ -292,13 +273,7 @@ bool TkxWriteJournal::Load()
 
 void TkxWriteJournal::Reset(const std::string& path)
 {
-    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
-        return;
-    if (!DeleteFileA(path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
-        RaiseIo("delete the journal", path);
-    const std::string folder = ExtractFilePath(path);
-    if (!SyncDirectory(folder.empty() ? std::string(".") : folder))
-        RaiseIo("write the folder of the journal", path);
+    kxJournal::Delete(path);
 }
 
 std::vector<std::string> TkxWriteJournal::Replay(const std::string& path,

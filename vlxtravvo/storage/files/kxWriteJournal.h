@@ -1,5 +1,6 @@
 // The write journal: what makes a group of writes to one or more files reach
-// them whole or not at all, wherever the process or the machine stops.
+// them whole or not at all, wherever the process or the machine stops. The
+// commits of a single-file database's container go through it.
 //
 // A group's writes are gathered in memory. Committing writes them first into
 // the journal file, in one piece with a checksum, and makes the journal

@@ -57,13 +57,6 @@ void TVlxRedoLog::CreateFile()
     pending_.clear();
     Append(header);
     Write();
-    // The log must still be there, after a power loss, when the changes it
-    // covers are.
-    try {
-        fileSystem_->SyncName(fileName_);
-    } catch (const std::exception&) {
-        RaiseEngineMessage(3, {fileName_});
-    }
 }
 
 void TVlxRedoLog::Write()
@@ -74,16 +67,6 @@ void TVlxRedoLog::Write()
     if (stream_->WriteAt(static_cast<int32_t>(pending_.size()), pending_.data(), at, false) != 0)
         RaiseEngineMessage(3, {fileName_});
     pending_.clear();
-}
-
-void TVlxRedoLog::Sync()
-{
-    Write();
-    try {
-        stream_->Sync();
-    } catch (const std::exception&) {
-        RaiseEngineMessage(3, {fileName_});
-    }
 }
 
 void TVlxRedoLog::Clear()

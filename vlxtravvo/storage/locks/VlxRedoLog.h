@@ -4,16 +4,16 @@
 // the file can be read from its end.
 //
 // The header's second word (0 in a new log) holds the length of the log
-// whose changes the table has written to its files: the table marks it in
-// the same write group as every flush of its files, after making the
-// entries durable. Changes logged after the mark lived only in the cache of
-// the session that made them, so a session that recovers a dead session's
-// log cuts the log back to the mark before it rolls back.
+// whose changes the table has written to its files: where its files cannot
+// be brought back by their journal, the table marks it in the same write
+// group as every flush of its files. Changes logged after the mark lived
+// only in the cache of the session that made them, so a session that
+// recovers a dead session's log cuts the log back to the mark before it
+// rolls back.
 //
 // Entries are gathered in memory and reach the file in large writes: when
-// enough of them have come, and before anything reads, cuts, marks or syncs
-// the log. The table makes them durable (Sync) before each flush of its
-// files, so they are on the disk before the changes they cover.
+// enough of them have come, and before anything reads, cuts or marks the
+// log.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +38,11 @@ public:
     TVlxRedoLog(const TVlxRedoLog&) = delete;
     TVlxRedoLog& operator=(const TVlxRedoLog&) = delete;
 
-    // Creates (or empties) the log, opened without sharing, with its name on
-    // the disk; raises message 3 when it cannot.
+    // Creates (or empties) the log, opened without sharing; raises message 3
+    // when it cannot.
     void CreateFile();
-    // The entries logged so far are in the file (Write) and on the disk
-    // (Sync); raise message 3.
+    // The entries logged so far are in the file; raises message 3.
     void Write();
-    void Sync();
     // Back to its header with the mark 0: nothing left to undo. Raises
     // message 3.
     void Clear();

@@ -268,7 +268,16 @@ int16_t TVlxLocalSession::CloseDatabase()
         VlxPageMan::GetPageManager().DecreaseCacheLimit(CacheShareKB);
         cacheRaised_ = false;
     }
-    ReleaseDatabase();
+    try {
+        ReleaseDatabase();
+    } catch (const std::exception& e) {
+        // The last release closes the database's files (a single-file
+        // database commits its container): what fails there is this
+        // close's failure.
+        services_->SetError(10, databasePath_ + ": " + e.what());
+        databasePath_.clear();
+        return -10;
+    }
     return 0;
 }
 
@@ -286,9 +295,15 @@ void TVlxLocalSession::CloseAllRelations()
 void TVlxLocalSession::ReleaseDatabase()
 {
     TVlxPageManager& manager = VlxPageMan::GetPageManager();
+    std::exception_ptr failure;
     if (databaseFileSystem_) {
-        manager.ReleaseFileSystem(databaseFileSystem_);
+        TkxFileSystem* fileSystem = databaseFileSystem_;
         databaseFileSystem_ = nullptr;
+        try {
+            manager.ReleaseFileSystem(fileSystem);
+        } catch (...) {
+            failure = std::current_exception(); // the rest is released all the same
+        }
     }
     services_->SetDatabaseFileSystem(nullptr);
     services_->SetOSFileSystem(nullptr);
@@ -298,6 +313,8 @@ void TVlxLocalSession::ReleaseDatabase()
     }
     services_->SetDirectoryFileSystem(nullptr);
     VlxSessionLanguage::ReleaseLanguageObjects(*services_);
+    if (failure)
+        std::rethrow_exception(failure);
     databasePath_.clear();
 }
 

@@ -379,8 +379,20 @@ void TVlxTable::CloseIndexes()
 int32_t TVlxTable::InternalClose()
 {
     int32_t result = 0;
-    Enter();
-    try {
+    // Each step runs whatever the one before it met; the first failure is
+    // the close's (an exception of a lower layer, a damaged or unwritable
+    // file, as error 10).
+    auto step = [&](auto run) {
+        try {
+            run();
+        } catch (const std::exception& e) {
+            const int32_t failed = Fail(10, GetRelationName() + ": " + e.what());
+            if (result == 0)
+                result = failed;
+        }
+    };
+    TVlxTableSection section(*this);
+    step([&] {
         if (IsOpen() && (IsReadOnly() || LockTable() >= 0)) {
             for (int32_t slot = GetLastIndexSlot(); slot >= GetFirstIndexSlot(); --slot) {
                 TVlxIndexFile* index = GetIndex(slot);
@@ -392,7 +404,9 @@ int32_t TVlxTable::InternalClose()
             if (!IsReadOnly())
                 UnlockTable();
         }
-        if (IsOpen()) {
+    });
+    if (IsOpen()) {
+        step([&] {
             // A transaction's changes to a table that closes before the
             // transaction ends are undone, so that no log is left behind
             // for a later open to roll back after a commit.
@@ -401,40 +415,44 @@ int32_t TVlxTable::InternalClose()
             DisarmIdleRelease();
             if (recordLockCount_ > 0 && lockFile_)
                 lockFile_->UnlockRecordTag();
-            recordLockCount_ = 0;
+        });
+        recordLockCount_ = 0;
+        step([&] {
             if (tableLockCount_ > 0) {
                 Flush();
                 if (lockFile_)
                     lockFile_->UnlockExclusive();
             }
-            tableLockCount_ = 0;
-            writeCount_ = 0;
-            readCount_ = 0;
-            SyncLockLevel();
-            // A flush that failed while the lock was given up is this
-            // close's failure: the changes did not reach the files.
-            if (pendingFlushError_ > 0) {
-                result = Fail(pendingFlushError_, GetRelationName());
-                pendingFlushError_ = 0;
-            }
+        });
+        tableLockCount_ = 0;
+        writeCount_ = 0;
+        readCount_ = 0;
+        step([&] { SyncLockLevel(); });
+        // A flush that failed while the lock was given up is this close's
+        // failure: the changes did not reach the files.
+        if (pendingFlushError_ > 0) {
+            const int32_t failed = Fail(pendingFlushError_, GetRelationName());
+            if (result == 0)
+                result = failed;
+            pendingFlushError_ = 0;
         }
-        if (dataFile_) {
+    }
+    if (dataFile_) {
+        step([&] {
             if (memoFile_ && dataFile_->HasMemo)
                 memoFile_->Close();
+        });
+        step([&] {
             if (blobFile_ && dataFile_->HasBlob)
                 blobFile_->Close();
-            memoFile_.reset();
-            blobFile_.reset();
-            CloseIndexes();
-            dataFile_->Close();
-            dataFile_.reset();
-        }
-        CloseLockFile();
-    } catch (...) {
-        Leave();
-        throw;
+        });
+        memoFile_.reset();
+        blobFile_.reset();
+        step([&] { CloseIndexes(); });
+        step([&] { dataFile_->Close(); });
+        dataFile_.reset();
     }
-    Leave();
+    CloseLockFile();
     const int32_t base = TVlxRelation::InternalClose();
     return result != 0 ? result : base;
 }

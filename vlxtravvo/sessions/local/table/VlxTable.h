@@ -3,7 +3,9 @@
 // data file, the memo file (".mmo"), the blob file (".blb", blobs and wide
 // memos), the index files and, for a table that sessions share, the lock
 // file (".net"), the change file (".mov") and the redo log (".tra"); a
-// relation table (".rel") uses ".rnt", ".rmv" and ".rtr" instead.
+// relation table (".rel") uses ".rnt", ".rmv" and ".rtr" instead. In a
+// directory database the journal (".jnl", ".rjn") keeps what a flush or a
+// transaction overwrites until it is made (VlxTableRedo.cpp).
 //
 // The local session creates one TVlxTable per opened table, hands it the
 // table file name, the password and its own interface (IVlxTableSession),
@@ -465,11 +467,19 @@ private:
     // After a flush that did not reach the files: the cache goes back to
     // what they hold, and the log to its mark.
     void ForgetUnwrittenChanges();
-    // Ends the redo log inside one write group with the flush of what the
-    // transaction or its undoing left in the cache: emptied (`keepFrom` 0)
-    // or cut back to an entry not undone yet. 0, or the flush's failure
-    // (the log then stays as it was).
+    // Ends the redo log with the flush of what the transaction or its
+    // undoing left in the cache, and the transaction's epoch: in a
+    // single-file database inside one write group, the log emptied
+    // (`keepFrom` 0) or cut back to an entry not undone yet. 0, or the
+    // flush's failure (the log then stays as it was).
     int32_t SettleRedoLog(int64_t keepFrom);
+    // Ends the transaction's epoch of the journal: made durable, or (where
+    // the file system can) the files brought back to its start and the
+    // cache with them. 0 or the failure (3).
+    int32_t EndEpoch(bool commit);
+    // A transaction that cannot go on: its files brought back to where it
+    // began, its log dropped; a later commit of it fails.
+    int32_t AbandonTransaction();
     // Finishes the flush of a process that stopped in the middle of one
     // (only when no living session can be writing the table).
     void RecoverInterruptedFlush();
@@ -500,6 +510,8 @@ private:
     std::unique_ptr<TVlxFulltextIndexList> fulltext_;
     std::unique_ptr<TVlxRedoLog> redoLog_;
     bool replaying_ = false;
+    bool epochOpen_ = false;
+    bool transactionLost_ = false;
     int32_t flushCount_ = 0;
     std::array<std::unique_ptr<TVlxIndexFile>, kIndexSlots> indexes_;
     int32_t recordLockCount_ = 0;

@@ -180,6 +180,13 @@ int16_t TVlxTable::AcquireWrite(bool wait)
                     lockLevel_ = llWrite;
                 }
             }
+            // A dead session's log is rolled back before this transaction
+            // starts a log of the same name.
+            if (result == 0 && recoveryPending_ && !replaying_ && !resyncing_) {
+                ++writeCount_; // the lock stays held through the undoing
+                RecoverRedoLog();
+                --writeCount_;
+            }
             if (result == 0)
                 result = StartRedoLog();
         }
@@ -454,14 +461,11 @@ int32_t TVlxTable::Flush()
     if (!dataFile_ || !dataFile_->IsOpen())
         return 0;
     TkxFileSystem* fileSystem = GetFileSystem();
-    const bool marking = redoLog_ && !replaying_;
+    // Where the journal cannot bring the files back, the log's mark says
+    // how much of it they hold; files and mark change together.
+    const bool marking = redoLog_ && !replaying_ && !fileSystem->RestoresEpochs();
     int32_t result = 0;
     try {
-        // What a recovery needs of the log is on the disk before the
-        // changes it covers reach the files.
-        if (marking)
-            redoLog_->Sync();
-        // The files and the log's mark change together or not at all.
         fileSystem->BeginWriteGroup(GetJournalName());
         bool kept = false;
         try {
@@ -513,9 +517,16 @@ int32_t TVlxTable::Flush()
 
 void TVlxTable::ForgetUnwrittenChanges()
 {
-    // The files hold what the last complete flush wrote: what the cache held
-    // beyond it is gone, and the log keeps only what the files hold.
     try {
+        if (redoLog_ && !replaying_ && GetFileSystem()->RestoresEpochs()) {
+            // The transaction cannot be made whole any more: its files go
+            // back to where it began.
+            AbandonTransaction();
+            return;
+        }
+        // The files hold what the last complete flush wrote: what the cache
+        // held beyond it is gone, and the log keeps only what they hold.
+        DiscardChanges();
         ReloadFromFiles();
         if (redoLog_ && !replaying_)
             redoLog_->CutAt(redoLog_->FlushedLength());
@@ -622,6 +633,8 @@ int32_t TVlxTable::Resync(int32_t, int32_t indexCount, int32_t counterLow, int32
         NotifyRecordsAdded();
     } catch (const EVlxEngine& e) {
         result = VlxTable::RecordEngineError(GetServices(), e);
+    } catch (const std::exception& e) {
+        result = Fail(2, GetRelationName() + ": " + e.what());
     }
     resyncing_ = false;
     EndRead();

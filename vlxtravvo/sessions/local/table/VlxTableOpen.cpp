@@ -199,19 +199,28 @@ int32_t TVlxTable::Open(int16_t tolerantFlag)
         SyncLockLevel();
         ArmIdleRelease();
         return 0;
-    } catch (const EVlxEngine& e) {
-        if (reading)
-            EndRead();
-        SyncLockLevel();
-        if (memoFile_)
-            memoFile_->Close();
-        if (blobFile_)
-            blobFile_->Close();
-        CloseIndexes();
-        if (dataFile_ && dataFile_->IsOpen())
-            dataFile_->Close();
+    } catch (const std::exception& e) {
+        // A damaged file of a lower layer refuses the open as the engine's
+        // own errors do.
+        const auto* engine = dynamic_cast<const EVlxEngine*>(&e);
+        const int32_t failed = engine ? VlxTable::RecordEngineError(services, *engine)
+                                      : Fail(2, tableFileName_ + ": " + e.what());
+        try {
+            if (reading)
+                EndRead();
+            SyncLockLevel();
+            if (memoFile_)
+                memoFile_->Close();
+            if (blobFile_)
+                blobFile_->Close();
+            CloseIndexes();
+            if (dataFile_ && dataFile_->IsOpen())
+                dataFile_->Close();
+        } catch (const std::exception&) {
+            // The open's failure is the one reported.
+        }
         CloseLockFile();
-        return VlxTable::RecordEngineError(services, e);
+        return failed;
     }
 }
 

@@ -1,22 +1,24 @@
 // The redo log of a relation-level table: the old state of every record a
 // transaction changed, kept in a file that the session holds open
-// exclusively while the transaction runs. Commit empties it; rollback walks
-// it back from the end; a session that died leaves it for the next opener,
-// which rolls it back.
+// exclusively while the transaction runs. Commit ends it; rollback walks it
+// back from the end.
 //
 // The table's files change on disk only when the table flushes, and every
 // flush is one write group (kxFileSystem.h): the files reach the state of
-// the flush whole or not at all. Before a flush writes anything, the log's
-// entries are on the disk; the flush's group also writes the log's mark
-// (the length of the log whose changes the files now hold). A recovery
-// first finishes a flush that a dead process left half written, then drops
-// the entries past the mark, whose changes never reached the files, and
-// undoes the rest. Commit empties the log in the group of its last flush,
-// so the transaction counts as made exactly when that group does; the
-// rollback's undoing ends the same way.
+// the flush whole or not at all. A transaction is an epoch of the table's
+// journal: in a directory database, what its flushes overwrite is saved in
+// the journal first (kxUndoJournal.h), and ending the epoch at commit is
+// the moment the transaction is made; a session that dies leaves the
+// journal, and the next one to open the table brings the files back to
+// where the transaction began, so its redo log has nothing left to undo.
+// In a single-file database the container's commits are atomic: a flush's
+// group also writes the log's mark (the length of the log whose changes
+// the files now hold), commit empties the log in the group of its last
+// flush, and a recovery cuts the log back to the mark and undoes the rest.
 #include "VlxTable.h"
 
 #include "VlxDataFile.h"
+#include "VlxPageMan.h"
 #include "VlxRedoLog.h"
 #include "VlxServices.h"
 
@@ -34,15 +36,19 @@ int16_t TVlxTable::StartRedoLog()
     // The files hold the state before the transaction.
     if (const int32_t flushed = Flush(); flushed < 0)
         return static_cast<int16_t>(flushed);
-    auto log
-        = std::make_unique<TVlxRedoLog>(GetFileSystem(), GetRecordSize(), relationTable_, GetRedoLogName());
+    TkxFileSystem* fileSystem = GetFileSystem();
+    auto log = std::make_unique<TVlxRedoLog>(fileSystem, GetRecordSize(), relationTable_, GetRedoLogName());
     try {
+        fileSystem->BeginEpoch(GetJournalName());
+        epochOpen_ = true;
         log->CreateFile();
-    } catch (const EVlxEngine& e) {
-        return static_cast<int16_t>(VlxTable::RecordEngineError(GetServices(), e));
     } catch (const std::exception& e) {
         // A container that cannot take the new file (a damaged free list).
-        return static_cast<int16_t>(Fail(3, log->FileName() + ": " + e.what()));
+        const int32_t failed = dynamic_cast<const EVlxEngine*>(&e)
+            ? VlxTable::RecordEngineError(GetServices(), static_cast<const EVlxEngine&>(e))
+            : Fail(3, log->FileName() + ": " + e.what());
+        EndEpoch(true);
+        return static_cast<int16_t>(failed);
     }
     redoLog_ = std::move(log);
     return 0;
@@ -68,8 +74,52 @@ void TVlxTable::LogChange(uint8_t kind, int32_t recordNo, const TVlxBlobDataList
     }
 }
 
+int32_t TVlxTable::EndEpoch(bool commit)
+{
+    if (!epochOpen_)
+        return 0;
+    epochOpen_ = false;
+    TkxFileSystem* fileSystem = GetFileSystem();
+    try {
+        const std::vector<std::string> restored = fileSystem->EndEpoch(GetJournalName(), commit);
+        if (!restored.empty()) {
+            // The files are back where the transaction began: nothing of it
+            // that the cache holds is left.
+            for (const std::string& name : restored)
+                VlxPageMan::GetPageManager().ForgetFile(fileSystem, name);
+            DiscardChanges();
+            ReloadFromFiles();
+            NotifyTableEmptied();
+        }
+    } catch (const std::exception& e) {
+        return Fail(3, GetJournalName() + ": " + e.what());
+    }
+    return 0;
+}
+
+int32_t TVlxTable::AbandonTransaction()
+{
+    int32_t result = EndEpoch(false);
+    if (redoLog_) {
+        try {
+            redoLog_->Discard();
+        } catch (const std::exception&) {
+            // A log left behind is dropped by the next open.
+        }
+        redoLog_.reset();
+    }
+    transactionLost_ = InTransaction();
+    return result;
+}
+
 int32_t TVlxTable::SettleRedoLog(int64_t keepFrom)
 {
+    if (GetFileSystem()->RestoresEpochs()) {
+        // The journal answers for the files: the log is not needed at all
+        // once the epoch ends.
+        const int32_t flushed = Flush();
+        return flushed < 0 ? flushed : EndEpoch(true);
+    }
     TkxFileSystem* fileSystem = GetFileSystem();
     int32_t result = 0;
     try {
@@ -99,27 +149,43 @@ int32_t TVlxTable::SettleRedoLog(int64_t keepFrom)
     } catch (const std::exception& e) {
         result = Fail(3, redoLog_->FileName() + ": " + e.what());
     }
-    if (result < 0)
+    if (result < 0) {
         ForgetUnwrittenChanges();
-    return result;
+        return result;
+    }
+    // The transaction (or what is left of it) is on the disk.
+    return EndEpoch(true);
 }
 
 int32_t TVlxTable::CommitTransaction()
 {
-    if (!redoLog_)
+    if (!redoLog_) {
+        // A transaction whose files had to be brought back was not made.
+        if (transactionLost_) {
+            transactionLost_ = false;
+            return Fail(3, GetRelationName());
+        }
         return 0;
-    // The changes and the emptied log reach the disk together: that is the
-    // moment the transaction is made.
+    }
     const int32_t settled = SettleRedoLog(0);
     if (settled < 0) {
         // What the files hold of the transaction is undone: it is either
-        // made whole or not at all.
-        const uint8_t state = GetServices()->GetTransactionState();
-        RollbackTransaction();
-        GetServices()->SetTransactionState(state);
+        // made whole or not at all. The commit's failure is the one told.
+        TVlxServices* services = GetServices();
+        const int32_t number = -services->ErrorNumber(); // stored negated
+        const std::string text = services->ErrorText();
+        if (redoLog_)
+            RollbackTransaction();
+        transactionLost_ = false;
+        services->SetError(number, text);
         return settled;
     }
-    redoLog_->Discard();
+    try {
+        redoLog_->Discard();
+    } catch (const std::exception&) {
+        // A log left behind after its transaction was made holds nothing to
+        // undo (emptied, or in a directory database dropped at the next open).
+    }
     redoLog_.reset();
     return 0;
 }
@@ -179,8 +245,10 @@ int32_t TVlxTable::UndoEntry()
 
 int32_t TVlxTable::RollbackTransaction()
 {
-    if (!redoLog_)
+    if (!redoLog_) {
+        transactionLost_ = false;
         return 0;
+    }
     TVlxServices* services = GetServices();
     const uint8_t state = services->GetTransactionState();
     services->SetTransactionState(0); // undoing writes no new entries
@@ -207,21 +275,28 @@ int32_t TVlxTable::RollbackTransaction()
     } catch (const std::exception& e) {
         result = Fail(2, redoLog_->FileName() + ": " + e.what());
     }
-    // What the walk undid reaches the files in the group that also ends
-    // the log, or, after a step that failed, cuts it back to that entry
-    // (the entries kept are all in the files, so a later recovery finishes
-    // the undoing). When the flush fails, the files and the log stay as
-    // they were: a later recovery does the whole undoing again.
-    const int32_t flushed = SettleRedoLog(result >= 0 ? 0 : rest);
-    if (result >= 0 && flushed >= 0) {
-        try {
-            redoLog_->Discard();
-        } catch (const std::exception&) {
-            // An empty log left behind holds nothing to undo.
+    if (GetFileSystem()->RestoresEpochs() && result < 0) {
+        // A step could not be undone: the journal brings the files back to
+        // where the transaction began.
+        result = AbandonTransaction();
+        transactionLost_ = false;
+    } else {
+        // What the walk undid reaches the files in the group that also ends
+        // the log, or, after a step that failed, cuts it back to that entry
+        // (the entries kept are all in the files, so a later recovery
+        // finishes the undoing). When the flush fails, the files and the log
+        // stay as they were: a later recovery does the whole undoing again.
+        const int32_t flushed = SettleRedoLog(result >= 0 ? 0 : rest);
+        if (result >= 0 && flushed >= 0) {
+            try {
+                redoLog_->Discard();
+            } catch (const std::exception&) {
+                // An empty log left behind holds nothing to undo.
+            }
         }
+        if (result >= 0 && flushed < 0)
+            result = flushed;
     }
-    if (result >= 0 && flushed < 0)
-        result = flushed;
     replaying_ = false;
     EndWrite();
     services->SetTransactionState(state);
@@ -234,11 +309,17 @@ int32_t TVlxTable::RecoverRedoLog()
     recoveryPending_ = false;
     if (!IsOpen() || redoLog_ || replaying_)
         return 0;
-    auto log
-        = std::make_unique<TVlxRedoLog>(GetFileSystem(), GetRecordSize(), relationTable_, GetRedoLogName());
+    TkxFileSystem* fileSystem = GetFileSystem();
+    auto log = std::make_unique<TVlxRedoLog>(fileSystem, GetRecordSize(), relationTable_, GetRedoLogName());
     try {
         if (log->Open() != 0)
             return 0; // no log, or its session still lives and holds it
+        if (fileSystem->RestoresEpochs()) {
+            // The journal of its transaction brought the files back already
+            // (or the transaction was made): nothing is left to undo.
+            log->Discard();
+            return 0;
+        }
         // What was logged after the last flush died with the session's cache.
         log->CutAt(log->FlushedLength());
     } catch (const EVlxEngine& e) {

@@ -298,6 +298,29 @@ TEST_F(BTreeTest, FreedNodesAreReusedFromLevelThreeOnOnly)
     }
 }
 
+TEST_F(BTreeTest, ALeafWithoutEntriesIsDamageForADelete)
+{
+    {
+        auto tree = NewTree(4, 256, 8, "empty-leaf.ind");
+        for (int32_t i = 1; i <= 21; ++i)
+            ASSERT_EQ(tree->Insert(NumberKey(uint64_t(i) * 10, 8).data()), 0);
+        ASSERT_EQ(tree->GetHeight(), 2); // 110 in the root, 120 .. 210 in node 2 on its right
+        tree->Flush();
+    }
+    std::vector<uint8_t> bytes = folder_.ReadFile("empty-leaf.ind");
+    bytes[2 * 256 + 4] = 0; // node 2's entry count
+    bytes[2 * 256 + 5] = 0;
+    std::ofstream(folder_.Path() + "/damaged.ind", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    TVlxBTree tree(folder_.NewStorage());
+    tree.SetLevel(4);
+    ASSERT_EQ(tree.OpenFile("damaged.ind", false, false), 0);
+    // The root's key takes the smallest key of its right subtree: the empty
+    // leaf has none.
+    EXPECT_EQ(tree.Delete(NumberKey(110, 8).data()), 2);
+    EXPECT_EQ(tree.GetErrorState(), TVlxBTree::esDamaged);
+}
+
 TEST_F(BTreeTest, OpenChecksTheHeader)
 {
     {

@@ -218,17 +218,20 @@ TEST_F(CompoundFile, WritesAppendOnlyAtTheEnd)
     EXPECT_EQ(f->GetSize(), Page);
     // Nothing committed yet: the container still has its two pages.
     EXPECT_EQ(ReadAll(path).size(), size_t(2) * Page);
-    // An append at a page boundary commits the file's pages first.
+    // An append at a page boundary commits the file's pages first; they
+    // reach the container file with its next commit, together with all the
+    // rest (never a page on its own).
     ASSERT_EQ(f->WriteAt("yz", 2, Page), 2);
-    auto bytes = ReadAll(path);
-    ASSERT_EQ(bytes.size(), size_t(3) * Page);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + 2 * Page, Page), page);
+    EXPECT_EQ(ReadAll(path).size(), size_t(2) * Page);
     EXPECT_EQ(f->WriteAt("Q", 1, 10), 1);
     char back[3] = {};
     EXPECT_EQ(f->ReadAt(back, 3, Page - 1), 3);
     EXPECT_EQ(std::string(back, 3), page.substr(Page - 1) + "yz");
     c->EndWrite(c.Id());
     c.Detach();
+    const auto bytes = ReadAll(path);
+    ASSERT_EQ(bytes.size(), size_t(4) * Page);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + 2 * Page, 10), page.substr(0, 10));
     ContainerClient again(path);
     std::string expected = page + "yz";
     expected[10] = 'Q';

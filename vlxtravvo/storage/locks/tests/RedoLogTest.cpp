@@ -54,7 +54,7 @@ TEST_F(RedoLogFixture, EntriesWaitInMemoryUntilTheLogIsWrittenReadOrMarked)
         log.LogDelete(n, image.data(), TVlxBlobDataList());
     EXPECT_EQ(FileBytes(dir / "Item.tra").size(), 8u);
     EXPECT_EQ(log.Position(), 8 + 10 * 109);
-    log.Sync();
+    log.Write();
     EXPECT_EQ(FileBytes(dir / "Item.tra").size(), size_t(8 + 10 * 109));
 
     // Many entries are written in large pieces as they come; a walk back

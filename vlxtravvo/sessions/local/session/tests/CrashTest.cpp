@@ -10,9 +10,9 @@
 //
 // In CI: every write of one whole commit (with a flush half way through
 // the transaction) and a few random writes of a longer run, for both kinds
-// of database. The long runs (DISABLED_, run by hand with
-// --gtest_also_run_disabled_tests) make 100 kills at random writes and 100
-// at random moments per kind and print the figures.
+// of database. The long runs (skipped unless VLX_CRASH_ROUNDS is set) make
+// that many kills at random writes and as many at random moments per kind
+// and print the figures.
 #include "CompoundBuilder.h"
 #include "CrashWorkload.h"
 #include "TempDir.h"
@@ -20,9 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -91,8 +94,10 @@ ChildRun RunWriter(const std::vector<std::string>& args, const std::vector<std::
 {
     ChildRun run;
     int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        run.Lines.push_back("cannot make a pipe: " + std::string(std::strerror(errno)));
         return run;
+    }
     std::vector<std::string> argStore {VLX_CRASH_WRITER};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -119,6 +124,7 @@ ChildRun RunWriter(const std::vector<std::string>& args, const std::vector<std::
     close(out[1]);
     if (spawned != 0) {
         close(out[0]);
+        run.Lines.push_back("cannot start the writer: " + std::string(std::strerror(spawned)));
         return run;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
@@ -284,13 +290,15 @@ TEST_P(CrashTest, AKillAtEveryWriteOfACommitLeavesTheTableWholeBeforeOrAfterIt)
     ASSERT_GT(last, first) << counted.Text();
 
     const uint64_t before = DigestAfter(k - 1, kMaxOps), after = DigestAfter(k, kMaxOps);
+    // One write further than the transaction makes: the writer is killed
+    // after the commit returned, or not at all.
     int64_t madeFrom = -1;
-    for (int64_t write = first; write <= last; ++write) {
+    for (int64_t write = first; write <= last + 1; ++write) {
         const std::string round = "w" + std::to_string(write);
         const std::string db = Round(round);
         const bool torn = write % 2 == 1;
         const ChildRun run = RunWriter(runArgs(db), KillAt(write, torn));
-        ASSERT_TRUE(run.Killed) << "write " << write << ":\n" << run.Text();
+        ASSERT_TRUE(run.Killed || write > last) << "write " << write << ":\n" << run.Text();
         const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
         ASSERT_TRUE(checked.Sound) << "write " << write << (torn ? " (torn)" : "") << ":\n" << checked.Report;
         ASSERT_TRUE(checked.Digest == before || checked.Digest == after)
@@ -304,6 +312,7 @@ TEST_P(CrashTest, AKillAtEveryWriteOfACommitLeavesTheTableWholeBeforeOrAfterIt)
         fs::remove_all(dir / round);
     }
     EXPECT_GT(madeFrom, first) << "the transaction counts as made only once its commit wrote something";
+    EXPECT_LE(madeFrom, last + 1);
 }
 
 // Random writes of a longer run, with flushes at random moments inside the
@@ -313,12 +322,15 @@ TEST_P(CrashTest, AKillAtRandomWritesKeepsExactlyTheCommittedTransactions)
 {
     constexpr int32_t kMaxOps = 10, kLast = 12;
     MakeBase(kBaseTransactions, kMaxOps);
+    // Early flushes one change in four; a single-file database's container
+    // commits whenever it is idle for 5 ms, in the middle of transactions.
     const std::vector<std::string> tail {std::to_string(kSeed),
                                          std::to_string(kBaseTransactions + 1),
                                          std::to_string(kLast),
                                          std::to_string(kMaxOps),
                                          "0",
-                                         "4"};
+                                         "4",
+                                         "5"};
     auto runArgs = [&](const std::string& db) {
         std::vector<std::string> a {"run", db};
         a.insert(a.end(), tail.begin(), tail.end());
@@ -347,5 +359,111 @@ TEST_P(CrashTest, AKillAtRandomWritesKeepsExactlyTheCommittedTransactions)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, CrashTest, ::testing::Values(Kind::Folder),
+// A program that ends with a table open closes it on the way out, while
+// objects of static life are destroyed: a flush that fails then is
+// reported, the files stay as they were, and the program ends cleanly.
+TEST_P(CrashTest, AProgramThatEndsWithATableOpenClosesItCleanlyEvenWhenTheFlushFails)
+{
+    MakeBase(kBaseTransactions, 6);
+    const uint64_t before = DigestAfter(kBaseTransactions, 6);
+    const std::vector<std::string> skip {"VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"};
+    const std::string kept = Round("kept");
+    const ChildRun closed = RunWriter({"leave", kept, std::to_string(kSeed), "6"}, skip);
+    ASSERT_EQ(closed.ExitCode, 0) << closed.Text();
+    const Checked written = CheckDatabase(kept, dir / "kept/scratch");
+    EXPECT_TRUE(written.Sound) << written.Report;
+    EXPECT_NE(written.Digest, before) << "the record reached the files when the program ended";
+
+    const std::string refused = Round("refused");
+    std::vector<std::string> env = skip;
+    env.push_back("VLX_FAIL_AT_WRITE=" + std::to_string(closed.Number("writes") + 1));
+    const ChildRun failed = RunWriter({"leave", refused, std::to_string(kSeed), "6"}, env);
+    EXPECT_EQ(failed.ExitCode, 0) << failed.Text();
+    const Checked unchanged = CheckDatabase(refused, dir / "refused/scratch");
+    EXPECT_TRUE(unchanged.Sound) << unchanged.Report;
+    // A directory database's table stays as it was; a single-file
+    // database's container keeps what it could not commit and commits it
+    // whole when it closes.
+    if (GetParam() == Kind::Folder) {
+        EXPECT_EQ(unchanged.Digest, before);
+    } else {
+        EXPECT_TRUE(unchanged.Digest == before || unchanged.Digest == written.Digest);
+    }
+}
+
+// The long runs, by hand: VLX_CRASH_ROUNDS=100 kills at a random write among
+// the first 3,000 and as many at a random moment, per kind of database, of a
+// writer making transactions of 1 to 50 changes (with flushes at random
+// moments inside them). Prints the figures.
+TEST_P(CrashTest, ManyKillsLeaveNoDamageAndNoPartTransaction)
+{
+    const char* rounds = std::getenv("VLX_CRASH_ROUNDS");
+    if (!rounds || std::atoi(rounds) <= 0)
+        GTEST_SKIP() << "set VLX_CRASH_ROUNDS to run";
+    const int count = std::atoi(rounds);
+    constexpr int32_t kMaxOps = 50, kLast = 400;
+    MakeBase(kBaseTransactions, kMaxOps);
+    auto runArgs = [&](const std::string& db) {
+        return std::vector<std::string> {"run",
+                                         db,
+                                         std::to_string(kSeed),
+                                         std::to_string(kBaseTransactions + 1),
+                                         std::to_string(kLast),
+                                         std::to_string(kMaxOps),
+                                         "0",
+                                         "50",
+                                         "50"};
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const ChildRun full = RunWriter(runArgs(Round("full")), {"VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"});
+    ASSERT_TRUE(full.Has("closed")) << full.Text();
+    const auto fullMs
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+              .count();
+    std::mt19937_64 random(std::random_device {}());
+    struct Figures {
+        int Rounds = 0, Damaged = 0, Wrong = 0, Transactions = 0;
+    } atWrites, atMoments;
+    auto check = [&](const ChildRun& run, const std::string& db, const std::string& scratch, Figures& figures,
+                     const std::string& what) {
+        const int32_t done = run.LastDone(kBaseTransactions);
+        const Checked checked = CheckDatabase(db, scratch);
+        ++figures.Rounds;
+        figures.Transactions += done - kBaseTransactions;
+        if (!checked.Sound) {
+            ++figures.Damaged;
+            ADD_FAILURE() << what << ":\n" << checked.Report;
+            return;
+        }
+        const bool underWay = run.Has("commit " + std::to_string(done + 1));
+        if (checked.Digest != DigestAfter(done, kMaxOps)
+            && !(underWay && checked.Digest == DigestAfter(done + 1, kMaxOps))) {
+            ++figures.Wrong;
+            ADD_FAILURE() << what << ", transactions made " << done;
+        }
+    };
+    for (int round = 0; round < count; ++round) {
+        const int64_t write = 1 + static_cast<int64_t>(random() % 3000);
+        const std::string name = "w" + std::to_string(round);
+        const std::string db = Round(name);
+        const ChildRun run = RunWriter(runArgs(db), KillAt(write, random() % 2 == 1));
+        check(run, db, dir / (name + "/scratch"), atWrites, "write " + std::to_string(write));
+        fs::remove_all(dir / name);
+    }
+    for (int round = 0; round < count; ++round) {
+        const int ms = static_cast<int>(random() % static_cast<uint64_t>(fullMs + 1));
+        const std::string name = "m" + std::to_string(round);
+        const std::string db = Round(name);
+        const ChildRun run = RunWriter(runArgs(db), {}, ms);
+        check(run, db, dir / (name + "/scratch"), atMoments, "moment " + std::to_string(ms) + " ms");
+        fs::remove_all(dir / name);
+    }
+    for (const auto& [what, f] :
+         {std::pair {"at a random write", atWrites}, std::pair {"at a random moment", atMoments}})
+        std::cout << KindName(GetParam()) << ": " << f.Rounds << " kills " << what << ", " << f.Damaged
+                  << " damaged tables, " << f.Wrong << " lost or half-present transactions ("
+                  << f.Transactions << " transactions made before the kills)\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, CrashTest, ::testing::Values(Kind::Folder, Kind::SingleFile),
                          [](const ::testing::TestParamInfo<Kind>& info) { return KindName(info.param); });

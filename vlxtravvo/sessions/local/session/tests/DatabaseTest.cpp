@@ -8,6 +8,8 @@
 #include "WinPaths.h"
 #include "kxCompoundFileIntf.h"
 
+#include <fstream>
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -145,6 +147,57 @@ TEST_F(Database, SingleFileDatabaseKeepsItsLockFilesBesideAndItsRedoLogInside)
     other->CloseDatabase();
     session->CloseDatabase();
     EXPECT_FALSE(Exists(dir / "shop!Items.net"));
+}
+
+// A container whose free list runs in a circle would hand one page to two
+// files: it still reads, and every write that needs the free list is
+// refused with the container's message (never an exception out of the
+// session, never a page given twice).
+TEST_F(Database, AFreeListInACircleRefusesWritesAndKeepsReading)
+{
+    CompoundSettingsGuard compound;
+    const std::string container = dir / "shop.vlxd";
+    builder::Container().Save(container);
+    {
+        TVlxLocalSession* maker = OpenSession(container);
+        ASSERT_EQ(maker->CreateTable(u"Items", u"", true, nullptr, nullptr, nullptr, ItemColumns(), 1000, 5,
+                                     u"", 0),
+                  0)
+            << Message(maker);
+        const int32_t n = maker->OpenTable(u"Items", u"", false, false, true, 15);
+        ASSERT_GT(n, 0);
+        for (const char* name : {"Apple", "Pear"})
+            ASSERT_GT(AppendTexts(*maker->GetRelation(n), {name}), 0);
+        ASSERT_EQ(maker->CloseDatabase(), 0);
+    }
+    // One more page, free, whose link leads back to itself.
+    std::vector<uint8_t> bytes = builder::ReadAll(container);
+    const int32_t pages = builder::HeaderField(bytes, 12);
+    bytes.resize(bytes.size() + builder::Page, 0);
+    kxLE::PutI32(bytes.data() + 12, pages + 1);
+    kxLE::PutI32(bytes.data() + 20, pages);
+    kxLE::PutI32(bytes.data() + 1024 + 4 * pages, pages);
+    std::ofstream(container, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    TVlxLocalSession* session = OpenSession(container);
+    const int32_t n = session->OpenTable(u"Items", u"", false, false, true, 15);
+    ASSERT_GT(n, 0) << Message(session);
+    TVlxRelation& items = *session->GetRelation(n);
+    EXPECT_EQ(FirstColumn(items), (std::vector<std::string> {"Apple", "Pear"}));
+    ASSERT_EQ(session->StartTransaction(), 0);
+    for (int i = 0; i < 300; ++i)
+        if (AppendTexts(items, {"More" + std::to_string(i)}) < 0)
+            break;
+    EXPECT_LT(session->EndTransaction(true), 0) << "the commit needs pages from the free list";
+    EXPECT_NE(Message(session).find("the free list runs in a circle"), std::string::npos) << Message(session);
+    EXPECT_EQ(FirstColumn(items), (std::vector<std::string> {"Apple", "Pear"}));
+    session->CloseDatabase();
+
+    TVlxLocalSession* reader = OpenSession(container);
+    const int32_t again = reader->OpenTable(u"Items", u"", false, false, true, 15);
+    ASSERT_GT(again, 0) << Message(reader);
+    EXPECT_EQ(FirstColumn(*reader->GetRelation(again)), (std::vector<std::string> {"Apple", "Pear"}));
 }
 
 TEST_F(Database, UnattachableContainerIs37)

@@ -1,5 +1,6 @@
 // Transactions of a local session over the tables' redo logs: commit,
-// rollback, a rollback that fails half way and is finished by a later open,
+// rollback, a rollback whose step is refused and that the table's journal
+// finishes,
 // and the recovery of the log of a process killed inside a transaction. The
 // state of a table is compared whole: every record with its memo and every
 // index walked key by key.
@@ -91,7 +92,7 @@ TEST_F(Transactions, CommitKeepsTheChangesAndDropsTheLog)
     EXPECT_EQ(ReadState(*items), changed);
 }
 
-TEST_F(Transactions, ARollbackThatFailsKeepsItsLogForALaterOpen)
+TEST_F(Transactions, ARollbackStepThatIsRefusedEndsWithTheFilesBroughtBackByTheJournal)
 {
     TVlxLocalSession* other = OpenSession(folder);
     TVlxTable* editor = OpenItems(other);
@@ -101,20 +102,20 @@ TEST_F(Transactions, ARollbackThatFailsKeepsItsLogForALaterOpen)
     ASSERT_EQ(session->StartTransaction(), 0);
     ASSERT_EQ(Append(*items, "New"), 11);
     ASSERT_EQ(Modify(*items, 2, "Two"), 0);
-    // Another user edits the new record: undoing its insert must wait.
+    ASSERT_EQ(items->Flush(), 0) << "part of the transaction is in the files";
+    // Another user edits the new record: undoing its insert is refused, and
+    // the table's journal brings the files back to where the transaction
+    // began.
     ASSERT_EQ(editor->LockRecord(11, nullptr), 0);
-    EXPECT_EQ(session->EndTransaction(false), -105);
-    EXPECT_TRUE(Exists(LogFile()));
-    EXPECT_EQ(FirstColumn(*items)[1], "R2") << "what could be undone is undone";
-    EXPECT_EQ(items->GetRecordCount(), 11);
+    EXPECT_EQ(session->EndTransaction(false), 0) << Message(session);
+    EXPECT_FALSE(Exists(LogFile()));
+    EXPECT_EQ(ReadState(*items), before);
     editor->UnlockRecord(11);
     ASSERT_EQ(other->CloseRelation(editor->GetRelationNo(), true, true), 0);
 
     ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
-    EXPECT_TRUE(Exists(LogFile()));
     items = OpenItems(session);
     ASSERT_NE(items, nullptr);
-    EXPECT_FALSE(Exists(LogFile())) << "the open finished it";
     EXPECT_EQ(ReadState(*items), before);
 }
 

@@ -7,13 +7,21 @@
 //       creates the table "Stock" with its indexes in the database (a folder
 //       or a single-file database), makes transactions 1 .. count and
 //       prints "created"
-//   crash_writer run <db> <seed> <from> <to> <maxops> [flush-after [early]]
+//   crash_writer run <db> <seed> <from> <to> <maxops> [flush-after [early [idle]]]
 //       makes transactions from .. to; with flush-after > 0 the table is
 //       flushed after that many operations of each transaction; `early`
 //       sets the chance of the random early release (0: never, the
-//       default). Prints "open <writes>", then per transaction "commit <k>"
+//       default); `idle` the milliseconds after which a single-file
+//       database's container commits when idle (default 600000: only when a
+//       transaction ends, so that the writes of a run are the same each
+//       time). Prints "open <writes>", then per transaction "commit <k>"
 //       before its commit and "done <k> <writes>" after it (writes: those
 //       the file layer counted so far), and "closed" at the end
+//   crash_writer leave <db> <seed> <maxops>
+//       inserts one record of transaction 1's kind outside a transaction,
+//       prints "writes <n>" and ends without closing anything: the
+//       database is closed while the program ends (its files are flushed
+//       then, not before: the idle release is off)
 //   crash_writer check <db> <scratch folder>
 //       opens the database (which recovers what a killed writer left) and
 //       prints "rows <n> <digest>", a line "fault <text>" per index or
@@ -30,6 +38,7 @@
 #include "VlxServices.h"
 #include "VlxSession.h"
 #include "VlxTable.h"
+#include "VlxUnlockThread.h"
 #include "kxCompoundFile.h"
 
 #include <cstdio>
@@ -223,10 +232,7 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 6 && args[0] == "run") {
         TVlxTable::EarlyReleaseChance = static_cast<int32_t>(number(7));
-        // The container commits when a transaction does, not at idle
-        // moments that depend on timing: the writes of a run are the same
-        // each time.
-        TkxCompoundFileSettings::IdleIntervalMs = 600000;
+        TkxCompoundFileSettings::IdleIntervalMs = static_cast<int32_t>(number(8, 600000));
         TVlxLocalSession* session = NewSession(args[1]);
         TVlxTable* table = OpenStock(session);
         std::cout << "open " << FileWriteSeam::Count() << std::endl;
@@ -236,6 +242,20 @@ int main(int argc, char** argv)
         if (session->CloseDatabase() != 0)
             Fail("close", session);
         std::cout << "closed" << std::endl;
+        return 0;
+    }
+    if (args.size() >= 4 && args[0] == "leave") {
+        TVlxLocalSession* session = NewSession(args[1]);
+        session->GetUnlockThread()->Terminate();
+        TVlxTable* table = OpenStock(session);
+        Model model;
+        int32_t nextId = 1;
+        Op op = Transaction(static_cast<uint64_t>(number(2)), 1, static_cast<int32_t>(number(3)), model,
+                            nextId)[0];
+        op.What = Op::Insert;
+        op.Id = 1000000;
+        Writer(session, table).Apply(op);
+        std::cout << "writes " << FileWriteSeam::Count() << std::endl;
         return 0;
     }
     if (args.size() >= 3 && args[0] == "check") {

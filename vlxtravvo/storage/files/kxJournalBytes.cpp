@@ -1,0 +1,51 @@
+#include "kxJournalBytes.h"
+
+#include "SysExceptions.h"
+#include "SysFormat.h"
+#include "WinError.h"
+#include "WinFiles.h"
+#include "WinPaths.h"
+
+#include <zlib.h>
+
+#include <mutex>
+#include <random>
+
+namespace kxJournal {
+
+uint64_t NewSalt()
+{
+    static std::mutex& lock = *new std::mutex;
+    static std::mt19937_64& generator = *new std::mt19937_64 {std::random_device {}()};
+    std::lock_guard<std::mutex> guard(lock);
+    return generator();
+}
+
+uint32_t Crc(const void* data, size_t length, uint32_t crc)
+{
+    return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), length));
+}
+
+void RaiseIo(const std::string& what, const std::string& path)
+{
+    const auto code = static_cast<int32_t>(GetLastError());
+    throw EInOutError(Format("Cannot %s \"%s\": %s", {what, path, SysErrorMessage(code)}), code);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::string folder = ExtractFilePath(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
+void Delete(const std::string& path)
+{
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (!DeleteFileA(path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        RaiseIo("delete the journal", path);
+    if (!SyncDirectory(FolderOf(path)))
+        RaiseIo("write the folder of the journal", path);
+}
+
+} // namespace kxJournal

@@ -1,0 +1,26 @@
+// What the two journals of the engine share (kxWriteJournal.h, the redo
+// journal of a single-file database's commits; kxUndoJournal.h, the undo
+// journal of a table's files): their salts, checksums, the failures they
+// raise, and the durable deletion that ends them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kxJournal {
+
+// A random number that tells one journal's records from another's.
+uint64_t NewSalt();
+// CRC-32 of the bytes, continuing `crc` (0 to start).
+uint32_t Crc(const void* data, size_t length, uint32_t crc = 0);
+// Raises EInOutError "Cannot <what> "<path>": <the system's text>" with the
+// last error.
+[[noreturn]] void RaiseIo(const std::string& what, const std::string& path);
+// The folder of a path, "." when it has none.
+std::string FolderOf(const std::string& path);
+// Deletes the journal, and the deletion is on the disk. Nothing happens
+// when there is no such file. Raises EInOutError.
+void Delete(const std::string& path);
+
+} // namespace kxJournal
