@@ -38,6 +38,21 @@ std::string FolderOf(const std::string& path)
     return folder.empty() ? std::string(".") : folder;
 }
 
+std::string StoredName(const std::string& folder, const std::string& path)
+{
+    const std::string name = ToInternalPath(path);
+    if (!folder.empty() && name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0
+        && name.find('\\', folder.size()) == std::string::npos)
+        return name.substr(folder.size());
+    return name;
+}
+
+std::string FullName(const std::string& folder, const std::string& name)
+{
+    const bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
+    return absolute ? name : folder + name;
+}
+
 void Delete(const std::string& path)
 {
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)

@@ -19,6 +19,12 @@ uint32_t Crc(const void* data, size_t length, uint32_t crc = 0);
 [[noreturn]] void RaiseIo(const std::string& what, const std::string& path);
 // The folder of a path, "." when it has none.
 std::string FolderOf(const std::string& path);
+// How a journal names a file: relative to the journal's folder (`folder`,
+// with its trailing delimiter) when it lies directly in it, else by its
+// full path (engine form).
+std::string StoredName(const std::string& folder, const std::string& path);
+// The full path of a name as StoredName gave it.
+std::string FullName(const std::string& folder, const std::string& name);
 // Deletes the journal, and the deletion is on the disk. Nothing happens
 // when there is no such file. Raises EInOutError.
 void Delete(const std::string& path);

@@ -95,8 +95,14 @@ int32_t TkxOSFileSystem::WriteAt(int32_t handle, const void* buffer, int64_t pos
         ::SetLastError(ERROR_NEGATIVE_SEEK);
         return 0;
     }
-    if (TkxWriteGroup* group = Group())
-        return group->WriteAt(handle, PathOf(handle), buffer, position, count);
+    if (TkxWriteGroup* group = Group()) {
+        const std::string path = PathOf(handle);
+        // Bytes that the epoch's journal answers for already, or that the
+        // file did not have when the epoch began, go to the file at once.
+        if (groupEpoch_ && !group->Holds(handle) && groupEpoch_->Covers(path, position, count))
+            return ::FileWriteAt(handle, buffer, position, count);
+        return group->WriteAt(handle, path, buffer, position, count);
+    }
     return ::FileWriteAt(handle, buffer, position, count);
 }
 
@@ -209,6 +215,11 @@ void TkxOSFileSystem::BeginWriteGroup(const std::string& journal)
     if (groupDepth_++ == 0) {
         group_ = std::make_unique<TkxWriteGroup>(ResolveName(journal));
         groupDropped_ = false;
+        {
+            std::lock_guard<std::mutex> guard(epochsLock_);
+            auto found = epochs_.find(group_->JournalPath());
+            groupEpoch_ = found == epochs_.end() ? nullptr : found->second.get();
+        }
         groupOwner_.store(std::this_thread::get_id(), std::memory_order_release);
     }
 }
@@ -234,6 +245,7 @@ bool TkxOSFileSystem::EndWriteGroup(bool keep)
     }
     groupOwner_.store(std::thread::id(), std::memory_order_release);
     group_.reset();
+    groupEpoch_ = nullptr;
     std::vector<int32_t> closing;
     closing.swap(closeAfterGroup_);
     for (int32_t handle : closing)
@@ -247,15 +259,8 @@ bool TkxOSFileSystem::EndWriteGroup(bool keep)
 void TkxOSFileSystem::CommitGroup()
 {
     const std::string& path = group_->JournalPath();
-    TkxUndoJournal* epoch = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(epochsLock_);
-        auto found = epochs_.find(path);
-        if (found != epochs_.end())
-            epoch = found->second.get();
-    }
-    if (epoch) {
-        group_->Commit(*epoch);
+    if (groupEpoch_) {
+        group_->Commit(*groupEpoch_);
         return;
     }
     // A group of its own: an epoch from start to end.

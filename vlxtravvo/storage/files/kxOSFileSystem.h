@@ -89,6 +89,7 @@ private:
     int32_t groupDepth_ = 0;
     bool groupDropped_ = false;
     std::unique_ptr<TkxWriteGroup> group_;
+    TkxUndoJournal* groupEpoch_ = nullptr; // the epoch the group belongs to
     std::vector<int32_t> closeAfterGroup_;
     std::mutex epochsLock_;
     std::map<std::string, std::unique_ptr<TkxUndoJournal>> epochs_; // by journal path

@@ -88,8 +88,7 @@ TkxUndoJournal::~TkxUndoJournal()
 
 std::string TkxUndoJournal::FullPath(const std::string& name) const
 {
-    const bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
-    return absolute ? name : folder_ + name;
+    return kxJournal::FullName(folder_, name);
 }
 
 std::vector<std::string> TkxUndoJournal::Files() const
@@ -117,10 +116,7 @@ void TkxUndoJournal::AddRecord(uint8_t kind, uint32_t file, int64_t value, const
 
 uint32_t TkxUndoJournal::FileNumber(const std::string& path, int64_t diskSize)
 {
-    std::string name = ToInternalPath(path);
-    if (!folder_.empty() && name.size() > folder_.size() && name.compare(0, folder_.size(), folder_) == 0
-        && name.find('\\', folder_.size()) == std::string::npos)
-        name = name.substr(folder_.size());
+    const std::string name = kxJournal::StoredName(folder_, path);
     for (size_t i = 0; i < files_.size(); ++i)
         if (files_[i].Name == name)
             return static_cast<uint32_t>(i);
@@ -179,6 +175,23 @@ void TkxUndoJournal::Save(const std::string& path, THandle handle, int64_t diskS
         file.Saved.erase(first, last);
         file.Saved[start] = stop;
     }
+}
+
+bool TkxUndoJournal::Covers(const std::string& path, int64_t offset, int64_t length) const
+{
+    if (!pending_.empty() || length < 0)
+        return false;
+    const std::string name = kxJournal::StoredName(folder_, path);
+    for (const File& file : files_) {
+        if (file.Name != name)
+            continue;
+        const int64_t end = std::min(offset + length, file.OldSize);
+        if (offset >= end)
+            return true;
+        auto it = file.Saved.upper_bound(offset);
+        return it != file.Saved.begin() && std::prev(it)->first <= offset && std::prev(it)->second >= end;
+    }
+    return false;
 }
 
 void TkxUndoJournal::Sync()

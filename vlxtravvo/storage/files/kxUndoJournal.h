@@ -49,6 +49,10 @@ public:
     // is the file's size now, which is its old size when the file is new in
     // the epoch. Raises EInOutError when the file cannot be read.
     void Save(const std::string& path, THandle handle, int64_t diskSize, int64_t offset, int64_t length);
+    // Whether a write of [offset, offset + length) needs nothing saved any
+    // more: the file's record and the bytes it overwrites are on the disk
+    // in the journal (or lie beyond the file's old size).
+    bool Covers(const std::string& path, int64_t offset, int64_t length) const;
     // What was saved is on the disk (nothing is done when nothing is new).
     // Raises EInOutError.
     void Sync();

@@ -53,16 +53,12 @@ TkxWriteJournal::TkxWriteJournal(std::string path) : path_(std::move(path)), fol
 
 std::string TkxWriteJournal::FullPath(const std::string& name) const
 {
-    const bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
-    return absolute ? name : folder_ + name;
+    return kxJournal::FullName(folder_, name);
 }
 
 uint32_t TkxWriteJournal::Target(const std::string& path)
 {
-    std::string name = ToInternalPath(path);
-    if (!folder_.empty() && name.size() > folder_.size() && name.compare(0, folder_.size(), folder_) == 0
-        && name.find('\\', folder_.size()) == std::string::npos)
-        name = name.substr(folder_.size());
+    const std::string name = kxJournal::StoredName(folder_, path);
     for (size_t i = 0; i < targets_.size(); ++i)
         if (targets_[i] == name)
             return static_cast<uint32_t>(i);

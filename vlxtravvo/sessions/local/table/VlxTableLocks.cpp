@@ -12,6 +12,7 @@
 #include "VlxFulltextIndexList.h"
 #include "VlxLockClock.h"
 #include "VlxLockFile.h"
+#include "VlxPageMan.h"
 #include "VlxRedoLog.h"
 #include "VlxServices.h"
 #include "kxOSFileSystem.h"
@@ -465,6 +466,11 @@ int32_t TVlxTable::Flush()
     // how much of it they hold; files and mark change together.
     const bool marking = redoLog_ && !replaying_ && !fileSystem->RestoresEpochs();
     int32_t result = 0;
+    // The page manager's lock before the group's: a single-file database's
+    // container is locked inside the page manager's lock everywhere (pages
+    // are read and files closed under it), and its group holds the
+    // container from start to end.
+    TCriticalSectionGuard pages(VlxPageMan::GetPageManager().Lock());
     try {
         fileSystem->BeginWriteGroup(GetJournalName());
         bool kept = false;

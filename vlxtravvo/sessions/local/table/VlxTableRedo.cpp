@@ -122,6 +122,8 @@ int32_t TVlxTable::SettleRedoLog(int64_t keepFrom)
     }
     TkxFileSystem* fileSystem = GetFileSystem();
     int32_t result = 0;
+    // The page manager's lock before the group's (see Flush).
+    TCriticalSectionGuard pages(VlxPageMan::GetPageManager().Lock());
     try {
         // The entries gathered in memory are in the log's file before the
         // group begins, which holds back every write until it ends.
