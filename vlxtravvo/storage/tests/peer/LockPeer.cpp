@@ -63,8 +63,8 @@ int main()
                 values[0].Column = 2;
                 values[0].Data = "old memo";
                 log->LogModify(3, image.data(), values);
-                // On the disk, as a table's entries are before it flushes.
-                log->Sync();
+                // In the file, as a table's entries are before it flushes.
+                log->Write();
             } else if (command == "close") {
                 lockFile.reset();
             } else {

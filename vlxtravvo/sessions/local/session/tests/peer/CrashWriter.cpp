@@ -232,6 +232,10 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 6 && args[0] == "run") {
         TVlxTable::EarlyReleaseChance = static_cast<int32_t>(number(7));
+        // An early release inside a transaction flushes whatever it has, so
+        // that kills fall into the middle of transactions whose changes are
+        // partly in the files.
+        TVlxTable::FlushBudget = 0;
         TkxCompoundFileSettings::IdleIntervalMs = static_cast<int32_t>(number(8, 600000));
         TVlxLocalSession* session = NewSession(args[1]);
         TVlxTable* table = OpenStock(session);
