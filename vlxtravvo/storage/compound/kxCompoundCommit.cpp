@@ -57,13 +57,7 @@ void TkxCompoundFileImpl::DropUncommitted()
 {
     pendingPages_.clear();
     pendingSize_ = -1;
-    for (auto& file : openFiles_) {
-        if (!file)
-            continue;
-        file->FreeAllPages();
-        file->SetSizeUnloaded();
-    }
-    LoadHeaderPage();
+    ForgetCachedPages();
 }
 
 void TkxCompoundFileImpl::ReplayJournal()

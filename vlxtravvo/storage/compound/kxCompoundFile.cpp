@@ -366,6 +366,11 @@ void TkxCompoundFileImpl::CheckChangeCounter()
     if (GetI32(bytes) == HeaderInt(OffChangeCounter))
         return;
     // Another process has written: nothing cached can be trusted.
+    ForgetCachedPages();
+}
+
+void TkxCompoundFileImpl::ForgetCachedPages()
+{
     for (auto& file : openFiles_) {
         if (!file)
             continue;

@@ -329,6 +329,8 @@ private:
     bool TakeExclusiveLock();
     void ReleaseExclusiveLock();
     void CheckChangeCounter();
+    // Forgets every cached page and file size and reads the header again.
+    void ForgetCachedPages();
     void LoadHeaderPage();
     bool OtherClientWrites(int32_t client) const;
     bool OtherClientActive(int32_t client) const;
