@@ -152,7 +152,7 @@ void TVlxCoreFunction::Bind(const TSqlBinding& binding)
         const uint8_t columnType = static_cast<uint8_t>(Vlx02::EasyTypeToColumnType(type));
         const std::u16string text = type == ltString ? std::u16string() : AnsiToWide(VlxVariant::ToStr(zero));
         auto factor = std::make_unique<TVlxSimpleFactor>(text, columnType);
-        AddArgument(std::make_unique<TVlxExpression>(std::make_unique<TVlxTerm>(std::move(factor))));
+        AddArgument(std::make_unique<TVlxExpression>(std::move(factor)));
     }
     TVlxFunction::Bind(binding);
     ResultType = static_cast<uint8_t>(Vlx02::EasyTypeToColumnType(attributes.ResultType()));

@@ -145,7 +145,7 @@ private:
     std::unique_ptr<TVlxBooleanFactor> BooleanFactor();
     std::unique_ptr<TVlxSqlValueSet> ValueList();
     std::unique_ptr<TVlxExpression> Expression();
-    std::unique_ptr<TVlxTerm> Term();
+    void Term(TVlxTerm& term);
     std::unique_ptr<TVlxFactor> Factor();
     void ColumnFactor(TVlxSimpleFactor& factor);
     std::unique_ptr<TVlxSqlCaseOperation> CaseExpression();

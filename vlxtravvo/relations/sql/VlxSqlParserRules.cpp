@@ -281,21 +281,24 @@ std::unique_ptr<TVlxSqlValueSet> TSqlParser::ValueList()
 // nodes hold the operator after their term; "||" is the plus token.
 std::unique_ptr<TVlxExpression> TSqlParser::Expression()
 {
-    auto expression = std::make_unique<TVlxExpression>(Term());
+    auto expression = std::make_unique<TVlxExpression>();
+    Term(*expression->FirstTerm);
     for (TVlxExpression* last = expression.get(); Token == sqPlus || Token == sqMinus;
          last = last->Next.get()) {
         last->Operator = Token == sqPlus ? 0 : 1;
         NextToken();
-        last->Next = std::make_unique<TVlxExpression>(Term());
+        last->Next = std::make_unique<TVlxExpression>();
+        Term(*last->Next->FirstTerm);
     }
     return expression;
 }
 
-// term: factor [("*" | "/" | DIV | MOD) term], a right-linked chain.
-std::unique_ptr<TVlxTerm> TSqlParser::Term()
+// term: factor [("*" | "/" | DIV | MOD) term], a right-linked chain, read
+// into an expression's first term.
+void TSqlParser::Term(TVlxTerm& term)
 {
-    auto term = std::make_unique<TVlxTerm>(Factor());
-    for (TVlxTerm* last = term.get();; last = last->Next.get()) {
+    term.Factor = Factor();
+    for (TVlxTerm* last = &term;; last = last->Next.get()) {
         switch (Token) {
         case sqStar:
             last->Operator = 0;
@@ -310,7 +313,7 @@ std::unique_ptr<TVlxTerm> TSqlParser::Term()
             last->Operator = 3;
             break;
         default:
-            return term;
+            return;
         }
         NextToken();
         last->Next = std::make_unique<TVlxTerm>(Factor());
@@ -585,7 +588,7 @@ std::unique_ptr<TVlxFunction> TSqlParser::StdFunction(uint8_t kind)
         } else {
             auto blank = std::make_unique<TVlxSimpleFactor>(u" ", ctString);
             function->AddArgument(
-                std::make_unique<TVlxExpression>(std::make_unique<TVlxTerm>(std::move(blank))));
+                std::make_unique<TVlxExpression>(std::move(blank)));
         }
         if (worded)
             Expect(sqFrom);
@@ -614,7 +617,7 @@ std::unique_ptr<TVlxFunction> TSqlParser::StdFunction(uint8_t kind)
     Expect(sqOpenParen);
     if (kind == sfnCount && Token == sqStar) {
         auto one = std::make_unique<TVlxSimpleFactor>(u"1", ctLongInt);
-        function->AddArgument(std::make_unique<TVlxExpression>(std::make_unique<TVlxTerm>(std::move(one))));
+        function->AddArgument(std::make_unique<TVlxExpression>(std::move(one)));
         NextToken();
     } else {
         for (int32_t i = 0; i < count; ++i) {
@@ -638,7 +641,7 @@ std::unique_ptr<TVlxFunction> TSqlParser::EngineFunction(int32_t resWord)
         Expect(sqOpenParen);
         Check(sqIdentifier);
         auto name = std::make_unique<TVlxSimpleFactor>(TokenText, ctWideString);
-        function->AddArgument(std::make_unique<TVlxExpression>(std::make_unique<TVlxTerm>(std::move(name))));
+        function->AddArgument(std::make_unique<TVlxExpression>(std::move(name)));
         NextToken();
         Expect(sqCloseParen);
         return function;

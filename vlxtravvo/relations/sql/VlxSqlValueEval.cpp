@@ -52,18 +52,22 @@ void TVlxExpression::Evaluate(TVlxVariant& result, int16_t& rating)
     const TSqlNesting nesting;
     FirstTerm->Evaluate(result, rating);
     TVlxSolver* solver = Session ? Session->Solver() : nullptr;
-    TVlxVariant right;
-    for (const TVlxExpression* node = this; node->Next; node = node->Next.get()) {
-        node->Next->FirstTerm->Evaluate(right, rating);
-        const int16_t answer
-            = node->Operator == 0 ? solver->Add(result, right) : solver->Subtract(result, right);
-        if (answer < 0)
-            RaiseSolverError(*solver, answer, true);
+    if (Next) {
+        TVlxVariant right;
+        for (const TVlxExpression* node = this; node->Next; node = node->Next.get()) {
+            node->Next->FirstTerm->Evaluate(right, rating);
+            const int16_t answer
+                = node->Operator == 0 ? solver->Add(result, right) : solver->Subtract(result, right);
+            if (answer < 0)
+                RaiseSolverError(*solver, answer, true);
+        }
     }
     if (VlxVariant::IsEmpty(result))
         SqlRaiseEngineError(kNoValue, WideToAnsi(GetSqlText()));
+    if (!solver || VlxVariant::IsNull(result))
+        return;
     const int32_t type = VlxSqlNodes::LanguageType(ResultType);
-    if (VlxVariant::IsNull(result) || type <= ltNone || type >= ltObject || result.Tag == type || !solver)
+    if (type <= ltNone || type >= ltObject || result.Tag == type)
         return;
     const uint8_t strict = solver->SetStrictTypes(1);
     const int16_t answer = solver->Convert(result, result, true, type);

@@ -75,9 +75,14 @@ void AddVariable(TVlxSqlVariableList& list, std::unique_ptr<TVlxSqlVariable> var
 
 TVlxExpression::TVlxExpression() : ResultType(ctUnknown) {}
 
-TVlxExpression::TVlxExpression(std::unique_ptr<TVlxTerm> firstTerm)
-    : FirstTerm(std::move(firstTerm)), ResultType(ctUnknown)
+TVlxExpression::TVlxExpression(std::unique_ptr<TVlxTerm> firstTerm) : ResultType(ctUnknown)
 {
+    FirstTerm = std::move(firstTerm);
+}
+
+TVlxExpression::TVlxExpression(std::unique_ptr<TVlxFactor> factor) : ResultType(ctUnknown)
+{
+    FirstTerm->Factor = std::move(factor);
 }
 
 TVlxExpression::~TVlxExpression()
@@ -105,7 +110,7 @@ void TVlxExpression::CreateCopy(const TVlxExpression& source)
         target->Session = node->Session;
         target->Operator = node->Operator;
         target->ResultType = node->ResultType;
-        target->FirstTerm = node->FirstTerm ? node->FirstTerm->Clone() : nullptr;
+        target->FirstTerm.CopyFrom(node->FirstTerm);
     }
 }
 
@@ -226,6 +231,26 @@ void TVlxExpression::SetResultType(int32_t languageType)
 }
 
 // ---- terms
+
+TVlxFirstTerm& TVlxFirstTerm::operator=(std::unique_ptr<TVlxTerm> term)
+{
+    term_.Factor = term ? std::move(term->Factor) : nullptr;
+    term_.Next = term ? std::move(term->Next) : nullptr;
+    term_.Solver = term ? term->Solver : nullptr;
+    term_.Operator = term ? term->Operator : 0;
+    term_.ResultType = term ? term->ResultType : static_cast<uint8_t>(ctUnknown);
+    return *this;
+}
+
+void TVlxFirstTerm::CopyFrom(const TVlxFirstTerm& other)
+{
+    const TVlxTerm& source = other.term_;
+    term_.Solver = source.Solver;
+    term_.Operator = source.Operator;
+    term_.ResultType = source.ResultType;
+    term_.Factor = source.Factor ? source.Factor->Clone() : nullptr;
+    term_.Next = source.Next ? source.Next->Clone() : nullptr;
+}
 
 TVlxTerm::TVlxTerm() : ResultType(ctUnknown) {}
 

@@ -101,13 +101,66 @@ TVlxSqlVariable* FindVariable(const TVlxSqlVariableList& list, const std::string
 void AddVariable(TVlxSqlVariableList& list, std::unique_ptr<TVlxSqlVariable> variable);
 } // namespace VlxSqlVariables
 
-class TVlxTerm;
+class TVlxFactor;
+
+// A multiplicative chain: this node's factor, then Operator and the next.
+class TVlxTerm : public TObject {
+public:
+    TVlxTerm();
+    explicit TVlxTerm(std::unique_ptr<TVlxFactor> factor);
+    ~TVlxTerm() override;
+    TVlxTerm(const TVlxTerm&) = delete;
+    TVlxTerm& operator=(const TVlxTerm&) = delete;
+
+    std::unique_ptr<TVlxTerm> Clone() const;
+    void Evaluate(TVlxVariant& result, int16_t& rating);
+    void Bind(const TSqlBinding& binding);
+    std::u16string GetSqlText() const;
+    std::u16string GetLanguageText() const;
+    void CollectTableNames(std::vector<std::string>& names) const;
+    bool IsEqual(const TVlxTerm& other) const;
+    void RenameTable(const std::string& oldName, const std::string& newName);
+    void Accept(TVlxSyntaxNodeVisitor& visitor);
+    bool IsConstant() const;
+
+    TVlxSolver* Solver = nullptr;
+    std::unique_ptr<TVlxFactor> Factor;
+    std::unique_ptr<TVlxTerm> Next;
+    uint8_t Operator = 0; // 0 "*", 1 "/", 2 DIV, 3 MOD
+    uint8_t ResultType;
+};
+
+// The first term of an expression, held in the expression itself (most
+// expressions are a single operand, and a chain of 100,000 operands is
+// 100,000 expressions): a pointer's interface over a term that is present
+// once it has a factor.
+class TVlxFirstTerm {
+public:
+    TVlxFirstTerm() = default;
+    TVlxFirstTerm(const TVlxFirstTerm&) = delete;
+    TVlxFirstTerm& operator=(const TVlxFirstTerm&) = delete;
+
+    TVlxTerm* get() const { return term_.Factor ? &term_ : nullptr; }
+    TVlxTerm* operator->() const { return &term_; }
+    // The term itself, also while it is absent (to be filled in place).
+    TVlxTerm& operator*() const { return term_; }
+    explicit operator bool() const { return term_.Factor != nullptr; }
+    // Takes over the fields and the chain of a term (nullptr empties it).
+    TVlxFirstTerm& operator=(std::unique_ptr<TVlxTerm> term);
+    // A copy of another expression's first term and its chain.
+    void CopyFrom(const TVlxFirstTerm& other);
+
+private:
+    mutable TVlxTerm term_;
+};
 
 // An additive chain: this node's term, then Operator and the next node.
 class TVlxExpression : public TObject {
 public:
     TVlxExpression();
     explicit TVlxExpression(std::unique_ptr<TVlxTerm> firstTerm);
+    // An expression of the one operand.
+    explicit TVlxExpression(std::unique_ptr<TVlxFactor> factor);
     ~TVlxExpression() override;
     TVlxExpression(const TVlxExpression&) = delete;
     TVlxExpression& operator=(const TVlxExpression&) = delete;
@@ -144,38 +197,9 @@ public:
     TVlxSimpleFactor* SingleFactor() const;
 
     TVlxServices* Session = nullptr;
-    std::unique_ptr<TVlxTerm> FirstTerm;
+    TVlxFirstTerm FirstTerm;
     std::unique_ptr<TVlxExpression> Next;
     uint8_t Operator = 0; // 0 "+", 1 "-"
-    uint8_t ResultType;
-};
-
-class TVlxFactor;
-
-// A multiplicative chain: this node's factor, then Operator and the next.
-class TVlxTerm : public TObject {
-public:
-    TVlxTerm();
-    explicit TVlxTerm(std::unique_ptr<TVlxFactor> factor);
-    ~TVlxTerm() override;
-    TVlxTerm(const TVlxTerm&) = delete;
-    TVlxTerm& operator=(const TVlxTerm&) = delete;
-
-    std::unique_ptr<TVlxTerm> Clone() const;
-    void Evaluate(TVlxVariant& result, int16_t& rating);
-    void Bind(const TSqlBinding& binding);
-    std::u16string GetSqlText() const;
-    std::u16string GetLanguageText() const;
-    void CollectTableNames(std::vector<std::string>& names) const;
-    bool IsEqual(const TVlxTerm& other) const;
-    void RenameTable(const std::string& oldName, const std::string& newName);
-    void Accept(TVlxSyntaxNodeVisitor& visitor);
-    bool IsConstant() const;
-
-    TVlxSolver* Solver = nullptr;
-    std::unique_ptr<TVlxFactor> Factor;
-    std::unique_ptr<TVlxTerm> Next;
-    uint8_t Operator = 0; // 0 "*", 1 "/", 2 DIV, 3 MOD
     uint8_t ResultType;
 };
 
