@@ -38,6 +38,15 @@ void CheckCompatible(TVlxSolver& solver, const TVlxExpression& left, const TVlxE
                                 + VlxSqlVocabulary::ColumnTypeName(left.ResultType));
 }
 
+// An operand's value: a literal's own, else evaluated into the slot.
+const TVlxVariant& OperandValue(TVlxExpression& operand, TVlxVariant& slot, int16_t& rating)
+{
+    if (const TVlxVariant* literal = operand.LiteralValue())
+        return *literal;
+    operand.Evaluate(slot, rating);
+    return slot;
+}
+
 // The text a value takes part in LIKE and HAS with; NULL as an empty text.
 std::u16string ValueText(const TVlxVariant& value)
 {
@@ -107,15 +116,15 @@ TVlxBooleanFactor::TOperandValues& TVlxBooleanFactor::OperandValues()
 }
 
 // 1 less, 2 equal, 3 greater from the solver; 0 when a value is null.
-uint8_t TVlxBooleanFactor::Compare(uint8_t code, const TOperandValues& values)
+uint8_t TVlxBooleanFactor::Compare(uint8_t code, const TVlxVariant& left, const TVlxVariant& right)
 {
     const uint8_t mode = static_cast<uint8_t>((1 - ((Options >> 1) & 3)) & 3);
-    const int16_t c = Solver->CompareVariants(values.Left, values.Right, mode);
+    const int16_t c = Solver->CompareVariants(left, right, mode);
     if (c < 0)
         SqlRaiseEngineError(-c, WideToAnsi(Solver->ErrorText));
     if (c == 0) {
         if (code == scoEqualOrBothNull)
-            return VlxVariant::IsNull(values.Left) && VlxVariant::IsNull(values.Right) ? sqlTrue : sqlFalse;
+            return VlxVariant::IsNull(left) && VlxVariant::IsNull(right) ? sqlTrue : sqlFalse;
         return sqlUnknown;
     }
     bool truth = false;
@@ -148,11 +157,11 @@ uint8_t TVlxBooleanFactor::Compare(uint8_t code, const TOperandValues& values)
 
 // With the alternative wildcards the pattern runs with "*" and takes the
 // escape character's place for a single character, without an escape.
-uint8_t TVlxBooleanFactor::EvaluateLike(const TOperandValues& values)
+uint8_t TVlxBooleanFactor::EvaluateLike(const TVlxVariant& left, const TVlxVariant& right)
 {
     const bool caseSensitive = (Options & 2) != 0;
-    const std::u16string text = ValueText(values.Left);
-    const std::u16string pattern = ValueText(values.Right);
+    const std::u16string text = ValueText(left);
+    const std::u16string pattern = ValueText(right);
     const bool match = (Options & sboAltWildcards) != 0
         ? MatchPattern(text, pattern, caseSensitive, 0, u'*', EscapeChar)
         : MatchPattern(text, pattern, caseSensitive, EscapeChar, u'%', u'_');
@@ -166,39 +175,35 @@ void TVlxBooleanFactor::Evaluate(TSqlRatings& ratings, uint8_t& result)
     } else {
         TOperandValues& values = OperandValues();
         int16_t rating = kNoRating;
-        Left->Evaluate(values.Left, rating);
+        const TVlxVariant& left = OperandValue(*Left, values.Left, rating);
         if (Right) {
-            Right->Evaluate(values.Right, rating);
+            const TVlxVariant& right = OperandValue(*Right, values.Right, rating);
             switch (Operator) {
             case scoLike:
-                result = EvaluateLike(values);
+                result = EvaluateLike(left, right);
                 break;
             case scoHas:
-                result = ValueText(values.Left).find(ValueText(values.Right)) != std::u16string::npos ? sqlTrue
-                                                                                                  : sqlFalse;
+                result = ValueText(left).find(ValueText(right)) != std::u16string::npos ? sqlTrue : sqlFalse;
                 break;
             case scoBetween:
-                result = Compare(scoLessEqual, values);
-                if (result == sqlTrue) {
-                    Lower->Evaluate(values.Right, rating);
-                    result = Compare(scoGreaterEqual, values);
-                }
+                result = Compare(scoLessEqual, left, right);
+                if (result == sqlTrue)
+                    result = Compare(scoGreaterEqual, left, OperandValue(*Lower, values.Right, rating));
                 break;
             default:
-                result = Compare(Operator, values);
+                result = Compare(Operator, left, right);
                 break;
             }
         } else if (ValueSet) {
             // The last comparison made decides.
             result = sqlFalse;
             for (const auto& item : ValueSet->Items) {
-                item->Evaluate(values.Right, rating);
-                result = Compare(scoEqual, values);
+                result = Compare(scoEqual, left, OperandValue(*item, values.Right, rating));
                 if (result == sqlTrue)
                     break;
             }
         } else {
-            const bool isNull = VlxVariant::IsNull(values.Left);
+            const bool isNull = VlxVariant::IsNull(left);
             result = (Operator == scoIsNull && isNull) || (Operator == scoIsNotNull && !isNull) ? sqlTrue
                                                                                                 : sqlFalse;
         }

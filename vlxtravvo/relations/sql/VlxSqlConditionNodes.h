@@ -105,8 +105,8 @@ private:
     };
 
     TOperandValues& OperandValues();
-    uint8_t Compare(uint8_t code, const TOperandValues& values);
-    uint8_t EvaluateLike(const TOperandValues& values);
+    uint8_t Compare(uint8_t code, const TVlxVariant& left, const TVlxVariant& right);
+    uint8_t EvaluateLike(const TVlxVariant& left, const TVlxVariant& right);
     std::u16string LikeLanguageText() const;
 
     std::unique_ptr<TOperandValues> operandValues_;

@@ -180,6 +180,9 @@ private:
     std::string TokenTextAnsi() const;
 
     TSavedState saved_;
+    // The last identifier found to name no typed literal, function or
+    // aggregate: long conditions name the same columns over and over.
+    std::u16string lastColumnWord_;
     int32_t nesting_ = 0;
     size_t copiedNodes_ = 0;
 };

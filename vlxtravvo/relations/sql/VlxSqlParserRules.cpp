@@ -78,6 +78,7 @@ void TSqlParser::Start(TVlxServices* session)
 {
     Session = session;
     Position = 1;
+    lastColumnWord_.clear();
     NextToken();
 }
 
@@ -381,7 +382,7 @@ std::unique_ptr<TVlxFactor> TSqlParser::Factor()
 // before it is a column; a name is always a column.
 void TSqlParser::ColumnFactor(TVlxSimpleFactor& factor)
 {
-    if (Token == sqIdentifier) {
+    if (Token == sqIdentifier && TokenText != lastColumnWord_) {
         const std::string word = TokenTextAnsi();
         const uint8_t dataType = FindDataType(word);
         if (dataType == sdtTime || dataType == sdtDate || dataType == sdtTimeStamp) {
@@ -405,6 +406,7 @@ void TSqlParser::ColumnFactor(TVlxSimpleFactor& factor)
             factor.SetFunction(UserAggregate(classId));
             return;
         }
+        lastColumnWord_ = TokenText;
     }
     factor.SetColumnText(TokenText);
     NextToken();

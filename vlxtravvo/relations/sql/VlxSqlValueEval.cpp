@@ -76,6 +76,21 @@ void TVlxExpression::Evaluate(TVlxVariant& result, int16_t& rating)
         RaiseSolverError(*solver, answer, true);
 }
 
+const TVlxVariant* TVlxExpression::LiteralValue() const
+{
+    if (Next || !FirstTerm || FirstTerm->Next)
+        return nullptr;
+    const TVlxFactor& factor = *FirstTerm->Factor;
+    if (VlxVariant::IsEmpty(factor.Value) || factor.Sign == 1 || !factor.IsLiteral())
+        return nullptr;
+    // The conversion Evaluate makes, as it decides it.
+    const TVlxSolver* solver = Session ? Session->Solver() : nullptr;
+    if (!solver || VlxVariant::IsNull(factor.Value))
+        return &factor.Value;
+    const int32_t type = VlxSqlNodes::LanguageType(ResultType);
+    return type <= ltNone || type >= ltObject || factor.Value.Tag == type ? &factor.Value : nullptr;
+}
+
 void TVlxTerm::Evaluate(TVlxVariant& result, int16_t& rating)
 {
     Factor->Evaluate(result, rating);

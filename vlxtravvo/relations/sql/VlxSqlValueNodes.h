@@ -195,6 +195,9 @@ public:
     void SetResultType(int32_t languageType);
     // The single factor of a single term, else nullptr.
     TVlxSimpleFactor* SingleFactor() const;
+    // The value of a literal operand where evaluating it would only copy
+    // it (no sign to apply, no conversion to make), else nullptr.
+    const TVlxVariant* LiteralValue() const;
 
     TVlxServices* Session = nullptr;
     TVlxFirstTerm FirstTerm;

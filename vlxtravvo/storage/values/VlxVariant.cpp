@@ -80,12 +80,16 @@ void Init(TVlxVariant& v)
 
 void Clear(TVlxVariant& v)
 {
-    IntListClear(v.List);
+    // Most values hold a number: only what is held is released.
+    if (v.List.First || v.List.Count)
+        IntListClear(v.List);
     v.Int = 0;
     v.Ref = 0;
     v.Date = 0;
-    v.Text.clear();
-    v.Ole.reset();
+    if (!v.Text.empty())
+        v.Text.clear();
+    if (v.Ole)
+        v.Ole.reset();
     v.Tag = vtEmpty;
 }
 
