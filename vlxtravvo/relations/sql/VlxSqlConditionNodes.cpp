@@ -182,6 +182,18 @@ TVlxBooleanTerm::~TVlxBooleanTerm()
     VlxSqlChains::FreeChain(*this);
 }
 
+void TVlxBooleanTerm::TakeOver(TVlxBooleanTerm& other)
+{
+    Factor = std::move(other.Factor);
+    Next = std::move(other.Next);
+}
+
+void TVlxBooleanTerm::CopyFrom(const TVlxBooleanTerm& other)
+{
+    Factor = other.Factor ? other.Factor->Clone() : nullptr;
+    Next = other.Next ? other.Next->Clone() : nullptr;
+}
+
 std::unique_ptr<TVlxBooleanTerm> TVlxBooleanTerm::Clone() const
 {
     return VlxSqlChains::CopyChain(
@@ -207,8 +219,8 @@ void TVlxBooleanTerm::Accept(TVlxSyntaxNodeVisitor& visitor)
 TVlxSearchCondition::TVlxSearchCondition() = default;
 
 TVlxSearchCondition::TVlxSearchCondition(std::unique_ptr<TVlxBooleanTerm> firstTerm)
-    : FirstTerm(std::move(firstTerm))
 {
+    FirstTerm = std::move(firstTerm);
 }
 
 TVlxSearchCondition::~TVlxSearchCondition()
@@ -220,7 +232,9 @@ std::unique_ptr<TVlxSearchCondition> TVlxSearchCondition::Clone() const
 {
     const TSqlNesting nesting;
     return VlxSqlChains::CopyChain(*this, [](const TVlxSearchCondition& node) {
-        return std::make_unique<TVlxSearchCondition>(node.FirstTerm->Clone());
+        auto copy = std::make_unique<TVlxSearchCondition>();
+        copy->FirstTerm.CopyFrom(node.FirstTerm);
+        return copy;
     });
 }
 
@@ -280,8 +294,7 @@ void TVlxSearchCondition::UnwrapSingleNested()
     if (!factor || factor->Negated || !factor->Nested || factor->Left || factor->Right)
         return;
     std::unique_ptr<TVlxSearchCondition> nested = std::move(factor->Nested);
-    std::unique_ptr<TVlxBooleanTerm> oldTerm = std::move(FirstTerm);
-    FirstTerm = std::move(nested->FirstTerm);
+    FirstTerm.TakeOver(nested->FirstTerm);
     Next = std::move(nested->Next);
 }
 

@@ -128,6 +128,11 @@ public:
     std::u16string GetLanguageText() const;
     void RenameTable(const std::string& oldName, const std::string& newName);
     void Accept(TVlxSyntaxNodeVisitor& visitor);
+    // This node's predicate and chain become those of another node, which
+    // is left without them.
+    void TakeOver(TVlxBooleanTerm& other);
+    // This node's predicate and chain become copies of another node's.
+    void CopyFrom(const TVlxBooleanTerm& other);
 
     std::unique_ptr<TVlxBooleanFactor> Factor;
     std::unique_ptr<TVlxBooleanTerm> Next;
@@ -163,7 +168,7 @@ public:
     // into one null-safe equality.
     void Simplify();
 
-    std::unique_ptr<TVlxBooleanTerm> FirstTerm;
+    TVlxFirstNode<TVlxBooleanTerm> FirstTerm;
     std::unique_ptr<TVlxSearchCondition> Next;
 
 private:

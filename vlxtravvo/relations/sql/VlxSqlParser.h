@@ -141,7 +141,7 @@ private:
 
     // Grammar rules.
     std::unique_ptr<TVlxSearchCondition> SearchCondition();
-    std::unique_ptr<TVlxBooleanTerm> BooleanTerm();
+    void BooleanTerm(TVlxBooleanTerm& term);
     std::unique_ptr<TVlxBooleanFactor> BooleanFactor();
     std::unique_ptr<TVlxSqlValueSet> ValueList();
     std::unique_ptr<TVlxExpression> Expression();

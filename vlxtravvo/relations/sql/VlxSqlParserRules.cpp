@@ -121,23 +121,25 @@ void TSqlParser::CheckName()
 // chain.
 std::unique_ptr<TVlxSearchCondition> TSqlParser::SearchCondition()
 {
-    auto condition = std::make_unique<TVlxSearchCondition>(BooleanTerm());
+    auto condition = std::make_unique<TVlxSearchCondition>();
+    BooleanTerm(*condition->FirstTerm);
     for (TVlxSearchCondition* last = condition.get(); Token == sqOr; last = last->Next.get()) {
         NextToken();
-        last->Next = std::make_unique<TVlxSearchCondition>(BooleanTerm());
+        last->Next = std::make_unique<TVlxSearchCondition>();
+        BooleanTerm(*last->Next->FirstTerm);
     }
     return condition;
 }
 
-// boolean-term: boolean-factor [AND boolean-term], a right-linked chain.
-std::unique_ptr<TVlxBooleanTerm> TSqlParser::BooleanTerm()
+// boolean-term: boolean-factor [AND boolean-term], a right-linked chain,
+// read into a condition's first term.
+void TSqlParser::BooleanTerm(TVlxBooleanTerm& term)
 {
-    auto term = std::make_unique<TVlxBooleanTerm>(BooleanFactor());
-    for (TVlxBooleanTerm* last = term.get(); Token == sqAnd; last = last->Next.get()) {
+    term.Factor = BooleanFactor();
+    for (TVlxBooleanTerm* last = &term; Token == sqAnd; last = last->Next.get()) {
         NextToken();
         last->Next = std::make_unique<TVlxBooleanTerm>(BooleanFactor());
     }
-    return term;
 }
 
 std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()

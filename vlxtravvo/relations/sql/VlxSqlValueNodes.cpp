@@ -232,24 +232,22 @@ void TVlxExpression::SetResultType(int32_t languageType)
 
 // ---- terms
 
-TVlxFirstTerm& TVlxFirstTerm::operator=(std::unique_ptr<TVlxTerm> term)
+void TVlxTerm::TakeOver(TVlxTerm& other)
 {
-    term_.Factor = term ? std::move(term->Factor) : nullptr;
-    term_.Next = term ? std::move(term->Next) : nullptr;
-    term_.Solver = term ? term->Solver : nullptr;
-    term_.Operator = term ? term->Operator : 0;
-    term_.ResultType = term ? term->ResultType : static_cast<uint8_t>(ctUnknown);
-    return *this;
+    Factor = std::move(other.Factor);
+    Next = std::move(other.Next);
+    Solver = other.Solver;
+    Operator = other.Operator;
+    ResultType = other.ResultType;
 }
 
-void TVlxFirstTerm::CopyFrom(const TVlxFirstTerm& other)
+void TVlxTerm::CopyFrom(const TVlxTerm& other)
 {
-    const TVlxTerm& source = other.term_;
-    term_.Solver = source.Solver;
-    term_.Operator = source.Operator;
-    term_.ResultType = source.ResultType;
-    term_.Factor = source.Factor ? source.Factor->Clone() : nullptr;
-    term_.Next = source.Next ? source.Next->Clone() : nullptr;
+    Solver = other.Solver;
+    Operator = other.Operator;
+    ResultType = other.ResultType;
+    Factor = other.Factor ? other.Factor->Clone() : nullptr;
+    Next = other.Next ? other.Next->Clone() : nullptr;
 }
 
 TVlxTerm::TVlxTerm() : ResultType(ctUnknown) {}

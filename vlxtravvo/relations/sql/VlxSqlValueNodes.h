@@ -122,6 +122,11 @@ public:
     void RenameTable(const std::string& oldName, const std::string& newName);
     void Accept(TVlxSyntaxNodeVisitor& visitor);
     bool IsConstant() const;
+    // This node's fields and chain become those of another node, which is
+    // left without them.
+    void TakeOver(TVlxTerm& other);
+    // This node's fields and chain become copies of another node's.
+    void CopyFrom(const TVlxTerm& other);
 
     TVlxSolver* Solver = nullptr;
     std::unique_ptr<TVlxFactor> Factor;
@@ -130,29 +135,40 @@ public:
     uint8_t ResultType;
 };
 
-// The first term of an expression, held in the expression itself (most
-// expressions are a single operand, and a chain of 100,000 operands is
-// 100,000 expressions): a pointer's interface over a term that is present
-// once it has a factor.
-class TVlxFirstTerm {
+// The first node of a chain held in place by the node that owns the chain
+// (most chains are one node long, and a chain of 100,000 links is 100,000
+// owners): a pointer's interface over a node that is present once it has a
+// factor.  TNode takes over and copies another node's fields and chain
+// (TakeOver, CopyFrom).
+template <typename TNode>
+class TVlxFirstNode {
 public:
-    TVlxFirstTerm() = default;
-    TVlxFirstTerm(const TVlxFirstTerm&) = delete;
-    TVlxFirstTerm& operator=(const TVlxFirstTerm&) = delete;
+    TVlxFirstNode() = default;
+    TVlxFirstNode(const TVlxFirstNode&) = delete;
+    TVlxFirstNode& operator=(const TVlxFirstNode&) = delete;
 
-    TVlxTerm* get() const { return term_.Factor ? &term_ : nullptr; }
-    TVlxTerm* operator->() const { return &term_; }
-    // The term itself, also while it is absent (to be filled in place).
-    TVlxTerm& operator*() const { return term_; }
-    explicit operator bool() const { return term_.Factor != nullptr; }
-    // Takes over the fields and the chain of a term (nullptr empties it).
-    TVlxFirstTerm& operator=(std::unique_ptr<TVlxTerm> term);
-    // A copy of another expression's first term and its chain.
-    void CopyFrom(const TVlxFirstTerm& other);
+    TNode* get() const { return node_.Factor ? &node_ : nullptr; }
+    TNode* operator->() const { return &node_; }
+    // The node itself, also while it is absent (to be filled in place).
+    TNode& operator*() const { return node_; }
+    explicit operator bool() const { return node_.Factor != nullptr; }
+    // Takes over the fields and the chain of a node (nullptr empties it).
+    TVlxFirstNode& operator=(std::unique_ptr<TNode> node)
+    {
+        TNode empty;
+        node_.TakeOver(node ? *node : empty);
+        return *this;
+    }
+    // Takes over another owner's first node and its chain.
+    void TakeOver(TVlxFirstNode& other) { node_.TakeOver(other.node_); }
+    // A copy of another owner's first node and its chain.
+    void CopyFrom(const TVlxFirstNode& other) { node_.CopyFrom(other.node_); }
 
 private:
-    mutable TVlxTerm term_;
+    mutable TNode node_;
 };
+
+using TVlxFirstTerm = TVlxFirstNode<TVlxTerm>;
 
 // An additive chain: this node's term, then Operator and the next node.
 class TVlxExpression : public TObject {
