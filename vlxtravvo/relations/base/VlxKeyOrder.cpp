@@ -197,3 +197,19 @@ uint64_t TVlxKeyOrder::Prefix(const uint8_t* key) const
         prefix = (prefix << 8) | byte;
     return prefix;
 }
+
+const TVlxKeyOrder& TVlxIndexKeyOrder::For(const uint8_t* description)
+{
+    const size_t size
+        = size_t(std::min(VlxIndexFile::KeyFieldCount(description) + 1, VlxIndexFile::DescriptionEntries))
+        * 5;
+    if (!order_ || fields_.size() != size || std::memcmp(fields_.data(), description, size) != 0
+        || columnCount_ != relation_.GetColumnCount()
+        || columnsGeneration_ != relation_.ColumnsGeneration()) {
+        order_ = std::make_unique<TVlxKeyOrder>(relation_, description);
+        fields_.assign(description, description + size);
+        columnCount_ = relation_.GetColumnCount();
+        columnsGeneration_ = relation_.ColumnsGeneration();
+    }
+    return *order_;
+}

@@ -19,6 +19,7 @@
 #include "VlxKeySorter.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,4 +71,24 @@ private:
     // Texts are written by their collation units (the engine's collation,
     // no language driver, level 2 and above).
     bool textUnits_ = false;
+};
+
+// The key order of one index for its tree's comparisons, worked out anew
+// whenever the description's fields or the relation's columns have changed
+// since (the description is read on every comparison, but only as bytes).
+class TVlxIndexKeyOrder {
+public:
+    TVlxIndexKeyOrder(TVlxRelation& relation, const void* index) : relation_(relation), index_(index) {}
+
+    const void* Index() const { return index_; }
+    TVlxRelation& Relation() const { return relation_; }
+    const TVlxKeyOrder& For(const uint8_t* description);
+
+private:
+    TVlxRelation& relation_;
+    const void* index_;
+    std::unique_ptr<TVlxKeyOrder> order_;
+    std::vector<uint8_t> fields_; // the description's entries up to its end mark
+    int32_t columnCount_ = 0;
+    uint32_t columnsGeneration_ = 0;
 };

@@ -45,6 +45,7 @@ TVlxRelation::~TVlxRelation() = default;
 void TVlxRelation::ClearColumns()
 {
     columns_.Clear();
+    ++columnsGeneration_;
 }
 
 std::string TVlxRelation::GetDirectory(uint8_t)
@@ -280,8 +281,12 @@ void TVlxRelation::ResumeNotifications()
 
 void TVlxRelation::NotifyListeners(const std::function<void(IRelationListener&)>& tell)
 {
-    if (holdCount_ > 0)
+    if (holdCount_ > 0 || listeners_.empty())
         return;
+    if (listeners_.size() == 1) {
+        tell(*listeners_.front());
+        return;
+    }
     // Listeners may remove themselves while they are told: the walk runs over
     // a copy and skips those that have gone.
     const std::vector<IRelationListener*> listeners = listeners_;

@@ -402,6 +402,9 @@ public:
     // Field n (1-based) of a description as the comparison reads it, and one
     // field of two keys compared (-1, 0 or 1, a descending field reversed).
     TVlxKeyFieldOrder KeyFieldOrder(const uint8_t* description, int32_t n);
+    // Changes whenever the columns are cleared (a key order worked out for
+    // them may be out of date).
+    uint32_t ColumnsGeneration() const { return columnsGeneration_; }
     int32_t CompareOrderedKeyField(const uint8_t* a, const uint8_t* b, const TVlxKeyFieldOrder& field);
     // Every key field equal (texts by the session's collation without case);
     // SameKey also needs b to refer to a record.
@@ -660,6 +663,9 @@ private:
     std::vector<IRelationListener*> listeners_;
     std::string relationName_;
     TVlxServices* services_;
+    // The key orders of the indexes' comparisons, one per index file.
+    std::vector<std::unique_ptr<TVlxIndexKeyOrder>> indexOrders_;
+    uint32_t columnsGeneration_ = 0;
     int16_t openMode_ = 0;
     TVlxColumnDefs columns_;
     int16_t recordIdColumn_ = 0;

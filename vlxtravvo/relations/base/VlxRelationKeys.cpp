@@ -69,8 +69,9 @@ bool KeyOrderCallback(void* userData, const uint8_t* keyA, const uint8_t* keyB, 
                       const void* description)
 {
     bool differ = compareByte != 0;
-    const bool before = static_cast<TVlxRelation*>(userData)->CompareKeys(
-        keyA, keyB, differ, static_cast<const uint8_t*>(description));
+    const bool before = static_cast<TVlxIndexKeyOrder*>(userData)
+                            ->For(static_cast<const uint8_t*>(description))
+                            .Less(keyA, keyB, differ);
     if (!differ)
         compareByte = 0;
     return before;
@@ -96,7 +97,12 @@ void IndexErrorCallback(void* userData, int32_t code, const std::string& indexNa
 
 void TVlxRelation::InstallIndexRoutines(TVlxIndexFile& index)
 {
-    index.SetCompareFunc(KeyOrderCallback, this);
+    // The tree compares keys by the order worked out for this index.
+    auto known = std::find_if(indexOrders_.begin(), indexOrders_.end(),
+                              [&](const auto& order) { return order->Index() == &index; });
+    if (known == indexOrders_.end())
+        known = indexOrders_.insert(indexOrders_.end(), std::make_unique<TVlxIndexKeyOrder>(*this, &index));
+    index.SetCompareFunc(KeyOrderCallback, known->get());
     index.SetAccessFuncs(IndexAccessCallback, this, IndexReleaseCallback, this);
     index.SetErrorFunc(IndexErrorCallback, this);
 }

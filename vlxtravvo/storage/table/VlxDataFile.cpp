@@ -583,7 +583,11 @@ void TVlxDataFile1::WriteBytes(int64_t position, const void* buffer, int64_t cou
     while (count > 0) {
         const auto offset = static_cast<int32_t>(position % pageSize);
         const auto n = static_cast<int32_t>(std::min<int64_t>(count, pageSize - offset));
-        site_->GoToNewPage(static_cast<int32_t>(position / pageSize));
+        // Records appended one after another mostly stay on one page.
+        const auto page = static_cast<int32_t>(position / pageSize);
+        const TVlxStoragePage* held = site_->Page();
+        if (site_->PageNo() != page || held == nullptr || held->IsStale())
+            site_->GoToNewPage(page);
         site_->WriteBytes(in, 0, n, offset);
         in += n;
         position += n;
@@ -593,6 +597,8 @@ void TVlxDataFile1::WriteBytes(int64_t position, const void* buffer, int64_t cou
 
 std::string TVlxDataFile1::ReadPrefix(int64_t count)
 {
+    if (countPending_ && SetFileLength() < 0)
+        RaiseFileError(3);
     std::string bytes(static_cast<size_t>(std::min(count, StorageBytes())), '\0');
     ReadBytes(0, bytes.data(), static_cast<int64_t>(bytes.size()));
     return bytes;
@@ -631,6 +637,7 @@ void TVlxDataFile1::WriteRecordCount()
 
 int32_t TVlxDataFile1::SetFileLength()
 {
+    countPending_ = false;
     try {
         WriteRecordCount();
         const int64_t bytes = headerSize_ + int64_t(recordCount_) * RecordSize;
@@ -687,8 +694,10 @@ int32_t TVlxDataFile1::AppendRecord(void* buffer)
     if (result < 0)
         return result;
     ++recordCount_;
-    const int32_t length = SetFileLength();
-    return length < 0 ? length : recordCount_;
+    // The header's count follows when the file is flushed, closed or its
+    // header read: the record's page already makes the file long enough.
+    countPending_ = true;
+    return recordCount_;
 }
 
 int32_t TVlxDataFile1::DeleteLastRecord()
@@ -703,6 +712,10 @@ int32_t TVlxDataFile1::DeleteLastRecord()
 
 int32_t TVlxDataFile1::Flush()
 {
+    if (countPending_ && SetFileLength() < 0) {
+        Report(3, Utf8ToWide(FileName()));
+        return -3;
+    }
     try {
         storage_->Flush();
         return 0;
@@ -715,12 +728,14 @@ int32_t TVlxDataFile1::Flush()
 void TVlxDataFile1::DiscardChanges()
 {
     Changed();
+    countPending_ = false; // with the pages of the records it counted
     storage_->DiscardChanges();
 }
 
 void TVlxDataFile1::Refresh()
 {
     Changed();
+    countPending_ = false;
     storage_->Refresh();
     recordCount_ = ReadRecordCount();
 }
@@ -728,6 +743,8 @@ void TVlxDataFile1::Refresh()
 void TVlxDataFile1::Reopen()
 {
     Changed();
+    if (countPending_)
+        SetFileLength();
     storage_->Reopen();
 }
 
@@ -1086,6 +1103,9 @@ void TVlxDataFile1::Open(bool readOnly, bool exclusive, TVlxNamedDefs* candidate
 int32_t TVlxDataFile1::Close()
 {
     Changed();
+    if (countPending_ && site_)
+        SetFileLength();
+    countPending_ = false;
     Encryption.reset();
     site_ = nullptr;
     if (storage_)

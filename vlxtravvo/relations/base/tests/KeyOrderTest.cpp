@@ -205,4 +205,40 @@ TEST(KeyOrder, ABuildNotesKeysWithEqualFieldsInTheIndexState)
     }
 }
 
+// An index's tree compares by the order worked out for its description as
+// it is now: a description changed in place orders the keys anew.
+TEST(KeyOrder, AnIndexComparesByItsDescriptionAsItIsNow)
+{
+    TVlxTestFolder folder;
+    auto relation = MakeRelation(folder, 4);
+    for (const std::string name : {"b", "d", "a", "c"}) {
+        std::vector<uint8_t> record = relation->NewRecord();
+        relation->SetString(record, cName, name);
+        ASSERT_GT(relation->Append(std::move(record)), 0);
+    }
+    const int32_t slot
+        = relation->CreateIndex("ByName", Describe(*relation, {cName}).data(), nullptr, 0, false);
+    ASSERT_GE(slot, 0);
+    TVlxIndexFile* index = relation->GetIndex(slot);
+    auto firstName = [&] {
+        std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
+        EXPECT_EQ(index->FindFirst(key.data()), 0);
+        std::vector<uint8_t> record(static_cast<size_t>(relation->GetRecordSize()) + 1, 0);
+        relation->ReadRecord(kxLE::GetI32(key.data()), record.data());
+        return relation->GetString(record.data(), cName);
+    };
+    EXPECT_EQ(firstName(), "a");
+
+    ASSERT_EQ(index->SetKeyDescription(Describe(*relation, {-cName}).data()), 0);
+    ASSERT_EQ(index->EmptyIndex(), 0);
+    std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
+    for (int32_t recordNo = 1; recordNo <= 4; ++recordNo) {
+        std::vector<uint8_t> record(static_cast<size_t>(relation->GetRecordSize()) + 1, 0);
+        ASSERT_EQ(relation->ReadRecord(recordNo, record.data()), 0);
+        relation->MakeKey(record.data(), index->KeyDescription().data(), key.data(), recordNo);
+        ASSERT_EQ(index->AddKey(key.data()), 0);
+    }
+    EXPECT_EQ(firstName(), "d");
+}
+
 } // namespace

@@ -2,13 +2,23 @@
 
 #include "SysTime.h"
 
+#include <random>
+
 namespace {
 
 class SystemLockClock : public IVlxLockClock {
 public:
     uint32_t Tick() override { return GetTickCount(); }
     void Pause(uint32_t milliseconds) override { Sleep(milliseconds); }
-    int32_t Random(int32_t range) override { return ::Random(range); }
+    // Every lock end throws the dice: each thread has its own, so that no
+    // lock is shared for it.
+    int32_t Random(int32_t range) override
+    {
+        if (range < 1)
+            return 0;
+        thread_local std::mt19937 dice {std::random_device {}()};
+        return std::uniform_int_distribution<int32_t>(0, range - 1)(dice);
+    }
 };
 
 SystemLockClock systemClock;

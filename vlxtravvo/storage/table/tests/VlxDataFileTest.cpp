@@ -5,7 +5,10 @@
 #include "SysUnicode.h"
 #include "VlxFields.h"
 #include "VlxTableHeader14.h"
+#include "kxByteOrder.h"
 
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -513,6 +516,43 @@ TEST_F(DataFileTest, OpenRefusedByAnotherHandleIsError115)
     fs->CloseFile(handle);
     file->Open(false, false, nullptr, nullptr);
     EXPECT_TRUE(file->IsOpen());
+}
+
+// Appending writes the header's record count once, when the file is
+// flushed or its header read, not with every record.
+TEST_F(DataFileTest, AppendedRecordsAreCountedInTheHeaderWhenFlushed)
+{
+    auto file = NewFile("count.dat");
+    ASSERT_EQ(file->AddColumn("A", ftLongInt, 0, 0, "", u""), 0);
+    ASSERT_EQ(file->CreateFile(nullptr, nullptr), 0);
+    ASSERT_EQ(file->Flush(), 0);
+    // The file as the disk holds it (the data file keeps it open alone).
+    auto onDisk = [&] {
+        std::ifstream in(dir.Path() + "/count.dat", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto countOnDisk = [&] {
+        const std::string bytes = onDisk();
+        return bytes.size() < 14 ? -1 : kxLE::GetI32(reinterpret_cast<const uint8_t*>(bytes.data()) + 10);
+    };
+    EXPECT_EQ(countOnDisk(), 0);
+    std::string record(file->RecordSize, '\0');
+    for (int32_t i = 1; i <= 3; ++i)
+        ASSERT_EQ(file->AppendRecord(record.data()), i);
+    EXPECT_EQ(file->GetRecordCount(), 3);
+    ASSERT_EQ(file->Flush(), 0);
+    EXPECT_EQ(countOnDisk(), 3);
+
+    // Reading the header (the index names) brings the count in first.
+    ASSERT_EQ(file->AppendRecord(record.data()), 4);
+    file->ReadIndexNames();
+    EXPECT_EQ(file->GetRecordCount(), 4);
+    ASSERT_EQ(file->DeleteLastRecord(), 0);
+    ASSERT_EQ(file->Flush(), 0);
+    EXPECT_EQ(countOnDisk(), 3);
+    file->Close();
+    file->Open(false, false, nullptr, nullptr);
+    EXPECT_EQ(file->GetRecordCount(), 3);
 }
 
 TEST_F(DataFileTest, RefreshReadsTheRecordCountAgain)
