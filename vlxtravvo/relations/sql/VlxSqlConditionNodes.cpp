@@ -123,8 +123,8 @@ void TVlxBooleanFactor::CopyTo(TVlxBooleanFactor& copy) const
     copy.Negated = Negated;
     copy.Operator = Operator;
     copy.EscapeChar = EscapeChar;
-    copy.Left = Left ? Left->Clone() : nullptr;
-    copy.Right = Right ? Right->Clone() : nullptr;
+    copy.Left.CopyFrom(Left);
+    copy.Right.CopyFrom(Right);
     copy.Lower = Lower ? Lower->Clone() : nullptr;
     copy.ValueSet = ValueSet ? ValueSet->Clone() : nullptr;
     copy.Nested = Nested ? Nested->Clone() : nullptr;

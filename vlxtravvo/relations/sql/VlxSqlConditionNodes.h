@@ -81,7 +81,7 @@ public:
     virtual void Accept(TVlxSyntaxNodeVisitor& visitor);
 
     TVlxSolver* Solver = nullptr;
-    std::unique_ptr<TVlxExpression> Right; // the upper bound of BETWEEN
+    TVlxHeldNode<TVlxExpression> Right; // the upper bound of BETWEEN
     std::unique_ptr<TVlxExpression> Lower;
     std::unique_ptr<TVlxSqlValueSet> ValueSet;
     std::unique_ptr<TVlxSearchCondition> Nested;
@@ -89,7 +89,7 @@ public:
     uint8_t Negated = 0;
     uint8_t Operator = scoEqual;
     char16_t EscapeChar = 0;
-    std::unique_ptr<TVlxExpression> Left;
+    TVlxHeldNode<TVlxExpression> Left;
 
 protected:
     // Copies the fields into a new predicate of the caller's class.
@@ -128,6 +128,7 @@ public:
     std::u16string GetLanguageText() const;
     void RenameTable(const std::string& oldName, const std::string& newName);
     void Accept(TVlxSyntaxNodeVisitor& visitor);
+    bool Present() const { return Factor != nullptr; }
     // This node's predicate and chain become those of another node, which
     // is left without them.
     void TakeOver(TVlxBooleanTerm& other);
@@ -168,7 +169,7 @@ public:
     // into one null-safe equality.
     void Simplify();
 
-    TVlxFirstNode<TVlxBooleanTerm> FirstTerm;
+    TVlxHeldNode<TVlxBooleanTerm> FirstTerm;
     std::unique_ptr<TVlxSearchCondition> Next;
 
 private:

@@ -145,6 +145,8 @@ private:
     std::unique_ptr<TVlxBooleanFactor> BooleanFactor();
     std::unique_ptr<TVlxSqlValueSet> ValueList();
     std::unique_ptr<TVlxExpression> Expression();
+    // Reads an expression into a node held in place.
+    void Expression(TVlxExpression& expression);
     void Term(TVlxTerm& term);
     std::unique_ptr<TVlxFactor> Factor();
     void ColumnFactor(TVlxSimpleFactor& factor);

@@ -171,7 +171,7 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
         Expect(sqCloseParen);
         return exists;
     }
-    factor->Left = Expression();
+    Expression(*factor->Left);
     if (Token == sqNot) {
         negated = negated ? 0 : 1;
         NextToken();
@@ -184,7 +184,7 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
         factor->Operator = scoBetween;
         factor->Lower = Expression();
         Expect(sqAnd);
-        factor->Right = Expression();
+        Expression(*factor->Right);
         return factor;
     case sqEqual:
         code = scoEqual;
@@ -217,7 +217,7 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
             auto in = std::make_unique<TVlxSqlSubQueryComparison>();
             in->Negated = negated;
             in->Operator = scoIn;
-            in->Left = std::move(factor->Left);
+            in->Left.TakeOver(factor->Left);
             in->SubQuery = Query();
             Expect(sqCloseParen);
             return in;
@@ -243,7 +243,7 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
         auto quantified = std::make_unique<TVlxSqlSubQueryComparison>();
         quantified->Negated = negated;
         quantified->Operator = code;
-        quantified->Left = std::move(factor->Left);
+        quantified->Left.TakeOver(factor->Left);
         quantified->Quantifier = VlxSqlNodes::SameName(TokenTextAnsi(), "ALL") ? 1 : 0;
         NextToken();
         Expect(sqOpenParen);
@@ -252,7 +252,7 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
         return quantified;
     }
     factor->Operator = code;
-    factor->Right = Expression();
+    Expression(*factor->Right);
     if (code == scoLike && Token == sqEscape) {
         NextToken();
         Check(sqString);
@@ -285,15 +285,19 @@ std::unique_ptr<TVlxSqlValueSet> TSqlParser::ValueList()
 std::unique_ptr<TVlxExpression> TSqlParser::Expression()
 {
     auto expression = std::make_unique<TVlxExpression>();
-    Term(*expression->FirstTerm);
-    for (TVlxExpression* last = expression.get(); Token == sqPlus || Token == sqMinus;
-         last = last->Next.get()) {
+    Expression(*expression);
+    return expression;
+}
+
+void TSqlParser::Expression(TVlxExpression& expression)
+{
+    Term(*expression.FirstTerm);
+    for (TVlxExpression* last = &expression; Token == sqPlus || Token == sqMinus; last = last->Next.get()) {
         last->Operator = Token == sqPlus ? 0 : 1;
         NextToken();
         last->Next = std::make_unique<TVlxExpression>();
         Term(*last->Next->FirstTerm);
     }
-    return expression;
 }
 
 // term: factor [("*" | "/" | DIV | MOD) term], a right-linked chain, read
@@ -488,9 +492,9 @@ std::unique_ptr<TVlxSqlCaseOperation> TSqlParser::CaseExpression()
                 RaiseSyntaxError(VlxSqlLimits::kTooComplex, std::string());
             Expect(sqWhen);
             auto predicate = std::make_unique<TVlxBooleanFactor>();
-            predicate->Left = operand->Clone();
+            predicate->Left->CopyFrom(*operand);
             predicate->Operator = scoEqual;
-            predicate->Right = Expression();
+            Expression(*predicate->Right);
             node->AddCondition(std::make_unique<TVlxSearchCondition>(
                 std::make_unique<TVlxBooleanTerm>(std::move(predicate))));
             Expect(sqThen);

@@ -145,9 +145,9 @@ void TVlxSqlSubQueryComparison::RewriteToExists()
         Negated = Negated ? 0 : 1;
     }
     auto comparison = std::make_unique<TVlxSqlQuantifiedTest>();
-    comparison->Left = select->Elements[0]->Expression->Clone();
+    comparison->Left->CopyFrom(*select->Elements[0]->Expression);
     comparison->Operator = code;
-    comparison->Right = std::move(Left);
+    comparison->Right.TakeOver(Left);
     const bool grouped = select->HasGrouping() || select->Distinct;
     auto term = std::make_unique<TVlxBooleanTerm>(std::move(comparison));
     std::unique_ptr<TVlxSearchCondition> old = grouped ? select->TakeHaving() : select->TakeWhere();

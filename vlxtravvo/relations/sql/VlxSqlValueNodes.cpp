@@ -114,6 +114,15 @@ void TVlxExpression::CreateCopy(const TVlxExpression& source)
     }
 }
 
+void TVlxExpression::TakeOver(TVlxExpression& other)
+{
+    FirstTerm.TakeOver(other.FirstTerm);
+    Next = std::move(other.Next);
+    Session = other.Session;
+    Operator = other.Operator;
+    ResultType = other.ResultType;
+}
+
 void TVlxExpression::CollectTableNames(std::vector<std::string>& names) const
 {
     const TSqlNesting nesting;

@@ -122,6 +122,7 @@ public:
     void RenameTable(const std::string& oldName, const std::string& newName);
     void Accept(TVlxSyntaxNodeVisitor& visitor);
     bool IsConstant() const;
+    bool Present() const { return Factor != nullptr; }
     // This node's fields and chain become those of another node, which is
     // left without them.
     void TakeOver(TVlxTerm& other);
@@ -135,40 +136,41 @@ public:
     uint8_t ResultType;
 };
 
-// The first node of a chain held in place by the node that owns the chain
-// (most chains are one node long, and a chain of 100,000 links is 100,000
-// owners): a pointer's interface over a node that is present once it has a
-// factor.  TNode takes over and copies another node's fields and chain
-// (TakeOver, CopyFrom).
+// A node held in place by the node that owns it (the head of an operand's
+// or a condition's chain: most chains are one node long, and a chain of
+// 100,000 links is 100,000 owners): a pointer's interface over a node that
+// is present once it has content (TNode::Present).  TNode takes over and
+// copies another node's fields and chain (TakeOver, CopyFrom).
 template <typename TNode>
-class TVlxFirstNode {
+class TVlxHeldNode {
 public:
-    TVlxFirstNode() = default;
-    TVlxFirstNode(const TVlxFirstNode&) = delete;
-    TVlxFirstNode& operator=(const TVlxFirstNode&) = delete;
+    TVlxHeldNode() = default;
+    TVlxHeldNode(const TVlxHeldNode&) = delete;
+    TVlxHeldNode& operator=(const TVlxHeldNode&) = delete;
 
-    TNode* get() const { return node_.Factor ? &node_ : nullptr; }
+    TNode* get() const { return node_.Present() ? &node_ : nullptr; }
     TNode* operator->() const { return &node_; }
     // The node itself, also while it is absent (to be filled in place).
     TNode& operator*() const { return node_; }
-    explicit operator bool() const { return node_.Factor != nullptr; }
+    explicit operator bool() const { return node_.Present(); }
+    bool operator==(std::nullptr_t) const { return !node_.Present(); }
     // Takes over the fields and the chain of a node (nullptr empties it).
-    TVlxFirstNode& operator=(std::unique_ptr<TNode> node)
+    TVlxHeldNode& operator=(std::unique_ptr<TNode> node)
     {
         TNode empty;
         node_.TakeOver(node ? *node : empty);
         return *this;
     }
-    // Takes over another owner's first node and its chain.
-    void TakeOver(TVlxFirstNode& other) { node_.TakeOver(other.node_); }
-    // A copy of another owner's first node and its chain.
-    void CopyFrom(const TVlxFirstNode& other) { node_.CopyFrom(other.node_); }
+    // Takes over another owner's node and its chain.
+    void TakeOver(TVlxHeldNode& other) { node_.TakeOver(other.node_); }
+    // A copy of another owner's node and its chain.
+    void CopyFrom(const TVlxHeldNode& other) { node_.CopyFrom(other.node_); }
 
 private:
     mutable TNode node_;
 };
 
-using TVlxFirstTerm = TVlxFirstNode<TVlxTerm>;
+using TVlxFirstTerm = TVlxHeldNode<TVlxTerm>;
 
 // An additive chain: this node's term, then Operator and the next node.
 class TVlxExpression : public TObject {
@@ -214,6 +216,12 @@ public:
     // The value of a literal operand where evaluating it would only copy
     // it (no sign to apply, no conversion to make), else nullptr.
     const TVlxVariant* LiteralValue() const;
+    bool Present() const { return static_cast<bool>(FirstTerm); }
+    // This node's fields and chain become those of another node, which is
+    // left without them.
+    void TakeOver(TVlxExpression& other);
+    // This node's fields and chain become copies of another node's.
+    void CopyFrom(const TVlxExpression& other) { CreateCopy(other); }
 
     TVlxServices* Session = nullptr;
     TVlxFirstTerm FirstTerm;
