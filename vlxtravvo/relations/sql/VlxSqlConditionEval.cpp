@@ -38,13 +38,18 @@ void CheckCompatible(TVlxSolver& solver, const TVlxExpression& left, const TVlxE
                                 + VlxSqlVocabulary::ColumnTypeName(left.ResultType));
 }
 
+// An operand's value evaluated into its slot.
+const TVlxVariant& Evaluated(TVlxExpression& operand, TVlxVariant& slot, int16_t& rating)
+{
+    operand.Evaluate(slot, rating);
+    return slot;
+}
+
 // An operand's value: a literal's own, else evaluated into the slot.
 const TVlxVariant& OperandValue(TVlxExpression& operand, TVlxVariant& slot, int16_t& rating)
 {
-    if (const TVlxVariant* literal = operand.LiteralValue())
-        return *literal;
-    operand.Evaluate(slot, rating);
-    return slot;
+    const TVlxVariant* literal = operand.LiteralValue();
+    return literal ? *literal : Evaluated(operand, slot, rating);
 }
 
 // The text a value takes part in LIKE and HAS with; NULL as an empty text.
@@ -62,6 +67,7 @@ std::u16string ValueText(const TVlxVariant& value)
 void TVlxBooleanFactor::Bind(const TSqlBinding& binding)
 {
     Solver = binding.Session.Solver();
+    operandValues_.reset();
     if (Nested) {
         Nested->Bind(binding);
         return;
@@ -110,8 +116,11 @@ void TVlxBooleanFactor::Bind(const TSqlBinding& binding)
 
 TVlxBooleanFactor::TOperandValues& TVlxBooleanFactor::OperandValues()
 {
-    if (!operandValues_)
+    if (!operandValues_) {
         operandValues_ = std::make_unique<TOperandValues>();
+        operandValues_->LeftLiteral = Left ? Left->LiteralValue() : nullptr;
+        operandValues_->RightLiteral = Right ? Right->LiteralValue() : nullptr;
+    }
     return *operandValues_;
 }
 
@@ -175,9 +184,10 @@ void TVlxBooleanFactor::Evaluate(TSqlRatings& ratings, uint8_t& result)
     } else {
         TOperandValues& values = OperandValues();
         int16_t rating = kNoRating;
-        const TVlxVariant& left = OperandValue(*Left, values.Left, rating);
+        const TVlxVariant& left = values.LeftLiteral ? *values.LeftLiteral : Evaluated(*Left, values.Left, rating);
         if (Right) {
-            const TVlxVariant& right = OperandValue(*Right, values.Right, rating);
+            const TVlxVariant& right
+                = values.RightLiteral ? *values.RightLiteral : Evaluated(*Right, values.Right, rating);
             switch (Operator) {
             case scoLike:
                 result = EvaluateLike(left, right);

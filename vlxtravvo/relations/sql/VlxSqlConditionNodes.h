@@ -97,11 +97,15 @@ protected:
 
 private:
     // The operands' values while the predicate is evaluated.  They are made
-    // at its first evaluation and kept for the next ones: a tree that is
-    // only written as text never needs them.
+    // at its first evaluation and kept for the next ones (binding drops
+    // them): a tree that is only written as text never needs them.
     struct TOperandValues {
         TVlxVariant Left;
         TVlxVariant Right;
+        // The operands that are literals compared as they stand
+        // (TVlxExpression::LiteralValue), else nullptr.
+        const TVlxVariant* LeftLiteral = nullptr;
+        const TVlxVariant* RightLiteral = nullptr;
     };
 
     TOperandValues& OperandValues();
