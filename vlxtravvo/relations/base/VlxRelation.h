@@ -490,6 +490,9 @@ public:
     int32_t FindKeyOfRecord(const uint8_t* record, int32_t slot);
     // The record number of a record id through "sys_Inr"; 0 when none.
     int32_t RecordNoOfId(int32_t id);
+    // The highest record id in "sys_Inr" (0 when it holds none), or -1 when
+    // the relation has no such index or it cannot be read.
+    int32_t HighestRecordId();
     // The record id of the record whose indication is the text (match 2) or
     // the first that follows it (match 1), read into the relation's buffer;
     // 0 with match 0 when none follows. -64 without "sys_Id", -19 for a text

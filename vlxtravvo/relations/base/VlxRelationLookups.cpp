@@ -69,6 +69,19 @@ int32_t TVlxRelation::RecordNoOfId(int32_t id)
     return kxLE::GetI32(key.data());
 }
 
+int32_t TVlxRelation::HighestRecordId()
+{
+    const int32_t slot = GetRecordNoIndexSlot();
+    TVlxIndexFile* index = slot >= 0 ? GetIndex(slot) : nullptr;
+    if (index == nullptr || !EnsureIndexOpen(slot) || index->KeyBufferSize() < 8)
+        return -1;
+    std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
+    const int32_t found = index->FindLast(key.data());
+    if (found == 1)
+        return 0;
+    return found == 0 ? std::max(kxLE::GetI32(key.data() + 4), 0) : -1;
+}
+
 int32_t TVlxRelation::FindRecordByIndication(const std::u16string& text, int32_t& match)
 {
     match = 0;

@@ -523,6 +523,10 @@ private:
         }
         TVlxSolver* solver = code.empty() ? nullptr : services_.Solver();
         TDatesApart datesApart(solver);
+        // Appending kept ids without a filter (no code of the user's runs
+        // between the rows) tracks the highest id the table holds.
+        trackIds_ = keepIds_ && solver == nullptr && (mode_ == tbmAppend || mode_ == tbmCopy)
+            && relation_->HasRecordIdColumn();
         table_.First();
         while (!session_.StopRequested && !table_.Eof()) {
             services_.ClearError();
@@ -642,13 +646,46 @@ private:
 
     bool Append()
     {
+        // The image written: the id it was stored with stays in it.
+        uint8_t* image = accessor_->GetRecordBuffer();
+        VouchForKeptId(image);
         const int32_t result = accessor_->WriteRecord(0);
         if (result < 0)
             return Refused(result);
         ++applied_;
-        if (keepIds_)
-            relation_->RegisterAutoInc(accessor_->GetRecordBuffer());
+        if (keepIds_) {
+            relation_->RegisterAutoInc(image);
+            NoteAppendedId(image);
+        }
         return true;
+    }
+
+    // A kept id above the highest one the table holds is in no record: the
+    // accessor need not look it up. That highest id is read from the table
+    // again whenever its run stamp shows anything but this loop's appends
+    // since it was read (the write lock is held throughout, so no other
+    // session writes meanwhile).
+    void VouchForKeptId(const uint8_t* image)
+    {
+        int32_t id = 0;
+        if (!trackIds_ || relation_->GetRecordId(image, id) < 0 || id < 1)
+            return;
+        if (highestId_ < 0 || engineTable_->RunStamp() != idStamp_) {
+            highestId_ = relation_->HighestRecordId();
+            idStamp_ = engineTable_->RunStamp();
+        }
+        if (highestId_ >= 0 && id > highestId_)
+            accessor_->VouchIdFree(id);
+    }
+
+    // The id the record was stored with raises the highest one.
+    void NoteAppendedId(const uint8_t* image)
+    {
+        int32_t id = 0;
+        if (!trackIds_ || highestId_ < 0 || relation_->GetRecordId(image, id) < 0)
+            return;
+        highestId_ = std::max(highestId_, id);
+        idStamp_ = engineTable_->RunStamp();
     }
 
     bool Rewrite(int32_t found)
@@ -725,6 +762,11 @@ private:
     std::string lastText_;
     int64_t rowNo_ = 0;
     int32_t failedColumn_ = 0;
+    // Kept ids: tracked (VouchForKeptId), the highest the table holds (-1:
+    // unknown) and the table's run stamp when it was known.
+    bool trackIds_ = false;
+    int32_t highestId_ = -1;
+    uint64_t idStamp_ = 0;
 };
 
 } // namespace

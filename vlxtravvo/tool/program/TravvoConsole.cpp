@@ -5,6 +5,12 @@
 
 namespace TravvoMain {
 
+namespace {
+
+constexpr std::chrono::milliseconds kDotFlushInterval {50};
+
+} // namespace
+
 void TTravvoConsole::Write(const std::string& text)
 {
     if (!text.empty())
@@ -19,9 +25,11 @@ void TTravvoConsole::WriteLine(const std::string& text)
 
 void TTravvoConsole::WriteDot()
 {
-    Write(".");
+    std::fputc('.', out_);
     ++dots_;
-    Flush();
+    const auto now = std::chrono::steady_clock::now();
+    if (!flushed_ || now - lastFlush_ >= kDotFlushInterval)
+        Flush();
 }
 
 void TTravvoConsole::PrintError(const std::string& message)
@@ -33,6 +41,8 @@ void TTravvoConsole::PrintError(const std::string& message)
 void TTravvoConsole::Flush()
 {
     std::fflush(out_);
+    lastFlush_ = std::chrono::steady_clock::now();
+    flushed_ = true;
 }
 
 } // namespace TravvoMain

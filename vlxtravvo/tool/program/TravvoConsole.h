@@ -1,9 +1,12 @@
 // TravvoConsole: the exchange tool's console output. Every text goes to one
 // stream (standard output in the program, a memory stream in tests) with
-// fwrite; each progress dot is flushed at once so a caller watching the
-// output sees the transfer move. Line ends are "\n".
+// fwrite. Progress dots are flushed as they come, but at most once in
+// 50 ms: a caller watching the output sees the transfer move without a
+// write to the stream for every one of a million rows; the last dots go out
+// with the next flush or line. Line ends are "\n".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,7 +19,8 @@ public:
 
     void Write(const std::string& text);
     void WriteLine(const std::string& text = std::string());
-    // One "." without a line end, flushed.
+    // One "." without a line end; flushed unless the last flush was less
+    // than 50 ms ago.
     void WriteDot();
     // The message as one line, then "Type vlxtravvo -h for help".
     void PrintError(const std::string& message);
@@ -27,6 +31,8 @@ public:
 private:
     FILE* out_;
     int64_t dots_ = 0;
+    std::chrono::steady_clock::time_point lastFlush_ {};
+    bool flushed_ = false;
 };
 
 } // namespace TravvoMain

@@ -315,6 +315,11 @@ public:
     int32_t Delete() override;
     int32_t WriteNewRecord() override;
     int32_t WriteRecord(int32_t recordNo) override;
+    // The caller vouches that no record holds the id (it holds the table's
+    // write lock and knows every id the table holds): the next new record
+    // written with this id is not looked up. Cleared by that write and by
+    // the next new record image.
+    void VouchIdFree(int32_t id) { vouchedId_ = id; }
     // Reads the current record into the record buffer (zeros below 1).
     int32_t LoadRecord();
 
@@ -399,6 +404,8 @@ private:
     // The record id the relation gave the last new record image (0: none);
     // a new record with any other id is checked against the ids in use.
     int32_t assignedId_ = 0;
+    // The id VouchIdFree named for the next new record (0: none).
+    int32_t vouchedId_ = 0;
     uint8_t state_ = VlxAccessor::asBrowse;
     bool currentDeleted_ = false;
     std::vector<uint8_t> currentKey_;

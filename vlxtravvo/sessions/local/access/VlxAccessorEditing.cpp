@@ -58,6 +58,7 @@ int32_t TVlxAccessor::InitNewRecordBuffer(std::vector<uint8_t>& image)
     position_ = -2;
     ClearBuffer(image);
     assignedId_ = 0;
+    vouchedId_ = 0;
     int32_t result = relation_->InitRecord(image.data());
     // A relation without a RecordId column has no AutoInc value to give.
     if (result < 0 && result != -64)
@@ -155,6 +156,7 @@ void TVlxAccessor::ClearRecord(bool defaults)
     } else {
         ClearBuffer(recordBuffer_);
         assignedId_ = 0;
+        vouchedId_ = 0;
         recordNo_ = 0;
         position_ = -2;
     }
@@ -232,6 +234,8 @@ int32_t TVlxAccessor::Post()
 
 int32_t TVlxAccessor::WriteNewRecord()
 {
+    const int32_t vouched = vouchedId_;
+    vouchedId_ = 0;
     if (!CanInsert())
         return Fail(34, TableName());
     uint8_t* image = GetRecordBuffer();
@@ -242,7 +246,7 @@ int32_t TVlxAccessor::WriteNewRecord()
     // record (kept from a source, set by hand) must not be in use.
     int32_t id = 0;
     if (relation_->HasRecordIdColumn() && relation_->GetRecordId(image, id) >= 0 && id > 0 && id != assignedId_
-        && relation_->RecordNoOfId(id) > 0)
+        && id != vouched && relation_->RecordNoOfId(id) > 0)
         return Fail(30, "record id " + std::to_string(id));
     result = relation_->InsertRecord(image, blobData_);
     if (result <= 0)
