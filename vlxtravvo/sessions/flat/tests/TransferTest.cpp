@@ -473,6 +473,64 @@ TEST_F(Transfer, RecordIdsAreKeptOnlyWhenAskedAndTheCounterFollowsThem)
               (std::vector<std::string> {"A|1|False||40", "B|2|False||41", "C|3|False||42"}));
 }
 
+// However the ids come, an id the table holds already stops the import at
+// its row: one the file repeats, one below the ids the file appended, one
+// the table held before, and one another accessor wrote in the middle of
+// the run.
+TEST_F(Transfer, AKeptRecordIdInUseStopsTheImportAtItsRow)
+{
+    const std::string path = folder + "/ids.txt";
+    struct TCase {
+        const char* Name;
+        std::vector<std::u16string> Held; // names of records there before
+        const char* Ids;                  // the file's ids, one row each
+        int32_t WrittenBetween;           // an id written after row 1, or 0
+        const char* Refused;
+        size_t Records;
+    };
+    const std::vector<TCase> cases {
+        {"the file repeats its last id", {}, "40 41 41", 0, "record id 41", 2},
+        {"the file goes back to an id it wrote", {}, "40 41 42 40", 0, "record id 40", 3},
+        {"the table held the id", {u"A", u"B", u"C"}, "5 6 2", 0, "record id 2", 5},
+        {"another accessor wrote the id meanwhile", {}, "40 41 43", 43, "record id 43", 3},
+    };
+    int32_t tableNo = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(VlxEng::CloseCursor(cursor), 0);
+        cursor = MakeTable("Ids" + std::to_string(++tableNo));
+        for (const std::u16string& name : c.Held)
+            Add(cursor, {{name}});
+        std::string rows = "Name,Id\r\n";
+        std::istringstream ids(c.Ids);
+        for (std::string id; ids >> id;)
+            rows += "R" + id + "," + id + "\r\n";
+        WriteFile(path, rows);
+
+        // The other accessor writes its record at the report after row 1.
+        TVlxAccessor other(&Relation(cursor), "other");
+        int32_t reports = 0;
+        const TVlxTransferProgress progress = [&](int32_t, int32_t) -> int16_t {
+            if (++reports == 2 && c.WrittenBetween > 0) {
+                EXPECT_EQ(other.NewRecord(), 0) << LastError(session);
+                EXPECT_EQ(other.SetWideText(1, u"W", false), 0) << LastError(session);
+                const std::string id = std::to_string(c.WrittenBetween);
+                EXPECT_EQ(other.SetWideText(5, std::u16string(id.begin(), id.end()), false), 0)
+                    << LastError(session);
+                EXPECT_EQ(other.Post(), 0) << LastError(session);
+            }
+            return 0;
+        };
+        int32_t errors = 0;
+        const TColumnList columns {1, 0, 0, 0, 2};
+        EXPECT_EQ(VlxEng::ImportFromText(cursor, path.c_str(), tbmAppend, '"', ',', true, tcsAnsi, columns, "", 0,
+                                         true, progress, errors),
+                  -205);
+        EXPECT_NE(LastError(session).find(c.Refused), std::string::npos) << LastError(session);
+        EXPECT_EQ(Records(cursor).size(), c.Records);
+    }
+}
+
 TEST_F(Transfer, AnImportStopsAtTheFirstBadValueAndKeepsTheRowsBefore)
 {
     const std::string path = folder + "/bad.txt";
