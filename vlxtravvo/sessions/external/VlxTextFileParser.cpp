@@ -3,6 +3,8 @@
 #include "VlxCharTables.h"
 #include "VlxExtText.h"
 
+#include <cstring>
+
 TTextFileParser::~TTextFileParser() = default;
 
 void TTextFileParser::SetSeparator(char separator)
@@ -76,15 +78,35 @@ template <typename Stop> void TTextFileParser::TakeRun(std::string& value, Stop 
     size_t n = 0;
     while (n < available && !stop(static_cast<char>(bytes[n])))
         ++n;
+    TakeBytes(value, bytes, n);
+}
+
+void TTextFileParser::TakeRunTo(std::string& value, char stop)
+{
+    size_t available = 0;
+    const uint8_t* bytes = file_->Unread(available);
+    const void* found = std::memchr(bytes, static_cast<unsigned char>(stop), available);
+    TakeBytes(value, bytes, found == nullptr ? available : static_cast<const uint8_t*>(found) - bytes);
+}
+
+void TTextFileParser::TakeBytes(std::string& value, const uint8_t* bytes, size_t n)
+{
     if (n == 0)
         return;
     const size_t from = value.size();
     value.append(reinterpret_cast<const char*>(bytes), n);
     file_->Consume(n);
     // A byte 0 reads as a blank.
-    for (size_t i = from; i < value.size(); ++i)
-        if (value[i] == 0)
-            value[i] = ' ';
+    char* rest = value.data() + from;
+    size_t left = n;
+    while (left > 0) {
+        char* zero = static_cast<char*>(std::memchr(rest, 0, left));
+        if (zero == nullptr)
+            break;
+        *zero = ' ';
+        left -= static_cast<size_t>(zero + 1 - rest);
+        rest = zero + 1;
+    }
 }
 
 void TTextFileParser::ReadQuoted(std::string& value)
@@ -98,7 +120,7 @@ void TTextFileParser::ReadQuoted(std::string& value)
                 break; // the closing quote
         }
         value += current_;
-        TakeRun(value, [quote](char c) { return c == quote; });
+        TakeRunTo(value, quote);
         NextChar();
     }
 }

@@ -87,6 +87,10 @@ private:
     // (a byte 0 as a blank), and hands them out; the current character
     // stays as it is.
     template <typename Stop> void TakeRun(std::string& value, Stop stop);
+    // TakeRun up to the first stop byte.
+    void TakeRunTo(std::string& value, char stop);
+    // The n bytes into the value (a byte 0 as a blank), handed out.
+    void TakeBytes(std::string& value, const uint8_t* bytes, size_t n);
     void ReadQuoted(std::string& value);
     void ReadPlain(std::string& value);
     void ReadField(std::string& value);

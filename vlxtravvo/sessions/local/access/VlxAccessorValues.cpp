@@ -219,13 +219,14 @@ int32_t TVlxAccessor::SetText(int32_t column, const std::string& text, bool isNu
     const int32_t type = relation_->GetColumnType(column);
     if (type < 0)
         return Fail(14, "#" + std::to_string(column));
-    const std::string value = isNull ? std::string() : text;
-    if (type == ftMemo)
-        return SetMemoString(column, value);
-    if (type == ftBlob)
-        return SetBlobString(column, value);
-    if (type == ftWideMemo)
+    if (type == ftMemo || type == ftBlob || type == ftWideMemo) {
+        const std::string value = isNull ? std::string() : text;
+        if (type == ftMemo)
+            return SetMemoString(column, value);
+        if (type == ftBlob)
+            return SetBlobString(column, value);
         return SetWideMemoString(column, AnsiToWide(value));
+    }
     return relation_->SetFieldText(GetRecordBuffer(), column, isNull, text);
 }
 
@@ -234,13 +235,14 @@ int32_t TVlxAccessor::SetWideText(int32_t column, const std::u16string& text, bo
     const int32_t type = relation_->GetColumnType(column);
     if (type < 0)
         return Fail(14, "#" + std::to_string(column));
-    const std::u16string value = isNull ? std::u16string() : text;
-    if (type == ftMemo)
-        return SetMemoString(column, WideToAnsi(value));
-    if (type == ftBlob)
-        return SetBlobString(column, Narrowed(value));
-    if (type == ftWideMemo)
+    if (type == ftMemo || type == ftBlob || type == ftWideMemo) {
+        const std::u16string value = isNull ? std::u16string() : text;
+        if (type == ftMemo)
+            return SetMemoString(column, WideToAnsi(value));
+        if (type == ftBlob)
+            return SetBlobString(column, Narrowed(value));
         return SetWideMemoString(column, value);
+    }
     return relation_->SetFieldWideText(GetRecordBuffer(), column, isNull, text);
 }
 
