@@ -183,9 +183,13 @@ bool GetFieldString(const void* record, int32_t offset, int32_t width, std::stri
 void SetFieldString(void* record, int32_t offset, int32_t width, bool isNull, const std::string& value,
                     int level, bool option)
 {
-    std::string text = value;
-    if (level < 2)
-        AnsiToOemStr(text);
+    // Levels below 2 store OEM text: only they need a converted copy.
+    std::string converted;
+    if (level < 2) {
+        converted = value;
+        AnsiToOemStr(converted);
+    }
+    const std::string& text = level < 2 ? converted : value;
     const int32_t size = ValueSize(width, option);
     uint8_t* p = At(record, offset);
     if (size == 1) {
