@@ -31,6 +31,24 @@ struct EFieldText : std::runtime_error {
 // the next day.
 constexpr int32_t kNoon = 43200000;
 
+// The integer a text of a whole number stores: digits alone, at most 15 of
+// them after an optional minus, read at once (the number reading gives the
+// same value for them); any other text through the number reading.
+int64_t IntegerOfText(const std::string& text)
+{
+    const size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = text.size() - first;
+    if (digits > 0 && digits <= 15) {
+        int64_t value = 0;
+        size_t k = first;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9')
+            value = value * 10 + (text[k++] - '0');
+        if (k == text.size())
+            return first == 1 ? -value : value;
+    }
+    return VlxFieldConvert::RoundToInteger(kxUtils::StrToFloatDot(text));
+}
+
 TVlxTimeStamp ParseStamp(const std::string& text)
 {
     TVlxTimeStamp stamp;
@@ -442,7 +460,7 @@ int32_t TVlxRelation::SetFieldText(uint8_t* record, int32_t column, bool isNull,
         case ftLink: {
             int64_t value = 0;
             if (!isNull)
-                value = VlxFieldConvert::RoundToInteger(kxUtils::StrToFloatDot(text));
+                value = IntegerOfText(text);
             return StoreIntegerField(record, column, value, isNull);
         }
         case ftFloat:
