@@ -18,7 +18,7 @@
 #include "kxOSFileSystem.h"
 
 int32_t TVlxTable::EarlyReleaseChance = 3000;
-int64_t TVlxTable::FlushBudget = int64_t(256) << 20;
+int64_t TVlxTable::FlushBudget = int64_t(32) << 20;
 
 namespace VlxTable {
 

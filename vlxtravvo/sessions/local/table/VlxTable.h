@@ -88,7 +88,9 @@ public:
     static int32_t EarlyReleaseChance;
     // The unwritten changes a table keeps in the cache in the middle of a
     // transaction before an early release writes them (a setting, so that
-    // tests can lower it).
+    // tests can lower it). The changed pages stay in memory until then, so
+    // it bounds a long import's memory; a few flushes of this size cost a
+    // bulk insert nothing that shows.
     static int64_t FlushBudget;
 
     // No files yet; the three system slots are -1.
