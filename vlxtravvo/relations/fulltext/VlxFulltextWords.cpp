@@ -4,6 +4,8 @@
 #include "VlxCollate.h"
 #include "VlxLatin1.h"
 
+#include <array>
+
 namespace {
 
 char16_t Code(char c)
@@ -30,6 +32,17 @@ template <typename Text> bool NextWordOf(const Text& text, size_t& position, Tex
 } // namespace
 
 namespace VlxFulltextWords {
+
+const bool* SeparatorsBelow256()
+{
+    static const auto table = [] {
+        std::array<bool, 256> separators {};
+        for (size_t c = 0; c < separators.size(); ++c)
+            separators[c] = IsSeparator(static_cast<char16_t>(c));
+        return separators;
+    }();
+    return table.data();
+}
 
 bool IsSeparator(char16_t c)
 {

@@ -23,6 +23,8 @@ namespace VlxFulltextWords {
 // section sign (167) $ % & / \ ( ) [ ] { } = the acute accent (180) ` + - ~
 // ' # , . ; : @ |
 bool IsSeparator(char16_t c);
+// IsSeparator of the characters 0 to 255, in a table.
+const bool* SeparatorsBelow256();
 inline bool IsSeparator8(char c)
 {
     return IsSeparator(static_cast<uint8_t>(c));
@@ -41,12 +43,20 @@ int CompareWords(const std::u16string& a, const std::u16string& b, int32_t flags
 // Every word of the text in order, as its start and length.
 template <typename Char, typename Take> void ForEachWordIn(const Char* text, size_t size, Take&& take)
 {
+    const bool* below256 = SeparatorsBelow256();
+    const auto separates = [below256](Char c) {
+        const auto code = static_cast<std::make_unsigned_t<Char>>(c);
+        if constexpr (sizeof(Char) == 1)
+            return below256[code];
+        else
+            return code < 256 ? below256[code] : IsSeparator(code);
+    };
     size_t position = 0;
     for (;;) {
-        while (position < size && IsSeparator(static_cast<std::make_unsigned_t<Char>>(text[position])))
+        while (position < size && separates(text[position]))
             ++position;
         const size_t start = position;
-        while (position < size && !IsSeparator(static_cast<std::make_unsigned_t<Char>>(text[position])))
+        while (position < size && !separates(text[position]))
             ++position;
         if (position == start)
             return;

@@ -6,6 +6,7 @@
 #include "VlxLatin1.h"
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 
 namespace {
@@ -15,6 +16,18 @@ namespace {
 // the word here: the prefix comparison would merge a word such as "ab*" with
 // every word that begins with "ab".)
 constexpr int32_t kWordFlags = collateNoSharpS;
+
+// The upper-cased wide form of each 8-bit (Windows-1252) character.
+const char16_t* UpperFormsOfBytes()
+{
+    static const auto table = [] {
+        std::array<char16_t, 256> forms {};
+        for (size_t c = 0; c < forms.size(); ++c)
+            forms[c] = UpCaseLatin1Wide(AnsiCharToWide(static_cast<unsigned char>(c)));
+        return forms;
+    }();
+    return table.data();
+}
 
 } // namespace
 
@@ -71,10 +84,11 @@ void TKeywordBuffer::AddWord(std::basic_string_view<Char> word, int32_t recordNo
     // The form and its hash (FNV-1a over the characters).
     key_.resize(word.size());
     uint32_t hash = 2166136261u;
+    [[maybe_unused]] const char16_t* upperForms = UpperFormsOfBytes();
     for (size_t i = 0; i < word.size(); ++i) {
         char16_t c;
         if constexpr (std::is_same_v<Char, char>)
-            c = UpCaseLatin1Wide(AnsiCharToWide(static_cast<unsigned char>(word[i])));
+            c = upperForms[static_cast<unsigned char>(word[i])];
         else
             c = UpCaseLatin1Wide(word[i]);
         key_[i] = c;

@@ -91,6 +91,19 @@ TEST(KeywordWords, SeparatorsSplitBothKindsOfText)
     VlxFulltextWords::ForEachWord(std::u16string(u"\u00B0\u0141\u00F3d\u017A,\u00B4x"),
                                   [&](const std::u16string& w) { wide.push_back(w); });
     EXPECT_EQ(wide, (std::vector<std::u16string> {u"\u0141\u00F3d\u017A", u"x"}));
+
+    // The loop over a text's characters splits it the same way.
+    std::vector<std::string> inPlace;
+    const std::string text("\xA7 Gr\xF6\xDF"
+                           "e:ab*c--x_y?");
+    VlxFulltextWords::ForEachWordIn(text.data(), text.size(),
+                                    [&](const char* w, size_t n) { inPlace.emplace_back(w, n); });
+    EXPECT_EQ(inPlace, words);
+    std::vector<std::u16string> wideInPlace;
+    const std::u16string wideText(u"\u00B0\u0141\u00F3d\u017A,\u00B4x");
+    VlxFulltextWords::ForEachWordIn(wideText.data(), wideText.size(),
+                                    [&](const char16_t* w, size_t n) { wideInPlace.emplace_back(w, n); });
+    EXPECT_EQ(wideInPlace, wide);
 }
 
 TEST(KeywordWords, BufferMergesWordsWithoutCaseAndPostingsOfOneRecord)
