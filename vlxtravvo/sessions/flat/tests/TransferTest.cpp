@@ -531,6 +531,38 @@ TEST_F(Transfer, AKeptRecordIdInUseStopsTheImportAtItsRow)
     }
 }
 
+// An update that keeps the file's record ids gives a record another id only
+// when no other record holds it.
+TEST_F(Transfer, AnUpdateKeepsARecordIdOnlyWhenNoOtherRecordHoldsIt)
+{
+    const std::string path = folder + "/ids.txt";
+    struct TCase {
+        const char* Id;
+        int32_t Result;
+        std::vector<std::string> Records;
+    };
+    const std::vector<TCase> cases {
+        {"1", -205, {"A|1|False||1", "B|2|False||2"}},
+        {"2", 1, {"A|1|False||1", "B|20|False||2"}},
+        {"9", 1, {"A|1|False||1", "B|20|False||9"}},
+    };
+    int32_t tableNo = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Id);
+        ASSERT_EQ(VlxEng::CloseCursor(cursor), 0);
+        cursor = MakeTable("Upd" + std::to_string(++tableNo));
+        Add(cursor, {{u"A", u"1"}, {u"B", u"2"}});
+        ASSERT_EQ(VlxEng::SetIndex(cursor, "ByName"), 0) << LastError(session);
+        WriteFile(path, std::string("Name,Qty,Ok,Note,Id\r\nB,20,,,") + c.Id + "\r\n");
+        int32_t errors = 0;
+        EXPECT_EQ(ImportText(cursor, path, tbmUpdate, errors, true), c.Result) << LastError(session);
+        if (c.Result < 0) {
+            EXPECT_NE(LastError(session).find("record id 1"), std::string::npos) << LastError(session);
+        }
+        EXPECT_EQ(Records(cursor), c.Records);
+    }
+}
+
 TEST_F(Transfer, AnImportStopsAtTheFirstBadValueAndKeepsTheRowsBefore)
 {
     const std::string path = folder + "/bad.txt";

@@ -342,6 +342,9 @@ private:
     size_t RecordSize() const;
     // Records an error with the table's name.
     int32_t Fail(int32_t code, const std::string& text);
+    // A stored record is to get the image's record id: refused (30, the id
+    // named) when the id changed and another record holds it, else 0.
+    int32_t RefuseTakenId(const uint8_t* image, const uint8_t* stored, int32_t recordNo);
     std::string TableName() const;
     bool InIndexOrder() const { return accessPath_ == 2 && indexNo_ != VlxAccessor::kNoIndex; }
     // The current record image for reading: the edit buffer while the

@@ -203,8 +203,9 @@ int32_t TVlxAccessor::Post()
         const int16_t granted = relation_->BeginWrite();
         if (granted < 0)
             return granted;
-        const int32_t result
-            = relation_->ModifyRecord(editBuffer_.data(), recordBuffer_.data(), recordNo_, blobData_);
+        int32_t result = RefuseTakenId(editBuffer_.data(), recordBuffer_.data(), recordNo_);
+        if (result >= 0)
+            result = relation_->ModifyRecord(editBuffer_.data(), recordBuffer_.data(), recordNo_, blobData_);
         relation_->EndWrite();
         if (result < 0)
             return result;
@@ -258,6 +259,17 @@ int32_t TVlxAccessor::WriteNewRecord()
     if (InIndexOrder())
         BuildCurrentKey();
     return 0;
+}
+
+int32_t TVlxAccessor::RefuseTakenId(const uint8_t* image, const uint8_t* stored, int32_t recordNo)
+{
+    int32_t id = 0;
+    int32_t was = 0;
+    if (!relation_->HasRecordIdColumn() || relation_->GetRecordId(image, id) < 0 || id <= 0
+        || (relation_->GetRecordId(stored, was) >= 0 && was == id))
+        return 0;
+    const int32_t holder = relation_->RecordNoOfId(id);
+    return holder > 0 && holder != recordNo ? Fail(30, "record id " + std::to_string(id)) : 0;
 }
 
 void TVlxAccessor::Cancel()
@@ -325,6 +337,8 @@ int32_t TVlxAccessor::WriteRecord(int32_t recordNo)
         uint8_t* image = GetRecordBuffer();
         std::vector<uint8_t> stored(RecordSize() + 1, 0);
         result = relation_->ReadRecord(recordNo, stored.data());
+        if (result >= 0)
+            result = RefuseTakenId(image, stored.data(), recordNo);
         if (result >= 0)
             result = relation_->ModifyRecord(image, stored.data(), recordNo, blobData_);
     }

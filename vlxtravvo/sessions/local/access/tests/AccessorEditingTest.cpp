@@ -161,6 +161,29 @@ TEST_F(AccessorEditing, AutoIncIdsAndRights)
     people->SetOpenMode(mode);
 }
 
+TEST_F(AccessorEditing, AnEditedRecordIdMustBeFree)
+{
+    TVlxAccessor accessor(people, "ids");
+    ASSERT_EQ(accessor.SetRecordNo(3), 0);
+    const int32_t own = Id(accessor);
+    ASSERT_EQ(accessor.SetRecordNo(2), 0);
+    const int32_t before = Id(accessor);
+    ASSERT_EQ(accessor.Edit(), 0);
+    ASSERT_EQ(accessor.SetText(4, std::to_string(own), false), 0);
+    EXPECT_EQ(accessor.Post(), -30);
+    EXPECT_EQ(Message(session), "Records must be unique with respect to \"record id " + std::to_string(own) + "\"");
+    accessor.Cancel();
+    EXPECT_EQ(Id(accessor), before);
+
+    // Its own id again, or one no record holds.
+    for (const int32_t id : {before, own + 100}) {
+        ASSERT_EQ(accessor.Edit(), 0);
+        ASSERT_EQ(accessor.SetText(4, std::to_string(id), false), 0);
+        EXPECT_EQ(accessor.Post(), 0) << Message(session);
+        EXPECT_EQ(Id(accessor), id);
+    }
+}
+
 TEST_F(AccessorEditing, ADuplicateCarriesTheValuesAndANewId)
 {
     TVlxAccessor accessor(people, "test");
