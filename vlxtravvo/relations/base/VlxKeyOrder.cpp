@@ -68,20 +68,159 @@ void WideFieldText(const uint8_t* field, int32_t width, bool nullIndicator, std:
 } // namespace VlxKeyFields
 
 TVlxKeyOrder::TVlxKeyOrder(TVlxRelation& relation, const uint8_t* description)
-    : relation_(relation), level_(relation.GetLevel())
+    : relation_(relation), level_(relation.GetLevel()),
+      languageDriver_(VlxRelationServices::HasLanguageDriver(relation.GetServices()))
 {
+    textUnits_ = level_ >= 2 && !languageDriver_;
     const int32_t count = VlxIndexFile::KeyFieldCount(description);
-    for (int32_t n = 1; n <= count; ++n)
-        fields_.push_back(relation.KeyFieldOrder(description, n));
-    textUnits_ = level_ >= 2 && !VlxRelationServices::HasLanguageDriver(relation.GetServices());
+    for (int32_t n = 1; n <= count; ++n) {
+        const TVlxKeyFieldOrder field = relation.KeyFieldOrder(description, n);
+        fields_.push_back(field);
+        const int32_t valueBytes = field.Width - (field.NullIndicator ? 1 : 0);
+        EFieldKind kind = EFieldKind::Other;
+        switch (field.Type) {
+        case ftString:
+            if (!textUnits_)
+                break;
+            if (valueBytes <= 0)
+                kind = EFieldKind::TextEmpty;
+            else if (valueBytes == 1)
+                kind = EFieldKind::TextSingle;
+            else if (VlxFields::UsesLongStringForm(field.Width, field.NullIndicator))
+                kind = EFieldKind::TextLong;
+            else
+                kind = EFieldKind::TextShort;
+            break;
+        case ftChar:
+        case ftByte:
+        case ftBoolean:
+        case ftEnum:
+            if (valueBytes >= 1)
+                kind = EFieldKind::Byte;
+            break;
+        case ftInt16:
+            if (valueBytes >= 2)
+                kind = EFieldKind::Int16;
+            break;
+        case ftDate:
+        case ftRecordId:
+        case ftLink:
+        case ftLongInt:
+        case kLinkKeyType:
+            if (valueBytes >= 4)
+                kind = EFieldKind::Int32;
+            break;
+        case ftInt64:
+            if (valueBytes >= 8)
+                kind = EFieldKind::Int64;
+            break;
+        default:
+            break;
+        }
+        kinds_.push_back(kind);
+    }
+}
+
+bool TVlxKeyOrder::Holds() const
+{
+    return relation_.GetLevel() == level_
+        && VlxRelationServices::HasLanguageDriver(relation_.GetServices()) == languageDriver_;
+}
+
+namespace {
+
+template <typename T> int32_t Ordered(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// The text of a String field (see VlxKeyFields::StringFieldText), its form
+// known.
+template <int Form>
+inline void TextOf(const uint8_t* field, int32_t valueBytes, const char*& text, int32_t& length)
+{
+    if constexpr (Form == 0) {
+        length = 0;
+        text = "";
+    } else if constexpr (Form == 1) {
+        length = field[0] == 0 ? 0 : 1;
+        text = reinterpret_cast<const char*>(field);
+    } else if constexpr (Form == 2) {
+        length = std::min<int32_t>(field[0], valueBytes - 1);
+        text = reinterpret_cast<const char*>(field + 1);
+    } else {
+        length = std::min<int32_t>(kxLE::GetU16(field), valueBytes - 2);
+        text = reinterpret_cast<const char*>(field + 2);
+    }
+}
+
+template <int Form> int32_t CompareTexts(const uint8_t* a, const uint8_t* b, int32_t valueBytes)
+{
+    const char* textA;
+    const char* textB;
+    int32_t lengthA;
+    int32_t lengthB;
+    TextOf<Form>(a, valueBytes, textA, lengthA);
+    TextOf<Form>(b, valueBytes, textB, lengthB);
+    return CollateCompare(textA, lengthA, textB, lengthB, 0);
+}
+
+} // namespace
+
+int32_t TVlxKeyOrder::CompareField(const uint8_t* a, const uint8_t* b, const TVlxKeyFieldOrder& field,
+                                   EFieldKind kind) const
+{
+    const int32_t width = field.Width;
+    const bool presentA = !field.NullIndicator || a[width - 1] != 0;
+    const bool presentB = !field.NullIndicator || b[width - 1] != 0;
+    int32_t result;
+    if (level_ >= 4 && (!presentA || !presentB)) {
+        result = Ordered(presentA, presentB);
+    } else {
+        const int32_t valueBytes = width - (field.NullIndicator ? 1 : 0);
+        switch (kind) {
+        case EFieldKind::TextEmpty:
+            result = CompareTexts<0>(a, b, valueBytes);
+            break;
+        case EFieldKind::TextSingle:
+            result = CompareTexts<1>(a, b, valueBytes);
+            break;
+        case EFieldKind::TextShort:
+            result = CompareTexts<2>(a, b, valueBytes);
+            break;
+        case EFieldKind::TextLong:
+            result = CompareTexts<3>(a, b, valueBytes);
+            break;
+        case EFieldKind::Byte:
+            result = Ordered(a[0], b[0]);
+            break;
+        case EFieldKind::Int16:
+            result = Ordered(kxLE::GetI16(a), kxLE::GetI16(b));
+            break;
+        case EFieldKind::Int32:
+            result = Ordered(kxLE::GetI32(a), kxLE::GetI32(b));
+            break;
+        default:
+            result = Ordered(kxLE::GetI64(a), kxLE::GetI64(b));
+            break;
+        }
+        if (result == 0 && field.NullIndicator)
+            result = Ordered(presentA, presentB);
+    }
+    return field.Descending ? -result : result;
 }
 
 bool TVlxKeyOrder::Less(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const
 {
     const uint8_t* a = keyA + 4;
     const uint8_t* b = keyB + 4;
-    for (const TVlxKeyFieldOrder& field : fields_) {
-        if (const int32_t result = relation_.CompareOrderedKeyField(a, b, field))
+    const size_t count = fields_.size();
+    for (size_t n = 0; n < count; ++n) {
+        const TVlxKeyFieldOrder& field = fields_[n];
+        const EFieldKind kind = kinds_[n];
+        const int32_t result = kind != EFieldKind::Other ? CompareField(a, b, field, kind)
+                                                         : relation_.CompareOrderedKeyField(a, b, field);
+        if (result != 0)
             return result < 0;
         a += field.Width;
         b += field.Width;
@@ -200,16 +339,18 @@ uint64_t TVlxKeyOrder::Prefix(const uint8_t* key) const
 
 const TVlxKeyOrder& TVlxIndexKeyOrder::For(const uint8_t* description)
 {
+    // The kept entries end with the end mark (or fill the description), so
+    // that equal bytes there mean the same fields.
+    if (order_ && std::memcmp(fields_.data(), description, fields_.size()) == 0
+        && columnCount_ == relation_.GetColumnCount() && columnsGeneration_ == relation_.ColumnsGeneration()
+        && order_->Holds())
+        return *order_;
     const size_t size
         = size_t(std::min(VlxIndexFile::KeyFieldCount(description) + 1, VlxIndexFile::DescriptionEntries))
         * 5;
-    if (!order_ || fields_.size() != size || std::memcmp(fields_.data(), description, size) != 0
-        || columnCount_ != relation_.GetColumnCount()
-        || columnsGeneration_ != relation_.ColumnsGeneration()) {
-        order_ = std::make_unique<TVlxKeyOrder>(relation_, description);
-        fields_.assign(description, description + size);
-        columnCount_ = relation_.GetColumnCount();
-        columnsGeneration_ = relation_.ColumnsGeneration();
-    }
+    order_ = std::make_unique<TVlxKeyOrder>(relation_, description);
+    fields_.assign(description, description + size);
+    columnCount_ = relation_.GetColumnCount();
+    columnsGeneration_ = relation_.ColumnsGeneration();
     return *order_;
 }

@@ -58,8 +58,21 @@ public:
         bool keysDiffer = true;
         return Less(keyA, keyB, keysDiffer);
     }
+    // False once the relation's level or its session's language driver is
+    // no longer what the order was worked out for.
+    bool Holds() const;
 
 private:
+    // How a field is compared here, without the relation: String fields the
+    // engine's collation compares, by where the field keeps its text (see
+    // VlxKeyFields::StringFieldText), and whole numbers by their width;
+    // Other fields go to the relation.
+    enum class EFieldKind : uint8_t { Other, TextEmpty, TextSingle, TextShort, TextLong, Byte, Int16, Int32, Int64 };
+
+    // A field's comparison as the relation's (kind not Other).
+    int32_t CompareField(const uint8_t* a, const uint8_t* b, const TVlxKeyFieldOrder& field,
+                         EFieldKind kind) const;
+
     // Writes the field's bytes from at onward (at most to 8); false when
     // nothing after it may follow (a text, or a field without bytes of its
     // own order).
@@ -67,7 +80,9 @@ private:
 
     TVlxRelation& relation_;
     std::vector<TVlxKeyFieldOrder> fields_;
+    std::vector<EFieldKind> kinds_;
     int16_t level_ = 0;
+    bool languageDriver_ = false;
     // Texts are written by their collation units (the engine's collation,
     // no language driver, level 2 and above).
     bool textUnits_ = false;

@@ -2,6 +2,8 @@
 
 #include "VlxCharTables.h"
 
+#include <cstring>
+
 namespace {
 
 // Accent folding of the codes 128 to 255 (every other code folds to itself).
@@ -94,6 +96,43 @@ unsigned Normalise(Side<Unit>& side, int32_t flags, bool& holdPosition, unsigned
     return c;
 }
 
+// How many leading units two texts share unchanged (at most count).
+template <typename Unit> int32_t SameLead(const Unit* a, const Unit* b, int32_t count)
+{
+    int32_t i = 0;
+    while (i < count && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+template <> int32_t SameLead(const uint8_t* a, const uint8_t* b, int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            break;
+    }
+    while (i < count && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// A code below 128 as Normalise reads it (it notes nothing for these).
+inline unsigned PlainUnit(unsigned c, int32_t flags, unsigned highFill)
+{
+    if (c == '^')
+        return ' ';
+    if (c == 127)
+        return highFill;
+    if (!(flags & collateCaseSensitive) && c >= 'a' && c <= 'z')
+        return c - 32;
+    return c;
+}
+
 template <typename Unit>
 int Compare(const Unit* a, int32_t lengthA, const Unit* b, int32_t lengthB, int32_t flags, unsigned highFill)
 {
@@ -108,6 +147,16 @@ int Compare(const Unit* a, int32_t lengthA, const Unit* b, int32_t lengthB, int3
     }
     Side<Unit> sa {a, lengthA};
     Side<Unit> sb {b, lengthB};
+    // Equal units lead without anything to note; where the first differing
+    // units are plain codes that differ, they decide.
+    const int32_t same = SameLead(a, b, lengthA < lengthB ? lengthA : lengthB);
+    sa.pos = sb.pos = same;
+    if (same < lengthA && same < lengthB && a[same] < 128 && b[same] < 128) {
+        const unsigned ca = PlainUnit(a[same], flags, highFill);
+        const unsigned cb = PlainUnit(b[same], flags, highFill);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
     while (!sa.AtEnd() && !sb.AtEnd()) {
         if (sa.Raw() == sb.Raw()) {
             sa.Advance();
