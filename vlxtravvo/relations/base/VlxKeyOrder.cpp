@@ -337,20 +337,21 @@ uint64_t TVlxKeyOrder::Prefix(const uint8_t* key) const
     return prefix;
 }
 
-const TVlxKeyOrder& TVlxIndexKeyOrder::For(const uint8_t* description)
+const TVlxKeyOrder& TVlxIndexKeyOrder::Check(const uint8_t* description)
 {
     // The kept entries end with the end mark (or fill the description), so
     // that equal bytes there mean the same fields.
-    if (order_ && std::memcmp(fields_.data(), description, fields_.size()) == 0
-        && columnCount_ == relation_.GetColumnCount() && columnsGeneration_ == relation_.ColumnsGeneration()
-        && order_->Holds())
-        return *order_;
-    const size_t size
-        = size_t(std::min(VlxIndexFile::KeyFieldCount(description) + 1, VlxIndexFile::DescriptionEntries))
-        * 5;
-    order_ = std::make_unique<TVlxKeyOrder>(relation_, description);
-    fields_.assign(description, description + size);
-    columnCount_ = relation_.GetColumnCount();
-    columnsGeneration_ = relation_.ColumnsGeneration();
+    if (!order_ || std::memcmp(fields_.data(), description, fields_.size()) != 0
+        || columnCount_ != relation_.GetColumnCount() || columnsGeneration_ != relation_.ColumnsGeneration()
+        || !order_->Holds()) {
+        const size_t size
+            = size_t(std::min(VlxIndexFile::KeyFieldCount(description) + 1, VlxIndexFile::DescriptionEntries))
+            * 5;
+        order_ = std::make_unique<TVlxKeyOrder>(relation_, description);
+        fields_.assign(description, description + size);
+        columnCount_ = relation_.GetColumnCount();
+        columnsGeneration_ = relation_.ColumnsGeneration();
+    }
+    checked_ = operations_ > 0;
     return *order_;
 }

@@ -89,17 +89,39 @@ private:
 };
 
 // The key order of one index for its tree's comparisons, worked out anew
-// whenever the description's fields or the relation's columns have changed
-// since (the description is read on every comparison, but only as bytes).
+// whenever the description's fields, the relation's columns or level or the
+// session's language driver have changed since. Within one operation of the
+// index (between its access and its release) none of them changes, so that
+// only the operation's first comparison checks them; comparisons outside an
+// operation check every time.
 class TVlxIndexKeyOrder {
 public:
     TVlxIndexKeyOrder(TVlxRelation& relation, const void* index) : relation_(relation), index_(index) {}
 
     const void* Index() const { return index_; }
     TVlxRelation& Relation() const { return relation_; }
-    const TVlxKeyOrder& For(const uint8_t* description);
+    const TVlxKeyOrder& For(const uint8_t* description)
+    {
+        return checked_ ? *order_ : Check(description);
+    }
+    // An operation of the index begins (access granted) or ends.
+    void BeginOperation()
+    {
+        ++operations_;
+        checked_ = false;
+    }
+    void EndOperation()
+    {
+        if (operations_ > 0)
+            --operations_;
+        checked_ = false;
+    }
 
 private:
+    const TVlxKeyOrder& Check(const uint8_t* description);
+
+    int32_t operations_ = 0;
+    bool checked_ = false;
     TVlxRelation& relation_;
     const void* index_;
     std::unique_ptr<TVlxKeyOrder> order_;

@@ -79,13 +79,19 @@ bool KeyOrderCallback(void* userData, const uint8_t* keyA, const uint8_t* keyB, 
 
 int32_t IndexAccessCallback(void* userData, bool write)
 {
-    const int16_t result = static_cast<TVlxRelation*>(userData)->BeginAccess(write);
-    return result < 0 ? result : 0;
+    auto* order = static_cast<TVlxIndexKeyOrder*>(userData);
+    const int16_t result = order->Relation().BeginAccess(write);
+    if (result < 0)
+        return result;
+    order->BeginOperation();
+    return 0;
 }
 
 void IndexReleaseCallback(void* userData, bool write)
 {
-    static_cast<TVlxRelation*>(userData)->EndAccess(write);
+    auto* order = static_cast<TVlxIndexKeyOrder*>(userData);
+    order->EndOperation();
+    order->Relation().EndAccess(write);
 }
 
 void IndexErrorCallback(void* userData, int32_t code, const std::string& indexName)
@@ -103,7 +109,7 @@ void TVlxRelation::InstallIndexRoutines(TVlxIndexFile& index)
     if (known == indexOrders_.end())
         known = indexOrders_.insert(indexOrders_.end(), std::make_unique<TVlxIndexKeyOrder>(*this, &index));
     index.SetCompareFunc(KeyOrderCallback, known->get());
-    index.SetAccessFuncs(IndexAccessCallback, this, IndexReleaseCallback, this);
+    index.SetAccessFuncs(IndexAccessCallback, known->get(), IndexReleaseCallback, known->get());
     index.SetErrorFunc(IndexErrorCallback, this);
 }
 

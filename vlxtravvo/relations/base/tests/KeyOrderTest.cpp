@@ -22,7 +22,7 @@
 
 namespace {
 
-enum Column : int32_t { cName = 1, cQty, cCode, cWide, cPrice, cDay, cNullName, cSmall, cStamp };
+enum Column : int32_t { cName = 1, cQty, cCode, cWide, cPrice, cDay, cNullName, cSmall, cStamp, cLong };
 
 std::unique_ptr<TVlxMemoryRelation> MakeRelation(TVlxTestFolder& folder, int16_t level)
 {
@@ -36,6 +36,7 @@ std::unique_ptr<TVlxMemoryRelation> MakeRelation(TVlxTestFolder& folder, int16_t
     relation->AddColumn(std::make_unique<TVlxStringColumnDef>("NullName", 5, cdfNullIndicator, ftString));
     relation->AddColumn(std::make_unique<TVlxColumnDef>("Small", 0, ftInt16));
     relation->AddColumn(std::make_unique<TVlxColumnDef>("Stamp", 0, ftDateTime));
+    relation->AddColumn(std::make_unique<TVlxStringColumnDef>("Long", 300, cdfNullIndicator, ftString));
     EXPECT_EQ(relation->OpenRelation(8), 0);
     return relation;
 }
@@ -80,6 +81,10 @@ std::vector<uint8_t> RandomRecord(TVlxMemoryRelation& relation, std::mt19937& ra
                      int16_t(small(2)), level, false);
     SetFieldTimeStamp(record.data(), column(cStamp)->GetOffset(), column(cStamp)->GetSize(), false,
                       TVlxTimeStamp {small(2), small(2)}, level, false);
+    // Long texts, most of them with a long lead in common.
+    static const char* const leads[] = {"", "Item number ", "Item number 1", "\xDF\xE9^ Item \x7F"};
+    SetFieldString(record.data(), column(cLong)->GetOffset(), column(cLong)->GetSize(), random() % 8 == 0,
+                   (leads[random() % std::size(leads)] + RandomText(random, 12)).substr(0, 300), level, true);
     return record;
 }
 
@@ -125,6 +130,7 @@ TEST(KeyOrder, AnswersAsTheRelationAndPrefixesNeverDisagree)
             Describe(*relation, {-cCode, cDay}),       Describe(*relation, {cWide, cSmall}),
             Describe(*relation, {cPrice, cName}),      Describe(*relation, {cNullName, -cStamp}),
             Describe(*relation, {cSmall, cDay, cQty}), Describe(*relation, {-cDay}),
+            Describe(*relation, {cLong, cSmall}),      Describe(*relation, {-cLong}),
         };
         for (size_t d = 0; d < descriptions.size(); ++d) {
             SCOPED_TRACE(d);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 int Cmp(const std::string& a, const std::string& b, int flags)
@@ -16,6 +19,14 @@ int CmpWide(const std::u16string& a, const std::u16string& b, int flags)
                               static_cast<int32_t>(b.size()), flags);
 }
 
+std::u16string Latin1(const std::string& text)
+{
+    std::u16string wide;
+    for (const char c : text)
+        wide += char16_t(static_cast<uint8_t>(c));
+    return wide;
+}
+
 const std::string kMueller = "M\xFCller"; // Müller
 const std::string kStrasse = "Stra\xDF"
                              "e"; // Straße
@@ -26,9 +37,9 @@ struct Case {
     int expected;
 };
 
-TEST(Collate, CasesOfTheEngineOrder)
+const std::vector<Case>& EngineCases()
 {
-    const Case cases[] = {
+    static const std::vector<Case> cases = {
         {"abc", "ABC", 0, 0},
         {"abc", "ABC", collateCaseSensitive, 1}, // 'a' (97) after 'A' (65)
         {"MULLER", kMueller, 0, -1},             // plain before accented
@@ -55,9 +66,31 @@ TEST(Collate, CasesOfTheEngineOrder)
          0, -1},                                 // earlier fold is the greater
         {"\xC0", "a", collateCaseSensitive, -1}, // À folds to 'A' < 'a'
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST(Collate, CasesOfTheEngineOrder)
+{
+    for (const Case& c : EngineCases()) {
         EXPECT_EQ(Cmp(c.a, c.b, c.flags), c.expected)
             << '"' << c.a << "\" vs \"" << c.b << "\" flags " << c.flags;
+    }
+}
+
+// Units both texts share unchanged before the cases above decide nothing,
+// however long (word by word and byte by byte) and whatever they hold.
+TEST(Collate, ASharedLeadChangesNoAnswer)
+{
+    const std::string pieces[] = {"Item number ", "\xDF", "\xE9", "^", "a", "\x7F", "Z", "0123456789"};
+    for (const Case& c : EngineCases()) {
+        std::string lead;
+        for (size_t n = 0; n < 12; ++n) {
+            EXPECT_EQ(Cmp(lead + c.a, lead + c.b, c.flags), c.expected)
+                << '"' << lead + c.a << "\" vs \"" << lead + c.b << "\" flags " << c.flags;
+            EXPECT_EQ(CmpWide(Latin1(lead + c.a), Latin1(lead + c.b), c.flags),
+                      CmpWide(Latin1(c.a), Latin1(c.b), c.flags));
+            lead += pieces[n % std::size(pieces)];
+        }
     }
 }
 
