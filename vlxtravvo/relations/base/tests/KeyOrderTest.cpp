@@ -52,7 +52,7 @@ std::string RandomText(std::mt19937& random, size_t maximum)
     return text.substr(0, maximum);
 }
 
-std::vector<uint8_t> RandomRecord(TVlxMemoryRelation& relation, std::mt19937& random)
+std::vector<uint8_t> RandomRecord(TVlxMemoryRelation& relation, std::mt19937& random, bool longText)
 {
     std::vector<uint8_t> record = relation.NewRecord();
     const int16_t level = relation.GetLevel();
@@ -81,10 +81,13 @@ std::vector<uint8_t> RandomRecord(TVlxMemoryRelation& relation, std::mt19937& ra
                      int16_t(small(2)), level, false);
     SetFieldTimeStamp(record.data(), column(cStamp)->GetOffset(), column(cStamp)->GetSize(), false,
                       TVlxTimeStamp {small(2), small(2)}, level, false);
-    // Long texts, most of them with a long lead in common.
+    // Long texts, most of them with a long lead in common (drawn only for
+    // keys that hold them, so that the other keys stay as they were).
     static const char* const leads[] = {"", "Item number ", "Item number 1", "\xDF\xE9^ Item \x7F"};
-    SetFieldString(record.data(), column(cLong)->GetOffset(), column(cLong)->GetSize(), random() % 8 == 0,
-                   (leads[random() % std::size(leads)] + RandomText(random, 12)).substr(0, 300), level, true);
+    if (longText)
+        SetFieldString(record.data(), column(cLong)->GetOffset(), column(cLong)->GetSize(), random() % 8 == 0,
+                       (leads[random() % std::size(leads)] + RandomText(random, 12)).substr(0, 300), level,
+                       true);
     return record;
 }
 
@@ -108,9 +111,12 @@ std::vector<std::vector<uint8_t>> RandomKeys(TVlxMemoryRelation& relation,
                                              std::mt19937& random)
 {
     const int32_t size = VlxIndexFile::KeyEntrySize(description.data());
+    bool longText = false;
+    for (int32_t n = 1; n <= VlxIndexFile::KeyFieldCount(description.data()); ++n)
+        longText = longText || (VlxIndexFile::KeyFieldColumn(description.data(), n) & 0x7FFF) == cLong;
     std::vector<std::vector<uint8_t>> keys;
     for (size_t i = 0; i < count; ++i) {
-        const std::vector<uint8_t> record = RandomRecord(relation, random);
+        const std::vector<uint8_t> record = RandomRecord(relation, random, longText);
         std::vector<uint8_t> key(static_cast<size_t>(size), 0);
         relation.MakeKey(record.data(), description.data(), key.data(), static_cast<int32_t>(random() % 7));
         keys.push_back(std::move(key));
