@@ -30,6 +30,31 @@ void PutSigned(int64_t value, int32_t size, uint8_t* bytes, int32_t& at)
              bytes, at);
 }
 
+// The bytes of a field type that holds one whole number of its own (a
+// byte's is unsigned, the others signed); 0 for every other type.
+int32_t WholeNumberBytes(uint8_t type)
+{
+    switch (type) {
+    case ftChar:
+    case ftByte:
+    case ftBoolean:
+    case ftEnum:
+        return 1;
+    case ftInt16:
+        return 2;
+    case ftDate:
+    case ftRecordId:
+    case ftLink:
+    case ftLongInt:
+    case kLinkKeyType:
+        return 4;
+    case ftInt64:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 namespace VlxKeyFields {
@@ -77,11 +102,9 @@ TVlxKeyOrder::TVlxKeyOrder(TVlxRelation& relation, const uint8_t* description)
         const TVlxKeyFieldOrder field = relation.KeyFieldOrder(description, n);
         fields_.push_back(field);
         const int32_t valueBytes = field.Width - (field.NullIndicator ? 1 : 0);
+        const int32_t numberBytes = WholeNumberBytes(field.Type);
         EFieldKind kind = EFieldKind::Other;
-        switch (field.Type) {
-        case ftString:
-            if (!textUnits_)
-                break;
+        if (field.Type == ftString && textUnits_) {
             if (valueBytes <= 0)
                 kind = EFieldKind::TextEmpty;
             else if (valueBytes == 1)
@@ -90,32 +113,11 @@ TVlxKeyOrder::TVlxKeyOrder(TVlxRelation& relation, const uint8_t* description)
                 kind = EFieldKind::TextLong;
             else
                 kind = EFieldKind::TextShort;
-            break;
-        case ftChar:
-        case ftByte:
-        case ftBoolean:
-        case ftEnum:
-            if (valueBytes >= 1)
-                kind = EFieldKind::Byte;
-            break;
-        case ftInt16:
-            if (valueBytes >= 2)
-                kind = EFieldKind::Int16;
-            break;
-        case ftDate:
-        case ftRecordId:
-        case ftLink:
-        case ftLongInt:
-        case kLinkKeyType:
-            if (valueBytes >= 4)
-                kind = EFieldKind::Int32;
-            break;
-        case ftInt64:
-            if (valueBytes >= 8)
-                kind = EFieldKind::Int64;
-            break;
-        default:
-            break;
+        } else if (numberBytes > 0 && valueBytes >= numberBytes) {
+            kind = numberBytes == 1 ? EFieldKind::Byte
+                : numberBytes == 2  ? EFieldKind::Int16
+                : numberBytes == 4  ? EFieldKind::Int32
+                                    : EFieldKind::Int64;
         }
         kinds_.push_back(kind);
     }
@@ -243,70 +245,61 @@ bool TVlxKeyOrder::PutField(const uint8_t* field, const TVlxKeyFieldOrder& order
         bytes[at++] = present ? 1 : 0;
     if (present || !presenceFirst) {
         const int32_t valueBytes = width - (order.NullIndicator ? 1 : 0);
-        switch (order.Type) {
-        case ftChar:
-        case ftByte:
-        case ftBoolean:
-        case ftEnum:
-            if (valueBytes >= 1)
-                PutBytes(field[0], 1, bytes, at);
-            break;
-        case ftInt16:
-            if (valueBytes >= 2)
-                PutSigned(kxLE::GetI16(field), 2, bytes, at);
-            break;
-        case ftDate:
-        case ftRecordId:
-        case ftLink:
-        case ftLongInt:
-        case kLinkKeyType:
-            if (valueBytes >= 4)
-                PutSigned(kxLE::GetI32(field), 4, bytes, at);
-            break;
-        case ftTime:
-            if (valueBytes >= 4)
-                PutSigned(kxLE::GetI32(field), 4, bytes, at);
-            else if (valueBytes >= 2)
-                PutSigned(kxLE::GetI16(field), 2, bytes, at);
-            break;
-        case ftDateTime:
-            if (valueBytes >= 8) {
-                PutSigned(kxLE::GetI32(field), 4, bytes, at);
-                PutSigned(kxLE::GetI32(field + 4), 4, bytes, at);
+        const int32_t numberBytes = WholeNumberBytes(order.Type);
+        if (numberBytes > 0) {
+            if (valueBytes >= numberBytes) {
+                if (numberBytes == 1)
+                    PutBytes(field[0], 1, bytes, at);
+                else if (numberBytes == 2)
+                    PutSigned(kxLE::GetI16(field), 2, bytes, at);
+                else if (numberBytes == 4)
+                    PutSigned(kxLE::GetI32(field), 4, bytes, at);
+                else
+                    PutSigned(kxLE::GetI64(field), 8, bytes, at);
             }
-            break;
-        case ftInt64:
-            if (valueBytes >= 8)
-                PutSigned(kxLE::GetI64(field), 8, bytes, at);
-            break;
-        case ftString:
-            more = false;
-            if (textUnits_) {
-                const char* text;
-                int32_t length;
-                VlxKeyFields::StringFieldText(field, width, order.NullIndicator, text, length);
-                uint16_t units[8];
-                const int32_t count = CollateUnits(text ? text : "", length, 0, units, 8 - at);
-                for (int32_t i = 0; i < count; ++i)
-                    bytes[at++] = static_cast<uint8_t>(units[i]);
+        } else {
+            switch (order.Type) {
+            case ftTime:
+                if (valueBytes >= 4)
+                    PutSigned(kxLE::GetI32(field), 4, bytes, at);
+                else if (valueBytes >= 2)
+                    PutSigned(kxLE::GetI16(field), 2, bytes, at);
+                break;
+            case ftDateTime:
+                if (valueBytes >= 8) {
+                    PutSigned(kxLE::GetI32(field), 4, bytes, at);
+                    PutSigned(kxLE::GetI32(field + 4), 4, bytes, at);
+                }
+                break;
+            case ftString:
+                more = false;
+                if (textUnits_) {
+                    const char* text;
+                    int32_t length;
+                    VlxKeyFields::StringFieldText(field, width, order.NullIndicator, text, length);
+                    uint16_t units[8];
+                    const int32_t count = CollateUnits(text ? text : "", length, 0, units, 8 - at);
+                    for (int32_t i = 0; i < count; ++i)
+                        bytes[at++] = static_cast<uint8_t>(units[i]);
+                }
+                break;
+            case ftWideString:
+                more = false;
+                if (textUnits_) {
+                    std::u16string text;
+                    VlxKeyFields::WideFieldText(field, width, order.NullIndicator, text);
+                    uint16_t units[4];
+                    const int32_t count = CollateUnitsWide(text.data(), static_cast<int32_t>(text.size()), 0,
+                                                           units, (8 - at) / 2);
+                    for (int32_t i = 0; i < count; ++i)
+                        PutBytes(units[i], 2, bytes, at);
+                }
+                break;
+            default:
+                // Real numbers and GUIDs keep to the comparison.
+                more = false;
+                break;
             }
-            break;
-        case ftWideString:
-            more = false;
-            if (textUnits_) {
-                std::u16string text;
-                VlxKeyFields::WideFieldText(field, width, order.NullIndicator, text);
-                uint16_t units[4];
-                const int32_t count = CollateUnitsWide(text.data(), static_cast<int32_t>(text.size()), 0,
-                                                       units, (8 - at) / 2);
-                for (int32_t i = 0; i < count; ++i)
-                    PutBytes(units[i], 2, bytes, at);
-            }
-            break;
-        default:
-            // Real numbers and GUIDs keep to the comparison.
-            more = false;
-            break;
         }
         if (more && !presenceFirst && order.NullIndicator && at < 8)
             bytes[at++] = present ? 1 : 0;

@@ -67,7 +67,17 @@ private:
     // engine's collation compares, by where the field keeps its text (see
     // VlxKeyFields::StringFieldText), and whole numbers by their width;
     // Other fields go to the relation.
-    enum class EFieldKind : uint8_t { Other, TextEmpty, TextSingle, TextShort, TextLong, Byte, Int16, Int32, Int64 };
+    enum class EFieldKind : uint8_t {
+        Other,
+        TextEmpty,
+        TextSingle,
+        TextShort,
+        TextLong,
+        Byte,
+        Int16,
+        Int32,
+        Int64
+    };
 
     // A field's comparison as the relation's (kind not Other).
     int32_t CompareField(const uint8_t* a, const uint8_t* b, const TVlxKeyFieldOrder& field,
@@ -100,10 +110,7 @@ public:
 
     const void* Index() const { return index_; }
     TVlxRelation& Relation() const { return relation_; }
-    const TVlxKeyOrder& For(const uint8_t* description)
-    {
-        return checked_ ? *order_ : Check(description);
-    }
+    const TVlxKeyOrder& For(const uint8_t* description) { return checked_ ? *order_ : Check(description); }
     // An operation of the index begins (access granted) or ends.
     void BeginOperation()
     {
