@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,16 @@ uint64_t GetTickCount64()
 uint32_t GetTickCount()
 {
     return static_cast<uint32_t>(GetTickCount64());
+}
+
+uint32_t GetCoarseTickCount()
+{
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+        return static_cast<uint32_t>(uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000);
+#endif
+    return GetTickCount();
 }
 
 void Sleep(uint32_t milliseconds)

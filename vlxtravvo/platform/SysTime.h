@@ -6,6 +6,9 @@
 // Milliseconds of a steady clock; wraps around like the Windows tick count.
 uint32_t GetTickCount();
 uint64_t GetTickCount64();
+// The same clock read coarsely: in steps of a few milliseconds, for the
+// many readings that need no finer step, at a fraction of the cost.
+uint32_t GetCoarseTickCount();
 // Sleeps the milliseconds; 0 only gives up the rest of the time slice.
 void Sleep(uint32_t milliseconds);
 // The kernel's id of the calling thread.

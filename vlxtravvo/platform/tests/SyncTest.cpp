@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -73,8 +74,12 @@ TEST(TCriticalSection, ExcludesOtherThreads)
 TEST(Process, TicksSleepAndRandom)
 {
     const uint32_t start = GetTickCount();
+    const uint32_t coarseStart = GetCoarseTickCount();
     Sleep(20);
     EXPECT_GE(GetTickCount() - start, 20u);
+    // The coarse count is the same clock in steps of a few milliseconds.
+    EXPECT_GE(GetCoarseTickCount() - coarseStart, 10u);
+    EXPECT_LE(std::abs(static_cast<int32_t>(GetTickCount() - GetCoarseTickCount())), 50);
     std::set<int32_t> seen;
     for (int i = 0; i < 500; ++i) {
         const int32_t r = Random(5);

@@ -8,7 +8,9 @@ namespace {
 
 class SystemLockClock : public IVlxLockClock {
 public:
-    uint32_t Tick() override { return GetTickCount(); }
+    // Read at every lock's end: the coarse clock, whose steps are far
+    // below the lock's waits and idle delay.
+    uint32_t Tick() override { return GetCoarseTickCount(); }
     void Pause(uint32_t milliseconds) override { Sleep(milliseconds); }
     // Every lock end throws the dice: each thread has its own, so that no
     // lock is shared for it.
