@@ -416,6 +416,28 @@ TEST_F(TableFamily, AutoIncCounterFollowsTheRecordIdIndex)
     EXPECT_EQ(VlxEng::UpdateAutoIncCounter(relation + 40), -17);
 }
 
+TEST_F(TableFamily, AKeptRecordIdRaisesTheCounterWithinAHeldWriteLockAndOnItsOwn)
+{
+    ASSERT_EQ(CreateItems(session), 0);
+    const int16_t relation = Open(u"Items");
+    ASSERT_GT(relation, 0);
+    auto* table = dynamic_cast<TVlxTable*>(VlxEng::LocalRelation(relation));
+    std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
+    ASSERT_GE(table->InitRecord(record.data()), 0);
+    ASSERT_GE(table->BeginWrite(), 0);
+    for (const auto& [id, next] : {std::pair {41, 42}, {5, 42}, {60, 61}}) {
+        ASSERT_GE(table->SetRecordId(record.data(), id), 0);
+        EXPECT_EQ(table->RegisterAutoInc(record.data()), 0);
+        EXPECT_EQ(table->GetNextAutoInc(), next) << id;
+    }
+    table->EndWrite();
+    ASSERT_GE(table->SetRecordId(record.data(), 99), 0);
+    EXPECT_EQ(table->RegisterAutoInc(record.data()), 0);
+    EXPECT_EQ(table->GetNextAutoInc(), 100);
+    EXPECT_GE(table->Flush(), 0);
+    EXPECT_EQ(table->GetNextAutoInc(), 100);
+}
+
 TEST_F(TableFamily, CreatedTablesAreListedInTheCatalogue)
 {
     const std::vector<TVlxFieldSpec> tables {Column("Name", ftString, 40), Column("File", ftString, 200),
