@@ -783,18 +783,6 @@ int32_t TVlxTable::RegisterAutoInc(uint8_t* record)
 {
     if (!HasRecordIdColumn())
         return 0;
-    {
-        // Under a write lock this session already holds, the raise joins
-        // the changes its holder flushes (the record it follows was checked
-        // against the flush budget when it was written): no lock of its own
-        // to take and give back. A table writing every change through takes
-        // the lock as usual, so its end writes the raise at once.
-        TVlxTableSection section(*this);
-        if (writeCount_ > 0 && !replaying_ && pendingFlushError_ == 0 && !(GetOpenMode() & kModeWriteThrough)) {
-            dataFile_->UpdateAutoIncCounter(record);
-            return 0;
-        }
-    }
     const int16_t granted = BeginWrite();
     if (granted >= 0) {
         dataFile_->UpdateAutoIncCounter(record);
