@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint8_t kLinkKeyType = 25;
+using VlxKeyFields::kLinkKeyType;
 
 // Big-endian bytes of a number, as many as fit in the prefix.
 void PutBytes(uint64_t value, int32_t size, uint8_t* bytes, int32_t& at)

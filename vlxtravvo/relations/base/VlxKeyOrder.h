@@ -34,6 +34,9 @@ struct TVlxKeyFieldOrder {
 };
 
 namespace VlxKeyFields {
+// The field type a key description gives the key of a link.
+inline constexpr uint8_t kLinkKeyType = 25;
+
 // The text bytes of a String field of a given width: the single character
 // of a one-byte value part, else the short or long form. The length is
 // bounded by the field, so that a damaged key never reads beyond it.

@@ -29,7 +29,7 @@ using namespace VlxIndexFile;
 
 constexpr uint16_t kDescendingBit = 0x8000;
 constexpr uint16_t kVariableBit = 0x4000;
-constexpr uint8_t kLinkKeyType = 25;
+using VlxKeyFields::kLinkKeyType;
 
 template <typename T> int Order(T a, T b)
 {

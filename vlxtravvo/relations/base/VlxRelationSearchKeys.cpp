@@ -9,6 +9,7 @@
 
 #include "SysUnicode.h"
 #include "VlxFields.h"
+#include "VlxKeyOrder.h"
 #include "VlxLanguageTypes.h"
 #include "VlxNumText.h"
 #include "VlxRelationList.h"
@@ -30,7 +31,7 @@ using namespace VlxIndexFile;
 
 constexpr uint16_t kDescendingBit = 0x8000;
 constexpr uint16_t kVariableBit = 0x4000;
-constexpr uint8_t kLinkKeyType = 25;
+using VlxKeyFields::kLinkKeyType;
 constexpr int32_t kUpperRecordNo = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMaxTextValues = 10;
 // 31.12.9999 as a packed date, and the last 100-ns tick of a day.

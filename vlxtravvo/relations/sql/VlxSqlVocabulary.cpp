@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -217,6 +218,8 @@ public:
     {
         for (const TEntry& entry : entries) {
             const std::string_view text(entry.*word);
+            if (text.size() > kLongestWord)
+                throw std::length_error("SQL word table: an entry is longer than the lookup buffer");
             longest_ = std::max(longest_, text.size());
             words_.emplace(text, &entry);
         }

@@ -116,14 +116,6 @@ void TkxWriteGroup::Truncate(int32_t handle, const std::string& path, int64_t si
     file.Size = size;
 }
 
-std::vector<int32_t> TkxWriteGroup::Handles() const
-{
-    std::vector<int32_t> handles;
-    for (const auto& entry : files_)
-        handles.push_back(entry.first);
-    return handles;
-}
-
 void TkxWriteGroup::Commit(TkxUndoJournal& epoch)
 {
     for (const auto& [handle, file] : files_) {

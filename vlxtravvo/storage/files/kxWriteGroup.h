@@ -35,8 +35,6 @@ public:
     // Shrinks the file; a larger size leaves it as it is.
     void Truncate(int32_t handle, const std::string& path, int64_t size);
 
-    // The handles the group wrote through (they must stay open until Commit).
-    std::vector<int32_t> Handles() const;
     // What the writes overwrite saved in the epoch's journal, on the disk;
     // then the writes made. Raises EInOutError (what was written is then in
     // the journal's keeping).

@@ -307,9 +307,9 @@ void TVlxPageManager::CheckCacheSize()
         ReclaimCleanPages();
         TrimFreePages();
         reclaimFloor_ = cacheSize_ >= cacheLimit_ ? cacheSize_ + cacheLimit_ / 4 : 0;
+        if (cacheSize_ >= cacheLimit_)
+            Log(2, "Cache size is over limit (%d) but cannot be reduced", {cacheLimit_});
     }
-    if (cacheSize_ >= cacheLimit_)
-        Log(2, "Cache size is over limit (%d) but cannot be reduced", {cacheLimit_});
 }
 
 void TVlxPageManager::TrimFreePages()
