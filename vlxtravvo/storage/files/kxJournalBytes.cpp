@@ -13,6 +13,31 @@
 
 namespace kxJournal {
 
+TTargetFiles::~TTargetFiles()
+{
+    for (THandle handle : opened_)
+        CloseHandle(handle);
+}
+
+THandle TTargetFiles::Of(const std::string& path)
+{
+    if (resolve_) {
+        const THandle handle = resolve_(path);
+        if (handle != INVALID_HANDLE_VALUE)
+            return handle;
+    }
+    const THandle handle =
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (handle != INVALID_HANDLE_VALUE) {
+        opened_.push_back(handle);
+        return handle;
+    }
+    const uint32_t error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        RaiseIo("write", path);
+    return INVALID_HANDLE_VALUE;
+}
+
 uint64_t NewSalt()
 {
     static std::mutex& lock = *new std::mutex;

@@ -1,12 +1,16 @@
 // What the two journals of the engine share (kxWriteJournal.h, the redo
 // journal of a single-file database's commits; kxUndoJournal.h, the undo
 // journal of a table's files): their salts, checksums, the failures they
-// raise, and the durable deletion that ends them.
+// raise, the files they write into, and the durable deletion that ends them.
 #pragma once
+
+#include "WinFiles.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace kxJournal {
 
@@ -28,5 +32,26 @@ std::string FullName(const std::string& folder, const std::string& name);
 // Deletes the journal, and the deletion is on the disk. Nothing happens
 // when there is no such file. Raises EInOutError.
 void Delete(const std::string& path);
+
+// The files a journal writes into, found by their paths: through the
+// resolver when it knows them (files the caller holds open), else opened
+// here and closed again when this ends.
+class TTargetFiles {
+public:
+    using Resolver = std::function<THandle(const std::string& path)>;
+
+    explicit TTargetFiles(const Resolver& resolve) : resolve_(resolve) {}
+    ~TTargetFiles();
+    TTargetFiles(const TTargetFiles&) = delete;
+    TTargetFiles& operator=(const TTargetFiles&) = delete;
+
+    // INVALID_HANDLE_VALUE for a file that is gone (nothing left to mend);
+    // raises EInOutError for another failure.
+    THandle Of(const std::string& path);
+
+private:
+    const Resolver& resolve_;
+    std::vector<THandle> opened_;
+};
 
 } // namespace kxJournal

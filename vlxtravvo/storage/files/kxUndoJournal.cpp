@@ -31,48 +31,6 @@ uint32_t SaltCrc(uint64_t salt)
     return Crc(bytes, 8);
 }
 
-THandle OpenForWriting(const std::string& path)
-{
-    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-}
-
-// Opens the files of a journal by their paths: through the resolver when
-// it knows them, else here (and closed again at the end).
-class Handles {
-public:
-    explicit Handles(const TkxUndoJournal::Resolver& resolve) : resolve_(resolve) {}
-    ~Handles()
-    {
-        for (THandle handle : opened_)
-            CloseHandle(handle);
-    }
-    Handles(const Handles&) = delete;
-    Handles& operator=(const Handles&) = delete;
-
-    // INVALID_HANDLE_VALUE for a file that is gone; raises for another failure.
-    THandle Of(const std::string& path)
-    {
-        if (resolve_) {
-            const THandle handle = resolve_(path);
-            if (handle != INVALID_HANDLE_VALUE)
-                return handle;
-        }
-        const THandle handle = OpenForWriting(path);
-        if (handle != INVALID_HANDLE_VALUE) {
-            opened_.push_back(handle);
-            return handle;
-        }
-        const uint32_t error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            RaiseIo("write", path);
-        return INVALID_HANDLE_VALUE;
-    }
-
-private:
-    const TkxUndoJournal::Resolver& resolve_;
-    std::vector<THandle> opened_;
-};
-
 } // namespace
 
 TkxUndoJournal::TkxUndoJournal(std::string path)
@@ -229,7 +187,7 @@ void TkxUndoJournal::Sync()
 void TkxUndoJournal::Finish(const Resolver& resolve)
 {
     {
-        Handles handles(resolve);
+        kxJournal::TTargetFiles handles(resolve);
         for (const File& file : files_) {
             const THandle handle = handles.Of(FullPath(file.Name));
             if (handle != INVALID_HANDLE_VALUE && !FileDataSync(handle))
@@ -302,7 +260,7 @@ std::vector<std::string> TkxUndoJournal::Restore(const std::string& path, const 
         at += kRecordHead + length + kRecordTail;
     }
     {
-        Handles handles(resolve);
+        kxJournal::TTargetFiles handles(resolve);
         std::vector<THandle> targets;
         for (const File& file : restore.files_)
             targets.push_back(handles.Of(restore.FullPath(file.Name)));

@@ -283,34 +283,12 @@ std::vector<std::string> TkxWriteJournal::Replay(const std::string& path,
         // the files, and the next group writes over it.
         return {};
     }
-    std::vector<THandle> opened;
-    try {
-        journal.Apply([&](const std::string& target) {
-            if (own) {
-                const THandle handle = own(target);
-                if (handle != INVALID_HANDLE_VALUE)
-                    return handle;
-            }
-            const THandle handle = CreateFileA(target, GENERIC_READ | GENERIC_WRITE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-            if (handle != INVALID_HANDLE_VALUE) {
-                opened.push_back(handle);
-                return handle;
-            }
-            // A file that is gone has nothing left to mend; any other refusal
-            // leaves the journal for a later replay.
-            const uint32_t error = GetLastError();
-            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-                RaiseIo("write", target);
-            return INVALID_HANDLE_VALUE;
-        });
-    } catch (...) {
-        for (THandle handle : opened)
-            CloseHandle(handle);
-        throw;
+    {
+        // A file that is gone has nothing left to mend; any other refusal
+        // leaves the journal for a later replay.
+        kxJournal::TTargetFiles targets(own);
+        journal.Apply([&](const std::string& target) { return targets.Of(target); });
     }
-    for (THandle handle : opened)
-        CloseHandle(handle);
     Reset(path);
     return journal.TargetPaths();
 }
