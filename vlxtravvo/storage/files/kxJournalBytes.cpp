@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <mutex>
 #include <random>
 
@@ -76,6 +77,37 @@ std::string FullName(const std::string& folder, const std::string& name)
 {
     const bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
     return absolute ? name : folder + name;
+}
+
+namespace {
+
+// The largest piece one call of the file layer moves.
+constexpr int64_t kLargestPiece = int64_t(1) << 30;
+
+} // namespace
+
+bool WriteAll(THandle handle, const void* data, int64_t offset, int64_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (int64_t done = 0; done < size;) {
+        const auto piece = static_cast<int32_t>(std::min(size - done, kLargestPiece));
+        if (FileWriteAt(handle, bytes + done, offset + done, piece) != piece)
+            return false;
+        done += piece;
+    }
+    return true;
+}
+
+bool ReadAll(THandle handle, void* data, int64_t offset, int64_t size)
+{
+    auto* bytes = static_cast<uint8_t*>(data);
+    for (int64_t done = 0; done < size;) {
+        const auto piece = static_cast<int32_t>(std::min(size - done, kLargestPiece));
+        if (FileReadAt(handle, bytes + done, offset + done, piece) != piece)
+            return false;
+        done += piece;
+    }
+    return true;
 }
 
 void Delete(const std::string& path)

@@ -1,7 +1,8 @@
 // What the two journals of the engine share (kxWriteJournal.h, the redo
 // journal of a single-file database's commits; kxUndoJournal.h, the undo
 // journal of a table's files): their salts, checksums, the failures they
-// raise, the files they write into, and the durable deletion that ends them.
+// raise, the files they write into, the reads and writes of their own bytes,
+// and the durable deletion that ends them.
 #pragma once
 
 #include "WinFiles.h"
@@ -29,6 +30,10 @@ std::string FolderOf(const std::string& path);
 std::string StoredName(const std::string& folder, const std::string& path);
 // The full path of a name as StoredName gave it.
 std::string FullName(const std::string& folder, const std::string& name);
+// Writes or reads `size` bytes at `offset` whole, in pieces the file layer
+// takes in one call; false (with the last error set) when a piece fails.
+bool WriteAll(THandle handle, const void* data, int64_t offset, int64_t size);
+bool ReadAll(THandle handle, void* data, int64_t offset, int64_t size);
 // Deletes the journal, and the deletion is on the disk. Nothing happens
 // when there is no such file. Raises EInOutError.
 void Delete(const std::string& path);

@@ -172,13 +172,7 @@ void TkxUndoJournal::Sync()
             RaiseIo("write the folder of the journal", path_);
     }
     const auto size = static_cast<int64_t>(pending_.size());
-    for (int64_t done = 0; done < size;) {
-        const auto chunk = static_cast<int32_t>(std::min<int64_t>(size - done, int64_t(1) << 30));
-        if (FileWriteAt(handle_, pending_.data() + done, written_ + done, chunk) != chunk)
-            RaiseIo("write the journal", path_);
-        done += chunk;
-    }
-    if (!FileDataSync(handle_))
+    if (!kxJournal::WriteAll(handle_, pending_.data(), written_, size) || !FileDataSync(handle_))
         RaiseIo("write the journal", path_);
     written_ += size;
     pending_.clear();
@@ -212,12 +206,7 @@ std::vector<std::string> TkxUndoJournal::Restore(const std::string& path, const 
         return {};
     const int64_t size = GetFileSize64(journal);
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
-    bool read = size >= 0;
-    for (int64_t done = 0; read && done < size;) {
-        const auto chunk = static_cast<int32_t>(std::min<int64_t>(size - done, int64_t(1) << 30));
-        read = FileReadAt(journal, bytes.data() + done, done, chunk) == chunk;
-        done += chunk;
-    }
+    const bool read = size >= 0 && kxJournal::ReadAll(journal, bytes.data(), 0, size);
     CloseHandle(journal);
     if (!read)
         RaiseIo("read the journal", path);

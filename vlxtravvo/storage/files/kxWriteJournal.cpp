@@ -7,8 +7,6 @@
 #include "kxByteOrder.h"
 #include "kxJournalBytes.h"
 
-#include <algorithm>
-
 namespace {
 
 using kxJournal::Crc;
@@ -134,14 +132,9 @@ void TkxWriteJournal::Commit()
     if (handle == INVALID_HANDLE_VALUE)
         RaiseIo("create the journal", path_);
     const auto size = static_cast<int64_t>(bytes.size());
-    bool ok = true;
-    for (int64_t done = 0; ok && done < size;) {
-        const auto chunk = static_cast<int32_t>(std::min<int64_t>(size - done, int64_t(1) << 30));
-        ok = FileWriteAt(handle, bytes.data() + done, done, chunk) == chunk;
-        done += chunk;
-    }
     // A longer journal of an earlier group must not stay behind this one.
-    ok = ok && (GetFileSize64(handle) == size || SetFileSizeTo(handle, size)) && FileDataSync(handle);
+    const bool ok = kxJournal::WriteAll(handle, bytes.data(), 0, size)
+        && (GetFileSize64(handle) == size || SetFileSizeTo(handle, size)) && FileDataSync(handle);
     const uint32_t error = GetLastError();
     CloseHandle(handle);
     SetLastError(error);
@@ -207,11 +200,7 @@ bool TkxWriteJournal::Load()
     bool read = size >= kHeaderSize + kTrailerSize && size < kMaxJournal;
     if (read) {
         bytes.resize(static_cast<size_t>(size));
-        for (int64_t done = 0; read && done < size;) {
-            const auto chunk = static_cast<int32_t>(std::min<int64_t>(size - done, int64_t(1) << 30));
-            read = FileReadAt(handle, bytes.data() + done, done, chunk) == chunk;
-            done += chunk;
-        }
+        read = kxJournal::ReadAll(handle, bytes.data(), 0, size);
     }
     CloseHandle(handle);
     if (!read || kxLE::GetU32(bytes.data()) != kMagic || kxLE::GetU32(bytes.data() + 4) != kVersion)
