@@ -460,6 +460,11 @@ private:
     // Writes the cached changes of the data, memo, blob, index and
     // full-text files (inside the flush's write group).
     int32_t FlushFiles();
+    // Flush: the cached changes written in one write group, with the log's
+    // mark where the table keeps one. With `settleFrom` 0 or more, the redo
+    // log ends in that group instead (see SettleRedoLog): emptied (0), or
+    // cut back to that length and marked.
+    int32_t FlushInGroup(int64_t settleFrom);
     // About the bytes of the data, memo, blob and index files' changed pages
     // not written yet.
     int64_t UnwrittenBytes();

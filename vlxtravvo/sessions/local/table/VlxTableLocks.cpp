@@ -458,44 +458,67 @@ void TVlxTable::ReloadFromFiles()
 
 int32_t TVlxTable::Flush()
 {
+    return FlushInGroup(-1);
+}
+
+int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
+{
     TVlxTableSection section(*this);
-    if (!dataFile_ || !dataFile_->IsOpen())
+    const bool settling = settleFrom >= 0;
+    const bool open = dataFile_ && dataFile_->IsOpen();
+    if (!open && !settling)
         return 0;
     TkxFileSystem* fileSystem = GetFileSystem();
     // Where the journal cannot bring the files back, the log's mark says
     // how much of it they hold; files and mark change together.
     const bool marking = redoLog_ && !replaying_ && !fileSystem->RestoresEpochs();
     int32_t result = 0;
+    // A failure names the table, or the log once the files are written.
+    bool filesWritten = false;
+    auto failing = [&] { return filesWritten ? redoLog_->FileName() : GetRelationName(); };
     // The page manager's lock before the group's: a single-file database's
     // container is locked inside the page manager's lock everywhere (pages
     // are read and files closed under it), and its group holds the
     // container from start to end.
     TCriticalSectionGuard pages(VlxPageMan::GetPageManager().Lock());
     try {
+        // The entries gathered in memory are in the log's file before the
+        // group begins, which holds back every write until it ends.
+        if (settling)
+            redoLog_->Write();
         fileSystem->BeginWriteGroup(GetJournalName());
-        bool kept = false;
         try {
-            result = FlushFiles();
-            if (result == 0 && marking)
+            result = open ? FlushFiles() : 0;
+            if (result == 0 && settling) {
+                filesWritten = true;
+                if (settleFrom == 0) {
+                    redoLog_->Clear();
+                } else {
+                    // The entries kept are all in the files.
+                    redoLog_->CutAt(settleFrom);
+                    redoLog_->MarkFlushed();
+                }
+            } else if (result == 0 && marking) {
                 redoLog_->MarkFlushed();
+            }
         } catch (...) {
             fileSystem->EndWriteGroup(false);
             throw;
         }
-        kept = fileSystem->EndWriteGroup(result == 0);
-        if (!kept && result == 0)
-            result = Fail(3, GetRelationName());
+        if (!fileSystem->EndWriteGroup(result == 0) && result == 0)
+            result = Fail(3, failing());
     } catch (const EVlxEngine& e) {
         result = VlxTable::RecordEngineError(GetServices(), e);
     } catch (const std::exception& e) {
-        ReportError(3, GetRelationName() + ": " + e.what());
-        result = -3;
+        result = Fail(3, failing() + ": " + e.what());
     }
     if (result < 0) {
         ForgetUnwrittenChanges();
         pendingFlushError_ = 3;
         return result;
     }
+    if (!open)
+        return 0;
     pendingFlushError_ = 0;
     unflushedChanges_ = false;
     if (!(GetOpenMode() & kModeWriteThrough) && flushCount_ < kReopenInterval) {

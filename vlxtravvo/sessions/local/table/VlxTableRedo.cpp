@@ -120,41 +120,10 @@ int32_t TVlxTable::SettleRedoLog(int64_t keepFrom)
         const int32_t flushed = Flush();
         return flushed < 0 ? flushed : EndEpoch(true);
     }
-    TkxFileSystem* fileSystem = GetFileSystem();
-    int32_t result = 0;
-    // The page manager's lock before the group's (see Flush).
-    TCriticalSectionGuard pages(VlxPageMan::GetPageManager().Lock());
-    try {
-        // The entries gathered in memory are in the log's file before the
-        // group begins, which holds back every write until it ends.
-        redoLog_->Write();
-        fileSystem->BeginWriteGroup(GetJournalName());
-        try {
-            result = Flush();
-            if (result >= 0) {
-                if (keepFrom <= 0) {
-                    redoLog_->Clear();
-                } else {
-                    // The entries kept are all in the files.
-                    redoLog_->CutAt(keepFrom);
-                    redoLog_->MarkFlushed();
-                }
-            }
-        } catch (...) {
-            fileSystem->EndWriteGroup(false);
-            throw;
-        }
-        if (!fileSystem->EndWriteGroup(result >= 0) && result >= 0)
-            result = Fail(3, redoLog_->FileName());
-    } catch (const EVlxEngine& e) {
-        result = VlxTable::RecordEngineError(GetServices(), e);
-    } catch (const std::exception& e) {
-        result = Fail(3, redoLog_->FileName() + ": " + e.what());
-    }
-    if (result < 0) {
-        ForgetUnwrittenChanges();
+    // The flush and the log's end in one write group.
+    const int32_t result = FlushInGroup(keepFrom <= 0 ? 0 : keepFrom);
+    if (result < 0)
         return result;
-    }
     // The transaction (or what is left of it) is on the disk.
     return EndEpoch(true);
 }
