@@ -342,9 +342,13 @@ private:
     size_t RecordSize() const;
     // Records an error with the table's name.
     int32_t Fail(int32_t code, const std::string& text);
-    // A stored record is to get the image's record id: refused (30, the id
-    // named) when the id changed and another record holds it, else 0.
-    int32_t RefuseTakenId(const uint8_t* image, const uint8_t* stored, int32_t recordNo);
+    // A record is to get the image's record id: refused (30, the id named)
+    // when another record than `recordNo` (0: a new record) holds it, else 0.
+    // Not looked up when the record keeps the id it has (`stored`, its image
+    // on file; none for a new record) or the id is `given` by the relation or
+    // `vouched` free by the caller.
+    int32_t RefuseTakenId(const uint8_t* image, const uint8_t* stored, int32_t recordNo, int32_t given = 0,
+                          int32_t vouched = 0);
     std::string TableName() const;
     bool InIndexOrder() const { return accessPath_ == 2 && indexNo_ != VlxAccessor::kNoIndex; }
     // The current record image for reading: the edit buffer while the

@@ -245,10 +245,9 @@ int32_t TVlxAccessor::WriteNewRecord()
         return result;
     // No two records share a record id: one the relation did not give this
     // record (kept from a source, set by hand) must not be in use.
-    int32_t id = 0;
-    if (relation_->HasRecordIdColumn() && relation_->GetRecordId(image, id) >= 0 && id > 0 && id != assignedId_
-        && id != vouched && relation_->RecordNoOfId(id) > 0)
-        return Fail(30, "record id " + std::to_string(id));
+    result = RefuseTakenId(image, nullptr, 0, assignedId_, vouched);
+    if (result < 0)
+        return result;
     result = relation_->InsertRecord(image, blobData_);
     if (result <= 0)
         return result;
@@ -261,12 +260,13 @@ int32_t TVlxAccessor::WriteNewRecord()
     return 0;
 }
 
-int32_t TVlxAccessor::RefuseTakenId(const uint8_t* image, const uint8_t* stored, int32_t recordNo)
+int32_t TVlxAccessor::RefuseTakenId(const uint8_t* image, const uint8_t* stored, int32_t recordNo, int32_t given,
+                                    int32_t vouched)
 {
     int32_t id = 0;
     int32_t was = 0;
-    if (!relation_->HasRecordIdColumn() || relation_->GetRecordId(image, id) < 0 || id <= 0
-        || (relation_->GetRecordId(stored, was) >= 0 && was == id))
+    if (!relation_->HasRecordIdColumn() || relation_->GetRecordId(image, id) < 0 || id <= 0 || id == given
+        || id == vouched || (stored && relation_->GetRecordId(stored, was) >= 0 && was == id))
         return 0;
     const int32_t holder = relation_->RecordNoOfId(id);
     return holder > 0 && holder != recordNo ? Fail(30, "record id " + std::to_string(id)) : 0;
