@@ -448,10 +448,7 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write)
     if (release_)
         release_(releaseData_, write);
     if (result == 0 && changes) {
-        // One more or one fewer: never the count as it stands.
-        uint8_t bytes[4];
-        kxLE::PutI32(bytes, EntryCount() + (op == Op::Insert ? 1 : -1));
-        tree_->WriteUserData(CountOffset(), bytes, 4);
+        WriteCount(EntryCount() + (op == Op::Insert ? 1 : -1));
     }
     return result;
 }
