@@ -250,8 +250,16 @@ void TVlxRedoLog::MarkFlushed()
 
 void TVlxRedoLog::CutAt(int64_t length)
 {
-    Write();
     length = std::max<int64_t>(length, 8);
+    if (length < position_) {
+        // Of the entries in memory only the bytes before the cut reach the
+        // file: what a stop between the write and the cut leaves is the
+        // start of what the whole write would have left.
+        const int64_t at = position_ - static_cast<int64_t>(pending_.size());
+        pending_.resize(static_cast<size_t>(std::max<int64_t>(length - at, 0)));
+        position_ = at + static_cast<int64_t>(pending_.size());
+    }
+    Write();
     if (stream_->Truncate(length) != 0)
         RaiseEngineMessage(3, {fileName_});
     position_ = length;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "CompoundTestSupport.h"
+#include "FileWriteSeam.h"
 #include "VlxCommon.h"
 #include "VlxRedoLog.h"
 #include "kxOSFileSystem.h"
@@ -163,6 +164,35 @@ TEST_F(RedoLogFixture, TheFlushedMarkStandsInTheHeaderAndCutsTheLogBack)
     EXPECT_EQ(FileBytes(dir / "Item.tra").size(), 26u);
     log.CutAt(0);
     EXPECT_EQ(FileBytes(dir / "Item.tra").size(), 8u) << "the header stays";
+}
+
+// Entries still in memory that a cut takes away never reach the file.
+TEST_F(RedoLogFixture, ACutWritesOnlyTheEntriesInMemoryBeforeIt)
+{
+    TVlxRedoLog log(&fs, 1, false, table);
+    log.CreateFile();
+    log.LogInsert(1);
+    log.LogInsert(2);
+    log.Write(); // 26 bytes in the file
+    for (int32_t n = 3; n <= 5; ++n)
+        log.LogInsert(n);
+    int64_t writes = FileWriteSeam::Count();
+    log.CutAt(35);
+    EXPECT_EQ(FileWriteSeam::Count() - writes, 1) << "the entry kept, where the file then ends";
+    const std::vector<uint8_t> bytes = FileBytes(dir / "Item.tra");
+    ASSERT_EQ(bytes.size(), 35u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 26, bytes.end()),
+              (std::vector<uint8_t> {0, 3, 0, 0, 0, 5, 0, 0, 0}));
+
+    log.LogInsert(4);
+    writes = FileWriteSeam::Count();
+    log.CutAt(26);
+    EXPECT_EQ(FileWriteSeam::Count() - writes, 1) << "only the size";
+    EXPECT_EQ(FileBytes(dir / "Item.tra").size(), 26u);
+    std::vector<int32_t> rest;
+    while (log.ReadPrevious())
+        rest.push_back(log.RecordNo());
+    EXPECT_EQ(rest, (std::vector<int32_t> {2, 1}));
 }
 
 TEST_F(RedoLogFixture, ForeignOrDamagedLogsAreNotWalked)
