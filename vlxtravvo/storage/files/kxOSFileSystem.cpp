@@ -96,12 +96,19 @@ int32_t TkxOSFileSystem::WriteAt(int32_t handle, const void* buffer, int64_t pos
         return 0;
     }
     if (TkxWriteGroup* group = Group()) {
-        const std::string path = PathOf(handle);
-        // Bytes that the epoch's journal answers for already, or that the
-        // file did not have when the epoch began, go to the file at once.
-        if (groupEpoch_ && !group->Holds(handle) && groupEpoch_->Covers(path, position, count))
-            return ::FileWriteAt(handle, buffer, position, count);
-        return group->WriteAt(handle, path, buffer, position, count);
+        // The group keeps the name of a file it holds: only the others'
+        // names are looked up.
+        if (!group->Holds(handle)) {
+            const std::string path = PathOf(handle);
+            // Bytes that the epoch's journal answers for already, or that the
+            // file did not have when the epoch began, go to the file at once.
+            if (groupEpoch_ && groupEpoch_->Covers(path, position, count))
+                return ::FileWriteAt(handle, buffer, position, count);
+            if (count <= 0)
+                return 0;
+            group->TakeUp(handle, path);
+        }
+        return group->WriteAt(handle, buffer, position, count);
     }
     return ::FileWriteAt(handle, buffer, position, count);
 }
@@ -118,7 +125,9 @@ void TkxOSFileSystem::Truncate(int32_t handle, int64_t size)
     if (size >= GetFileSize(handle))
         return;
     if (TkxWriteGroup* group = Group()) {
-        group->Truncate(handle, PathOf(handle), size);
+        if (!group->Holds(handle))
+            group->TakeUp(handle, PathOf(handle));
+        group->Truncate(handle, size);
         return;
     }
     if (!::SetFileSizeTo(handle, size))

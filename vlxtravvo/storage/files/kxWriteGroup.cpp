@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
-TkxWriteGroup::File& TkxWriteGroup::Take(int32_t handle, const std::string& path)
+void TkxWriteGroup::TakeUp(int32_t handle, const std::string& path)
 {
-    auto found = files_.find(handle);
-    if (found != files_.end())
-        return found->second;
+    if (Holds(handle))
+        return;
     const int64_t size = GetFileSize64(handle);
     if (size < 0)
         throw EInOutError(Format("Windows cannot determine file size (%d).", {int32_t(GetLastError())}),
@@ -22,7 +21,6 @@ TkxWriteGroup::File& TkxWriteGroup::Take(int32_t handle, const std::string& path
     file.DiskSize = size;
     file.Kept = size;
     file.Size = size;
-    return file;
 }
 
 int32_t TkxWriteGroup::ReadAt(int32_t handle, void* buffer, int64_t position, int32_t count)
@@ -55,12 +53,11 @@ int32_t TkxWriteGroup::ReadAt(int32_t handle, void* buffer, int64_t position, in
     return n;
 }
 
-int32_t TkxWriteGroup::WriteAt(int32_t handle, const std::string& path, const void* buffer, int64_t position,
-                               int32_t count)
+int32_t TkxWriteGroup::WriteAt(int32_t handle, const void* buffer, int64_t position, int32_t count)
 {
     if (count <= 0)
         return 0;
-    File& file = Take(handle, path);
+    File& file = files_.at(handle);
     const int64_t end = position + count;
     auto& extents = file.Extents;
     std::vector<uint8_t> tail;
@@ -99,9 +96,9 @@ int64_t TkxWriteGroup::Size(int32_t handle) const
     return found == files_.end() ? -1 : found->second.Size;
 }
 
-void TkxWriteGroup::Truncate(int32_t handle, const std::string& path, int64_t size)
+void TkxWriteGroup::Truncate(int32_t handle, int64_t size)
 {
-    File& file = Take(handle, path);
+    File& file = files_.at(handle);
     if (size < 0 || size >= file.Size)
         return;
     auto& extents = file.Extents;

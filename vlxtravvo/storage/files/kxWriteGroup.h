@@ -24,16 +24,17 @@ public:
     bool Holds(int32_t handle) const { return files_.count(handle) != 0; }
     bool IsEmpty() const { return files_.empty(); }
 
-    // As the file system's operations, on a file the group holds or takes up
-    // now (`path`: its full name, for the journal). -1 and the last error set
-    // when the disk cannot be read.
+    // The group holds the file from now on (`path`: its full name, for the
+    // journal); nothing happens when it does already. Raises EInOutError.
+    void TakeUp(int32_t handle, const std::string& path);
+    // As the file system's operations, on a file the group holds. -1 and the
+    // last error set when the disk cannot be read.
     int32_t ReadAt(int32_t handle, void* buffer, int64_t position, int32_t count);
-    int32_t WriteAt(int32_t handle, const std::string& path, const void* buffer, int64_t position,
-                    int32_t count);
+    int32_t WriteAt(int32_t handle, const void* buffer, int64_t position, int32_t count);
     // The size as the group sees it; -1 for a file the group does not hold.
     int64_t Size(int32_t handle) const;
     // Shrinks the file; a larger size leaves it as it is.
-    void Truncate(int32_t handle, const std::string& path, int64_t size);
+    void Truncate(int32_t handle, int64_t size);
 
     // What the writes overwrite saved in the epoch's journal, on the disk;
     // then the writes made. Raises EInOutError (what was written is then in
@@ -48,8 +49,6 @@ private:
         int64_t Size = 0;                                // as the group sees it
         std::map<int64_t, std::vector<uint8_t>> Extents; // written, not overlapping
     };
-
-    File& Take(int32_t handle, const std::string& path);
 
     std::string journalPath_;
     std::map<int32_t, File> files_;
