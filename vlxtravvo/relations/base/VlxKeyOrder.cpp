@@ -172,44 +172,27 @@ template <int Form> int32_t CompareTexts(const uint8_t* a, const uint8_t* b, int
 int32_t TVlxKeyOrder::CompareField(const uint8_t* a, const uint8_t* b, const TVlxKeyFieldOrder& field,
                                    EFieldKind kind) const
 {
-    const int32_t width = field.Width;
-    const bool presentA = !field.NullIndicator || a[width - 1] != 0;
-    const bool presentB = !field.NullIndicator || b[width - 1] != 0;
-    int32_t result;
-    if (level_ >= 4 && (!presentA || !presentB)) {
-        result = Ordered(presentA, presentB);
-    } else {
-        const int32_t valueBytes = width - (field.NullIndicator ? 1 : 0);
+    return VlxKeyFields::CompareOrderedField(a, b, field, level_, [&] {
+        const int32_t valueBytes = field.Width - (field.NullIndicator ? 1 : 0);
         switch (kind) {
         case EFieldKind::TextEmpty:
-            result = CompareTexts<0>(a, b, valueBytes);
-            break;
+            return CompareTexts<0>(a, b, valueBytes);
         case EFieldKind::TextSingle:
-            result = CompareTexts<1>(a, b, valueBytes);
-            break;
+            return CompareTexts<1>(a, b, valueBytes);
         case EFieldKind::TextShort:
-            result = CompareTexts<2>(a, b, valueBytes);
-            break;
+            return CompareTexts<2>(a, b, valueBytes);
         case EFieldKind::TextLong:
-            result = CompareTexts<3>(a, b, valueBytes);
-            break;
+            return CompareTexts<3>(a, b, valueBytes);
         case EFieldKind::Byte:
-            result = Ordered(a[0], b[0]);
-            break;
+            return Ordered(a[0], b[0]);
         case EFieldKind::Int16:
-            result = Ordered(kxLE::GetI16(a), kxLE::GetI16(b));
-            break;
+            return Ordered(kxLE::GetI16(a), kxLE::GetI16(b));
         case EFieldKind::Int32:
-            result = Ordered(kxLE::GetI32(a), kxLE::GetI32(b));
-            break;
+            return Ordered(kxLE::GetI32(a), kxLE::GetI32(b));
         default:
-            result = Ordered(kxLE::GetI64(a), kxLE::GetI64(b));
-            break;
+            return Ordered(kxLE::GetI64(a), kxLE::GetI64(b));
         }
-        if (result == 0 && field.NullIndicator)
-            result = Ordered(presentA, presentB);
-    }
-    return field.Descending ? -result : result;
+    });
 }
 
 bool TVlxKeyOrder::Less(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const

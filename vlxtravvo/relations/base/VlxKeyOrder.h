@@ -44,6 +44,28 @@ void StringFieldText(const uint8_t* field, int32_t width, bool nullIndicator, co
                      int32_t& length);
 // The characters of a WideString field, bounded by the field.
 void WideFieldText(const uint8_t* field, int32_t width, bool nullIndicator, std::u16string& text);
+
+// One field of two keys compared (-1, 0 or 1) at a key level: from level 4
+// on a field without a value (null indicator 0) sorts before every value,
+// below that the values compare first (by `compareValues`, ascending) and
+// an absent one only before an equal one; a descending field reversed.
+template <typename CompareValues>
+inline int32_t CompareOrderedField(const uint8_t* a, const uint8_t* b, const TVlxKeyFieldOrder& field,
+                                   int32_t level, const CompareValues& compareValues)
+{
+    const int32_t width = field.Width;
+    const bool presentA = !field.NullIndicator || a[width - 1] != 0;
+    const bool presentB = !field.NullIndicator || b[width - 1] != 0;
+    int32_t result;
+    if (level >= 4 && (!presentA || !presentB)) {
+        result = int32_t(presentA) - int32_t(presentB);
+    } else {
+        result = compareValues();
+        if (result == 0 && field.NullIndicator)
+            result = int32_t(presentA) - int32_t(presentB);
+    }
+    return field.Descending ? -result : result;
+}
 } // namespace VlxKeyFields
 
 class TVlxKeyOrder : public TVlxSortOrder {

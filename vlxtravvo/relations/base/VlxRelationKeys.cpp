@@ -274,18 +274,9 @@ TVlxKeyFieldOrder TVlxRelation::KeyFieldOrder(const uint8_t* description, int32_
 int32_t TVlxRelation::CompareOrderedKeyField(const uint8_t* a, const uint8_t* b,
                                              const TVlxKeyFieldOrder& field)
 {
-    const int32_t width = field.Width;
-    const bool presentA = !field.NullIndicator || a[width - 1] != 0;
-    const bool presentB = !field.NullIndicator || b[width - 1] != 0;
-    int32_t result;
-    if (GetLevel() >= 4 && (!presentA || !presentB)) {
-        result = Order(presentA, presentB);
-    } else {
-        result = CompareKeyField(a, b, width, field.Type, field.NullIndicator, 0);
-        if (result == 0 && field.NullIndicator)
-            result = Order(presentA, presentB);
-    }
-    return field.Descending ? -result : result;
+    return VlxKeyFields::CompareOrderedField(a, b, field, GetLevel(), [&] {
+        return CompareKeyField(a, b, field.Width, field.Type, field.NullIndicator, 0);
+    });
 }
 
 bool TVlxRelation::CompareKeys(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer,
