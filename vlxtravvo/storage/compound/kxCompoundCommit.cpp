@@ -41,9 +41,12 @@ void TkxCompoundFileImpl::CommitPending()
                 journal.AddWrite(target, int64_t(page) * PageSize, bytes.data(), PageSize);
             }
         }
-        journal.Commit();
+        journal.Commit(!journalNamed_);
+        journalNamed_ = true;
         journal.Apply([this](const std::string&) { return handle_; });
-        TkxWriteJournal::Reset(JournalPath());
+        // Emptied, not deleted: the next commit writes into it without
+        // making a new name durable.
+        TkxWriteJournal::Empty(JournalPath());
     } catch (const std::exception& e) {
         throw EkxCompoundFileError(
             Format("Fatal compound file error: Cannot commit %s: %s", {FileName, e.what()}));
@@ -106,6 +109,19 @@ void TkxCompoundFileImpl::RecoverInterruptedCommit()
     if (!exclusive && TkxWriteJournal::HasContent(JournalPath()))
         throw EkxCompoundFileError(Format(
             "Compound file %s cannot be read: a commit left half written waits to be finished", {FileName}));
+}
+
+void TkxCompoundFileImpl::RemoveEmptyJournal()
+{
+    // Only while no other process can be committing: one try of the
+    // exclusive lock, and the journal stays when it is taken. Its deletion
+    // need not be durable: an empty journal that comes back is none.
+    if (ReadOnly || !TryExclusiveLock())
+        return;
+    const std::string path = JournalPath();
+    if (FileExists(path) && !TkxWriteJournal::HasContent(path))
+        DeleteFileA(path);
+    ReleaseExclusiveLock();
 }
 
 void TkxCompoundFileImpl::BeginGroup()

@@ -60,6 +60,7 @@ void TkxCompoundFileImpl::Open(int32_t client)
         lockState_ = 1;
         ClientAt(client).Readers = 1;
         diskSize_ = GetFileSize64(handle_);
+        journalNamed_ = false;
         RecoverInterruptedCommit();
 
         uint8_t head[HeaderReadSize];
@@ -152,6 +153,11 @@ void TkxCompoundFileImpl::Close()
     pendingPages_.clear();
     pendingSize_ = -1;
     DropAllFiles();
+    try {
+        RemoveEmptyJournal();
+    } catch (const std::exception&) {
+        // An empty journal left behind is none.
+    }
     CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     if (error)

@@ -17,7 +17,8 @@
 // Commits are atomic (kxCompoundCommit.cpp): pages leave the cache into a
 // set of pending pages, never straight to the disk, and a commit writes
 // that set through the container's write journal (kxWriteJournal.h,
-// "<container>.jnl" beside it). Whoever next takes a lock of the container
+// "<container>.jnl" beside it, emptied after each commit and deleted at the
+// close). Whoever next takes a lock of the container
 // finishes a commit that a stopped process left half written. A write group
 // (BeginGroup .. EndGroup) keeps the container from committing in between
 // and commits at its end, unless a transaction is under way (BeginEpoch ..
@@ -320,6 +321,9 @@ private:
     // for the lock held before).
     void RecoverInterruptedCommit();
     void ReplayJournal();
+    // At the close: deletes the journal when it is empty and no other
+    // process holds a lock of the container.
+    void RemoveEmptyJournal();
     [[noreturn]] void RaiseDamaged(const std::string& what) const;
     [[noreturn]] void RaiseFull() const;
 
@@ -327,6 +331,8 @@ private:
     bool TakeSharedLock();
     void ReleaseSharedLock();
     bool TakeExclusiveLock();
+    // The exclusive lock if it is free now, without waiting.
+    bool TryExclusiveLock();
     void ReleaseExclusiveLock();
     void CheckChangeCounter();
     // Forgets every cached page and file size and reads the header again.
@@ -381,6 +387,8 @@ private:
     int32_t sharedLockByte_ = kxCompound::LockBytesStart;
     int32_t heldSharedByte_ = -1;
     int32_t lockState_ = 0; // 0 none, 1 shared, 2 exclusive
+    // The journal's name is on the disk: this open has committed through it.
+    bool journalNamed_ = false;
     int32_t linkDepth_ = 0;
     TCriticalSection lock_;
 

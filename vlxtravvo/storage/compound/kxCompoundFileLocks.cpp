@@ -86,6 +86,11 @@ bool TkxCompoundFileImpl::TakeExclusiveLock()
     }
 }
 
+bool TkxCompoundFileImpl::TryExclusiveLock()
+{
+    return Exclusive || SetLock(handle_, F_WRLCK, LockBytesStart, LockBytesCount) == LockResult::Taken;
+}
+
 void TkxCompoundFileImpl::ReleaseExclusiveLock()
 {
     if (!Exclusive)

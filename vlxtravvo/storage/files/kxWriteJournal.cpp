@@ -124,7 +124,7 @@ std::vector<uint8_t> TkxWriteJournal::Serialize() const
     return out;
 }
 
-void TkxWriteJournal::Commit()
+void TkxWriteJournal::Commit(bool syncFolder)
 {
     const std::vector<uint8_t> bytes = Serialize();
     const bool existed = FileExists(path_);
@@ -140,7 +140,7 @@ void TkxWriteJournal::Commit()
     SetLastError(error);
     if (!ok)
         RaiseIo("write the journal", path_);
-    if (!existed && !SyncDirectory(kxJournal::FolderOf(path_)))
+    if ((!existed || syncFolder) && !SyncDirectory(kxJournal::FolderOf(path_)))
         RaiseIo("write the folder of the journal", path_);
 }
 
@@ -259,6 +259,22 @@ bool TkxWriteJournal::Load()
 void TkxWriteJournal::Reset(const std::string& path)
 {
     kxJournal::Delete(path);
+}
+
+void TkxWriteJournal::Empty(const std::string& path)
+{
+    const THandle handle = OpenJournal(path, false);
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return;
+        RaiseIo("empty the journal", path);
+    }
+    const bool ok = SetFileSizeTo(handle, 0) && FileDataSync(handle);
+    const uint32_t error = GetLastError();
+    CloseHandle(handle);
+    SetLastError(error);
+    if (!ok)
+        RaiseIo("empty the journal", path);
 }
 
 std::vector<std::string> TkxWriteJournal::Replay(const std::string& path,

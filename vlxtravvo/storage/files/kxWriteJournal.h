@@ -5,7 +5,8 @@
 // A group's writes are gathered in memory. Committing writes them first into
 // the journal file, in one piece with a checksum, and makes the journal
 // durable: from that moment the group counts as made. Then the writes go to
-// their files, the files are made durable, and the journal is deleted. A
+// their files, the files are made durable, and the journal is emptied (or
+// deleted). An empty journal is none, and the next group writes into it. A
 // process that finds a complete journal (its checksum right) writes it into
 // the files again (a replay, which changes nothing when the group had
 // arrived whole); a journal that is torn or not one of ours is a
@@ -44,9 +45,11 @@ public:
     bool IsEmpty() const { return records_ == 0; }
     void Clear();
 
-    // Writes the journal file and makes it durable (the folder too when the
-    // file was new). Raises EInOutError naming the journal when it cannot.
-    void Commit();
+    // Writes the journal file and makes it durable, and the folder too when
+    // the file was new or `syncFolder` (the caller does not know the file's
+    // name to be on the disk). Raises EInOutError naming the journal when it
+    // cannot.
+    void Commit(bool syncFolder);
     // Applies every record: `open` gives the handle of a target's full path
     // (INVALID_HANDLE_VALUE when the file is gone: its records are left
     // out); every target written is made durable. Raises EInOutError.
@@ -57,6 +60,9 @@ public:
     // Deletes the journal file, and the deletion is on the disk: nothing of
     // the group can come back after later writes to its files.
     static void Reset(const std::string& path);
+    // Empties the journal file instead, and that is on the disk: as Reset,
+    // but the file stays for the next group. Raises EInOutError.
+    static void Empty(const std::string& path);
     // Reads the journal file: true when it holds a complete journal, which
     // then replaces this object's contents.
     bool Load();

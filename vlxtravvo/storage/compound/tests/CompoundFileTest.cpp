@@ -4,6 +4,8 @@
 #include "CompoundTestSupport.h"
 
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -467,6 +469,41 @@ TEST_F(CompoundFile, AWriterElsewhereKeepsReadersOut)
     EXPECT_FALSE(client->BeginRead(client.Id()));
     EXPECT_FALSE(client->BeginWrite(client.Id()));
     EXPECT_EQ(client->LockState(), 0);
+}
+
+// A commit empties the journal it wrote; the close deletes it unless
+// another process holds a lock of the container. A journal left empty, or
+// cut short before its header, is nothing to finish.
+TEST_F(CompoundFile, ALeftoverEmptyOrHeaderlessJournalIsNone)
+{
+    Container().Save(path);
+    const std::string journal = path + ".jnl";
+    {
+        ContainerClient c(path);
+        c.Write("a.txt", "made");
+    }
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    std::string text = "made";
+    for (const std::string& left : {std::string(), std::string("VLXJ\1\0", 6)}) {
+        std::ofstream(journal, std::ios::binary) << left;
+        {
+            ContainerClient c(path);
+            EXPECT_EQ(c.Read("a.txt"), text);
+            text += "+";
+            c.Write("a.txt", text);
+            {
+                TCriticalSectionGuard guard(c->Lock());
+                c->FlushIfIdle();
+            }
+            EXPECT_EQ(std::filesystem::file_size(journal), 0u);
+            OtherProcessLock reader(path, F_RDLCK, 775, 1);
+            ASSERT_TRUE(reader.Ok());
+            c.Detach();
+            EXPECT_TRUE(std::filesystem::exists(journal)) << "kept while another process holds a lock";
+        }
+        ContainerClient again(path);
+        EXPECT_EQ(again.Read("a.txt"), text);
+    }
 }
 
 TEST_F(CompoundFile, ReadOnlyAndClosedContainersRefuseChanges)
