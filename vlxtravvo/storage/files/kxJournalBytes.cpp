@@ -84,30 +84,35 @@ namespace {
 // The largest piece one call of the file layer moves.
 constexpr int64_t kLargestPiece = int64_t(1) << 30;
 
-} // namespace
-
-bool WriteAll(THandle handle, const void* data, int64_t offset, int64_t size)
+// Moves `size` bytes piece by piece: `move(done, piece)` answers whether
+// the piece `done` bytes in moved whole.
+template <typename Move> bool InPieces(int64_t size, const Move& move)
 {
-    const auto* bytes = static_cast<const uint8_t*>(data);
     for (int64_t done = 0; done < size;) {
         const auto piece = static_cast<int32_t>(std::min(size - done, kLargestPiece));
-        if (FileWriteAt(handle, bytes + done, offset + done, piece) != piece)
+        if (!move(done, piece))
             return false;
         done += piece;
     }
     return true;
 }
 
+} // namespace
+
+bool WriteAll(THandle handle, const void* data, int64_t offset, int64_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return InPieces(size, [&](int64_t done, int32_t piece) {
+        return FileWriteAt(handle, bytes + done, offset + done, piece) == piece;
+    });
+}
+
 bool ReadAll(THandle handle, void* data, int64_t offset, int64_t size)
 {
     auto* bytes = static_cast<uint8_t*>(data);
-    for (int64_t done = 0; done < size;) {
-        const auto piece = static_cast<int32_t>(std::min(size - done, kLargestPiece));
-        if (FileReadAt(handle, bytes + done, offset + done, piece) != piece)
-            return false;
-        done += piece;
-    }
-    return true;
+    return InPieces(size, [&](int64_t done, int32_t piece) {
+        return FileReadAt(handle, bytes + done, offset + done, piece) == piece;
+    });
 }
 
 void Delete(const std::string& path)
