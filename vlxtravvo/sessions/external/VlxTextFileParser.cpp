@@ -111,8 +111,33 @@ void TTextFileParser::TakeBytes(std::string& value, const uint8_t* bytes, size_t
 
 void TTextFileParser::ReadQuoted(std::string& value)
 {
-    NextChar(); // the opening quote
     const char quote = Quote;
+    // The runs between quote characters in the buffer are taken in one
+    // piece each: a doubled quote as one quote, and the closing quote when a
+    // character other than a quote follows it there.  What the buffer does
+    // not settle goes on in the loop below.  (A blank quote is left to the
+    // loop, where a byte 0 reads as that quote.)
+    while (quote != ' ') {
+        size_t available = 0;
+        const uint8_t* bytes = file_->Unread(available);
+        const void* found = std::memchr(bytes, static_cast<unsigned char>(quote), available);
+        if (found == nullptr)
+            break;
+        const size_t n = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes);
+        if (n + 1 >= available)
+            break;
+        if (bytes[n + 1] != static_cast<uint8_t>(quote)) {
+            TakeBytes(value, bytes, n);
+            file_->Consume(1); // the closing quote
+            NextChar();
+            return;
+        }
+        TakeBytes(value, bytes, n + 1); // up to the first of the two quotes
+        file_->Consume(1);
+    }
+    // The current character is the opening quote or the second of a doubled
+    // quote taken above: either way the value goes on with the next one.
+    NextChar();
     while (current_ != 0) {
         if (current_ == quote) {
             NextChar();

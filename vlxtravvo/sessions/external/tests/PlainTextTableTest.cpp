@@ -202,6 +202,26 @@ TEST(PlainTextTableTest, ReadingGrammar)
         EXPECT_EQ(ReadBytesAsRows(dir, c.bytes, c.options), c.rows) << c.what;
 }
 
+// Quoted values read the same wherever the file's read buffer (64 KiB)
+// ends: in a run, on a doubled quote, on the closing quote, on a byte 0.
+TEST(PlainTextTableTest, QuotedValuesAcrossTheReadBuffersEnd)
+{
+    TempDir dir;
+    const std::string row("\"ab\"\"c\0d\",\"e\"\r\n", 15);
+    for (size_t lead = 0; lead < row.size(); ++lead) {
+        const std::string first(lead + 1, 'p');
+        std::string bytes = first + "\r\n";
+        Rows expected = {{first}};
+        while (bytes.size() < 70000) {
+            bytes += row;
+            expected.push_back({"ab\"c d", "e"});
+        }
+        bytes += "\"open\"\"";
+        expected.push_back({"open\""});
+        ASSERT_EQ(ReadBytesAsRows(dir, bytes, {}), expected) << lead;
+    }
+}
+
 TEST(PlainTextTableTest, ColumnsComeFromTheNameRowOrTheFirstLine)
 {
     TempDir dir;
