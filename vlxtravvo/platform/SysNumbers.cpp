@@ -275,6 +275,46 @@ std::string FloatToStrExponent(double value, int precision)
     return mantissa + "E" + (exponent < 0 ? "-" : "+") + exp;
 }
 
+namespace {
+
+// A number of at most 15 digits with an optional sign and point inside
+// ("-12.50", "7"): its digits as a whole number divided by the power of ten
+// of its decimals.  Both are exact doubles, so the quotient is the correctly
+// rounded value of the text, the same from_chars gives.  False for any
+// other text.
+bool ShortDecimal(const char* p, const char* end, double& value)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    int64_t digits = 0;
+    int whole = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + (c - '0');
+            ++(point ? decimals : whole);
+            if (whole + decimals > 15)
+                return false;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (whole == 0 || (point && decimals == 0))
+        return false;
+    const double v = static_cast<double>(digits) / kPowersOfTen[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 bool TryStrToFloat(const std::string& text, double& value)
 {
     size_t b = 0, e = text.size();
@@ -294,6 +334,8 @@ bool TryStrToFloat(const std::string& text, double& value)
     }
     if (text[b] == '+')
         return false;
+    if (ShortDecimal(text.data() + b, text.data() + e, value))
+        return true;
     double v;
     auto [end, ec] = std::from_chars(text.data() + b, text.data() + e, v);
     if (ec != std::errc() || end != text.data() + e)

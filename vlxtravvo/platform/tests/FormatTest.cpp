@@ -7,6 +7,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,4 +170,33 @@ TEST(Numbers, FixedTextsRoundTheExactValue)
     for (const char* bad : {"", "1,5", "inf", "nan", "1e", "abc", "1.5x", "++1"})
         EXPECT_FALSE(TryStrToFloat(bad, v)) << bad;
     EXPECT_THROW(StrToFloat("1,5"), EConvertError);
+}
+
+// Plain decimal texts read to the same double as the library's reading,
+// bit for bit (the sign of zero too), around and beyond 15 digits.
+TEST(Numbers, DecimalTextsReadAsTheLibraryReadsThem)
+{
+    std::mt19937_64 random(58);
+    std::vector<std::string> texts = {"0", "-0", "-0.00", "0.1", "0.3", "9.95", "1.005", "999999999999999",
+                                      "-999999999999999", "9999999999999999", "0.000000000000001",
+                                      "123456789.123456", "12345678.9012345", "00000000000000012", "5.", "-.5"};
+    for (int i = 0; i < 20000; ++i) {
+        const int length = 1 + static_cast<int>(random() % 18);
+        std::string digits;
+        for (int k = 0; k < length; ++k)
+            digits += static_cast<char>('0' + random() % 10);
+        const size_t point = random() % (digits.size() + 1);
+        if (point > 0 && point < digits.size())
+            digits.insert(point, ".");
+        texts.push_back(random() % 2 ? "-" + digits : digits);
+    }
+    for (const std::string& text : texts) {
+        double expected = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+        double v = 0;
+        ASSERT_EQ(TryStrToFloat(text, v), ec == std::errc() && end == text.data() + text.size()) << text;
+        if (ec == std::errc()) {
+            ASSERT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << text;
+        }
+    }
 }

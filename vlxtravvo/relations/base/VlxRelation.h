@@ -598,6 +598,10 @@ public:
     static int32_t SetFieldValueByType(uint8_t* record, int32_t type, int32_t offset,
                                        const TVlxVariant& value, int32_t level, bool nullIndicator,
                                        int32_t size);
+    // SetFieldValueByType's integer part: the number (0 for no value) into a
+    // field of an integer-holding type; 0, or -43 outside the type's range.
+    static int32_t SetIntegerFieldByType(uint8_t* record, int32_t type, int32_t offset, int64_t n, bool isNull,
+                                         int32_t level, bool nullIndicator, int32_t size);
     // Copies a field of another relation's record: the bytes when the types
     // and value sizes agree, else through a value. 0 or SetFieldValueByType's
     // failure.

@@ -541,13 +541,9 @@ int32_t TVlxRelation::SetFieldWideText(uint8_t* record, int32_t column, bool isN
 int32_t TVlxRelation::StoreIntegerField(uint8_t* record, int32_t column, int64_t value, bool isNull)
 {
     const TVlxColumnDef* definition = GetColumnDef(column);
-    TVlxVariant variant;
-    VlxVariant::SetInteger(variant, isNull, value);
-    if (isNull)
-        VlxVariant::SetNull(variant);
     const int32_t result
-        = SetFieldValueByType(record, definition->GetType(), definition->GetOffset(), variant, GetLevel(),
-                              definition->HasNullIndicator(), definition->GetSize());
+        = SetIntegerFieldByType(record, definition->GetType(), definition->GetOffset(), isNull ? 0 : value, isNull,
+                                GetLevel(), definition->HasNullIndicator(), definition->GetSize());
     if (result < 0)
         ReportError(-result, definition->GetName());
     return result;

@@ -149,6 +149,36 @@ void TVlxRelation::ReadFieldAsVariant(const uint8_t* record, int32_t type, int32
         VlxVariant::SetNull(value);
 }
 
+int32_t TVlxRelation::SetIntegerFieldByType(uint8_t* record, int32_t type, int32_t offset, int64_t n, bool isNull,
+                                            int32_t level, bool nullIndicator, int32_t size)
+{
+    int64_t lowest = 0;
+    int64_t highest = 0;
+    VlxFieldConvert::IntegerRange(type, lowest, highest);
+    if (!isNull && (n < lowest || n > highest))
+        return -43;
+    switch (type) {
+    case ftInt16:
+        SetFieldSmallInt(record, offset, size, isNull, static_cast<int16_t>(n), level, nullIndicator);
+        break;
+    case ftByte:
+    case ftBoolean:
+    case ftEnum:
+        SetFieldByte(record, offset, size, isNull, static_cast<uint8_t>(n), level, nullIndicator);
+        break;
+    case ftLink:
+        SetFieldLink(record, offset, size, isNull, static_cast<int32_t>(n), level, nullIndicator);
+        break;
+    case ftInt64:
+        SetFieldInt64(record, offset, size, isNull, n, level, nullIndicator);
+        break;
+    default:
+        SetFieldInteger(record, offset, size, isNull, static_cast<int32_t>(n), level, nullIndicator);
+        break;
+    }
+    return 0;
+}
+
 int32_t TVlxRelation::SetFieldValueByType(uint8_t* record, int32_t type, int32_t offset,
                                           const TVlxVariant& value, int32_t level, bool nullIndicator,
                                           int32_t size)
@@ -168,28 +198,7 @@ int32_t TVlxRelation::SetFieldValueByType(uint8_t* record, int32_t type, int32_t
             n = value.Date;
         else if (!isNull)
             return -44;
-        if (!isNull && (n < lowest || n > highest))
-            return -43;
-        switch (type) {
-        case ftInt16:
-            SetFieldSmallInt(record, offset, size, isNull, static_cast<int16_t>(n), level, nullIndicator);
-            break;
-        case ftByte:
-        case ftBoolean:
-        case ftEnum:
-            SetFieldByte(record, offset, size, isNull, static_cast<uint8_t>(n), level, nullIndicator);
-            break;
-        case ftLink:
-            SetFieldLink(record, offset, size, isNull, static_cast<int32_t>(n), level, nullIndicator);
-            break;
-        case ftInt64:
-            SetFieldInt64(record, offset, size, isNull, n, level, nullIndicator);
-            break;
-        default:
-            SetFieldInteger(record, offset, size, isNull, static_cast<int32_t>(n), level, nullIndicator);
-            break;
-        }
-        return 0;
+        return SetIntegerFieldByType(record, type, offset, n, isNull, level, nullIndicator, size);
     }
     switch (type) {
     case ftChar:

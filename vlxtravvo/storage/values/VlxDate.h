@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A date with its time of day: packed date, then milliseconds since midnight.
 struct TVlxTimeStamp {
@@ -94,15 +95,15 @@ std::string TimeStampToStr(const TVlxTimeStamp& stamp, int precision);
 std::string TimeStampToFixedStr(const TVlxTimeStamp& stamp, int precision);
 
 // Parsers: 0 when the text is valid, 1 when not.
-int StrToDate(const std::string& text, int32_t& packed);
-int StrToMilliSeconds(const std::string& text, int32_t& ms);
-int StrToTime(const std::string& text, int64_t& time);
-int ShortStrToTimeStamp(const std::string& text, TVlxTimeStamp& stamp);
+int StrToDate(std::string_view text, int32_t& packed);
+int StrToMilliSeconds(std::string_view text, int32_t& ms);
+int StrToTime(std::string_view text, int64_t& time);
+int ShortStrToTimeStamp(std::string_view text, TVlxTimeStamp& stamp);
 int StrToTimeStamp(const std::u16string& text, TVlxTimeStamp& stamp);
 
 // Reads a number of a date or time text from a 0-based position (see the
 // parsers): an asked separator must stand at the position, digits are read
 // while the value stays below 10000.
-int32_t ParseNumber(const std::string& text, char separator, size_t& position);
+int32_t ParseNumber(std::string_view text, char separator, size_t& position);
 
 } // namespace VlxDate

@@ -71,7 +71,7 @@ bool IsDigitChar(char c)
 }
 
 // Reads hour, minute, second and fraction; see StrToMilliSeconds.
-int ParseMilliSeconds(const std::string& text, int32_t& ms)
+int ParseMilliSeconds(std::string_view text, int32_t& ms)
 {
     size_t pos = 0;
     int32_t hour = ParseNumber(text, 0, pos);
@@ -229,7 +229,7 @@ std::string TimeStampToFixedStr(const TVlxTimeStamp& stamp, int precision)
     return Truncated(text + TimeMsToFixedStr(stamp.Time, precision), 30);
 }
 
-int32_t ParseNumber(const std::string& text, char separator, size_t& position)
+int32_t ParseNumber(std::string_view text, char separator, size_t& position)
 {
     if (separator != 0) {
         if (position >= text.size() || text[position] != separator)
@@ -244,7 +244,7 @@ int32_t ParseNumber(const std::string& text, char separator, size_t& position)
     return value;
 }
 
-int StrToDate(const std::string& text, int32_t& packed)
+int StrToDate(std::string_view text, int32_t& packed)
 {
     packed = 0;
     if (text.empty())
@@ -257,11 +257,11 @@ int StrToDate(const std::string& text, int32_t& packed)
         year = ParseNumber(text, separator, pos);
         yearChars = pos - start - (pos > start && separator != 0 ? 1 : 0);
     };
-    if (text.find('.') != std::string::npos) {
+    if (text.find('.') != std::string_view::npos) {
         day = ParseNumber(text, 0, pos);
         month = ParseNumber(text, '.', pos);
         readYear('.');
-    } else if (text.find('/') != std::string::npos) {
+    } else if (text.find('/') != std::string_view::npos) {
         month = ParseNumber(text, 0, pos);
         day = ParseNumber(text, '/', pos);
         readYear('/');
@@ -286,12 +286,12 @@ int StrToDate(const std::string& text, int32_t& packed)
     return 0;
 }
 
-int StrToMilliSeconds(const std::string& text, int32_t& ms)
+int StrToMilliSeconds(std::string_view text, int32_t& ms)
 {
     return ParseMilliSeconds(text, ms);
 }
 
-int StrToTime(const std::string& text, int64_t& time)
+int StrToTime(std::string_view text, int64_t& time)
 {
     int32_t ms;
     int result = ParseMilliSeconds(text, ms);
@@ -299,16 +299,16 @@ int StrToTime(const std::string& text, int64_t& time)
     return result;
 }
 
-int ShortStrToTimeStamp(const std::string& text, TVlxTimeStamp& stamp)
+int ShortStrToTimeStamp(std::string_view text, TVlxTimeStamp& stamp)
 {
     stamp = {};
     size_t split = text.find('_');
-    if (split == std::string::npos)
+    if (split == std::string_view::npos)
         split = text.find(' ');
-    std::string datePart, timePart;
+    std::string_view datePart, timePart;
     bool hasTime = true;
-    if (split == std::string::npos) {
-        if (text.find(':') == std::string::npos) {
+    if (split == std::string_view::npos) {
+        if (text.find(':') == std::string_view::npos) {
             datePart = text;
             hasTime = false;
         } else {
