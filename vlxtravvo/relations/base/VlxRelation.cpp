@@ -288,11 +288,19 @@ void TVlxRelation::NotifyListeners(const std::function<void(IRelationListener&)>
         return;
     }
     // Listeners may remove themselves while they are told: the walk runs over
-    // a copy and skips those that have gone.
-    const std::vector<IRelationListener*> listeners = listeners_;
-    for (IRelationListener* listener : listeners)
-        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
-            tell(*listener);
+    // a copy (on the stack for the usual few) and skips those that have gone.
+    constexpr size_t kFew = 8;
+    IRelationListener* few[kFew];
+    std::vector<IRelationListener*> many;
+    IRelationListener* const* copy = few;
+    const size_t count = listeners_.size();
+    if (count <= kFew)
+        std::copy(listeners_.begin(), listeners_.end(), few);
+    else
+        copy = (many = listeners_).data();
+    for (size_t i = 0; i < count; ++i)
+        if (std::find(listeners_.begin(), listeners_.end(), copy[i]) != listeners_.end())
+            tell(*copy[i]);
 }
 
 void TVlxRelation::NotifyRecordDeleted(int32_t recordNo, int32_t movedRecordNo)

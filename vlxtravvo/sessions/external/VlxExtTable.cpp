@@ -100,6 +100,11 @@ void TExternalTable::SetFieldAnsi(int32_t column, const std::string& text)
     SetFieldText(column, AnsiToWide(text));
 }
 
+const std::string* TExternalTable::PeekFieldAnsi(int32_t)
+{
+    return nullptr;
+}
+
 void TExternalTable::Open()
 {
     Abstract();
@@ -209,10 +214,15 @@ void TFileTable::SetFieldText(int32_t column, const std::u16string& text)
 
 void TFileTable::GetFieldAnsi(int32_t column, std::string& text)
 {
+    text = *PeekFieldAnsi(column);
+}
+
+const std::string* TFileTable::PeekFieldAnsi(int32_t column)
+{
+    static const std::string kNoValue;
     if (column < 0 || static_cast<size_t>(column) >= row_.size())
-        text.clear();
-    else
-        text = row_[static_cast<size_t>(column)];
+        return &kNoValue;
+    return &row_[static_cast<size_t>(column)];
 }
 
 void TFileTable::SetFieldAnsi(int32_t column, const std::string& text)

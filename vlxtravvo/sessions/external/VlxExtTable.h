@@ -108,6 +108,11 @@ public:
     // GetFieldText and SetFieldText.
     virtual void GetFieldAnsi(int32_t column, std::string& text);
     virtual void SetFieldAnsi(int32_t column, const std::string& text);
+    // GetFieldAnsi's text without a copy: the table's own entry, valid until
+    // the table moves to another row or changes the entry.  Null (the
+    // default) for tables that hold no such entry; a table that gives its
+    // own GetFieldAnsi gives this one too.
+    virtual const std::string* PeekFieldAnsi(int32_t column);
     virtual void Open();
     virtual void Close();
     virtual void First();
@@ -147,6 +152,7 @@ public:
     void SetFieldText(int32_t column, const std::u16string& text) override;
     void GetFieldAnsi(int32_t column, std::string& text) override;
     void SetFieldAnsi(int32_t column, const std::string& text) override;
+    const std::string* PeekFieldAnsi(int32_t column) override;
     // Empties every value of the current row; needs writing mode.
     void Append() override;
     void AddColumn(const std::string& name, int32_t type, int32_t size) override;

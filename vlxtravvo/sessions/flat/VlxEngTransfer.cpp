@@ -567,6 +567,9 @@ private:
         const int32_t externalColumns = table_.GetColumnCount();
         const int32_t count
             = std::min<int32_t>(relation_->GetColumnCount(), static_cast<int32_t>(columns_.size()));
+        // The text of the last value set: the table's own entry where it
+        // lends one, else lastText_, which gets a copy once the row is done.
+        const std::string* last = &lastText_;
         for (int32_t column = 1; column <= count; ++column) {
             const int32_t entry = columns_[static_cast<size_t>(column - 1)];
             if (entry < 1 || entry > externalColumns)
@@ -578,12 +581,18 @@ private:
             if (type == ftWideString || type == ftWideMemo || type == ftBlob) {
                 const std::u16string text = table_.GetFieldText(entry - 1);
                 lastText_ = WideToAnsi(text);
+                last = &lastText_;
                 set = accessor_->SetWideText(column, text, text.empty());
             } else {
-                table_.GetFieldAnsi(entry - 1, lastText_);
-                set = accessor_->SetText(column, lastText_, lastText_.empty());
+                last = table_.PeekFieldAnsi(entry - 1);
+                if (last == nullptr) {
+                    table_.GetFieldAnsi(entry - 1, lastText_);
+                    last = &lastText_;
+                }
+                set = accessor_->SetText(column, *last, last->empty());
             }
             if (set < 0) {
+                KeepLastText(last);
                 RecordUnlessRecorded(services_, set, lastText_);
                 failedColumn_ = column;
                 ++errors_;
@@ -591,7 +600,14 @@ private:
                 return false;
             }
         }
+        KeepLastText(last);
         return true;
+    }
+
+    void KeepLastText(const std::string* last)
+    {
+        if (last != &lastText_)
+            lastText_ = *last;
     }
 
     // The failure of the current row with where it happened: the row of the

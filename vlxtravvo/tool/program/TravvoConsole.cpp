@@ -3,11 +3,14 @@
 
 #include "TravvoTexts.h"
 
+#include "SysTime.h"
+
 namespace TravvoMain {
 
 namespace {
 
-constexpr std::chrono::milliseconds kDotFlushInterval {50};
+// Milliseconds; the coarse clock, read once per dot, is precise enough.
+constexpr uint32_t kDotFlushInterval = 50;
 
 } // namespace
 
@@ -27,8 +30,7 @@ void TTravvoConsole::WriteDot()
 {
     std::fputc('.', out_);
     ++dots_;
-    const auto now = std::chrono::steady_clock::now();
-    if (!flushed_ || now - lastFlush_ >= kDotFlushInterval)
+    if (!flushed_ || GetCoarseTickCount() - lastFlush_ >= kDotFlushInterval)
         Flush();
 }
 
@@ -41,7 +43,7 @@ void TTravvoConsole::PrintError(const std::string& message)
 void TTravvoConsole::Flush()
 {
     std::fflush(out_);
-    lastFlush_ = std::chrono::steady_clock::now();
+    lastFlush_ = GetCoarseTickCount();
     flushed_ = true;
 }
 

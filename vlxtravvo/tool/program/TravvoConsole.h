@@ -6,7 +6,6 @@
 // with the next flush or line. Line ends are "\n".
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -31,7 +30,8 @@ public:
 private:
     FILE* out_;
     int64_t dots_ = 0;
-    std::chrono::steady_clock::time_point lastFlush_ {};
+    // GetCoarseTickCount at the last flush.
+    uint32_t lastFlush_ = 0;
     bool flushed_ = false;
 };
 
