@@ -49,16 +49,33 @@ std::optional<std::chrono::milliseconds> g_timeLimit;
 
 class ChildWait;
 
-// The child process as wxWidgets reports its end.  An abandoned one (its
-// wait gave up on it) deletes itself when the child has gone.
+// The child process as wxWidgets reports its end.  Waited for, it tells its
+// wait and deletes itself; abandoned (its wait gave up on it), it deletes
+// itself when the child has gone.  A child can end before its wait is set
+// up (wxExecute may report a quick end before it returns): then the end is
+// kept for the starter, who still owns the object.
 class ChildProcess : public wxProcess {
 public:
-    void WaitedBy(ChildWait* wait) { m_wait = wait; }
-    void Abandon() { m_wait = nullptr; }
+    // False when the child has ended already (EarlyEnd holds its status).
+    bool WaitedBy(ChildWait* wait)
+    {
+        if (m_earlyEnd)
+            return false;
+        m_wait = wait;
+        return true;
+    }
+    int EarlyEnd() const { return m_earlyEnd.value_or(-1); }
+    void Abandon()
+    {
+        m_wait = nullptr;
+        m_abandoned = true;
+    }
     void OnTerminate(int pid, int status) override;
 
 private:
     ChildWait* m_wait = nullptr;
+    bool m_abandoned = false;
+    std::optional<int> m_earlyEnd;
 };
 
 // The waiting window and its nested event loop.
@@ -178,6 +195,9 @@ void ChildProcess::OnTerminate(int, int status)
         ChildWait* wait = m_wait;
         m_wait = nullptr;
         wait->Ended(status);
+    } else if (!m_abandoned) {
+        m_earlyEnd = status;
+        return;
     }
     delete this;
 }
@@ -236,7 +256,11 @@ ChildRun RunChildProgram(const std::vector<wxString>& argv, const wxString& acti
         return ChildRun{ChildRun::NotStarted, -1};
     }
     ChildWait* wait = new ChildWait(activity, process, pid, output);
-    process->WaitedBy(wait);
+    if (!process->WaitedBy(wait)) {
+        // Gone already: its output is read from the pipe before it goes.
+        wait->Ended(process->EarlyEnd());
+        delete process;
+    }
     const ChildRun run = wait->Run();
     wait->Destroy();
     return run;

@@ -84,6 +84,21 @@ TEST(ChildProgram, ExitCodeAndOutputOfAProgramThatEnds)
     EXPECT_EQ(run.exitCode, -1);
 }
 
+// A program can end before its wait is set up (even inside the start):
+// its end and output still count, and nothing of it is used after it went.
+TEST(ChildProgram, AProgramThatEndsAtOnceIsWaitedForLikeAnyOther)
+{
+    for (int round = 0; round < 40; ++round) {
+        std::string output;
+        const ChildRun run = RunChildProgram({wxS("/bin/sh"), wxS("-c"), wxS("printf x; exit 4")}, wxS("Ending"),
+                                             round % 2 == 0 ? &output : nullptr);
+        EXPECT_EQ(run.end, ChildRun::Exited) << round;
+        EXPECT_EQ(run.exitCode, 4) << round;
+        if (round % 2 == 0)
+            EXPECT_EQ(output, "x") << round;
+    }
+}
+
 TEST(ChildProgram, AHungProgramIsStoppedAtTheTimeLimit)
 {
     TimeLimit limit(std::chrono::milliseconds(300));
