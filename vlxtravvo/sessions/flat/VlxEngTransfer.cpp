@@ -670,10 +670,32 @@ private:
             return Refused(result);
         ++applied_;
         if (keepIds_) {
-            relation_->RegisterAutoInc(image);
+            RaiseIdCounter(image);
             NoteAppendedId(image);
         }
         return true;
+    }
+
+    // The table's id counter stays above every id it holds.  While the ids
+    // are tracked, a raise reaches kIdsAhead ids past the stored one, so
+    // that the rows after it with ids below that need none; the import ends
+    // by setting the counter from the highest id the table holds
+    // (UpdateAutoIncFromIndex), as before.
+    void RaiseIdCounter(uint8_t* image)
+    {
+        constexpr int32_t kIdsAhead = 1024;
+        int32_t id = 0;
+        if (!trackIds_ || highestId_ < 0 || relation_->GetRecordId(image, id) < 0 || id < 1) {
+            relation_->RegisterAutoInc(image);
+            return;
+        }
+        if (id < raisedTo_)
+            return;
+        const int32_t ahead = id + std::min(kIdsAhead - 1, std::numeric_limits<int32_t>::max() - id);
+        idImage_.assign(image, image + relation_->GetRecordSize());
+        relation_->SetRecordId(idImage_.data(), ahead);
+        relation_->RegisterAutoInc(idImage_.data());
+        raisedTo_ = ahead;
     }
 
     // A kept id above the highest one the table holds is in no record: the
@@ -689,6 +711,7 @@ private:
         if (highestId_ < 0 || engineTable_->RunStamp() != idStamp_) {
             highestId_ = relation_->HighestRecordId();
             idStamp_ = engineTable_->RunStamp();
+            raisedTo_ = 0;
         }
         if (highestId_ >= 0 && id > highestId_)
             accessor_->VouchIdFree(id);
@@ -783,6 +806,10 @@ private:
     bool trackIds_ = false;
     int32_t highestId_ = -1;
     uint64_t idStamp_ = 0;
+    // While tracked: the id the counter was last raised past (0: none), and
+    // the image that raise wrote from.
+    int32_t raisedTo_ = 0;
+    std::vector<uint8_t> idImage_;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "VlxExtTable.h"
 #include "VlxLocalSession.h"
 #include "VlxRelation.h"
+#include "VlxTable.h"
 #include "XmlPacketGolden.h"
 
 #include <fstream>
@@ -471,6 +472,38 @@ TEST_F(Transfer, RecordIdsAreKeptOnlyWhenAskedAndTheCounterFollowsThem)
     Add(cursor, {{u"C", u"3"}});
     EXPECT_EQ(Records(cursor),
               (std::vector<std::string> {"A|1|False||40", "B|2|False||41", "C|3|False||42"}));
+}
+
+// Through an import that keeps the file's ids the table's id counter stays
+// above every id the table holds, also after it was set back between two
+// rows; at the end it follows the highest id.
+TEST_F(Transfer, TheIdCounterStaysAboveTheKeptIdsThroughoutTheImport)
+{
+    const std::string path = folder + "/ids.txt";
+    std::string rows = "Name,Qty,Ok,Note,Id\r\n";
+    int32_t count = 0;
+    for (int32_t id = 40; id < 4000; id += 3, ++count)
+        rows += "R," + std::to_string(count) + ",,," + std::to_string(id) + "\r\n";
+    WriteFile(path, rows);
+    auto* table = dynamic_cast<TVlxTable*>(&Relation(cursor));
+    ASSERT_NE(table, nullptr);
+    int32_t reports = 0;
+    int32_t below = 0;
+    const TVlxTransferProgress progress = [&](int32_t, int32_t) -> int16_t {
+        if (table->GetNextAutoInc() <= table->HighestRecordId())
+            ++below;
+        if (++reports == 700)
+            table->SetNextAutoInc(1);
+        return 0;
+    };
+    int32_t errors = 0;
+    EXPECT_EQ(VlxEng::ImportFromText(cursor, path.c_str(), tbmAppend, '"', ',', true, tcsAnsi, Identity(5), "", 0,
+                                     true, progress, errors),
+              count)
+        << LastError(session);
+    EXPECT_EQ(below, 0);
+    Add(cursor, {{u"Z", u"0"}});
+    EXPECT_EQ(Records(cursor).back(), "Z|0|False||3998");
 }
 
 // However the ids come, an id the table holds already stops the import at
