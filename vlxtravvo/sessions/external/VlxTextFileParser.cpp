@@ -40,16 +40,6 @@ int64_t TTextFileParser::GetSize() const
     return file_ ? file_->Size() : 0;
 }
 
-void TTextFileParser::NextChar()
-{
-    uint8_t byte = 0;
-    if (!file_ || !file_->ReadByte(byte)) {
-        current_ = 0;
-        return;
-    }
-    current_ = byte == 0 ? ' ' : static_cast<char>(byte);
-}
-
 void TTextFileParser::Expect(char c)
 {
     if (c != 0 && current_ != c)

@@ -78,7 +78,16 @@ public:
     void WriteLine(const std::vector<std::string>& list);
 
 private:
-    void NextChar();
+    // The next byte of the file as the current character (0 at the end).
+    void NextChar()
+    {
+        uint8_t byte = 0;
+        if (!file_ || !file_->ReadByte(byte)) {
+            current_ = 0;
+            return;
+        }
+        current_ = byte == 0 ? ' ' : static_cast<char>(byte);
+    }
     void Expect(char c);
     void SkipLineBreaks();
     void SkipSeparator();
