@@ -326,6 +326,8 @@ bool TryStrToFloat(const std::string& text, double& value)
         ++b;
     if (b >= e)
         return false;
+    if (ShortDecimal(text.data() + b, text.data() + e, value))
+        return true;
     // Digits, one point, an exponent: no "inf", "nan" or hex forms.
     for (size_t k = b; k < e; ++k) {
         const char c = text[k];
@@ -334,8 +336,6 @@ bool TryStrToFloat(const std::string& text, double& value)
     }
     if (text[b] == '+')
         return false;
-    if (ShortDecimal(text.data() + b, text.data() + e, value))
-        return true;
     double v;
     auto [end, ec] = std::from_chars(text.data() + b, text.data() + e, v);
     if (ec != std::errc() || end != text.data() + e)
