@@ -260,9 +260,10 @@ bool TVlxKeyOrder::PutField(const uint8_t* field, const TVlxKeyFieldOrder& order
                     const char* text;
                     int32_t length;
                     VlxKeyFields::StringFieldText(field, width, order.NullIndicator, text, length);
-                    uint16_t units[8];
-                    const int32_t count = CollateUnits(text ? text : "", length, 0, units, 8 - at);
-                    for (int32_t i = 0; i < count; ++i)
+                    const int32_t skip = &order == fields_.data() ? sharedUnits_ : 0;
+                    uint16_t units[kMaxSharedUnits + 8];
+                    const int32_t count = CollateUnits(text ? text : "", length, 0, units, skip + 8 - at);
+                    for (int32_t i = skip; i < count; ++i)
                         bytes[at++] = static_cast<uint8_t>(units[i]);
                 }
                 break;
@@ -293,6 +294,34 @@ bool TVlxKeyOrder::PutField(const uint8_t* field, const TVlxKeyFieldOrder& order
         for (int32_t i = start; i < end; ++i)
             bytes[i] = static_cast<uint8_t>(~bytes[i]);
     return more;
+}
+
+int32_t TVlxKeyOrder::SharedTextUnits(const uint8_t* keys, size_t count, size_t stride) const
+{
+    if (count == 0 || fields_.empty() || fields_[0].Type != ftString || !textUnits_)
+        return 0;
+    const TVlxKeyFieldOrder& order = fields_[0];
+    uint16_t first[kMaxSharedUnits];
+    uint16_t units[kMaxSharedUnits];
+    int32_t shared = kMaxSharedUnits;
+    for (size_t i = 0; i < count && shared > 0; ++i) {
+        const uint8_t* field = keys + i * stride + 4;
+        if (order.NullIndicator && field[order.Width - 1] == 0)
+            return 0;
+        const char* text;
+        int32_t length;
+        VlxKeyFields::StringFieldText(field, order.Width, order.NullIndicator, text, length);
+        const int32_t got = CollateUnits(text ? text : "", length, 0, i == 0 ? first : units, shared);
+        if (i == 0) {
+            shared = got;
+            continue;
+        }
+        int32_t same = 0;
+        while (same < got && same < shared && units[same] == first[same])
+            ++same;
+        shared = same;
+    }
+    return shared;
 }
 
 uint64_t TVlxKeyOrder::Prefix(const uint8_t* key) const

@@ -18,6 +18,7 @@
 
 #include "VlxKeySorter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,6 +84,16 @@ public:
         bool keysDiffer = true;
         return Less(keyA, keyB, keysDiffer);
     }
+    // For sorting keys whose first field is a text the prefix holds by its
+    // collation units: how many leading units the texts of all count keys
+    // (stride bytes apart) share, at most kMaxSharedUnits; 0 when a value
+    // is missing or the first field is no such text.
+    static constexpr int32_t kMaxSharedUnits = 64;
+    int32_t SharedTextUnits(const uint8_t* keys, size_t count, size_t stride) const;
+    // Prefixes then hold the first field's units after that many, so that
+    // texts with a long common lead still differ there; every key whose
+    // prefix is asked for must share them.
+    void SkipSharedTextUnits(int32_t units) { sharedUnits_ = std::clamp(units, 0, kMaxSharedUnits); }
     // False once the relation's level or its session's language driver is
     // no longer what the order was worked out for.
     bool Holds() const;
@@ -121,6 +132,8 @@ private:
     // Texts are written by their collation units (the engine's collation,
     // no language driver, level 2 and above).
     bool textUnits_ = false;
+    // Leading units of the first field's text left out of prefixes.
+    int32_t sharedUnits_ = 0;
 };
 
 // The key order of one index for its tree's comparisons, worked out anew

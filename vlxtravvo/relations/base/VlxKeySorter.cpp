@@ -38,6 +38,19 @@ void TVlxKeySorter::Add(const uint8_t* key)
         SpillRun();
 }
 
+void TVlxKeySorter::Adopt(std::vector<uint8_t>&& keys)
+{
+    count_ -= static_cast<int64_t>(items_.size());
+    keys_ = std::move(keys);
+    keys_.resize(keys_.size() / size_t(keySize_) * size_t(keySize_));
+    const size_t count = keys_.size() / size_t(keySize_);
+    items_.clear();
+    items_.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        items_.push_back({order_.Prefix(keys_.data() + i * size_t(keySize_)), static_cast<uint32_t>(i)});
+    count_ += static_cast<int64_t>(count);
+}
+
 void TVlxKeySorter::Reserve(int64_t count)
 {
     const auto keys = static_cast<size_t>(

@@ -34,6 +34,9 @@ public:
     void Reserve(int64_t count);
     // Copies a key in; not after Finish.
     void Add(const uint8_t* key);
+    // Takes whole keys over (count times the key size, one after another)
+    // as the run in memory, in place of any added so far; not after Finish.
+    void Adopt(std::vector<uint8_t>&& keys);
     // Sorts the last run and starts reading from the first key.
     void Finish();
     // Starts reading from the first key again.

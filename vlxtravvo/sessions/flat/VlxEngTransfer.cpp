@@ -480,7 +480,13 @@ public:
                 failed = true;
             } else {
                 locked = true;
+                // Appends without a filter hold the keys of indexes that
+                // allow equal keys back and put them in sorted.
+                const bool deferred = code.empty() && (mode_ == tbmAppend || mode_ == tbmCopy)
+                    && engineTable_->BeginDeferredKeys();
                 failed = !Walk(code, total);
+                if (deferred)
+                    engineTable_->EndDeferredKeys(); // a failure fails the flush below
             }
         } catch (...) {
             failed = true;

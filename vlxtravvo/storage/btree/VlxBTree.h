@@ -82,6 +82,11 @@ public:
     uint8_t CompareByte = 0;
 
     int32_t Insert(const uint8_t* key);
+    // As Insert, for a run of keys in ascending order with no other use of
+    // the tree in between (`follows` false for the run's first key): a key
+    // that falls into the leaf the key before it went into is placed by a
+    // search of that leaf alone.
+    int32_t InsertInRun(const uint8_t* key, bool follows);
     int32_t Delete(const uint8_t* key);
     int32_t FindFirst(uint8_t* key);
     int32_t FindLast(uint8_t* key);
@@ -189,6 +194,12 @@ private:
     bool Less(const uint8_t* a, const uint8_t* b);
     // The position in the node (0 .. count) and whether the key is there.
     int32_t BinarySearch(const uint8_t* node, const uint8_t* key, bool& found);
+    // The insert of Insert and InsertInRun.
+    int32_t InsertEntry(const uint8_t* key, bool inRun);
+    // Whether the key falls into the run's leaf (the path's last slot, which
+    // the key before it went into): then its position there is set as a
+    // search from the root would have set it.
+    bool FindInRunLeaf(const uint8_t* key, int32_t height, bool& found);
     // Walks from the root; the found level (0 when absent). The path's slots
     // 1 .. height hold the nodes and positions.
     int32_t Search(const uint8_t* key);
@@ -236,5 +247,7 @@ private:
     std::vector<uint8_t> work_; // 2 max + 1 entries during a split
     PathSlot path_[MaxHeight + 1];
     std::vector<LoadLevel> load_; // leaves first
+    // The path ends at the leaf the last key of a run went into.
+    bool runLeaf_ = false;
     int32_t loadNextNode_ = 2;
 };

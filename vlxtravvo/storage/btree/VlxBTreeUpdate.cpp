@@ -71,6 +71,44 @@ void TVlxBTree::FreeNode(int32_t slot)
 
 int32_t TVlxBTree::Insert(const uint8_t* key)
 {
+    return InsertEntry(key, false);
+}
+
+int32_t TVlxBTree::InsertInRun(const uint8_t* key, bool follows)
+{
+    runLeaf_ = runLeaf_ && follows;
+    return InsertEntry(key, true);
+}
+
+bool TVlxBTree::FindInRunLeaf(const uint8_t* key, int32_t height, bool& found)
+{
+    // Above the leaf's first key and below the nearest separator to its
+    // right: every level of a search would take the path's branch.
+    for (int32_t level = 1; level <= height; ++level) {
+        const TVlxStoragePage* page = path_[level].Site ? path_[level].Site->Page() : nullptr;
+        if (page == nullptr || page->IsStale())
+            return false;
+    }
+    const uint8_t* leaf = Data(height);
+    if (Count(leaf) == 0 || !Less(Key(leaf, 1), key))
+        return false;
+    for (int32_t level = height - 1; level >= 1; --level) {
+        const uint8_t* node = Data(level);
+        const int32_t pos = path_[level].Pos;
+        if (pos < Count(node)) {
+            if (!Less(key, Key(node, pos + 1)))
+                return false;
+            break;
+        }
+    }
+    path_[height].Pos = BinarySearch(leaf, key, found);
+    return true;
+}
+
+int32_t TVlxBTree::InsertEntry(const uint8_t* key, bool inRun)
+{
+    const bool runLeaf = inRun && runLeaf_;
+    runLeaf_ = false;
     return Guarded([&]() -> int32_t {
         if (readOnly_)
             throw Failure(esWrite);
@@ -91,8 +129,13 @@ int32_t TVlxBTree::Insert(const uint8_t* key)
             SetHeight(1);
             return 0;
         }
-        if (Search(key) != 0)
+        bool found = false;
+        if (runLeaf && FindInRunLeaf(key, height, found)) {
+            if (found)
+                return 1;
+        } else if (Search(key) != 0) {
             return 1;
+        }
 
         // Everything is checked before the first byte changes: how many
         // full nodes split, whether the root splits, and whether nodes and
@@ -116,6 +159,8 @@ int32_t TVlxBTree::Insert(const uint8_t* key)
             if (count < maxEntries_) {
                 InsertAt(data, pos, e);
                 Changed(level);
+                // Only a leaf that did not split stays the run's.
+                runLeaf_ = inRun && level == height;
                 return 0;
             }
             // Split: the full node's entries with the new one make 2m + 1;

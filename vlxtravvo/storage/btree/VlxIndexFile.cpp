@@ -131,6 +131,21 @@ void TVlxIndexFile::SetErrorFunc(TErrorFunc error, void* userData)
     errorData_ = userData;
 }
 
+void TVlxIndexFile::SetPendingFunc(TPendingFunc pending, void* userData)
+{
+    pending_ = pending;
+    pendingData_ = userData;
+}
+
+int32_t TVlxIndexFile::TakePending()
+{
+    if (pending_ == nullptr)
+        return 0;
+    const TPendingFunc pending = pending_;
+    pending_ = nullptr;
+    return pending(pendingData_, *this);
+}
+
 void TVlxIndexFile::SetCompareFunc(TVlxBTreeCompare compare, void* userData)
 {
     compare_ = compare;
@@ -256,6 +271,7 @@ bool TVlxIndexFile::ReadHeader()
 
 int32_t TVlxIndexFile::EntryCount()
 {
+    TakePending();
     uint8_t bytes[4];
     if (!open_ || tree_->ReadUserData(CountOffset(), bytes, 4) != 0)
         return 0;
@@ -329,6 +345,8 @@ int32_t TVlxIndexFile::Open()
 
 int32_t TVlxIndexFile::Close()
 {
+    if (open_)
+        TakePending();
     for (auto& buffer : keyBuffers_)
         std::vector<uint8_t>().swap(buffer);
     if (!open_)
@@ -349,6 +367,8 @@ int32_t TVlxIndexFile::Flush()
 {
     if (!open_ || ReadOnly)
         return 0;
+    if (const int32_t pending = TakePending(); pending < 0)
+        return pending;
     tree_->SetErrorState(0);
     tree_->Flush();
     return -tree_->GetErrorState();
@@ -358,6 +378,8 @@ int32_t TVlxIndexFile::EmptyIndex()
 {
     if (!open_ && Open() != 0)
         return -1;
+    if (const int32_t pending = TakePending(); pending < 0)
+        return pending;
     tree_->Clear();
     if (tree_->GetErrorState() != 0)
         return -tree_->GetErrorState();
@@ -370,6 +392,8 @@ int32_t TVlxIndexFile::LoadKeys(int32_t count, const std::function<const uint8_t
 {
     if (!open_ && Open() != 0)
         return -1;
+    if (const int32_t pending = TakePending(); pending < 0)
+        return pending;
     if (access_) {
         const int32_t granted = access_(accessData_, false);
         if (granted != 0)
@@ -402,6 +426,8 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write)
 {
     if (!open_ && Open() != 0)
         return -1;
+    if (const int32_t pending = TakePending(); pending < 0)
+        return pending;
     const bool changes = op == Op::Insert || op == Op::Delete;
     if (!changes && tree_->GetHeight() == 0)
         return 1;
@@ -450,6 +476,70 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write)
     if (result == 0 && changes) {
         WriteCount(EntryCount() + (op == Op::Insert ? 1 : -1));
     }
+    return result;
+}
+
+int32_t TVlxIndexFile::AddSortedKeys(int32_t count, const std::function<const uint8_t*()>& next)
+{
+    if (count <= 0)
+        return 0;
+    if (!open_ && Open() != 0)
+        return -1;
+    if (const int32_t pending = TakePending(); pending < 0)
+        return pending;
+    if (tree_->GetHeight() == 0 && tree_->GetNodeCount() == 0) {
+        // Neighbours with equal fields are what the inserts' comparisons
+        // would have noted in the state byte.
+        uint8_t state = StateByte();
+        std::vector<uint8_t> previous(size_t(keyBufferSize_), 0);
+        bool first = true;
+        const int32_t loaded = LoadKeys(count, [&]() -> const uint8_t* {
+            const uint8_t* key = next();
+            if (key == nullptr)
+                return nullptr;
+            if (!first && compare_ != nullptr && state != 0)
+                compare_(compareData_, previous.data(), key, state, description_.data());
+            first = false;
+            std::memcpy(previous.data(), key, previous.size());
+            return key;
+        });
+        if (loaded == 0)
+            WriteState(state);
+        return loaded;
+    }
+    if (access_) {
+        const int32_t granted = access_(accessData_, false);
+        if (granted != 0)
+            return granted;
+    }
+    const uint8_t state = StateByte();
+    tree_->CompareByte = state;
+    int32_t result = 0;
+    int32_t added = 0;
+    while (added < count) {
+        const uint8_t* key = next();
+        if (key == nullptr) {
+            result = 2;
+            tree_->SetErrorState(TVlxBTree::esPosition);
+            break;
+        }
+        result = tree_->InsertInRun(key, added > 0);
+        if (result != 0)
+            break;
+        ++added;
+    }
+    if (tree_->CompareByte != state)
+        WriteState(tree_->CompareByte);
+    if (result == 2) {
+        const int16_t error = tree_->GetErrorState();
+        if (error == TVlxBTree::esDamaged && error_)
+            error_(errorData_, 90, IndexName);
+        result = error != 0 ? -error : -TVlxBTree::esDamaged;
+    }
+    if (release_)
+        release_(releaseData_, false);
+    if (added > 0)
+        WriteCount(EntryCount() + added);
     return result;
 }
 

@@ -52,6 +52,9 @@ public:
     using TAccessFunc = int32_t (*)(void* userData, bool write);
     using TReleaseFunc = void (*)(void* userData, bool write);
     using TErrorFunc = void (*)(void* userData, int32_t code, const std::string& indexName);
+    // Hands in the keys the owner holds back for this index: 0 or a
+    // negated error code.
+    using TPendingFunc = int32_t (*)(void* userData, TVlxIndexFile& index);
 
     // Creates the B-tree over the client storage (owned).
     explicit TVlxIndexFile(TVlxClientStorage* storage);
@@ -67,6 +70,10 @@ public:
     void SetAccessFuncs(TAccessFunc access, void* accessData, TReleaseFunc release, void* releaseData);
     void SetErrorFunc(TErrorFunc error, void* userData);
     void SetCompareFunc(TVlxBTreeCompare compare, void* userData);
+    // While set, the first use of the tree through this object (any key
+    // operation, the entry count, emptying, flushing or closing) calls the
+    // function once and clears it; nullptr clears it at once.
+    void SetPendingFunc(TPendingFunc pending, void* userData);
 
     std::string IndexName;
     std::string FileName;
@@ -93,6 +100,14 @@ public:
     // AddKey; the entry count grows by count. A next that answers nullptr
     // early fails the load.
     int32_t LoadKeys(int32_t count, const std::function<const uint8_t*()>& next);
+    // Adds count keys handed out by next in ascending order within one
+    // access, like AddKey: a tree without nodes is filled bottom-up by
+    // LoadKeys, noting in the state byte neighbours with equal fields; else
+    // the keys are inserted one after another, each next to the one before.
+    // The entry count grows by the keys added. 0, 1 when a key is in the
+    // index already (the keys before it stay added), or the negated error
+    // state.
+    int32_t AddSortedKeys(int32_t count, const std::function<const uint8_t*()>& next);
     // Notes in the state byte that two keys have equal fields, as an
     // insert's comparison does when it meets such keys.
     void NoteEqualKeyFields() { WriteState(0); }
@@ -138,6 +153,8 @@ private:
     void WriteCount(int32_t value);
     void WriteState(uint8_t value);
     int32_t Run(Op op, uint8_t* key, bool write);
+    // Calls the pending function, if set: 0 or its failure.
+    int32_t TakePending();
 
     std::unique_ptr<TVlxBTree> tree_;
     uint8_t kind_ = 0;
@@ -157,6 +174,8 @@ private:
     void* errorData_ = nullptr;
     TVlxBTreeCompare compare_ = nullptr;
     void* compareData_ = nullptr;
+    TPendingFunc pending_ = nullptr;
+    void* pendingData_ = nullptr;
     bool open_ = false;
     bool damaged_ = false;
 };

@@ -207,6 +207,11 @@ int32_t Units(const Unit* text, int32_t length, int32_t flags, unsigned highFill
     Side<Unit> side {text, length < 0 ? 0 : length};
     int32_t count = 0;
     while (count < room && !side.AtEnd()) {
+        if (!side.secondS && unsigned(text[side.pos]) < 128) {
+            units[count++] = static_cast<uint16_t>(PlainUnit(unsigned(text[side.pos]), flags, highFill));
+            ++side.pos;
+            continue;
+        }
         bool hold = false;
         units[count++] = static_cast<uint16_t>(Normalise(side, flags, hold, highFill));
         if (hold)

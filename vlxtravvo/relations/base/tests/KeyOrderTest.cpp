@@ -196,6 +196,70 @@ TEST(KeyOrder, SortedRunsOfTheTemporaryFileMergeIntoOneOrder)
     }
 }
 
+// Keys whose first text shares a long lead: prefixes that leave the shared
+// units out still never disagree with the order and decide most pairs, and
+// keys taken over by a sorter come out in order. A missing text shares
+// nothing.
+TEST(KeyOrder, PrefixesAfterTheTextsSharedLeadNeverDisagree)
+{
+    for (const int16_t level : {int16_t(2), int16_t(4)}) {
+        SCOPED_TRACE(level);
+        TVlxTestFolder folder;
+        auto relation = MakeRelation(folder, level);
+        std::mt19937 random(uint32_t(55 + level));
+        const TVlxColumnDef* text = relation->GetColumnDef(cLong);
+        const TVlxColumnDef* small = relation->GetColumnDef(cSmall);
+        for (const TVlxKeyDescription& description :
+             {Describe(*relation, {cLong, cSmall}), Describe(*relation, {-cLong})}) {
+            const auto size = static_cast<size_t>(VlxIndexFile::KeyEntrySize(description.data()));
+            std::vector<uint8_t> keys;
+            for (int32_t i = 0; i < 300; ++i) {
+                std::vector<uint8_t> record = relation->NewRecord();
+                SetFieldString(record.data(), text->GetOffset(), text->GetSize(), false,
+                               "Item number \xDF" + RandomText(random, 12), level, true);
+                SetFieldSmallInt(record.data(), small->GetOffset(), small->GetSize(), false,
+                                 int16_t(random() % 3), level, false);
+                keys.resize(keys.size() + size);
+                relation->MakeKey(record.data(), description.data(), keys.data() + keys.size() - size, i + 1);
+            }
+            TVlxKeyOrder order(*relation, description.data());
+            const int32_t shared = order.SharedTextUnits(keys.data(), 300, size);
+            EXPECT_GE(shared, 13);
+            order.SkipSharedTextUnits(shared);
+            int32_t decided = 0;
+            for (size_t a = 0; a < keys.size(); a += size)
+                for (size_t b = 0; b < keys.size(); b += size)
+                    if (order.Prefix(keys.data() + a) < order.Prefix(keys.data() + b)) {
+                        ++decided;
+                        ASSERT_TRUE(order.Before(keys.data() + a, keys.data() + b));
+                    }
+            EXPECT_GT(decided, 300 * 299 / 4);
+
+            std::vector<std::vector<uint8_t>> sorted;
+            for (size_t a = 0; a < keys.size(); a += size)
+                sorted.emplace_back(keys.begin() + static_cast<std::ptrdiff_t>(a),
+                                    keys.begin() + static_cast<std::ptrdiff_t>(a + size));
+            std::sort(sorted.begin(), sorted.end(),
+                      [&](const auto& a, const auto& b) { return order.Before(a.data(), b.data()); });
+            TVlxKeySorter sorter(order, static_cast<int32_t>(size));
+            sorter.Adopt(std::move(keys));
+            sorter.Finish();
+            size_t n = 0;
+            for (const uint8_t* key = sorter.Next(); key != nullptr; key = sorter.Next(), ++n)
+                ASSERT_TRUE(n < sorted.size() && std::equal(sorted[n].begin(), sorted[n].end(), key)) << n;
+            EXPECT_EQ(n, sorted.size());
+
+            // One missing text: nothing is shared.
+            std::vector<uint8_t> record = relation->NewRecord();
+            SetFieldString(record.data(), text->GetOffset(), text->GetSize(), true, "", level, true);
+            std::vector<uint8_t> two(2 * size, 0);
+            std::copy(sorted[0].begin(), sorted[0].end(), two.begin());
+            relation->MakeKey(record.data(), description.data(), two.data() + size, 301);
+            EXPECT_EQ(order.SharedTextUnits(two.data(), 2, size), 0);
+        }
+    }
+}
+
 TEST(KeyOrder, ABuildNotesKeysWithEqualFieldsInTheIndexState)
 {
     // "A" and "a" compare equal without case: the state byte says so, as

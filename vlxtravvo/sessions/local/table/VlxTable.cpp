@@ -318,6 +318,8 @@ int32_t TVlxTable::OpenIndex(int32_t slot, const std::string& indexName)
 {
     if (slot < 0 || slot >= kIndexSlots || !dataFile_)
         return -67;
+    if (keysDeferred_)
+        EndDeferredKeys();
     auto storage = std::make_unique<TVlxClientStorage>(VlxPageMan::GetPageManager(), GetFileSystem(),
                                                        GetServices()->SessionNumber());
     auto index = std::make_unique<TVlxIndexFile>(storage.release());
@@ -338,6 +340,8 @@ int32_t TVlxTable::CloseIndex(int32_t slot)
     const int32_t last = GetLastIndexSlot();
     if (slot < 0 || slot >= kIndexSlots)
         return last;
+    if (keysDeferred_)
+        EndDeferredKeys();
     if (auto& index = indexes_[static_cast<size_t>(slot)]) {
         if (index->IsOpen())
             index->Close();

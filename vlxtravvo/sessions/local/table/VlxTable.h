@@ -246,6 +246,20 @@ public:
     // The next AutoInc value follows the highest id of the "sys_Inr" index.
     void UpdateAutoIncFromIndex();
 
+    // ---- keys held back (VlxTableDeferredKeys.cpp)
+
+    // From now on while this session's write lock lasts, the keys of new
+    // records for the indexes that allow equal keys wait in memory; they go
+    // into their indexes sorted before any flush, before any other use of
+    // such an index, and when the mode ends. Unique indexes take their keys
+    // with each record as before. Only under a held write lock, outside a
+    // transaction and replay, and not where every change is written
+    // through; false when no key can be held back (nothing changes then).
+    bool BeginDeferredKeys();
+    // Puts the waiting keys in and ends the mode: 0 or the failure (the
+    // next flush then fails and forgets what was not written).
+    int32_t EndDeferredKeys();
+
     // ---- index management (VlxTableIndexes.cpp)
 
     using TVlxRelation::CreateIndex;
@@ -453,6 +467,25 @@ private:
     int32_t MoveLastRecord(int32_t recordNo, int32_t count, int32_t& keyResult);
     // Frees the new chains and puts the replaced references back.
     void DropNewValues(uint8_t* record, const std::vector<std::pair<int32_t, int32_t>>& replaced);
+    // The waiting keys of one index (see BeginDeferredKeys).
+    struct TDeferredKeys {
+        TVlxIndexFile* Index = nullptr;
+        std::vector<uint8_t> Keys; // whole key buffers, in arrival order
+    };
+    TDeferredKeys* DeferredKeysOf(const TVlxIndexFile& index);
+    // Keeps the key for later when the index's keys are held back.
+    bool DeferKey(TVlxIndexFile& index, const uint8_t* key);
+    // Takes the record's waiting key back (a record that did not get in);
+    // false when it is not waiting.
+    bool TakeBackDeferredKey(const TVlxIndexFile& index, int32_t recordNo);
+    // Puts the waiting keys of every index, or of one, into the index in
+    // their order: 0 or the failure, recorded (the next flush then fails).
+    int32_t InsertDeferredKeys();
+    int32_t InsertDeferredKeys(TDeferredKeys& waiting);
+    static int32_t InsertPendingKeys(void* table, TVlxIndexFile& index);
+    // Notes that waiting keys could not go in: the failure, recorded.
+    int32_t LoseDeferredKeys(const TVlxIndexFile& index);
+    int64_t DeferredKeyBytes() const;
     // Deletes the keys of a record from the slots below `slot`.
     void DeleteKeysBelow(const uint8_t* record, int32_t recordNo, int32_t slot);
     // The undo of one redo entry.
@@ -545,6 +578,10 @@ private:
     std::atomic<bool> idleArmed_ {false};
     std::atomic<uint32_t> lastReleaseTick_ {0};
     int16_t pendingFlushError_ = 0;
+    bool keysDeferred_ = false;
+    // Waiting keys that could not be put in: the next flush fails.
+    bool deferredKeysLost_ = false;
+    std::vector<TDeferredKeys> deferredKeys_;
     bool relationTable_ = false;
     bool uniqueId_ = false;
     bool resyncing_ = false;

@@ -222,6 +222,9 @@ void TVlxTable::EndRead()
 int32_t TVlxTable::EndWrite()
 {
     TVlxTableSection section(*this);
+    // Keys are held back no longer than the write lock.
+    if (writeCount_ == 1 && keysDeferred_)
+        EndDeferredKeys();
     if (writeCount_ == 1 && lockFile_) {
         const uint8_t state = GetServices()->GetTransactionState();
         if (state == 1)
@@ -441,7 +444,7 @@ int64_t TVlxTable::UnwrittenBytes()
     for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
         if (TVlxIndexFile* index = GetIndex(slot); index && index->IsOpen())
             bytes += index->Tree().Storage().UnwrittenBytes();
-    return bytes;
+    return bytes + DeferredKeyBytes();
 }
 
 void TVlxTable::ReloadFromFiles()
@@ -468,6 +471,13 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
     const bool open = dataFile_ && dataFile_->IsOpen();
     if (!open && !settling)
         return 0;
+    // Keys held back go in with their records; records whose keys could
+    // not go in never reach the files.
+    if (InsertDeferredKeys() < 0 || deferredKeysLost_) {
+        ForgetUnwrittenChanges();
+        pendingFlushError_ = 3;
+        return -3;
+    }
     TkxFileSystem* fileSystem = GetFileSystem();
     // Where the journal cannot bring the files back, the log's mark says
     // how much of it they hold; files and mark change together.
@@ -546,6 +556,12 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
 
 void TVlxTable::ForgetUnwrittenChanges()
 {
+    // Keys still waiting belong to records that are forgotten as well.
+    for (TDeferredKeys& waiting : deferredKeys_) {
+        waiting.Keys.clear();
+        waiting.Index->SetPendingFunc(nullptr, nullptr);
+    }
+    deferredKeysLost_ = false;
     try {
         if (redoLog_ && !replaying_ && GetFileSystem()->RestoresEpochs()) {
             // The transaction cannot be made whole any more: its files go

@@ -313,6 +313,8 @@ void TVlxTable::DeleteKeysBelow(const uint8_t* record, int32_t recordNo, int32_t
         TVlxIndexFile* index = GetIndex(s);
         if (index == nullptr || !index->IsOpen())
             continue;
+        if (TakeBackDeferredKey(*index, recordNo))
+            continue;
         uint8_t* key = index->KeyBuffer(0);
         MakeKey(record, index->KeyDescription().data(), key, recordNo);
         index->DeleteKey(key);
@@ -327,6 +329,8 @@ int32_t TVlxTable::InsertKeys(const uint8_t* record, int32_t recordNo)
         TVlxIndexFile* index = GetIndex(slot);
         uint8_t* key = index->KeyBuffer(0);
         MakeKey(record, index->KeyDescription().data(), key, recordNo);
+        if (DeferKey(*index, key))
+            continue;
         if (index->AddKey(key) != 0) {
             const int32_t result = Fail(4, index->IndexName);
             DeleteKeysBelow(record, recordNo, slot);

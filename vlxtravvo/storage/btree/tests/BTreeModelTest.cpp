@@ -125,6 +125,43 @@ TEST_P(BTreeModelTest, MixedInsertsAndDeletesKeepTheTreeEqualToTheModel)
     EXPECT_TRUE(walked.empty());
 }
 
+// Runs of ascending keys (some there already) inserted with InsertInRun make
+// the tree that inserting each of them makes: same answers, same nodes.
+TEST_P(BTreeModelTest, RunsOfAscendingKeysMakeTheTreeSingleInsertsMake)
+{
+    const int16_t level = GetParam();
+    const int32_t keySize = 8;
+    TVlxBTree single(folder_.NewStorage());
+    TVlxBTree runs(folder_.NewStorage());
+    for (TVlxBTree* tree : {&single, &runs}) {
+        tree->SetLevel(level);
+        tree->CreateFile(tree == &single ? "single.ind" : "runs.ind", 256, keySize);
+        ASSERT_EQ(tree->GetErrorState(), 0);
+    }
+    std::mt19937 random(uint32_t(4321 + level));
+    std::set<Key> model;
+    for (int32_t run = 0; run < 12; ++run) {
+        std::set<Key> keys;
+        while (keys.size() < 1500)
+            keys.insert(NumberKey(random() % 30000, keySize));
+        bool follows = false;
+        for (const Key& key : keys) {
+            const int32_t expected = model.insert(key).second ? 0 : 1;
+            ASSERT_EQ(single.Insert(key.data()), expected);
+            ASSERT_EQ(runs.InsertInRun(key.data(), follows), expected) << "run " << run;
+            follows = true;
+        }
+    }
+    std::vector<Key> walkedSingle, walkedRuns;
+    Walker(single).Check(walkedSingle);
+    Walker(runs).Check(walkedRuns);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(std::equal(walkedRuns.begin(), walkedRuns.end(), model.begin(), model.end()));
+    EXPECT_EQ(runs.GetHeight(), single.GetHeight());
+    EXPECT_EQ(runs.GetNodeCount(), single.GetNodeCount());
+    EXPECT_GE(runs.GetHeight(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, BTreeModelTest, ::testing::Values(int16_t(2), int16_t(3), int16_t(4)),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 

@@ -1,5 +1,6 @@
 // Index files: headers in the old and the new form, key descriptions, unique
-// indexes, duplicates and the access callbacks.
+// indexes, duplicates, the access callbacks, sorted batches and keys held
+// back.
 #include "BTreeTestSupport.h"
 #include "VlxIndexFile.h"
 
@@ -219,6 +220,53 @@ TEST_F(IndexFileTest, AccessIsAskedOnlyWhenTheTreeHoldsKeys)
     EXPECT_EQ(index->EntryCount(), 0);
     EXPECT_EQ(index->Tree().GetHeight(), 0);
     EXPECT_EQ(index->FindLast(key.data()), 1);
+}
+
+// Keys in order go into an empty index bottom-up and into one with keys by
+// inserts, each batch within one access, equal fields noted in the state
+// byte; a key there already stops a batch. Keys the owner holds back go in
+// at the first use of the index, once, and a failure to put them in is the
+// use's failure.
+TEST_F(IndexFileTest, SortedBatchesAndKeysHeldBack)
+{
+    auto index = NewIndex(4, "sorted.ind", TwoFields(), false);
+    ASSERT_EQ(index->CreateIndex(4096), 0);
+    std::vector<Key> keys;
+    for (int32_t i = 0; i < 600; ++i)
+        keys.push_back(IndexKey(i + 1, uint64_t(i / 2)));
+    size_t at = 0;
+    auto next = [&]() -> const uint8_t* { return at < keys.size() ? keys[at++].data() : nullptr; };
+    ASSERT_EQ(index->AddSortedKeys(300, next), 0);
+    EXPECT_EQ(index->Tree().GetNodeCount(), 3) << "filled bottom-up: two full leaves and a root";
+    EXPECT_EQ(index->StateByte(), 7);
+    ASSERT_EQ(index->AddSortedKeys(300, next), 0);
+    EXPECT_EQ(index->EntryCount(), 600);
+    EXPECT_EQ(calls_.access, 2);
+    EXPECT_EQ(calls_.release, 2);
+    Key key(16, 0);
+    size_t n = 0;
+    for (int32_t r = index->FindFirst(key.data()); r == 0; r = index->FindNext(key.data()), ++n)
+        ASSERT_TRUE(n < keys.size() && key == keys[n]) << n;
+    EXPECT_EQ(n, keys.size());
+    at = 598;
+    EXPECT_EQ(index->AddSortedKeys(1, next), 1);
+    EXPECT_EQ(index->EntryCount(), 600);
+
+    int32_t taken = 0;
+    index->SetPendingFunc(
+        [](void* data, TVlxIndexFile& file) -> int32_t {
+            ++*static_cast<int32_t*>(data);
+            return file.AddKey(IndexKey(1000, 9999).data());
+        },
+        &taken);
+    EXPECT_EQ(index->FindLast(key.data()), 0);
+    EXPECT_EQ(key, IndexKey(1000, 9999));
+    EXPECT_EQ(index->FindLast(key.data()), 0);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(index->EntryCount(), 601);
+    index->SetPendingFunc([](void*, TVlxIndexFile&) -> int32_t { return -4; }, nullptr);
+    EXPECT_EQ(index->FindFirst(key.data()), -4);
+    EXPECT_EQ(index->FindFirst(key.data()), 0);
 }
 
 TEST_F(IndexFileTest, AMissingFileLeavesTheIndexDamaged)

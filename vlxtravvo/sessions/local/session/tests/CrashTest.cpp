@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -389,6 +390,59 @@ TEST_P(CrashTest, AProgramThatEndsWithATableOpenClosesItCleanlyEvenWhenTheFlushF
     } else {
         EXPECT_TRUE(unchanged.Digest == before || unchanged.Digest == written.Digest);
     }
+}
+
+// An append outside transactions that holds the keys of the non-unique
+// index back (many equal keys in no order) with budget flushes along the
+// way, killed at writes spread over it: a fresh process finds the rows
+// before it and whole appended records from the first on, each with exactly
+// its keys in every index.
+TEST_P(CrashTest, AKilledAppendThatHoldsKeysBackLeavesWholeRecordsWithTheirKeys)
+{
+    constexpr int32_t kMaxOps = 6, kCount = 200;
+    MakeBase(kBaseTransactions, kMaxOps);
+    const std::vector<std::string> args {std::to_string(kSeed), std::to_string(kCount), "16384"};
+    auto appendArgs = [&](const std::string& db) {
+        std::vector<std::string> a {"append", db};
+        a.insert(a.end(), args.begin(), args.end());
+        return a;
+    };
+    const ChildRun counted = RunWriter(appendArgs(Round("counted")), {"VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"});
+    ASSERT_TRUE(counted.Has("closed")) << counted.Text();
+    const int64_t first = counted.Number("open") + 1;
+    const int64_t last = counted.Number("done");
+    ASSERT_GT(last, first + 8) << counted.Text();
+
+    // The digest of the rows with the first m appended records, by m.
+    int32_t nextId = 0;
+    Model model = ModelAfter(kSeed, kBaseTransactions, kMaxOps, nextId);
+    std::map<uint64_t, int32_t> appended {{Digest(model), 0}};
+    for (int32_t j = 1; j <= kCount; ++j) {
+        const Op op = Appended(kSeed, j);
+        model[op.Id] = op.Value;
+        appended[Digest(model)] = j;
+    }
+    bool partly = false;
+    for (int32_t i = 1; i <= 8; ++i) {
+        const int64_t write = first + (last - first) * i / 9;
+        const std::string round = "a" + std::to_string(write);
+        const std::string db = Round(round);
+        const bool torn = i % 2 == 1;
+        const ChildRun run = RunWriter(appendArgs(db), KillAt(write, torn));
+        ASSERT_TRUE(run.Killed) << "write " << write << ":\n" << run.Text();
+        const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
+        ASSERT_TRUE(checked.Sound) << "write " << write << (torn ? " (torn)" : "") << ":\n" << checked.Report;
+        const auto found = appended.find(checked.Digest);
+        ASSERT_TRUE(found != appended.end())
+            << "write " << write << ": the rows are not the first appended ones\n"
+            << checked.Report;
+        partly |= found->second > 0 && found->second < kCount;
+        fs::remove_all(dir / round);
+    }
+    EXPECT_TRUE(partly) << "no kill fell between two flushes of the append";
+    const Checked whole = CheckDatabase(Database(dir / "counted"), dir / "counted/scratch");
+    EXPECT_TRUE(whole.Sound) << whole.Report;
+    EXPECT_EQ(appended[whole.Digest], kCount);
 }
 
 // The long runs, by hand: VLX_CRASH_ROUNDS=100 kills at a random write among

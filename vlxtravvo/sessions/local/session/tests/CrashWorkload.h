@@ -6,6 +6,8 @@
 // rows as they are after transaction k - 1, so the rows after any number of
 // transactions are known without a table: a model of id -> row.
 //
+// An append adds records outside transactions (Appended).
+//
 // The check reads a table whole (every record with its memo) and walks
 // every index: a digest of the rows sorted by id, and a fault for every
 // index whose keys are not exactly those of the records.
@@ -111,6 +113,22 @@ inline std::vector<Op> Transaction(uint64_t seed, int32_t k, int32_t maxOps, Mod
         ops.push_back(op);
     }
     return ops;
+}
+
+// The j-th record (from 1) that an append outside transactions adds after
+// the transactions: ids from 100001 on, two-letter names (many equal keys
+// in no order), a note on every third.
+inline Op Appended(uint64_t seed, int32_t j)
+{
+    std::mt19937_64 random(seed * 7919u + static_cast<uint64_t>(j));
+    Op op;
+    op.Id = 100000 + j;
+    for (int i = 0; i < 2; ++i)
+        op.Value.Name += static_cast<char>('a' + random() % 26);
+    op.Value.Qty = static_cast<int32_t>(random() % 1000);
+    if (j % 3 == 0)
+        op.Value.Note = "appended note " + std::to_string(j);
+    return op;
 }
 
 // The model after transactions 1 .. k of a run.

@@ -639,3 +639,100 @@ TEST_F(TableRecords, ADamagedUniqueIndexIsRepairedAndStillRefusesDuplicates)
     EXPECT_EQ(Insert(*items, "n11", 1, "x"), 11) << Message(session);
     EXPECT_TRUE(IndexesMatchRecords(*items));
 }
+
+// Keys held back while appending under one write lock end in the indexes as
+// if inserted with each record: the same keys in the same order, count and
+// state byte, with many equal keys arriving out of order, records refused
+// in between, a read of the index while keys wait and a flush half way.
+TEST_F(TableRecords, KeysHeldBackWhileAppendingEndAsIfInsertedWithEachRecord)
+{
+    // Per index: its name, count, state byte and keys in order.
+    using Snapshot = std::vector<std::string>;
+    TVlxIndexFile* byQty = nullptr;
+    for (int32_t slot = items->GetFirstIndexSlot(); slot <= items->GetLastIndexSlot(); ++slot)
+        if (items->GetIndex(slot)->IndexName == "byQty")
+            byQty = items->GetIndex(slot);
+    ASSERT_NE(byQty, nullptr);
+    auto append = [&](bool deferred) {
+        Snapshot snapshot;
+        EXPECT_EQ(items->EmptyTable(), 0) << Message(session);
+        EXPECT_EQ(items->BeginWrite(), 0);
+        if (deferred) {
+            EXPECT_TRUE(items->BeginDeferredKeys());
+        }
+        int32_t stored = 0;
+        for (int32_t i = 1; i <= 400; ++i) {
+            // Every 50th repeats a unique name and is refused.
+            const std::string name = i % 50 == 0 ? "n1" : "n" + std::to_string(i);
+            const int32_t result = Insert(*items, name, (i * 7919) % 97, "note");
+            if (i % 50 == 0) {
+                EXPECT_EQ(result, -30) << i;
+            } else {
+                EXPECT_EQ(result, ++stored) << i << ": " << Message(session);
+            }
+            if (i == 120) {
+                // The index read while its keys wait finds all of them.
+                std::vector<uint8_t> key(static_cast<size_t>(byQty->KeyBufferSize()), 0);
+                int32_t found = 0;
+                for (int32_t at = byQty->FindFirst(key.data()); at == 0; at = byQty->FindNext(key.data()))
+                    ++found;
+                EXPECT_EQ(found, stored);
+            }
+            if (i == 250) {
+                EXPECT_EQ(items->Flush(), 0) << Message(session);
+            }
+        }
+        if (deferred) {
+            EXPECT_EQ(items->EndDeferredKeys(), 0) << Message(session);
+        }
+        items->EndWrite();
+        EXPECT_EQ(items->GetRecordCount(), stored);
+        EXPECT_TRUE(IndexesMatchRecords(*items));
+        for (int32_t slot = items->GetFirstIndexSlot(); slot <= items->GetLastIndexSlot(); ++slot) {
+            if (!items->EnsureIndexOpen(slot))
+                continue;
+            TVlxIndexFile* index = items->GetIndex(slot);
+            snapshot.push_back(index->IndexName + " " + std::to_string(index->EntryCount()) + " "
+                               + std::to_string(index->StateByte()));
+            std::string key(static_cast<size_t>(index->KeyBufferSize()), '\0');
+            auto* bytes = reinterpret_cast<uint8_t*>(key.data());
+            for (int32_t at = index->FindFirst(bytes); at == 0; at = index->FindNext(bytes))
+                snapshot.push_back(key);
+        }
+        return snapshot;
+    };
+    const Snapshot held = append(true);
+    const Snapshot each = append(false);
+    EXPECT_EQ(held.size(), each.size());
+    EXPECT_TRUE(held == each);
+    EXPECT_TRUE(std::find(held.begin(), held.end(), "byQty 392 0") != held.end());
+}
+
+// A record refused by an index after the keys of indexes before it were
+// held back takes those keys back: the indexes hold the stored records' keys.
+TEST_F(TableRecords, ARecordRefusedAfterItsKeysWereHeldBackTakesThemBack)
+{
+    // A unique index after those that hold keys back.
+    const int32_t unique = items->CreateIndex("nameAgain", "Name", nullptr, 0, true);
+    ASSERT_GE(unique, 0) << Message(session);
+    ASSERT_EQ(items->BeginWrite(), 0);
+    ASSERT_TRUE(items->BeginDeferredKeys());
+    int32_t heldBack = 0;
+    for (int32_t slot = items->GetFirstIndexSlot(); slot < unique; ++slot)
+        heldBack += items->GetIndex(slot)->IsUnique() ? 0 : 1;
+    ASSERT_GT(heldBack, 0);
+    // The unique tree may not grow a second level: once its root is full,
+    // the next record is refused by it.
+    items->GetIndex(unique)->Tree().SetHeightLimit(1);
+    int32_t refused = 0;
+    for (int32_t i = 1; i <= 2000 && refused == 0; ++i)
+        if (Insert(*items, "n" + std::to_string(i), i % 7, "note") < 0)
+            refused = i;
+    items->GetIndex(unique)->Tree().SetHeightLimit(TVlxBTree::MaxHeight);
+    EXPECT_GT(refused, 1);
+    EXPECT_EQ(items->GetRecordCount(), refused - 1);
+    EXPECT_EQ(items->Flush(), 0) << Message(session);
+    EXPECT_EQ(items->EndDeferredKeys(), 0);
+    items->EndWrite();
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+}

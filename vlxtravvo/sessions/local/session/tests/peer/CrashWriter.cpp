@@ -22,6 +22,12 @@
 //       prints "writes <n>" and ends without closing anything: the
 //       database is closed while the program ends (its files are flushed
 //       then, not before: the idle release is off)
+//   crash_writer append <db> <seed> <count> <budget>
+//       appends records 1 .. count (Appended) outside a transaction under
+//       one write lock, holding the keys of the indexes that allow equal
+//       keys back, flushing whenever `budget` bytes wait; prints
+//       "open <writes>", "done <writes>" once the last flush returned, and
+//       "closed"
 //   crash_writer check <db> <scratch folder>
 //       opens the database (which recovers what a killed writer left) and
 //       prints "rows <n> <digest>", a line "fault <text>" per index or
@@ -165,6 +171,19 @@ void Run(TVlxLocalSession* session, TVlxTable* table, uint64_t seed, int32_t fro
     }
 }
 
+void Append(TVlxLocalSession* session, TVlxTable* table, uint64_t seed, int32_t count)
+{
+    Writer writer(session, table);
+    if (table->BeginWrite() != 0 || !table->BeginDeferredKeys())
+        Fail("hold keys back", session);
+    for (int32_t j = 1; j <= count; ++j)
+        writer.Apply(Appended(seed, j));
+    if (table->EndDeferredKeys() != 0 || table->Flush() != 0)
+        Fail("flush", session);
+    std::cout << "done " << FileWriteSeam::Count() << std::endl;
+    table->EndWrite();
+}
+
 void Create(const std::string& db, uint64_t seed, int32_t count, int32_t maxOps)
 {
     TVlxLocalSession* session = NewSession(db);
@@ -248,6 +267,19 @@ int main(int argc, char** argv)
         std::cout << "closed" << std::endl;
         return 0;
     }
+    if (args.size() >= 5 && args[0] == "append") {
+        // Every write release flushes once the budget is reached.
+        TVlxTable::EarlyReleaseChance = 1;
+        TVlxTable::FlushBudget = number(4);
+        TVlxLocalSession* session = NewSession(args[1]);
+        TVlxTable* table = OpenStock(session);
+        std::cout << "open " << FileWriteSeam::Count() << std::endl;
+        Append(session, table, static_cast<uint64_t>(number(2)), static_cast<int32_t>(number(3)));
+        if (session->CloseDatabase() != 0)
+            Fail("close", session);
+        std::cout << "closed" << std::endl;
+        return 0;
+    }
     if (args.size() >= 4 && args[0] == "leave") {
         TVlxLocalSession* session = NewSession(args[1]);
         session->GetUnlockThread()->Terminate();
@@ -266,6 +298,6 @@ int main(int argc, char** argv)
         Check(args[1], args[2]);
         return 0;
     }
-    std::cerr << "usage: crash_writer create|run|check ...\n";
+    std::cerr << "usage: crash_writer create|run|append|leave|check ...\n";
     return 1;
 }

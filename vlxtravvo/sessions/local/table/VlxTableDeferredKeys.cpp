@@ -1,0 +1,160 @@
+// Keys held back while a session appends many records under one write lock:
+// the keys of the indexes that allow equal keys wait in memory and go into
+// their trees sorted (an empty tree is filled bottom-up), so that each
+// insert no longer searches a large tree in the records' random key order.
+//
+// The waiting keys always go in before the files are flushed (a flush then
+// carries records and keys together, as before), before any other use of
+// their index (the index file calls back), and when the mode or the write
+// lock ends. A record that does not get in takes its key back. Unique
+// indexes still take each key with its record, so a record that would
+// repeat a unique key is refused at once.
+#include "VlxTable.h"
+
+#include "VlxIndexFile.h"
+#include "VlxKeyOrder.h"
+#include "VlxKeySorter.h"
+#include "kxByteOrder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <utility>
+
+namespace {
+// Waiting keys put in one by one rather than sorted.
+constexpr int32_t kFewKeys = 8;
+} // namespace
+
+bool TVlxTable::BeginDeferredKeys()
+{
+    TVlxTableSection section(*this);
+    if (keysDeferred_)
+        return true;
+    if (writeCount_ == 0 || replaying_ || InTransaction() || (GetOpenMode() & kModeWriteThrough) != 0)
+        return false;
+    deferredKeys_.clear();
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
+        if (!EnsureIndexOpen(slot))
+            continue;
+        TVlxIndexFile* index = GetIndex(slot);
+        // New-form trees only: their node count cannot run out before the
+        // record numbers do, so keys put in later fail only with the file.
+        if (!index->IsUnique() && index->GetLevel() >= 4 && !index->ReadOnly)
+            deferredKeys_.push_back({index, {}});
+    }
+    keysDeferred_ = !deferredKeys_.empty();
+    return keysDeferred_;
+}
+
+int32_t TVlxTable::EndDeferredKeys()
+{
+    TVlxTableSection section(*this);
+    const int32_t result = InsertDeferredKeys();
+    keysDeferred_ = false;
+    deferredKeys_.clear();
+    return result;
+}
+
+TVlxTable::TDeferredKeys* TVlxTable::DeferredKeysOf(const TVlxIndexFile& index)
+{
+    for (TDeferredKeys& waiting : deferredKeys_)
+        if (waiting.Index == &index)
+            return &waiting;
+    return nullptr;
+}
+
+bool TVlxTable::DeferKey(TVlxIndexFile& index, const uint8_t* key)
+{
+    if (!keysDeferred_)
+        return false;
+    TDeferredKeys* waiting = DeferredKeysOf(index);
+    if (waiting == nullptr)
+        return false;
+    if (waiting->Keys.empty())
+        index.SetPendingFunc(InsertPendingKeys, this);
+    waiting->Keys.insert(waiting->Keys.end(), key, key + index.KeyBufferSize());
+    return true;
+}
+
+bool TVlxTable::TakeBackDeferredKey(const TVlxIndexFile& index, int32_t recordNo)
+{
+    TDeferredKeys* waiting = keysDeferred_ ? DeferredKeysOf(index) : nullptr;
+    const auto size = static_cast<size_t>(index.KeyBufferSize());
+    if (waiting == nullptr || waiting->Keys.size() < size)
+        return false;
+    // The key of the record that did not get in came last.
+    if (kxLE::GetI32(waiting->Keys.data() + waiting->Keys.size() - size) != recordNo)
+        return false;
+    waiting->Keys.resize(waiting->Keys.size() - size);
+    if (waiting->Keys.empty())
+        waiting->Index->SetPendingFunc(nullptr, nullptr);
+    return true;
+}
+
+int32_t TVlxTable::InsertDeferredKeys()
+{
+    int32_t result = 0;
+    for (TDeferredKeys& waiting : deferredKeys_) {
+        const int32_t inserted = InsertDeferredKeys(waiting);
+        if (result == 0)
+            result = inserted;
+    }
+    return result;
+}
+
+int32_t TVlxTable::InsertDeferredKeys(TDeferredKeys& waiting)
+{
+    if (waiting.Keys.empty())
+        return 0;
+    TVlxIndexFile& index = *waiting.Index;
+    index.SetPendingFunc(nullptr, nullptr);
+    const int32_t size = index.KeyBufferSize();
+    const auto count = static_cast<int32_t>(waiting.Keys.size() / static_cast<size_t>(size));
+    int32_t result = 0;
+    try {
+        if (count <= kFewKeys) {
+            // Called for again and again (a lookup between records): the
+            // sort would cost more than it saves.
+            for (int32_t i = 0; i < count && result == 0; ++i)
+                result = index.AddKey(waiting.Keys.data() + static_cast<size_t>(i) * static_cast<size_t>(size));
+            waiting.Keys.clear();
+            return result == 0 ? 0 : LoseDeferredKeys(index);
+        }
+        // One run in memory: the flush budget bounds the waiting keys.
+        TVlxKeyOrder order(*this, index.KeyDescription().data());
+        order.SkipSharedTextUnits(order.SharedTextUnits(waiting.Keys.data(), static_cast<size_t>(count),
+                                                        static_cast<size_t>(size)));
+        TVlxKeySorter keys(order, size, std::numeric_limits<size_t>::max());
+        keys.Adopt(std::move(waiting.Keys));
+        keys.Finish();
+        result = index.AddSortedKeys(count, [&keys]() { return keys.Next(); });
+    } catch (const std::exception&) {
+        result = -4;
+    }
+    waiting.Keys.clear();
+    return result == 0 ? 0 : LoseDeferredKeys(index);
+}
+
+int32_t TVlxTable::LoseDeferredKeys(const TVlxIndexFile& index)
+{
+    // Records of the cache now lack keys: they must not reach the files.
+    deferredKeysLost_ = true;
+    return Fail(4, index.IndexName);
+}
+
+int32_t TVlxTable::InsertPendingKeys(void* table, TVlxIndexFile& index)
+{
+    auto* self = static_cast<TVlxTable*>(table);
+    TDeferredKeys* waiting = self->DeferredKeysOf(index);
+    return waiting != nullptr ? self->InsertDeferredKeys(*waiting) : 0;
+}
+
+int64_t TVlxTable::DeferredKeyBytes() const
+{
+    int64_t bytes = 0;
+    for (const TDeferredKeys& waiting : deferredKeys_)
+        bytes += static_cast<int64_t>(waiting.Keys.size());
+    return bytes;
+}
