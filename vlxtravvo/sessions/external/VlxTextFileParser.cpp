@@ -18,6 +18,7 @@ void TTextFileParser::OpenFile()
 {
     file_.reset();
     file_ = std::make_unique<TExtFile>(FileName, writing_ != 0);
+    zeroFreeEnd_ = 0;
     if (writing_ == 0)
         NextChar();
 }
@@ -85,8 +86,20 @@ void TTextFileParser::TakeBytes(std::string& value, const uint8_t* bytes, size_t
         return;
     const size_t from = value.size();
     value.append(reinterpret_cast<const char*>(bytes), n);
+    // A byte 0 reads as a blank.  The buffer's unread bytes are searched for
+    // one up to the first found, once: the runs before it need no search.
+    const int64_t at = file_->Position();
+    const int64_t end = at + static_cast<int64_t>(n);
+    if (end > zeroFreeEnd_) {
+        size_t available = 0;
+        file_->Unread(available);
+        const void* zero = std::memchr(bytes, 0, available);
+        zeroFreeEnd_ = at + (zero == nullptr ? static_cast<int64_t>(available)
+                                             : static_cast<const uint8_t*>(zero) - bytes);
+    }
     file_->Consume(n);
-    // A byte 0 reads as a blank.
+    if (end <= zeroFreeEnd_)
+        return;
     char* rest = value.data() + from;
     size_t left = n;
     while (left > 0) {
@@ -213,6 +226,7 @@ void TTextFileParser::Rewind()
     if (!file_)
         return;
     file_->Rewind();
+    zeroFreeEnd_ = 0;
     NextChar();
 }
 

@@ -98,7 +98,8 @@ private:
     template <typename Stop> void TakeRun(std::string& value, Stop stop);
     // TakeRun up to the first stop byte.
     void TakeRunTo(std::string& value, char stop);
-    // The n bytes into the value (a byte 0 as a blank), handed out.
+    // The n bytes into the value (a byte 0 as a blank), handed out; bytes:
+    // the buffer's unread bytes (TExtFile::Unread).
     void TakeBytes(std::string& value, const uint8_t* bytes, size_t n);
     void ReadQuoted(std::string& value);
     void ReadPlain(std::string& value);
@@ -118,6 +119,9 @@ private:
     // 0 at the end of the file.
     char current_ = 0;
     uint8_t lastResult_ = rlRow;
+    // Reading: the file holds no byte 0 from the last search's start (at or
+    // before the unread bytes) up to this position.
+    int64_t zeroFreeEnd_ = 0;
     std::unique_ptr<TExtFile> file_;
     std::string out_;
 };

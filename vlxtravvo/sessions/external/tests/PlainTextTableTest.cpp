@@ -203,7 +203,8 @@ TEST(PlainTextTableTest, ReadingGrammar)
 }
 
 // Quoted values read the same wherever the file's read buffer (64 KiB)
-// ends: in a run, on a doubled quote, on the closing quote, on a byte 0.
+// ends: in a run, on a doubled quote, on the closing quote, on a byte 0;
+// and a byte 0 far into the file still reads as a blank.
 TEST(PlainTextTableTest, QuotedValuesAcrossTheReadBuffersEnd)
 {
     TempDir dir;
@@ -220,6 +221,16 @@ TEST(PlainTextTableTest, QuotedValuesAcrossTheReadBuffersEnd)
         expected.push_back({"open\""});
         ASSERT_EQ(ReadBytesAsRows(dir, bytes, {}), expected) << lead;
     }
+    // Bytes 0 only far past the first buffer, in a plain and a quoted value.
+    std::string bytes;
+    Rows expected;
+    while (bytes.size() < 150000) {
+        bytes += "\"abc\",d\r\n";
+        expected.push_back({"abc", "d"});
+    }
+    bytes += std::string("x\0y,\"\0z\"\r\n", 10);
+    expected.push_back({"x y", " z"});
+    EXPECT_EQ(ReadBytesAsRows(dir, bytes, {}), expected);
 }
 
 TEST(PlainTextTableTest, ColumnsComeFromTheNameRowOrTheFirstLine)
