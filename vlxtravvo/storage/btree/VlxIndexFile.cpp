@@ -137,6 +137,14 @@ void TVlxIndexFile::SetPendingFunc(TPendingFunc pending, void* userData)
     pendingData_ = userData;
 }
 
+int32_t TVlxIndexFile::TreeFailure(int32_t damageCode)
+{
+    const int16_t state = tree_->GetErrorState();
+    if (state == TVlxBTree::esDamaged && error_)
+        error_(errorData_, damageCode, IndexName);
+    return state != 0 ? -state : -TVlxBTree::esDamaged;
+}
+
 int32_t TVlxIndexFile::TakePending()
 {
     if (pending_ == nullptr)
@@ -407,12 +415,8 @@ int32_t TVlxIndexFile::LoadKeys(int32_t count, const std::function<const uint8_t
             break;
     if (result == 0)
         result = tree_->EndLoad();
-    if (result == 2) {
-        const int16_t state = tree_->GetErrorState();
-        if (state == TVlxBTree::esDamaged && error_)
-            error_(errorData_, 90, IndexName);
-        result = state != 0 ? -state : -TVlxBTree::esDamaged;
-    }
+    if (result == 2)
+        result = TreeFailure(90);
     if (release_)
         release_(releaseData_, false);
     if (result == 0 && count > 0)
@@ -465,12 +469,8 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write)
         result = tree_->FindNearest(key);
         break;
     }
-    if (result == 2) {
-        const int16_t state = tree_->GetErrorState();
-        if (state == TVlxBTree::esDamaged && error_)
-            error_(errorData_, changes ? 90 : 91, IndexName);
-        result = state != 0 ? -state : -TVlxBTree::esDamaged;
-    }
+    if (result == 2)
+        result = TreeFailure(changes ? 90 : 91);
     if (release_)
         release_(releaseData_, write);
     if (result == 0 && changes) {
@@ -530,12 +530,8 @@ int32_t TVlxIndexFile::AddSortedKeys(int32_t count, const std::function<const ui
     }
     if (tree_->CompareByte != state)
         WriteState(tree_->CompareByte);
-    if (result == 2) {
-        const int16_t error = tree_->GetErrorState();
-        if (error == TVlxBTree::esDamaged && error_)
-            error_(errorData_, 90, IndexName);
-        result = error != 0 ? -error : -TVlxBTree::esDamaged;
-    }
+    if (result == 2)
+        result = TreeFailure(90);
     if (release_)
         release_(releaseData_, false);
     if (added > 0)

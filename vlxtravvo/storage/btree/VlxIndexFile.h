@@ -153,6 +153,9 @@ private:
     void WriteCount(int32_t value);
     void WriteState(uint8_t value);
     int32_t Run(Op op, uint8_t* key, bool write);
+    // After a tree operation that answered 2: the negated error state, a
+    // damaged tree reported with the code given.
+    int32_t TreeFailure(int32_t damageCode);
     // Calls the pending function, if set: 0 or its failure.
     int32_t TakePending();
 
