@@ -94,8 +94,9 @@ TEST(ChildProgram, AProgramThatEndsAtOnceIsWaitedForLikeAnyOther)
                                              round % 2 == 0 ? &output : nullptr);
         EXPECT_EQ(run.end, ChildRun::Exited) << round;
         EXPECT_EQ(run.exitCode, 4) << round;
-        if (round % 2 == 0)
+        if (round % 2 == 0) {
             EXPECT_EQ(output, "x") << round;
+        }
     }
 }
 

@@ -382,6 +382,13 @@ int32_t TVlxIndexFile::Flush()
     return -tree_->GetErrorState();
 }
 
+int32_t TVlxIndexFile::GetKeyPosition(const uint8_t* key)
+{
+    if (!open_ || TakePending() < 0)
+        return 0;
+    return tree_->GetKeyPosition(key);
+}
+
 int32_t TVlxIndexFile::EmptyIndex()
 {
     if (!open_ && Open() != 0)

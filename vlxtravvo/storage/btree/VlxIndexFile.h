@@ -94,6 +94,9 @@ public:
     int32_t FindNext(uint8_t* key);
     int32_t FindPrior(uint8_t* key);
     int32_t FindNearest(uint8_t* key);
+    // The key's position in the tree (TVlxBTree::GetKeyPosition), counting
+    // keys that still wait to go in; 0 for an empty tree or an error.
+    int32_t GetKeyPosition(const uint8_t* key);
     int32_t EmptyIndex();
     // Fills the empty index bottom-up from count keys in ascending order,
     // each handed out by next (TVlxBTree::BeginLoad), with read access like

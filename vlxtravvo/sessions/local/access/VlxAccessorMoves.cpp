@@ -446,7 +446,7 @@ int32_t TVlxAccessor::GetPosition()
         if (index == nullptr || relation_->BeginRead() < 0)
             break;
         if (relation_->EnsureIndexOpen(indexNo_)) {
-            const int32_t found = index->Tree().GetKeyPosition(currentKey_.data());
+            const int32_t found = index->GetKeyPosition(currentKey_.data());
             if (found > 0)
                 position_ = found;
         }

@@ -643,7 +643,8 @@ TEST_F(TableRecords, ADamagedUniqueIndexIsRepairedAndStillRefusesDuplicates)
 // Keys held back while appending under one write lock end in the indexes as
 // if inserted with each record: the same keys in the same order, count and
 // state byte, with many equal keys arriving out of order, records refused
-// in between, a read of the index while keys wait and a flush half way.
+// in between, a read of the index (or of a key's position in it) while keys
+// wait and a flush half way.
 TEST_F(TableRecords, KeysHeldBackWhileAppendingEndAsIfInsertedWithEachRecord)
 {
     // Per index: its name, count, state byte and keys in order.
@@ -673,6 +674,7 @@ TEST_F(TableRecords, KeysHeldBackWhileAppendingEndAsIfInsertedWithEachRecord)
             if (i == 120) {
                 // The index read while its keys wait finds all of them.
                 std::vector<uint8_t> key(static_cast<size_t>(byQty->KeyBufferSize()), 0);
+                snapshot.push_back("position " + std::to_string(byQty->GetKeyPosition(key.data())));
                 int32_t found = 0;
                 for (int32_t at = byQty->FindFirst(key.data()); at == 0; at = byQty->FindNext(key.data()))
                     ++found;
