@@ -184,6 +184,7 @@ int32_t TVlxBTree::OpenFile(const std::string& fileName, bool readOnly, bool exc
 
 void TVlxBTree::Close()
 {
+    stepNode_ = 0;
     for (auto& slot : path_) {
         slot.Site.reset();
         slot.Node = 0;
@@ -245,6 +246,7 @@ void TVlxBTree::Reopen()
 
 void TVlxBTree::Clear()
 {
+    stepNode_ = 0;
     Guarded([&] {
         for (auto& slot : path_) {
             if (slot.Site)

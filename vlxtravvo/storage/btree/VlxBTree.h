@@ -209,6 +209,13 @@ private:
     int32_t DescendLast(int32_t level, int32_t node);
     // The next key after the path's position at the level, climbing.
     bool ClimbNext(int32_t level, uint8_t* key);
+    // Remembers that the key just found stands in the leaf of the slot at
+    // the position, as long as nothing of the file changes.
+    void NoteStep(int32_t slot, int32_t pos);
+    // FindNext without a search from the root: when the key is the one found
+    // last, the file has not changed since, and a key follows it in the same
+    // leaf, that key is the next one.
+    bool StepInLeaf(uint8_t* key);
     bool ClimbPrior(int32_t level, uint8_t* key);
 
     // Insert and delete steps.
@@ -249,5 +256,11 @@ private:
     std::vector<LoadLevel> load_; // leaves first
     // The path ends at the leaf the last key of a run went into.
     bool runLeaf_ = false;
+    // The leaf and position of the key a find answered last, and the file's
+    // change count then (stepNode_ 0: none).
+    int32_t stepSlot_ = 0;
+    int32_t stepNode_ = 0;
+    int32_t stepPos_ = 0;
+    uint32_t stepChanges_ = 0;
     int32_t loadNextNode_ = 2;
 };

@@ -30,8 +30,32 @@ bool TVlxBTree::ClimbPrior(int32_t level, uint8_t* key)
     return false;
 }
 
+void TVlxBTree::NoteStep(int32_t slot, int32_t pos)
+{
+    stepSlot_ = slot;
+    stepNode_ = path_[slot].Node;
+    stepPos_ = pos;
+    stepChanges_ = storage_->ChangeCount();
+}
+
+bool TVlxBTree::StepInLeaf(uint8_t* key)
+{
+    if (stepNode_ == 0 || stepChanges_ != storage_->ChangeCount())
+        return false;
+    const TVlxStoragePageSite* site = path_[stepSlot_].Site.get();
+    if (!site || site->PageNo() != stepNode_ || !site->Page() || site->Page()->IsStale())
+        return false;
+    const uint8_t* data = path_[stepSlot_].Site->Data();
+    if (stepPos_ >= Count(data) || std::memcmp(Key(data, stepPos_), key, size_t(keySize_)) != 0)
+        return false;
+    ++stepPos_;
+    std::memcpy(key, Key(data, stepPos_), size_t(keySize_));
+    return true;
+}
+
 int32_t TVlxBTree::FindFirst(uint8_t* key)
 {
+    stepNode_ = 0;
     return Guarded([&]() -> int32_t {
         if (Height() == 0)
             return 2;
@@ -39,6 +63,7 @@ int32_t TVlxBTree::FindFirst(uint8_t* key)
             return 1;
         const int32_t leaf = DescendFirst(1, 1);
         std::memcpy(key, Key(Data(leaf), 1), size_t(keySize_));
+        NoteStep(leaf, 1);
         return 0;
     });
 }
@@ -59,6 +84,9 @@ int32_t TVlxBTree::FindLast(uint8_t* key)
 
 int32_t TVlxBTree::FindNext(uint8_t* key)
 {
+    if (StepInLeaf(key))
+        return 0;
+    stepNode_ = 0;
     return Guarded([&]() -> int32_t {
         const int32_t height = Height();
         const int32_t found = height == 0 ? 0 : Search(key);
@@ -69,10 +97,12 @@ int32_t TVlxBTree::FindNext(uint8_t* key)
         if (found < height) {
             const int32_t leaf = DescendFirst(found + 1, Child(data, pos));
             std::memcpy(key, Key(Data(leaf), 1), size_t(keySize_));
+            NoteStep(leaf, 1);
             return 0;
         }
         if (pos < Count(data)) {
             std::memcpy(key, Key(data, pos + 1), size_t(keySize_));
+            NoteStep(found, pos + 1);
             return 0;
         }
         return ClimbNext(found - 1, key) ? 0 : 1;
@@ -104,6 +134,7 @@ int32_t TVlxBTree::FindPrior(uint8_t* key)
 
 int32_t TVlxBTree::FindNearest(uint8_t* key)
 {
+    stepNode_ = 0;
     return Guarded([&]() -> int32_t {
         const int32_t height = Height();
         if (height == 0)
@@ -111,6 +142,8 @@ int32_t TVlxBTree::FindNearest(uint8_t* key)
         const int32_t found = Search(key);
         if (found != 0) {
             std::memcpy(key, Key(Data(found), path_[found].Pos), size_t(keySize_));
+            if (found == height)
+                NoteStep(found, path_[found].Pos);
             return 0;
         }
         const uint8_t* leaf = Data(height);
@@ -120,6 +153,7 @@ int32_t TVlxBTree::FindNearest(uint8_t* key)
             return 1;
         if (pos < count) {
             std::memcpy(key, Key(leaf, pos + 1), size_t(keySize_));
+            NoteStep(height, pos + 1);
             return 0;
         }
         // Past the leaf's last entry: the key after it, if any; otherwise

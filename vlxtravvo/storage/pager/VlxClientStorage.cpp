@@ -93,9 +93,10 @@ void TVlxClientStorage::CreateFile()
     const int32_t storageNo = manager_->CreateStorage(fileSystem_, FileName);
     TCriticalSectionGuard guard(manager_->Lock());
     storageNo_ = storageNo;
+    storageRef_ = &manager_->Storage(storageNo_);
     if (pageSize_ == 0)
         pageSize_ = fileSystem_->GetBlockSize();
-    manager_->Storage(storageNo_).StoragePageSize = pageSize_;
+    storageRef_->StoragePageSize = pageSize_;
     ownSite_ = std::make_unique<TVlxStoragePageSite>(*this);
 }
 
@@ -105,7 +106,8 @@ TVlxStoragePageSite* TVlxClientStorage::Open(bool readOnly, bool exclusive)
     const int32_t storageNo = manager_->OpenStorage(fileSystem_, FileName, readOnly, exclusive);
     TCriticalSectionGuard guard(manager_->Lock());
     storageNo_ = storageNo;
-    AdoptPageSize(manager_->Storage(storageNo_));
+    storageRef_ = &manager_->Storage(storageNo_);
+    AdoptPageSize(*storageRef_);
     ownSite_ = std::make_unique<TVlxStoragePageSite>(*this);
     return ownSite_.get();
 }
@@ -127,6 +129,7 @@ void TVlxClientStorage::Close()
     DetachSites();
     const int32_t storageNo = storageNo_;
     storageNo_ = 0;
+    storageRef_ = nullptr;
     manager_->ReleaseStorage(storageNo);
 }
 

@@ -120,6 +120,7 @@ void TVlxPageManager::ReloadPage(TVlxStorage& storage, TVlxStoragePage& page)
 {
     ReadPage(storage, page, "Reloading tile");
     page.State = TVlxStoragePage::Clean;
+    storage.NoteChange();
 }
 
 void TVlxPageManager::SetDirty(TVlxStorage& storage, TVlxStoragePage& page, int32_t clientNumber)
@@ -130,6 +131,7 @@ void TVlxPageManager::SetDirty(TVlxStorage& storage, TVlxStoragePage& page, int3
     }
     // A dirty state is positive whatever the client's number.
     page.State = clientNumber > 0 ? clientNumber : 1;
+    storage.NoteChange();
     // A tile that runs past the end of a foreign file (its length not a
     // multiple of the tile) is written whole: the file grows to hold it.
     Cover(storage, page.Position + page.Size);
@@ -187,11 +189,13 @@ void TVlxPageManager::PruneDirtyList(TVlxStorage& storage)
 
 void TVlxPageManager::ReleaseAllSweep(TVlxStorage& storage)
 {
+    storage.NoteChange();
     Sweep(storage, [](TVlxStoragePage&) { return true; });
 }
 
 void TVlxPageManager::RefreshSweep(TVlxStorage& storage)
 {
+    storage.NoteChange();
     Sweep(storage, [](TVlxStoragePage& page) {
         if (page.PinCount == 0)
             return true;
@@ -202,6 +206,7 @@ void TVlxPageManager::RefreshSweep(TVlxStorage& storage)
 
 void TVlxPageManager::DiscardSweep(TVlxStorage& storage)
 {
+    storage.NoteChange();
     Sweep(storage, [](TVlxStoragePage& page) {
         if (!page.IsDirty())
             return false;
@@ -214,6 +219,7 @@ void TVlxPageManager::DiscardSweep(TVlxStorage& storage)
 
 void TVlxPageManager::TruncateSweep(TVlxStorage& storage, int32_t blockCount)
 {
+    storage.NoteChange();
     // Pages past the new end go; a pinned one stays stale until its site
     // moves, and is never written. A page across the new end stays: flushing
     // writes only its part before the end.
@@ -278,6 +284,7 @@ void TVlxPageManager::ForgetFile(TkxFileSystem* fileSystem, const std::string& n
     for (auto& storage : storages_) {
         if (!storage || storage->FileSystem != fileSystem || storage->Key != key)
             continue;
+        storage->NoteChange();
         Sweep(*storage, [](TVlxStoragePage& page) {
             if (page.IsDirty())
                 return false;

@@ -25,6 +25,7 @@
 #include "SysFormat.h"
 #include "kxFileSystem.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -88,6 +89,12 @@ public:
     int32_t CachedPages = 0;
     // Pages with unwritten changes, oldest first.
     std::vector<TVlxStoragePage*> DirtyList;
+    // Counts up whenever a cached page of the file may hold other bytes than
+    // before: a page marked changed, read again, made stale or dropped for a
+    // refresh, a discard, a truncation or a forgotten file. Written under the
+    // manager's lock; readers that hold the file's own lock read it without.
+    std::atomic<uint32_t> Changes{0};
+    void NoteChange() { Changes.store(Changes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 
     // The bytes of one cached page: the block size when the storage page
     // size divides it, else the storage page size.
@@ -252,6 +259,11 @@ public:
     int32_t ClientNumber() const { return clientNumber_; }
     int32_t StorageNo() const { return storageNo_; }
     TVlxStoragePageSite* OwnSite() const { return ownSite_.get(); }
+    // The storage's change count (see TVlxStorage::Changes); 0 when not open.
+    uint32_t ChangeCount() const
+    {
+        return storageRef_ ? storageRef_->Changes.load(std::memory_order_relaxed) : 0;
+    }
 
 private:
     friend class TVlxStoragePageSite;
@@ -265,6 +277,7 @@ private:
     int32_t pageSize_ = 0;
     int32_t clientNumber_;
     int32_t storageNo_ = 0;
+    TVlxStorage* storageRef_ = nullptr; // the open storage (its counter is read without the lock)
     std::unique_ptr<TVlxStoragePageSite> ownSite_;
     std::set<TVlxStoragePageSite*> sites_; // every site on this client
 };

@@ -4,6 +4,9 @@
 
 #include <random>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace btreetest;
 
 namespace {
@@ -160,6 +163,122 @@ TEST_P(BTreeModelTest, RunsOfAscendingKeysMakeTheTreeSingleInsertsMake)
     EXPECT_EQ(runs.GetHeight(), single.GetHeight());
     EXPECT_EQ(runs.GetNodeCount(), single.GetNodeCount());
     EXPECT_GE(runs.GetHeight(), 3);
+}
+
+// A walk by FindNext (which steps inside the leaf it stands on while the
+// file is unchanged) sees every change made between two of its steps: keys
+// put in or taken out right after it through the walking tree or through a
+// second tree on the same file, a cleared and refilled tree, a closed and
+// reopened one, and another process's insert once the file is refreshed.
+TEST_P(BTreeModelTest, WalksByFindNextSeeChangesMadeBetweenSteps)
+{
+    const int16_t level = GetParam();
+    const int32_t keySize = 8;
+    TVlxBTree tree(folder_.NewStorage());
+    tree.SetLevel(level);
+    tree.CreateFile("walk.ind", 256, keySize);
+    ASSERT_EQ(tree.GetErrorState(), 0);
+    std::set<Key> model;
+    for (uint64_t n = 0; n < 40000; n += 4) {
+        const Key key = NumberKey(n, keySize);
+        ASSERT_EQ(tree.Insert(key.data()), 0);
+        model.insert(key);
+    }
+    ASSERT_GE(tree.GetHeight(), 3);
+    tree.Flush();
+    TVlxBTree other(folder_.NewStorage(2));
+    other.SetLevel(level);
+    ASSERT_EQ(other.OpenFile("walk.ind", false, false), 0);
+
+    std::mt19937 random(uint32_t(77 + level));
+    Key buffer(keySize, 0);
+    ASSERT_EQ(tree.FindFirst(buffer.data()), 0);
+    Key current = buffer;
+    int32_t steps = 0;
+    for (;;) {
+        ASSERT_EQ(buffer, current);
+        auto after = std::next(model.find(current));
+        // Between the steps: a change right after the current key, now and
+        // then, by either tree.
+        TVlxBTree& changer = random() % 2 ? tree : other;
+        switch (random() % 8) {
+        case 0: { // a key between the current one and the next
+            uint64_t value = 0;
+            for (uint8_t byte : current)
+                value = value << 8 | byte;
+            const Key inserted = NumberKey(value + 1, keySize);
+            if (model.insert(inserted).second) {
+                ASSERT_EQ(changer.Insert(inserted.data()), 0);
+            }
+            break;
+        }
+        case 1: // the next key goes
+            if (after != model.end()) {
+                ASSERT_EQ(changer.Delete(after->data()), 0);
+                model.erase(after);
+            }
+            break;
+        default:
+            break;
+        }
+        after = std::next(model.find(current));
+        const int32_t result = tree.FindNext(buffer.data());
+        if (after == model.end()) {
+            ASSERT_EQ(result, 1);
+            break;
+        }
+        ASSERT_EQ(result, 0) << "step " << steps;
+        ASSERT_EQ(buffer, *after) << "step " << steps;
+        current = buffer;
+        ++steps;
+    }
+    EXPECT_GT(steps, 9000);
+
+    // Cleared and refilled between two steps: the step finds the new keys.
+    ASSERT_EQ(tree.FindFirst(buffer.data()), 0);
+    tree.Clear();
+    for (uint64_t n = 0; n < 20000; n += 2)
+        ASSERT_EQ(tree.Insert(NumberKey(n, keySize).data()), 0);
+    ASSERT_EQ(tree.FindNext(buffer.data()), 0);
+    EXPECT_EQ(buffer, NumberKey(2, keySize));
+
+    // Another process puts a key right after the current one; this one sees
+    // it once it refreshes the file, as every read does after a change.
+    tree.Flush();
+    other.Close();
+    buffer = NumberKey(100, keySize);
+    ASSERT_EQ(tree.FindNearest(buffer.data()), 0);
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TVlxBTree writer(folder_.NewStorage(3));
+        writer.SetLevel(level);
+        int code = writer.OpenFile("walk.ind", false, false) == 0 ? 0 : 1;
+        writer.Refresh();
+        if (code == 0 && writer.Insert(NumberKey(101, keySize).data()) != 0)
+            code = 2;
+        writer.Flush();
+        if (writer.GetErrorState() != 0)
+            code = 3;
+        writer.Close();
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    tree.Refresh();
+    ASSERT_EQ(tree.FindNext(buffer.data()), 0);
+    EXPECT_EQ(buffer, NumberKey(101, keySize));
+    ASSERT_EQ(tree.FindNext(buffer.data()), 0);
+    EXPECT_EQ(buffer, NumberKey(102, keySize));
+
+    // Closed and opened again in between.
+    tree.Close();
+    ASSERT_EQ(tree.OpenFile("walk.ind", false, false), 0);
+    ASSERT_EQ(tree.FindNext(buffer.data()), 0);
+    EXPECT_EQ(buffer, NumberKey(104, keySize));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, BTreeModelTest, ::testing::Values(int16_t(2), int16_t(3), int16_t(4)),
