@@ -7,7 +7,9 @@
 // reference, in the same run: the same nine tables as data packets already
 // in memory (written by the engine's packet writer), read and converted with
 // no tool run, so that the difference is the tool's own cost.  Both give the
-// same lines.
+// same lines.  The program waits for each tool run in its waiting window,
+// so the benchmark runs as a GUI application (under xvfb-run without a
+// display).
 //
 //   import_tool_bench [items]      (default 10000)
 #include "ImportRun.h"
@@ -15,6 +17,7 @@
 #include "OldInventory.h"
 #include "QhiTables.h"
 
+#include <wx/app.h>
 #include <wx/init.h>
 
 #include <chrono>
@@ -32,14 +35,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [items]\n", argv[0]);
         return 2;
     }
-    wxInitializer initializer;
-    if (!initializer.IsOk()) {
-        std::fprintf(stderr, "cannot initialise wxWidgets\n");
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "cannot start wxWidgets (is there a display?)\n");
         return 1;
     }
     const std::string folder = MakeBenchFolder("import-tool-bench");
-    if (folder.empty())
+    if (folder.empty()) {
+        wxEntryCleanup();
         return 1;
+    }
 
     int result = 0;
     try {
@@ -102,5 +107,6 @@ int main(int argc, char** argv)
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+    wxEntryCleanup();
     return result;
 }
