@@ -567,7 +567,12 @@ void TVlxDataFile1::ReadBytes(int64_t position, void* buffer, int64_t count)
     while (count > 0) {
         const auto offset = static_cast<int32_t>(position % pageSize);
         const auto n = static_cast<int32_t>(std::min<int64_t>(count, pageSize - offset));
-        site_->GoToPage(static_cast<int32_t>(position / pageSize));
+        // Records read one after another mostly lie on the page of the one
+        // before.
+        const auto page = static_cast<int32_t>(position / pageSize);
+        const TVlxStoragePage* held = site_->Page();
+        if (site_->PageNo() != page || held == nullptr || held->IsStale())
+            site_->GoToPage(page);
         site_->ReadBytes(offset, out, n);
         out += n;
         position += n;
