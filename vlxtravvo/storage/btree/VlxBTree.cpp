@@ -266,8 +266,7 @@ uint8_t* TVlxBTree::Header()
 {
     if (!headerSite_)
         throw Failure(esDamaged);
-    const TVlxStoragePage* page = headerSite_->Page();
-    if (headerSite_->PageNo() != 0 || !page || page->IsStale())
+    if (!headerSite_->HoldsCurrent(0))
         headerSite_->GoToPage(0);
     return headerSite_->Data();
 }
@@ -398,8 +397,7 @@ uint8_t* TVlxBTree::Visit(int32_t slot, int32_t node)
     PathSlot& s = path_[slot];
     if (!s.Site)
         s.Site = storage_->NewSite();
-    const TVlxStoragePage* page = s.Site->Page();
-    if (s.Site->PageNo() != node || !page || page->IsStale())
+    if (!s.Site->HoldsCurrent(node))
         s.Site->GoToPage(node);
     s.Node = node;
     uint8_t* data = s.Site->Data();
@@ -413,8 +411,7 @@ uint8_t* TVlxBTree::VisitNew(int32_t slot, int32_t node)
     PathSlot& s = path_[slot];
     if (!s.Site)
         s.Site = storage_->NewSite();
-    const TVlxStoragePage* page = s.Site->Page();
-    if (s.Site->PageNo() != node || !page || page->IsStale())
+    if (!s.Site->HoldsCurrent(node))
         s.Site->GoToNewPage(node);
     s.Node = node;
     uint8_t* data = s.Site->Data();

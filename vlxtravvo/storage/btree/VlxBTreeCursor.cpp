@@ -42,10 +42,10 @@ bool TVlxBTree::StepInLeaf(uint8_t* key)
 {
     if (stepNode_ == 0 || stepChanges_ != storage_->ChangeCount())
         return false;
-    const TVlxStoragePageSite* site = path_[stepSlot_].Site.get();
-    if (!site || site->PageNo() != stepNode_ || !site->Page() || site->Page()->IsStale())
+    TVlxStoragePageSite* site = path_[stepSlot_].Site.get();
+    if (!site || !site->HoldsCurrent(stepNode_))
         return false;
-    const uint8_t* data = path_[stepSlot_].Site->Data();
+    const uint8_t* data = site->Data();
     if (stepPos_ >= Count(data) || std::memcmp(Key(data, stepPos_), key, size_t(keySize_)) != 0)
         return false;
     ++stepPos_;

@@ -84,11 +84,9 @@ bool TVlxBTree::FindInRunLeaf(const uint8_t* key, int32_t height, bool& found)
 {
     // Above the leaf's first key and below the nearest separator to its
     // right: every level of a search would take the path's branch.
-    for (int32_t level = 1; level <= height; ++level) {
-        const TVlxStoragePage* page = path_[level].Site ? path_[level].Site->Page() : nullptr;
-        if (page == nullptr || page->IsStale())
+    for (int32_t level = 1; level <= height; ++level)
+        if (!path_[level].Site || !path_[level].Site->HoldsCurrent(path_[level].Node))
             return false;
-    }
     const uint8_t* leaf = Data(height);
     if (Count(leaf) == 0 || !Less(Key(leaf, 1), key))
         return false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kxJournal {
@@ -45,7 +46,7 @@ class TTargetFiles {
 public:
     using Resolver = std::function<THandle(const std::string& path)>;
 
-    explicit TTargetFiles(const Resolver& resolve) : resolve_(resolve) {}
+    explicit TTargetFiles(Resolver resolve) : resolve_(std::move(resolve)) {}
     ~TTargetFiles();
     TTargetFiles(const TTargetFiles&) = delete;
     TTargetFiles& operator=(const TTargetFiles&) = delete;
@@ -55,7 +56,7 @@ public:
     THandle Of(const std::string& path);
 
 private:
-    const Resolver& resolve_;
+    const Resolver resolve_;
     std::vector<THandle> opened_;
 };
 

@@ -319,6 +319,9 @@ public:
     void MarkDirty();
 
     int32_t PageNo() const { return pageNo_; }
+    // Whether the site stands on page n and its cached copy is current, so
+    // that its bytes can be used without positioning the site again.
+    bool HoldsCurrent(int32_t n) const { return pageNo_ == n && page_ != nullptr && !page_->IsStale(); }
     int32_t Offset() const { return offset_; }
     TVlxStoragePage* Page() const { return page_; }
     TVlxClientStorage* Client() const { return client_; }

@@ -570,8 +570,7 @@ void TVlxDataFile1::ReadBytes(int64_t position, void* buffer, int64_t count)
         // Records read one after another mostly lie on the page of the one
         // before.
         const auto page = static_cast<int32_t>(position / pageSize);
-        const TVlxStoragePage* held = site_->Page();
-        if (site_->PageNo() != page || held == nullptr || held->IsStale())
+        if (!site_->HoldsCurrent(page))
             site_->GoToPage(page);
         site_->ReadBytes(offset, out, n);
         out += n;
@@ -590,8 +589,7 @@ void TVlxDataFile1::WriteBytes(int64_t position, const void* buffer, int64_t cou
         const auto n = static_cast<int32_t>(std::min<int64_t>(count, pageSize - offset));
         // Records appended one after another mostly stay on one page.
         const auto page = static_cast<int32_t>(position / pageSize);
-        const TVlxStoragePage* held = site_->Page();
-        if (site_->PageNo() != page || held == nullptr || held->IsStale())
+        if (!site_->HoldsCurrent(page))
             site_->GoToNewPage(page);
         site_->WriteBytes(in, 0, n, offset);
         in += n;
