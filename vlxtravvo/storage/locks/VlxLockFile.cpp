@@ -2,6 +2,7 @@
 #include "VlxLockFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "SysTime.h"
@@ -12,12 +13,16 @@
 #include "kxByteOrder.h"
 #include "kxFileSystem.h"
 
+#include <unistd.h>
+
 int32_t TVlxLockFile::PauseBase = 5;
 int32_t TVlxLockFile::TableLockTries = 4000;
 
 namespace {
 
 constexpr uint8_t kSharedReadWrite = fmOpenReadWrite | fmShareDenyNone;
+// The end of the name under which a new lock file is made.
+constexpr const char* kMadeExt = ".new";
 
 // Slot fields.
 constexpr int kSlotId = 0;
@@ -90,17 +95,72 @@ void TVlxLockFile::RaiseStream(const TkxFileSystemStream& stream, const std::str
 
 void TVlxLockFile::CreateLockFile()
 {
+    // The header goes to a file of a name of this process's own first and
+    // the file takes the lock file's name whole: wherever the process or the
+    // machine stops, the name stands for a whole header or for nothing. A
+    // process that gets there first wins; its file is the lock file.
+    static std::atomic<uint32_t> sequence {0};
+    const std::string made = lockName_ + "." + std::to_string(getpid()) + "-"
+        + std::to_string(++sequence) + kMadeExt;
     fileSystem_->ForceDirectories(ExtractFilePath(lockName_));
-    const int32_t handle = fileSystem_->CreateFile(lockName_);
+    const int32_t handle = fileSystem_->CreateFile(made);
     if (handle < 0)
         RaiseEngineMessage(3, {lockName_});
     uint8_t header[kHeaderSize] = {};
     PutI32(header, static_cast<int32_t>(kMagic));
     PutI16(header + 4, static_cast<int16_t>(kVersion));
     const int32_t written = fileSystem_->WriteAt(handle, header, 0, kHeaderSize);
+    // The bytes reach the disk before the name does. A sync that fails
+    // costs nothing worse than a short file, which the opener mends.
+    if (written == kHeaderSize)
+        FileDataSync(handle);
     fileSystem_->CloseFile(handle);
-    if (written != kHeaderSize)
+    if (written != kHeaderSize) {
+        fileSystem_->DeleteFile(made);
         RaiseEngineMessage(3, {lockName_});
+    }
+    if (fileSystem_->RenameFile(made, lockName_)) {
+        SyncDirectory(fileSystem_->FileKey(ExtractFilePath(lockName_)));
+        return;
+    }
+    // Another process made it first, or something that is no file holds
+    // the name.
+    fileSystem_->DeleteFile(made);
+    if (DirectoryExists(fileSystem_->FileKey(lockName_)))
+        RaiseEngineMessage(3, {lockName_});
+}
+
+bool TVlxLockFile::TakeOpenedHeader()
+{
+    for (int32_t round = 0; !lockStream_->LockRegion(true, 0, 4); ++round) {
+        if (round >= TableLockTries)
+            RaiseEngineMessage(110);
+        Pause();
+    }
+    headerDepth_ = 1;
+    try {
+        // The last session of another process may have deleted the file
+        // between our open and our header lock: then start again.
+        if (!fileSystem_->FileExists(lockName_)) {
+            UnlockHeader();
+            return false;
+        }
+        // A lock file always comes into being whole, so a shorter one is
+        // what a crash of an older writer or the disk left: nobody can hold a
+        // slot in it, and under the header lock it is made whole again.
+        if (lockStream_->GetSize() < kHeaderSize) {
+            uint8_t header[kHeaderSize] = {};
+            PutI32(header, static_cast<int32_t>(kMagic));
+            PutI16(header + 4, static_cast<int16_t>(kVersion));
+            if (lockStream_->WriteAt(kHeaderSize, header, 0, false) != 0)
+                RaiseStream(*lockStream_, lockName_);
+        }
+        ReadHeader();
+    } catch (...) {
+        UnlockHeader();
+        throw;
+    }
+    return true;
 }
 
 void TVlxLockFile::Open(const std::string& tableFileName, bool alternative)
@@ -112,12 +172,8 @@ void TVlxLockFile::Open(const std::string& tableFileName, bool alternative)
         if (!fileSystem_->FileExists(lockName_))
             CreateLockFile();
         if (lockStream_->Open(lockName_, kSharedReadWrite) == 0) {
-            // The last session of another process may have deleted the file
-            // between our open and our header lock: then start again.
-            LockHeader();
-            if (fileSystem_->FileExists(lockName_) && lockStream_->GetSize() >= kHeaderSize)
+            if (TakeOpenedHeader())
                 break;
-            UnlockHeader();
             lockStream_->Close();
         }
         if (round >= TableLockTries) {

@@ -122,6 +122,9 @@ public:
 
 private:
     void CreateLockFile();
+    // Takes the header lock of the file just opened and reads the header,
+    // making a short file whole; false when the name no longer leads to it.
+    bool TakeOpenedHeader();
     void OpenChangeFile(bool alternative, const std::string& tableFileName);
     bool TryTake(uint8_t held, uint8_t wanted);
     bool TryRecordTag(int32_t recordNo);

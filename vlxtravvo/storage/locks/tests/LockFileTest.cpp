@@ -174,6 +174,30 @@ TEST_F(LockFileTest, AShortFileIsCutBackToWholeSlots)
     EXPECT_EQ(std::filesystem::file_size(dir_ / "Item.net"), 26u + 56u);
 }
 
+// A lock file that a crash left empty or with part of its header: nobody
+// can hold a slot in it, so the next session makes it whole and opens.
+TEST_F(LockFileTest, AnEmptyOrCutHeaderIsMadeWholeAtOpen)
+{
+    for (size_t size : {0u, 1u, 6u, 25u}) {
+        const std::vector<uint8_t> good {0x55, 0xCF, 0x4B, 0x83, 0x05, 0x00};
+        std::vector<uint8_t> cut(good.begin(), good.begin() + std::min<size_t>(size, good.size()));
+        cut.resize(size, 0);
+        std::ofstream(dir_ / "Item.net", std::ios::binary).write(reinterpret_cast<char*>(cut.data()), size);
+        auto a = Session(1);
+        auto b = Session(2);
+        EXPECT_EQ(b->GetUserCount(), 2) << size;
+        const std::vector<uint8_t> bytes = FileBytes(dir_ / "Item.net");
+        ASSERT_EQ(bytes.size(), 26u + 2 * 56u) << size;
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6), good) << size;
+        a->Close();
+        b->Close();
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.net")) << size;
+    }
+    // Nothing of the making is left beside the table.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / ""))
+        EXPECT_EQ(entry.path().extension(), ".mov") << entry.path();
+}
+
 TEST_F(LockFileTest, AlternativeTablesUseTheirOwnNames)
 {
     TVlxLockFile file(&fs_);
