@@ -226,8 +226,16 @@ int16_t TVlxLocalSession::OpenDatabase()
     if (!singleFile)
         WriteControlFile();
 
-    // 7. and 8. The catalogue and the tables it lists.
-    int32_t result = OpenCatalogue();
+    // 7. and 8. The catalogue and the tables it lists. A container too
+    // damaged to be read answers like any database that cannot be opened.
+    int32_t result;
+    try {
+        result = OpenCatalogue();
+    } catch (const EVlxEngine& e) {
+        result = VlxTable::RecordEngineError(services_.get(), e);
+    } catch (const std::exception& e) {
+        result = Fail(37, location_ + ": " + e.what());
+    }
 
     // 9.
     if (result >= 0) {
@@ -236,9 +244,17 @@ int16_t TVlxLocalSession::OpenDatabase()
         unlockThread_ = std::make_unique<TVlxUnlockThread>(*this);
         return 0;
     }
-    // The file systems go; nothing opened on them may stay behind.
-    CloseAllRelations();
-    ReleaseDatabase();
+    // The file systems go; nothing opened on them may stay behind. What
+    // fails while they go adds nothing to the answer.
+    try {
+        CloseAllRelations();
+    } catch (const std::exception&) {
+    }
+    try {
+        ReleaseDatabase();
+    } catch (const std::exception&) {
+        databasePath_.clear();
+    }
     return static_cast<int16_t>(result);
 }
 

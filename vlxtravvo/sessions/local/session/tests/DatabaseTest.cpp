@@ -213,6 +213,26 @@ TEST_F(Database, UnattachableContainerIs37)
     EXPECT_FALSE(session->IsConnected());
 }
 
+// A container that attaches but whose root directory runs off its pages:
+// looking for the catalogue raises in the container, and the open answers
+// with a code like any database it cannot open.
+TEST_F(Database, AContainerDamagedBeyondItsHeaderIs37)
+{
+    CompoundSettingsGuard compound;
+    const std::string container = dir / "damaged.vlxd";
+    builder::Container damaged;
+    for (int i = 0; i < 100; ++i)
+        damaged.Root.push_back(builder::File("f" + std::to_string(i) + ".txt", "", {}));
+    damaged.PageCount = 3;
+    damaged.RootPages = {1, 2};
+    damaged.BadLinks[1] = 40;
+    damaged.Save(container);
+    TVlxLocalSession* session = NewSession(container);
+    EXPECT_EQ(session->OpenDatabase(), -37);
+    EXPECT_NE(Message(session).find(container), std::string::npos) << Message(session);
+    EXPECT_FALSE(session->IsConnected());
+}
+
 TEST_F(Database, AProgramThatEndsWithADatabaseOpenClosesItCleanly)
 {
     // The child runs this test alone in a fresh process, so nothing made by
