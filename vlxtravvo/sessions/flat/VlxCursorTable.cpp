@@ -3,6 +3,7 @@
 
 #include "SyncObjs.h"
 #include "VlxCursor.h"
+#include "VlxSession.h"
 
 #include <array>
 
@@ -16,6 +17,10 @@ struct TSlots {
 
 TSlots& Slots()
 {
+    // Cursors still open when the program ends close while the slots are
+    // destroyed, over their sessions' tables: the session list is made
+    // first, so that it is destroyed after them.
+    VlxSession::GetSessionList();
     static TSlots slots;
     return slots;
 }

@@ -46,6 +46,38 @@ public:
 
 } // namespace
 
+// A program that ends with a cursor open, started as a server starts: the
+// cursor closes while the program's objects end, before its session's
+// tables go.
+TEST(CursorTableExit, AProgramThatEndsWithACursorOpenClosesItBeforeItsTables)
+{
+    // The child runs this test alone in a fresh process, so that nothing
+    // made by other tests hides the order in which the program's objects
+    // end.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const std::string folder = dir / "inv";
+    std::filesystem::create_directories(folder);
+    EXPECT_EXIT(
+        {
+            VlxEng::InitializeUnit();
+            const int16_t session = VlxEng::CreateSession("");
+            if (session <= 0 || VlxEng::OpenDatabase(session, folder.c_str(), u"", u"", 0, 0) != 0)
+                std::_Exit(3);
+            const TVlxTableDescriptor descriptor = Descriptor("Items");
+            const std::vector<TVlxFieldSpec> columns {Column("Name", ftString, 20)};
+            if (VlxEng::CreateTable(session, &descriptor, u"", 1, columns.data(), 0, nullptr, 0, nullptr, 0,
+                                    nullptr)
+                != 0)
+                std::_Exit(4);
+            const int16_t relation = VlxEng::OpenRelation(session, u"Items", u"", 15, 1, 0);
+            if (relation <= 0 || VlxEng::OpenCursor(relation, "left open") <= 0)
+                std::_Exit(5);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(CursorTable, TwoHundredFiftyFiveSlotsTakenLowestFirst)
 {
     std::vector<int16_t> handles;
