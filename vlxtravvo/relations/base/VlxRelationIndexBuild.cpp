@@ -184,7 +184,8 @@ int32_t TVlxRelation::CreateIndex(const std::string& indexName, const uint8_t* d
         return -23;
     }
     TkxFileSystem* fileSystem = GetFileSystem();
-    if (fileSystem != nullptr && fileSystem->FileExists(path)) {
+    const bool temporary = GetIndexKind(indexName) == VlxRelation::ikTemporary;
+    if (temporary && fileSystem != nullptr && fileSystem->FileExists(path)) {
         ReportError(22, path);
         return -22;
     }
@@ -192,6 +193,19 @@ int32_t TVlxRelation::CreateIndex(const std::string& indexName, const uint8_t* d
     const int16_t granted = BeginWrite();
     if (granted < 0)
         return granted;
+    // Under the write lock the relation has read what others changed: an
+    // index file that no slot names now is what a build that never ended
+    // left (every listed index has its slot), and nobody builds it now.
+    if (!temporary && FindOpenIndex(indexName) >= 0) {
+        EndWrite();
+        ReportError(23, indexName);
+        return -23;
+    }
+    if (!temporary && fileSystem != nullptr && fileSystem->FileExists(path) && !fileSystem->DeleteFile(path)) {
+        EndWrite();
+        ReportError(22, path);
+        return -22;
+    }
     int32_t result = AddIndex(fileName);
     if (result >= 0) {
         const int32_t slot = result;

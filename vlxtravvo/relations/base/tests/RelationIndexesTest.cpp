@@ -362,8 +362,12 @@ TEST_F(CreatingIndexes, CreateIndexChecksBeforeItBuilds)
     EXPECT_EQ(Walk(*relation, slot), std::vector<int32_t>({2, 3, 1}));
     EXPECT_EQ(relation->CreateIndex("BYNAME", byName.data(), nullptr, 0, false), -23);
 
+    // A file of the index's name that no index of the relation names is
+    // what a build that never ended left: the new index takes its place.
     folder.Write("Items!Other.ind", "x");
-    EXPECT_EQ(relation->CreateIndex("Other", byName.data(), nullptr, 0, false), -22);
+    const int32_t other = relation->CreateIndex("Other", byName.data(), nullptr, 0, false);
+    ASSERT_EQ(other, 1);
+    EXPECT_EQ(Walk(*relation, other), std::vector<int32_t>({2, 3, 1}));
     EXPECT_EQ(relation->WriteSections(), 0);
     EXPECT_EQ(relation->ReadSections(), 0);
 }

@@ -306,6 +306,10 @@ private:
     TVlxTable* GetTable(int32_t relationNo);
     // Deletes the catalogue rows of a table.
     void DeleteCatalogueRows(const std::string& name, bool exact);
+    // Deletes the files of a table whose data file holds no header that can
+    // be read (a creation that never ended), by their names, once nobody
+    // holds the data file open.
+    int32_t DeleteUnreadableTable(const std::string& fileName);
     std::string RelationTableFileOf(TVlxTable& table, const std::string& columnName);
 
     std::unique_ptr<TVlxServices> services_;

@@ -14,12 +14,17 @@
 #include "VlxServices.h"
 #include "VlxSqlErrors.h"
 #include "VlxTable.h"
+#include "WinFiles.h"
 #include "WinPaths.h"
+#include "kxFileSystem.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The message of a table file whose header cannot be read.
+constexpr int32_t kUnreadableHeader = 134;
 
 std::string BaseName(const std::string& fileName)
 {
@@ -305,10 +310,52 @@ int32_t TVlxLocalSession::DeleteTable(const std::u16string& name, const std::u16
         relationNo = OpenTable(name, password, true, true, true, static_cast<int16_t>(0xFBFF));
         services_->UnloadLanguageDriver();
         services_->SetLanguageDriver(driver);
+        if (relationNo == -kUnreadableHeader)
+            return DeleteUnreadableTable(ExpandTableFileName(name));
         if (relationNo < 1)
             return relationNo;
     }
     return DeleteOpenTable(relationNo, relationTablesMode, true, keepList);
+}
+
+int32_t TVlxLocalSession::DeleteUnreadableTable(const std::string& fileName)
+{
+    TkxFileSystem* fileSystem = services_->FileSystemForPath(ExtractFilePath(fileName));
+    if (fileSystem == nullptr)
+        return Fail(155, fileName);
+    try {
+        // Nobody may have it open: a process that makes it holds it so.
+        const int32_t handle = fileSystem->OpenFile(fileName, fmOpenReadWrite | fmShareExclusive);
+        if (handle < 0)
+            return Fail(155, fileName);
+        fileSystem->CloseFile(handle);
+        // The journal goes first: one left behind would bring the old bytes
+        // back over a table made again under the name.
+        std::vector<std::string> files {ChangeFileExt(fileName, ".jnl"), fileName,
+                                        ChangeFileExt(fileName, VlxRelation::kMemoExt),
+                                        ChangeFileExt(fileName, VlxRelation::kBlobExt),
+                                        ChangeFileExt(fileName, ".cin")};
+        // Index and full-text files carry the table's name.
+        TkxFindFileRec found;
+        const std::string folder = ExtractFilePath(fileName);
+        if (fileSystem->FindFirst(ChangeFileExt(fileName, "") + "!*", 0, found)) {
+            do
+                files.push_back(folder + found.Name);
+            while (fileSystem->FindNext(found));
+            fileSystem->FindClose(found);
+        }
+        for (const std::string& file : files)
+            if (fileSystem->FileExists(file) && !fileSystem->DeleteFile(file))
+                return Fail(155, file);
+    } catch (const EVlxEngine& e) {
+        return VlxTable::RecordEngineError(services_.get(), e);
+    } catch (const std::exception& e) {
+        return Fail(155, fileName + ": " + e.what());
+    }
+    if (hasCatalogue_)
+        DeleteCatalogueRows(BaseName(fileName), false);
+    services_->ClearError();
+    return 0;
 }
 
 int32_t TVlxLocalSession::DeleteOpenTable(int32_t relationNo, int32_t relationTablesMode, bool unregister,

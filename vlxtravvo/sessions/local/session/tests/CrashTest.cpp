@@ -14,32 +14,20 @@
 // that many kills at random writes and as many at random moments per kind
 // and print the figures.
 #include "CompoundBuilder.h"
+#include "CrashRunner.h"
 #include "CrashWorkload.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace crashwork;
 namespace fs = std::filesystem;
@@ -48,152 +36,6 @@ namespace {
 
 constexpr uint64_t kSeed = 20261217;
 constexpr int32_t kBaseTransactions = 3;
-
-struct ChildRun {
-    std::vector<std::string> Lines;
-    bool Killed = false; // ended by SIGKILL
-    int ExitCode = -1;
-
-    bool Has(const std::string& line) const
-    {
-        for (const std::string& l : Lines)
-            if (l == line)
-                return true;
-        return false;
-    }
-    // The number after a line's first word, -1 when no line starts so.
-    int64_t Number(const std::string& word) const
-    {
-        for (const std::string& l : Lines)
-            if (l.rfind(word + " ", 0) == 0)
-                return std::strtoll(l.c_str() + word.size() + 1, nullptr, 10);
-        return -1;
-    }
-    // The last transaction reported made, `base` when none.
-    int32_t LastDone(int32_t base) const
-    {
-        int32_t done = base;
-        for (const std::string& l : Lines)
-            if (l.rfind("done ", 0) == 0)
-                done = std::atoi(l.c_str() + 5);
-        return done;
-    }
-    std::string Text() const
-    {
-        std::string text;
-        for (const std::string& l : Lines)
-            text += l + "\n";
-        return text;
-    }
-};
-
-// Runs the crash writer with extra environment variables, reading its
-// lines until it ends; with `killAfterMs` >= 0 it is ended with SIGKILL
-// after that long.
-ChildRun RunWriter(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                   int killAfterMs = -1)
-{
-    ChildRun run;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        run.Lines.push_back("cannot make a pipe: " + std::string(std::strerror(errno)));
-        return run;
-    }
-    std::vector<std::string> argStore {VLX_CRASH_WRITER};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("VLX_KILL_", 0) != 0)
-            envStore.push_back(entry);
-    }
-    envStore.insert(envStore.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (std::string& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        run.Lines.push_back("cannot start the writer: " + std::string(std::strerror(spawned)));
-        return run;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
-    std::string pending;
-    for (;;) {
-        int timeout = -1;
-        if (killAfterMs >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                kill(pid, SIGKILL);
-                killAfterMs = -1;
-                continue;
-            }
-            timeout = static_cast<int>(left.count());
-        }
-        pollfd p {out[0], POLLIN, 0};
-        if (poll(&p, 1, timeout) == 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        pending.append(buffer, static_cast<size_t>(n));
-        for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-            run.Lines.push_back(pending.substr(0, nl));
-            pending.erase(0, nl + 1);
-        }
-    }
-    if (!pending.empty())
-        run.Lines.push_back(pending);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.Killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-// What a fresh process finds in the database.
-struct Checked {
-    bool Sound = false;  // no fault, no finding, no duplicate id
-    uint64_t Digest = 0; // of the rows
-    std::string Report;
-};
-
-Checked CheckDatabase(const std::string& db, const std::string& scratch)
-{
-    fs::create_directories(scratch);
-    const ChildRun run = RunWriter({"check", db, scratch});
-    Checked checked;
-    checked.Report = run.Text();
-    bool ended = false, faults = false;
-    for (const std::string& line : run.Lines) {
-        if (line.rfind("rows ", 0) == 0) {
-            std::istringstream in(line.substr(5));
-            size_t count = 0;
-            in >> count >> std::hex >> checked.Digest;
-        } else if (line.rfind("fault ", 0) == 0 || line.rfind("finding ", 0) == 0
-                   || (line.rfind("duplicates ", 0) == 0 && line != "duplicates 0")) {
-            faults = true;
-        } else if (line == "end") {
-            ended = true;
-        }
-    }
-    checked.Sound = ended && !faults && run.ExitCode == 0;
-    return checked;
-}
 
 uint64_t DigestAfter(int32_t transactions, int32_t maxOps)
 {

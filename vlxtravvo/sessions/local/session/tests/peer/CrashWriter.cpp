@@ -28,6 +28,21 @@
 //       keys back, flushing whenever `budget` bytes wait; prints
 //       "open <writes>", "done <writes>" once the last flush returned, and
 //       "closed"
+//   crash_writer table <db>
+//       creates the table "Stock" with its unique index (no other):
+//       prints "open <writes>", "done <writes>" once it is made, and
+//       "closed <writes>" once the database is closed
+//   crash_writer index <db>
+//       builds the index "ByQty" over Stock's records: "open <writes>",
+//       "done <writes>", "closed <writes>"
+//   crash_writer retable <db> <scratch folder>
+//       what a user does after a table creation was killed: opens the
+//       database, checks Stock when it opens (as "check" prints it),
+//       deletes it, creates it again ("made again"), adds a record and
+//       checks it; "end"
+//   crash_writer reindex <db> <scratch folder>
+//       the same after a killed index build: checks Stock, drops ByQty
+//       when the table lists it, builds it again and checks again; "end"
 //   crash_writer check <db> <scratch folder>
 //       opens the database (which recovers what a killed writer left) and
 //       prints "rows <n> <digest>", a line "fault <text>" per index or
@@ -184,13 +199,18 @@ void Append(TVlxLocalSession* session, TVlxTable* table, uint64_t seed, int32_t 
     table->EndWrite();
 }
 
-void Create(const std::string& db, uint64_t seed, int32_t count, int32_t maxOps)
+void CreateStock(TVlxLocalSession* session)
 {
-    TVlxLocalSession* session = NewSession(db);
     TVlxNamedDefs keys;
     keys.Add(new TVlxCandidateKeyDef("ById", "Id", false));
     if (session->CreateTable(u"Stock", u"", true, &keys, nullptr, nullptr, Columns(), 100000, 5, u"", 0) != 0)
         Fail("create", session);
+}
+
+void Create(const std::string& db, uint64_t seed, int32_t count, int32_t maxOps)
+{
+    TVlxLocalSession* session = NewSession(db);
+    CreateStock(session);
     TVlxTable* table = OpenStock(session);
     if (table->CreateIndex("ByName", "Name", nullptr, 0, false) < 0)
         Fail("create index", session);
@@ -200,16 +220,30 @@ void Create(const std::string& db, uint64_t seed, int32_t count, int32_t maxOps)
     std::cout << "created" << std::endl;
 }
 
-void Check(const std::string& db, const std::string& scratch)
+// Prints what the check of a table finds: its rows, faults of records and
+// indexes, and the findings the table check adds to `findings`.
+void Report(TVlxLocalSession* session, TVlxTable* table, TVlxTable* findings)
 {
-    TVlxLocalSession* session = NewSession(db);
-    TVlxTable* table = OpenStock(session);
     const Found found = ReadTable(*table);
     std::printf("rows %zu %016llx\n", found.Rows.size(), static_cast<unsigned long long>(Digest(found.Rows)));
     for (const std::string& fault : found.Faults)
         std::cout << "fault " << fault << "\n";
     std::cout << "duplicates " << found.Duplicates << "\n";
+    const int32_t before = findings->GetRecordCount();
+    if (table->CheckTableInto(findings) != 0)
+        Fail("check", session);
+    std::vector<uint8_t> record(static_cast<size_t>(findings->GetRecordSize()) + 1, 0);
+    for (int32_t r = before + 1; r <= findings->GetRecordCount(); ++r) {
+        findings->ReadRecord(r, record.data());
+        std::string object, message;
+        findings->GetFieldAsText(record.data(), 3, object);
+        findings->GetFieldAsText(record.data(), 5, message);
+        std::cout << "finding " << object << ": " << message << "\n";
+    }
+}
 
+TVlxTable* FindingsTable(const std::string& scratch)
+{
     TVlxLocalSession* other = NewSession(scratch);
     const std::vector<TVlxFieldSpec> columns {Column("TableName", ftString, 40), Column("Kind", ftByte),
                                               Column("Object", ftString, 40), Column("Severity", ftByte),
@@ -220,16 +254,71 @@ void Check(const std::string& db, const std::string& scratch)
     auto* findings = n > 0 ? dynamic_cast<TVlxTable*>(other->GetRelation(n)) : nullptr;
     if (!findings)
         Fail("open findings", other);
-    if (table->CheckTableInto(findings) != 0)
-        Fail("check", session);
-    std::vector<uint8_t> record(static_cast<size_t>(findings->GetRecordSize()) + 1, 0);
-    for (int32_t r = 1; r <= findings->GetRecordCount(); ++r) {
-        findings->ReadRecord(r, record.data());
-        std::string object, message;
-        findings->GetFieldAsText(record.data(), 3, object);
-        findings->GetFieldAsText(record.data(), 5, message);
-        std::cout << "finding " << object << ": " << message << "\n";
+    return findings;
+}
+
+void Check(const std::string& db, const std::string& scratch)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxTable* table = OpenStock(session);
+    Report(session, table, FindingsTable(scratch));
+    std::cout << "end" << std::endl;
+}
+
+int32_t IndexSlot(TVlxTable* table, const std::string& name)
+{
+    for (int32_t slot = table->GetFirstIndexSlot(); slot <= table->GetLastIndexSlot(); ++slot)
+        if (TVlxIndexFile* index = table->GetIndex(slot); index && index->IndexName == name)
+            return slot;
+    return -1;
+}
+
+void Retable(const std::string& db, const std::string& scratch)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxTable* findings = FindingsTable(scratch);
+    if (session->TableExists(u"Stock")) {
+        const int32_t n = session->OpenTable(u"Stock", u"", false, false, true, 15);
+        if (n > 0) {
+            Report(session, dynamic_cast<TVlxTable*>(session->GetRelation(n)), findings);
+            if (session->CloseRelation(n, true, true) < 0)
+                Fail("close", session);
+        } else {
+            std::cout << "unopened " << session->GetServices()->GetErrorMessage() << "\n";
+        }
+        if (session->DeleteTable(u"Stock", u"", {}, 0) != 0)
+            Fail("delete", session);
     }
+    if (session->TableExists(u"Stock"))
+        Fail("the deleted table is still there");
+    CreateStock(session);
+    std::cout << "made again" << std::endl;
+    TVlxTable* table = OpenStock(session);
+    Model model;
+    int32_t nextId = 1;
+    Op op = Transaction(1, 1, 1, model, nextId)[0];
+    op.What = Op::Insert;
+    op.Id = 1;
+    Writer(session, table).Apply(op);
+    if (table->Flush() != 0)
+        Fail("flush", session);
+    Report(session, table, findings);
+    std::cout << "end" << std::endl;
+}
+
+void Reindex(const std::string& db, const std::string& scratch)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxTable* findings = FindingsTable(scratch);
+    TVlxTable* table = OpenStock(session);
+    Report(session, table, findings);
+    if (const int32_t slot = IndexSlot(table, "ByQty"); slot >= 0 && table->DropIndex(slot) != 0)
+        Fail("drop index", session);
+    if (table->CreateIndex("ByQty", "Qty", nullptr, 0, false) < 0)
+        Fail("create index", session);
+    if (IndexSlot(table, "ByQty") < 0)
+        Fail("the index is not listed");
+    Report(session, table, findings);
     std::cout << "end" << std::endl;
 }
 
@@ -294,10 +383,35 @@ int main(int argc, char** argv)
         std::cout << "writes " << FileWriteSeam::Count() << std::endl;
         return 0;
     }
+    if (args.size() >= 2 && (args[0] == "table" || args[0] == "index")) {
+        // The container commits only when asked, so that the writes of a
+        // run are the same each time.
+        TkxCompoundFileSettings::IdleIntervalMs = 600000;
+        TVlxLocalSession* session = NewSession(args[1]);
+        TVlxTable* table = args[0] == "index" ? OpenStock(session) : nullptr;
+        std::cout << "open " << FileWriteSeam::Count() << std::endl;
+        if (table == nullptr)
+            CreateStock(session);
+        else if (table->CreateIndex("ByQty", "Qty", nullptr, 0, false) < 0)
+            Fail("create index", session);
+        std::cout << "done " << FileWriteSeam::Count() << std::endl;
+        if (session->CloseDatabase() != 0)
+            Fail("close", session);
+        std::cout << "closed " << FileWriteSeam::Count() << std::endl;
+        return 0;
+    }
+    if (args.size() >= 3 && args[0] == "retable") {
+        Retable(args[1], args[2]);
+        return 0;
+    }
+    if (args.size() >= 3 && args[0] == "reindex") {
+        Reindex(args[1], args[2]);
+        return 0;
+    }
     if (args.size() >= 3 && args[0] == "check") {
         Check(args[1], args[2]);
         return 0;
     }
-    std::cerr << "usage: crash_writer create|run|append|leave|check ...\n";
+    std::cerr << "usage: crash_writer create|run|append|leave|table|index|retable|reindex|check ...\n";
     return 1;
 }
