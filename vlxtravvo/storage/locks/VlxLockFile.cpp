@@ -121,6 +121,16 @@ void TVlxLockFile::CreateLockFile()
     }
     if (fileSystem_->RenameFile(made, lockName_)) {
         SyncDirectory(fileSystem_->FileKey(ExtractFilePath(lockName_)));
+        // Files that makers killed before their rename left: a maker still
+        // at work whose file goes finds ours when its rename fails.
+        TkxFindFileRec found;
+        const std::string folder = ExtractFilePath(lockName_);
+        if (fileSystem_->FindFirst(lockName_ + ".*" + kMadeExt, 0, found)) {
+            do
+                fileSystem_->DeleteFile(folder + found.Name);
+            while (fileSystem_->FindNext(found));
+            fileSystem_->FindClose(found);
+        }
         return;
     }
     // Another process made it first, or something that is no file holds

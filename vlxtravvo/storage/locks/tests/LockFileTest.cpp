@@ -183,6 +183,8 @@ TEST_F(LockFileTest, AnEmptyOrCutHeaderIsMadeWholeAtOpen)
         std::vector<uint8_t> cut(good.begin(), good.begin() + std::min<size_t>(size, good.size()));
         cut.resize(size, 0);
         std::ofstream(dir_ / "Item.net", std::ios::binary).write(reinterpret_cast<char*>(cut.data()), size);
+        // What a maker killed before its rename left.
+        std::ofstream(dir_ / "Item.net.99999-1.new", std::ios::binary).write("\x55", 1);
         auto a = Session(1);
         auto b = Session(2);
         EXPECT_EQ(b->GetUserCount(), 2) << size;
@@ -193,7 +195,9 @@ TEST_F(LockFileTest, AnEmptyOrCutHeaderIsMadeWholeAtOpen)
         b->Close();
         EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.net")) << size;
     }
-    // Nothing of the making is left beside the table.
+    // The next lock file made takes away what makers killed before their
+    // rename left; nothing of the making stays beside the table.
+    Session(3)->Close();
     for (const auto& entry : std::filesystem::directory_iterator(dir_ / ""))
         EXPECT_EQ(entry.path().extension(), ".mov") << entry.path();
 }

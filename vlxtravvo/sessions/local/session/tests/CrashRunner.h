@@ -1,7 +1,10 @@
 // Runs the crash tests' writer (tests/peer/CrashWriter.cpp) as a child
 // process, with the environment of the file layer's write seam, reading the
-// lines it prints; and reads what a checking run printed.
+// lines it prints; reads what a checking run printed; and places the
+// tests' databases.
 #pragma once
+
+#include "CompoundBuilder.h"
 
 #include <chrono>
 #include <cerrno>
@@ -174,6 +177,21 @@ inline Checked CheckDatabase(const std::string& db, const std::string& scratch)
 {
     std::filesystem::create_directories(scratch);
     return ReadCheck(RunWriter({"check", db, scratch}));
+}
+
+// The database of the crash tests inside a folder (made when missing): a
+// single-file database "shop.vlxd", or the folder database "db".
+inline std::string DatabaseIn(const std::string& folder, bool singleFile)
+{
+    if (singleFile) {
+        std::filesystem::create_directories(folder);
+        const std::string container = folder + "/shop.vlxd";
+        if (!std::filesystem::exists(container))
+            builder::Container().Save(container);
+        return container;
+    }
+    std::filesystem::create_directories(folder + "/db");
+    return folder + "/db";
 }
 
 } // namespace crashwork

@@ -13,7 +13,6 @@
 // of database. The long runs (skipped unless VLX_CRASH_ROUNDS is set) make
 // that many kills at random writes and as many at random moments per kind
 // and print the figures.
-#include "CompoundBuilder.h"
 #include "CrashRunner.h"
 #include "CrashWorkload.h"
 #include "TempDir.h"
@@ -64,14 +63,7 @@ protected:
     // The database inside a round's folder.
     std::string Database(const std::string& folder) const
     {
-        if (GetParam() == Kind::SingleFile) {
-            const std::string container = folder + "/shop.vlxd";
-            if (!fs::exists(container))
-                builder::Container().Save(container);
-            return container;
-        }
-        fs::create_directories(folder + "/db");
-        return folder + "/db";
+        return DatabaseIn(folder, GetParam() == Kind::SingleFile);
     }
 
     // A fresh copy of the base database for one round.

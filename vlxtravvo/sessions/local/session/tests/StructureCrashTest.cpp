@@ -13,7 +13,6 @@
 //
 // In CI a few write points spread over each run; elsewhere every one. The
 // index is built over VLX_STRUCTURE_ROWS records (300 unless set).
-#include "CompoundBuilder.h"
 #include "CrashRunner.h"
 #include "CrashWorkload.h"
 #include "TempDir.h"
@@ -77,15 +76,7 @@ class StructureCrashTest : public ::testing::TestWithParam<Kind> {
 protected:
     std::string Database(const std::string& folder) const
     {
-        if (GetParam() == Kind::SingleFile) {
-            fs::create_directories(folder);
-            const std::string container = folder + "/shop.vlxd";
-            if (!fs::exists(container))
-                builder::Container().Save(container);
-            return container;
-        }
-        fs::create_directories(folder + "/db");
-        return folder + "/db";
+        return DatabaseIn(folder, GetParam() == Kind::SingleFile);
     }
 
     // A base holding Stock with its two indexes and `rows` appended records.
