@@ -27,6 +27,9 @@ constexpr const char* kMadeExt = ".new";
 // Slot fields.
 constexpr int kSlotId = 0;
 constexpr int kSlotSecondId = 4;
+// While the waited-for byte is set, the second-id field holds the session's
+// ticket in the queue of waiters.
+constexpr int kSlotTicket = kSlotSecondId;
 constexpr int kSlotName = 8; // length byte + 40 characters
 constexpr int kSlotNameMax = 40;
 constexpr int kSlotLock = 49;
@@ -278,6 +281,7 @@ void TVlxLockFile::Close()
     }
     ownSlot_ = -1;
     heldLock_ = 0;
+    ticket_ = 0;
     if (changeStream_) {
         changeStream_->Close();
         if (last)
@@ -433,8 +437,69 @@ bool TVlxLockFile::Recount()
     return cleared;
 }
 
+bool TVlxLockFile::QueueAllows(uint8_t held, uint8_t wanted)
+{
+    ahead_ = 0;
+    // An upgrade holds a read lock already: whoever waits behind it waits
+    // for that lock too, so it cannot let them go first.
+    if (held == 1 && wanted == 2)
+        return true;
+    if (waiting_ - (ticket_ != 0 ? 1 : 0) <= 0)
+        return true;
+    const int64_t size = lockStream_->GetSize();
+    uint8_t slot[kSlotSize];
+    for (int32_t i = 0; i < slotCount_; ++i) {
+        if (i == ownSlot_)
+            continue;
+        if (kHeaderSize + int64_t(kSlotSize) * (i + 1) > size)
+            break;
+        ReadSlot(i, slot);
+        if (slot[kSlotWaited] == 0 || !SlotInUse(slot))
+            continue;
+        // Readers go together: a reader lets only writers go first.
+        if (wanted == 1 && slot[kSlotWaited] != 2)
+            continue;
+        const auto ticket = static_cast<uint32_t>(GetI32(slot + kSlotTicket));
+        if (ticket_ == 0 || static_cast<int32_t>(ticket - ticket_) < 0)
+            ++ahead_;
+    }
+    return ahead_ == 0;
+}
+
+uint32_t TVlxLockFile::NextTicket()
+{
+    bool any = false;
+    uint32_t last = 0;
+    const int64_t size = lockStream_->GetSize();
+    uint8_t slot[kSlotSize];
+    for (int32_t i = 0; i < slotCount_; ++i) {
+        if (i == ownSlot_)
+            continue;
+        if (kHeaderSize + int64_t(kSlotSize) * (i + 1) > size)
+            break;
+        ReadSlot(i, slot);
+        if (slot[kSlotWaited] == 0 || !SlotInUse(slot))
+            continue;
+        const auto ticket = static_cast<uint32_t>(GetI32(slot + kSlotTicket));
+        if (!any || static_cast<int32_t>(ticket - last) > 0)
+            last = ticket;
+        any = true;
+    }
+    const uint32_t next = last + 1;
+    return next == 0 ? 1 : next;
+}
+
+void TVlxLockFile::SetWaiting(uint8_t wanted, uint32_t ticket)
+{
+    ticket_ = ticket;
+    ownImage_[kSlotWaited] = wanted;
+    PutI32(ownImage_.data() + kSlotTicket, wanted != 0 ? static_cast<int32_t>(ticket) : SecondId);
+}
+
 bool TVlxLockFile::TryTake(uint8_t held, uint8_t wanted)
 {
+    if (!QueueAllows(held, wanted))
+        return false;
     if (wanted == 1) {
         if (lockState_ == -1)
             return false;
@@ -466,14 +531,21 @@ bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait)
         WriteHeader();
     } else if (!noWait) {
         const bool upgrade = held == 1 && wanted == 2;
-        ownImage_[kSlotWaited] = wanted;
+        SetWaiting(wanted, NextTicket());
         ++waiting_;
         if (upgrade)
             ++upgrading_;
         WriteSlot(ownSlot_, ownImage_.data());
         WriteHeader();
         try {
-            for (int32_t round = 0; round < TableLockTries && !ok; ++round) {
+            // The budget counts the rounds in which nothing moved: a wait
+            // behind others that are served one after the other goes on.
+            int64_t counter = modificationCount_;
+            int16_t state = lockState_;
+            int32_t ahead = ahead_;
+            int32_t quiet = 0;
+            const int64_t limit = int64_t(TableLockTries) * kQueueRounds;
+            for (int64_t round = 0; quiet < TableLockTries && round < limit && !ok; ++round, ++quiet) {
                 UnlockHeader();
                 Pause();
                 LockHeader();
@@ -481,13 +553,19 @@ bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait)
                 // The holder may end while we wait.
                 if (!ok && Recount())
                     ok = TryTake(held, wanted);
+                if (!ok && (modificationCount_ != counter || lockState_ != state || ahead_ < ahead)) {
+                    counter = modificationCount_;
+                    state = lockState_;
+                    quiet = 0;
+                }
+                ahead = ahead_;
             }
         } catch (...) {
             // Leave the waiting marks behind us as far as the file still lets us.
-            ownImage_[kSlotWaited] = 0;
+            SetWaiting(0, 0);
             throw;
         }
-        ownImage_[kSlotWaited] = 0;
+        SetWaiting(0, 0);
         if (waiting_ > 0)
             --waiting_;
         if (upgrade && upgrading_ > 0)
@@ -498,6 +576,12 @@ bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait)
     if (ok)
         heldLock_ = wanted;
     return ok;
+}
+
+bool TVlxLockFile::OthersWaiting()
+{
+    HeaderScope header(*this);
+    return waiting_ - (ticket_ != 0 ? 1 : 0) > 0;
 }
 
 void TVlxLockFile::ReleaseTableLock(uint8_t held, uint8_t keep)

@@ -4,6 +4,14 @@
 // bytes; and the change file (".mov", ".rmv") of record moves that other
 // sessions replay. A session's slot stays alive while its process holds a
 // one-byte region lock on the slot's last byte.
+//
+// Waits are served in order: a session that starts to wait draws a ticket
+// one above every other waiter's and keeps it in its slot's second-id field
+// (bytes 4..7, otherwise written as 0) for as long as its waited-for byte is
+// set. A writer is let in only when no waiter holds an older ticket, a
+// reader only when no writer does, and a newcomer that finds the kind of
+// waiter it must let first waits behind it: so a stream of readers cannot
+// keep a writer out, nor a writer that keeps coming back the readers.
 #pragma once
 
 #include <array>
@@ -51,6 +59,7 @@ public:
     static constexpr int32_t kHeaderSize = 26;
     static constexpr int32_t kSlotSize = 56;
     static constexpr int32_t kSlotIoSize = 55;
+    static constexpr int32_t kQueueRounds = 8;
 
     explicit TVlxLockFile(TkxFileSystem* fileSystem);
     ~TVlxLockFile() override;
@@ -83,7 +92,12 @@ public:
     // lock back.
     bool Recount();
 
+    // Waits while the queue moves (a holder gives its lock up, a waiter ahead
+    // is served, the table is changed); gives up once nothing moved for
+    // TableLockTries rounds, or after kQueueRounds times as many in all.
     bool AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait);
+    // Whether another session waits for a table lock (reads the header).
+    bool OthersWaiting();
     void ReleaseTableLock(uint8_t held, uint8_t keep);
     bool TryLockExclusive();
     void UnlockExclusive();
@@ -127,6 +141,11 @@ private:
     bool TakeOpenedHeader();
     void OpenChangeFile(bool alternative, const std::string& tableFileName);
     bool TryTake(uint8_t held, uint8_t wanted);
+    // Whether no waiter ahead of this session (see the head of the file)
+    // keeps it from the wanted lock; counts them in ahead_.
+    bool QueueAllows(uint8_t held, uint8_t wanted);
+    uint32_t NextTicket();
+    void SetWaiting(uint8_t wanted, uint32_t ticket);
     bool TryRecordTag(int32_t recordNo);
     [[noreturn]] void RaiseStream(const TkxFileSystemStream& stream, const std::string& name);
     int64_t AliveByteOffset(int32_t slot) const;
@@ -154,4 +173,7 @@ private:
     int32_t changeReadPos_ = 0;
     int16_t headerDepth_ = 0;
     bool aliveLocked_ = false;
+    // This session's place in the queue, 0 while it does not wait.
+    uint32_t ticket_ = 0;
+    int32_t ahead_ = 0;
 };

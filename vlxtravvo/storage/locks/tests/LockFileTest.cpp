@@ -287,6 +287,54 @@ TEST_F(LockFileTest, ReadersAndAWaitingWriterInSeparateProcesses)
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.net"));
 }
 
+// Waits are served in order: a reader that comes while a writer waits
+// waits behind it, and a reader that waited before a writer goes first.
+TEST_F(LockFileTest, LockWaitsAreServedInOrder)
+{
+    TVlxLockFile::TableLockTries = 4000;
+    LockPeerProcess first, reader, second;
+    for (LockPeerProcess* peer : {&first, &reader, &second})
+        ASSERT_EQ(peer->Ask("open " + Table()), "ok");
+    auto own = Session(1);
+    auto waitersAre = [&](int16_t count) {
+        TVlxLockUserInfo info;
+        for (int32_t round = 0; round < 20000; ++round) {
+            own->GetUserInfo(info);
+            if (info.WaitingCount == count)
+                return true;
+            TVlxLockFile::Pause();
+        }
+        return false;
+    };
+
+    // Only read-locked, yet a newcomer's read stays behind the waiting writer.
+    ASSERT_EQ(reader.Ask("read"), "ok");
+    first.Send("write");
+    ASSERT_TRUE(waitersAre(1));
+    EXPECT_FALSE(own->AcquireTableLock(0, 1, true));
+    EXPECT_EQ(reader.Ask("release"), "ok");
+    ASSERT_TRUE(first.HasReply(60000));
+    EXPECT_EQ(first.Reply(), "ok");
+
+    // The reader queues while the first writer holds, then the second
+    // writer: the reader is served first.
+    reader.Send("read");
+    ASSERT_TRUE(waitersAre(1));
+    second.Send("write");
+    ASSERT_TRUE(waitersAre(2));
+    EXPECT_EQ(first.Ask("release"), "ok");
+    ASSERT_TRUE(reader.HasReply(60000));
+    EXPECT_EQ(reader.Reply(), "ok");
+    TVlxLockUserInfo info;
+    own->GetUserInfo(info);
+    EXPECT_EQ(info.LockState, 1) << "the second writer still waits";
+    EXPECT_EQ(reader.Ask("release"), "ok");
+    ASSERT_TRUE(second.HasReply(60000));
+    EXPECT_EQ(second.Reply(), "ok");
+    EXPECT_EQ(second.Ask("release"), "ok");
+    EXPECT_TRUE(own->AcquireTableLock(0, 1, true));
+}
+
 // A holder killed with its write lock and a transaction log: the next
 // session clears its slot and rolls the log back.
 TEST_F(LockFileTest, AKilledHoldersSlotIsClearedAndItsLogRolledBack)
