@@ -162,10 +162,15 @@ bool TkxCompoundFileImpl::EndGroup(bool keep)
     }
     const bool kept = !groupDropped_;
     try {
-        if (!kept)
+        if (!kept) {
             DropUncommitted();
-        else if (lockState_ == 2 && epochDepth_ == 0)
+        } else if (lockState_ == 2 && epochDepth_ == 0) {
             Commit();
+            // Another process waits: the lock goes now, not when the
+            // background thread finds the container idle.
+            if (OthersWait())
+                FlushIfIdle();
+        }
     } catch (...) {
         lock_.Leave();
         throw;

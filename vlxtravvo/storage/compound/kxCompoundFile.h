@@ -61,6 +61,11 @@ constexpr int32_t HeaderReadSize = 28;
 constexpr int32_t LockBytesStart = 768;
 constexpr int32_t LockBytesCount = 10;
 constexpr int32_t PageTableStart = 1024; // bytes 768..1023 are never read as data
+// Past the lock bytes: a process that waits for a lock holds a shared lock
+// on the first while it waits for a shared lock, on the second while it
+// waits for the exclusive one.
+constexpr int32_t ReaderWaitsByte = LockBytesStart + LockBytesCount;
+constexpr int32_t WriterWaitsByte = ReaderWaitsByte + 1;
 // Directory entries.
 constexpr int32_t EntrySize = 109;
 constexpr int32_t MaxNameLength = 79;
@@ -327,12 +332,17 @@ private:
     [[noreturn]] void RaiseDamaged(const std::string& what) const;
     [[noreturn]] void RaiseFull() const;
 
-    // File locks between processes.
+    // File locks between processes. A newcomer lets those who wait go
+    // first: a reader while a writer waits, a writer for a few rounds while
+    // anyone waits (so that an opener gets in between two commits of a busy
+    // writer). Waiters themselves only retry.
     bool TakeSharedLock();
     void ReleaseSharedLock();
     bool TakeExclusiveLock();
     // The exclusive lock if it is free now, without waiting.
     bool TryExclusiveLock();
+    // Whether another process waits for a lock of the container.
+    bool OthersWait() const;
     void ReleaseExclusiveLock();
     void CheckChangeCounter();
     // Forgets every cached page and file size and reads the header again.

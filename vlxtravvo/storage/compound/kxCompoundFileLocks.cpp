@@ -5,7 +5,10 @@
 // belong to the container's one handle, so they conflict between processes
 // and between separate handles, and no other descriptor of the file can
 // drop them. The lock calls never wait; a busy lock is retried after a
-// short random sleep, a bounded number of times.
+// short random sleep, a bounded number of times. Who waits says so on one of
+// the two bytes after them, so that a newcomer lets it go first: a writer
+// that commits again and again leaves room for an opener, and a stream of
+// readers for a writer.
 #include "kxCompoundFile.h"
 
 #include "SysTime.h"
@@ -38,6 +41,43 @@ void PauseBeforeRetry()
     Sleep(static_cast<uint32_t>(10 + Random(10)));
 }
 
+// Whether another open file description holds a lock on the byte.
+bool OthersHold(THandle handle, int64_t byte)
+{
+    struct flock request = {};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    request.l_start = byte;
+    request.l_len = 1;
+    return fcntl(handle, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+}
+
+// Rounds a new writer leaves to those who wait.
+constexpr int32_t kWriterCourtesyRounds = 3;
+
+// Holds a shared lock on a waiting byte while it lives.
+class WaitMark {
+public:
+    WaitMark(THandle handle, int64_t byte) : handle_(handle), byte_(byte) {}
+    ~WaitMark()
+    {
+        if (marked_)
+            SetLock(handle_, F_UNLCK, byte_, 1);
+    }
+    WaitMark(const WaitMark&) = delete;
+    WaitMark& operator=(const WaitMark&) = delete;
+    void Set()
+    {
+        if (!marked_)
+            marked_ = SetLock(handle_, F_RDLCK, byte_, 1) == LockResult::Taken;
+    }
+
+private:
+    THandle handle_;
+    int64_t byte_;
+    bool marked_ = false;
+};
+
 } // namespace
 
 bool TkxCompoundFileImpl::TakeSharedLock()
@@ -45,8 +85,13 @@ bool TkxCompoundFileImpl::TakeSharedLock()
     if (Exclusive)
         return true; // nobody else can have the file open
     const int32_t rounds = TkxCompoundFileSettings::LockRounds.load();
+    WaitMark waiting(handle_, ReaderWaitsByte);
+    // A newcomer stays behind a writer that waits (within the rounds); once
+    // it found the lock taken, it waits like anyone else.
+    bool newcomer = true;
     for (int32_t round = 0;; ++round) {
-        for (int32_t byte = sharedLockByte_; byte < LockBytesStart + LockBytesCount; ++byte) {
+        newcomer = newcomer && round < rounds && OthersHold(handle_, WriterWaitsByte);
+        for (int32_t byte = sharedLockByte_; !newcomer && byte < LockBytesStart + LockBytesCount; ++byte) {
             const LockResult result = SetLock(handle_, F_RDLCK, byte, 1);
             if (result == LockResult::Taken) {
                 sharedLockByte_ = byte;
@@ -59,6 +104,8 @@ bool TkxCompoundFileImpl::TakeSharedLock()
         sharedLockByte_ = LockBytesStart;
         if (round >= rounds)
             return false;
+        if (!newcomer)
+            waiting.Set();
         PauseBeforeRetry();
     }
 }
@@ -76,14 +123,26 @@ bool TkxCompoundFileImpl::TakeExclusiveLock()
     if (Exclusive)
         return true;
     const int32_t rounds = TkxCompoundFileSettings::LockRounds.load();
+    WaitMark waiting(handle_, WriterWaitsByte);
     for (int32_t round = 0;; ++round) {
-        const LockResult result = SetLock(handle_, F_WRLCK, LockBytesStart, LockBytesCount);
-        if (result == LockResult::Taken)
-            return true;
-        if (result == LockResult::Failed || round >= rounds)
-            return false;
+        // A few rounds for readers who wait already, before the first try
+        // (writers are put in order by the tables' locks).
+        const bool courtesy = round < kWriterCourtesyRounds && OthersHold(handle_, ReaderWaitsByte);
+        if (!courtesy) {
+            const LockResult result = SetLock(handle_, F_WRLCK, LockBytesStart, LockBytesCount);
+            if (result == LockResult::Taken)
+                return true;
+            if (result == LockResult::Failed || round >= rounds)
+                return false;
+            waiting.Set();
+        }
         PauseBeforeRetry();
     }
+}
+
+bool TkxCompoundFileImpl::OthersWait() const
+{
+    return !Exclusive && (OthersHold(handle_, ReaderWaitsByte) || OthersHold(handle_, WriterWaitsByte));
 }
 
 bool TkxCompoundFileImpl::TryExclusiveLock()
