@@ -40,7 +40,12 @@ void TVlxBTree::NoteStep(int32_t slot, int32_t pos)
 
 bool TVlxBTree::StepInLeaf(uint8_t* key)
 {
-    if (stepNode_ == 0 || stepChanges_ != storage_->ChangeCount())
+    if (stepNode_ == 0)
+        return false;
+    // The counter, the page's state and its bytes as one: a writer through
+    // another handle of this process changes them under the same lock.
+    TCriticalSectionGuard pages(storage_->Manager().Lock());
+    if (stepChanges_ != storage_->ChangeCount())
         return false;
     TVlxStoragePageSite* site = path_[stepSlot_].Site.get();
     if (!site || !site->HoldsCurrent(stepNode_))

@@ -320,8 +320,10 @@ public:
 
     int32_t PageNo() const { return pageNo_; }
     // Whether the site stands on page n and its cached copy is current, so
-    // that its bytes can be used without positioning the site again.
-    bool HoldsCurrent(int32_t n) const { return pageNo_ == n && page_ != nullptr && !page_->IsStale(); }
+    // that its bytes can be used without positioning the site again. The
+    // page's state is read under the manager's lock, which every change of
+    // it holds.
+    bool HoldsCurrent(int32_t n) const;
     int32_t Offset() const { return offset_; }
     TVlxStoragePage* Page() const { return page_; }
     TVlxClientStorage* Client() const { return client_; }
