@@ -206,6 +206,10 @@ public:
     void CloseLockFile();
     int16_t AcquireRead(bool wait);
     int16_t AcquireWrite(bool wait);
+    // A lock kept after its last end is given up when another session waits
+    // for the table (looked at once per tick), so that the next lock of this
+    // one queues behind it.
+    void YieldToWaiters();
 
     // ---- transactions (VlxTableRedo.cpp)
 
@@ -405,9 +409,12 @@ public:
     int32_t ReadRecordRun(int32_t first, int32_t count, uint8_t* records, uint64_t& stamp);
     // Records read by ReadRecordRun at the stamp are what a read would give
     // now: the lock taken then is still held in the lock file, so no other
-    // session could write meanwhile, and nothing in this process wrote.
-    bool RunIsCurrent(uint64_t stamp) const;
-    // The lock epoch and the data file's change stamp in one number.
+    // session could write meanwhile, and nothing in this process wrote (not
+    // this table, nor another handle of its data file). Looks at the lock
+    // level inside the table's section.
+    bool RunIsCurrent(uint64_t stamp);
+    // The lock epoch, the data file's change stamp and the file's change
+    // count in the page manager in one number.
     uint64_t RunStamp() const;
     int32_t InitRecord(uint8_t* record) override;
     int32_t InsertRecord(uint8_t* record, TVlxBlobDataList& pending) override;
@@ -568,6 +575,7 @@ private:
     std::atomic<uint8_t> lockLevel_ {llNone};
     // Raised by every lock taken in the lock file and every write lock.
     std::atomic<uint32_t> lockEpoch_ {0};
+    uint32_t waitersCheckTick_ = 0;
     // Records read ahead by ReadRecord: runCount_ records from runFirst_,
     // read at runStamp_; the record read last.
     std::vector<uint8_t> run_;

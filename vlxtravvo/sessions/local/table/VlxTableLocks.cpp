@@ -124,6 +124,7 @@ int16_t TVlxTable::AcquireRead(bool wait)
     bool resync = false;
     {
         TVlxTableSection section(*this);
+        YieldToWaiters();
         if (readCount_ == 0 && writeCount_ == 0 && lockLevel_ == llNone) {
             ++lockEpoch_;
             if (lockFile_) {
@@ -162,6 +163,7 @@ int16_t TVlxTable::AcquireWrite(bool wait)
     bool resync = false;
     {
         TVlxTableSection section(*this);
+        YieldToWaiters();
         ++lockEpoch_;
         if (writeCount_ == 0) {
             if (lockLevel_ < llWrite) {
@@ -254,6 +256,23 @@ int32_t TVlxTable::EndWrite()
     }
     lastReleaseTick_ = VlxLockClock::Get().Tick();
     return 0;
+}
+
+void TVlxTable::YieldToWaiters()
+{
+    if (readCount_ != 0 || writeCount_ != 0 || lockLevel_ == llNone || tableLockCount_ != 0 || !lockFile_
+        || replaying_ || resyncing_)
+        return;
+    const uint32_t tick = VlxLockClock::Get().Tick();
+    if (tick == waitersCheckTick_)
+        return;
+    waitersCheckTick_ = tick;
+    try {
+        if (lockFile_->OthersWaiting())
+            SyncLockLevel();
+    } catch (const EVlxEngine&) {
+        // The lock taken next meets the same lock file and reports it.
+    }
 }
 
 void TVlxTable::SyncLockLevel()
@@ -489,8 +508,19 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
     // The page manager's lock before the group's: a single-file database's
     // container is locked inside the page manager's lock everywhere (pages
     // are read and files closed under it), and its group holds the
-    // container from start to end.
-    TCriticalSectionGuard pages(VlxPageMan::GetPageManager().Lock());
+    // container from start to end. Once the pages are in the group, the
+    // journal's and the files' syncs go on without the page manager's lock,
+    // which the other tables of the process keep using meanwhile; this
+    // table's section and its write lock keep its own files to us.
+    TCriticalSection& pages = VlxPageMan::GetPageManager().Lock();
+    pages.Enter();
+    bool holdingPages = true;
+    auto letPagesGo = [&] {
+        if (holdingPages) {
+            holdingPages = false;
+            pages.Leave();
+        }
+    };
     try {
         // The entries gathered in memory are in the log's file before the
         // group begins, which holds back every write until it ends.
@@ -512,14 +542,18 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
                 redoLog_->MarkFlushed();
             }
         } catch (...) {
+            letPagesGo();
             fileSystem->EndWriteGroup(false);
             throw;
         }
+        letPagesGo();
         if (!fileSystem->EndWriteGroup(result == 0) && result == 0)
             result = Fail(3, failing());
     } catch (const EVlxEngine& e) {
+        letPagesGo();
         result = VlxTable::RecordEngineError(GetServices(), e);
     } catch (const std::exception& e) {
+        letPagesGo();
         result = Fail(3, failing() + ": " + e.what());
     }
     if (result < 0) {

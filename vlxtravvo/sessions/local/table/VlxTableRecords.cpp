@@ -448,18 +448,27 @@ int32_t TVlxTable::ReadRecordRun(int32_t first, int32_t count, uint8_t* records,
     for (int32_t n = first; result == 0 && n <= last; ++n, ++read)
         if ((result = dataFile_->ReadRecord(n, records + int64_t(read) * size)) < 0)
             ReportError(-result, tableFileName_);
+    // Pages read again meanwhile, or written through another handle of the
+    // file where no lock file keeps it out: only the first record is sure.
+    if (result == 0 && read > 1 && stamp != RunStamp())
+        read = 1;
     EndRead();
     return result < 0 ? result : read;
 }
 
-bool TVlxTable::RunIsCurrent(uint64_t stamp) const
+bool TVlxTable::RunIsCurrent(uint64_t stamp)
 {
+    TVlxTableSection section(*this);
     return lockLevel_ != llNone && dataFile_ && dataFile_->IsOpen() && stamp == RunStamp();
 }
 
 uint64_t TVlxTable::RunStamp() const
 {
-    return (uint64_t(lockEpoch_.load()) << 32) | (dataFile_->ChangeStamp() & 0xFFFFFFFFu);
+    // The data file's stamp counts what this table changed; the file's
+    // change count in the page manager what every handle of the process
+    // changed in its cached pages, a table without a lock file included.
+    const uint64_t changes = dataFile_->ChangeStamp() + dataFile_->Storage().ChangeCount();
+    return (uint64_t(lockEpoch_.load()) << 32) | (changes & 0xFFFFFFFFu);
 }
 
 // ---------------------------------------------------------------- inserting
