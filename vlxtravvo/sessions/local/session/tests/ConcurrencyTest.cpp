@@ -1,0 +1,317 @@
+// Several processes on one table, in a folder and in a single-file
+// database, with the engine's own lock settings (tests/peer/TableWorker.cpp):
+// a writer among readers that scan without a pause gets its commits in,
+// processes that open the database while another commits all get in, and
+// four processes adding to counters in transactions keep the sum exact,
+// also when one of them is killed, with no lock refused.
+//
+// Every bound is a count, never a time: the readers give up after a number
+// of scans far above what the writer's commits need.
+//
+// VLX_CONCURRENCY_FIGURES=1 runs the sizes of the figures kept in the notes
+// (4 x 2,000 transactions, 24 late openers) and prints them.
+#include "CompoundBuilder.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Figures()
+{
+    const char* value = std::getenv("VLX_CONCURRENCY_FIGURES");
+    return value && *value && std::string(value) != "0";
+}
+
+bool InCi()
+{
+    const char* value = std::getenv("CI");
+    return value && std::string(value) == "true";
+}
+
+// One worker process; its lines are read as they come.
+class Worker {
+public:
+    explicit Worker(const std::vector<std::string>& args)
+    {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return;
+        std::vector<std::string> all {VLX_TABLE_WORKER};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        out_ = out[0];
+    }
+    ~Worker()
+    {
+        if (pid_ > 0)
+            kill(pid_, SIGKILL);
+        Finish();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // The next line, or "" at the end of the output.
+    std::string Line()
+    {
+        for (;;) {
+            if (const size_t nl = pending_.find('\n'); nl != std::string::npos) {
+                std::string line = pending_.substr(0, nl);
+                pending_.erase(0, nl + 1);
+                lines_.push_back(line);
+                return line;
+            }
+            char buffer[4096];
+            const ssize_t n = out_ >= 0 ? read(out_, buffer, sizeof buffer) : 0;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                std::string rest;
+                rest.swap(pending_);
+                if (!rest.empty())
+                    lines_.push_back(rest);
+                return rest;
+            }
+            pending_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    // Reads on to the first line that starts with the word; "" when none comes.
+    std::string LineOf(const std::string& word)
+    {
+        for (std::string line = Line(); !line.empty(); line = Line())
+            if (line.rfind(word, 0) == 0)
+                return line;
+        return std::string();
+    }
+    // Reads to the end and waits for the process: its exit code, -1 when it
+    // was killed.
+    int Finish()
+    {
+        while (out_ >= 0 && !Line().empty()) {
+        }
+        if (out_ >= 0) {
+            close(out_);
+            out_ = -1;
+        }
+        if (pid_ > 0) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return exitCode_;
+    }
+    void Kill()
+    {
+        if (pid_ > 0)
+            kill(pid_, SIGKILL);
+    }
+    std::string Text() const
+    {
+        std::string text;
+        for (const std::string& line : lines_)
+            text += line + "\n";
+        return text;
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int exitCode_ = -1;
+    std::string pending_;
+    std::vector<std::string> lines_;
+};
+
+// What an adder reported at its end.
+struct Stats {
+    int64_t Committed = -1;
+    int64_t LongestMs = -1;
+    int64_t Refused = -1;
+};
+
+Stats StatsOf(const std::string& line)
+{
+    Stats stats;
+    if (line.rfind("stats ", 0) == 0)
+        std::sscanf(line.c_str(), "stats %ld %ld %ld", &stats.Committed, &stats.LongestMs, &stats.Refused);
+    return stats;
+}
+
+enum class Kind { Folder, SingleFile };
+
+class Concurrency : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Kind::SingleFile) {
+            db_ = dir_ / "shop.vlxd";
+            builder::Container().Save(db_);
+        } else {
+            db_ = dir_ / "db";
+            fs::create_directories(db_);
+        }
+        Worker create({"create", db_, "20"});
+        ASSERT_EQ(create.Line(), "created") << create.Text();
+        ASSERT_EQ(create.Finish(), 0);
+    }
+
+    // The sum that a fresh process reads.
+    int64_t Sum()
+    {
+        Worker open({"open", db_});
+        const std::string line = open.Line();
+        open.Finish();
+        return line.rfind("ok ", 0) == 0 ? std::atoll(line.c_str() + 3) : -1;
+    }
+
+    std::string StopFile() const { return dir_ / "stop"; }
+    void Stop() const { std::ofstream(StopFile()) << "stop\n"; }
+
+    TempDir dir_;
+    std::string db_;
+};
+
+std::string KindName(const ::testing::TestParamInfo<Kind>& info)
+{
+    return info.param == Kind::Folder ? "Folder" : "SingleFile";
+}
+
+} // namespace
+
+// The readers scan back to back, each under one read lock; they stop once
+// the writer's commits show in the sum. A writer kept out would leave them
+// scanning until their (generous) count runs out.
+TEST_P(Concurrency, AWriterAmongReadersThatScanWithoutPauseCommits)
+{
+    constexpr int32_t kCommits = 20;
+    constexpr int32_t kMostScans = 200 * kCommits;
+    std::vector<std::unique_ptr<Worker>> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.push_back(std::make_unique<Worker>(std::vector<std::string> {
+            "scan", db_, "0", std::to_string(kCommits), std::to_string(kMostScans)}));
+    Worker writer({"add", db_, std::to_string(kCommits), "7"});
+    const Stats stats = StatsOf(writer.LineOf("stats"));
+    EXPECT_EQ(writer.Finish(), 0) << writer.Text();
+    EXPECT_EQ(stats.Committed, kCommits) << writer.Text();
+    EXPECT_EQ(stats.Refused, 0) << "no lock refused while every holder lives";
+    for (auto& reader : readers) {
+        const std::string line = reader->LineOf("reached");
+        EXPECT_FALSE(line.empty()) << reader->Text();
+        EXPECT_EQ(reader->Finish(), 0) << reader->Text();
+    }
+    EXPECT_EQ(Sum(), kCommits);
+}
+
+// Processes that open the database while another commits to it wait for
+// the commit and get in: none is told that a file is missing.
+TEST_P(Concurrency, LateOpenersDuringCommitsAllGetIn)
+{
+    const int32_t openers = Figures() ? 24 : 8;
+    Worker writer({"add", db_, "1000000", "11", StopFile()});
+    ASSERT_EQ(writer.LineOf("committed"), "committed 1") << writer.Text();
+    std::vector<std::unique_ptr<Worker>> late;
+    for (int32_t i = 0; i < openers; ++i)
+        late.push_back(std::make_unique<Worker>(std::vector<std::string> {"open", db_}));
+    int32_t refused = 0;
+    for (auto& opener : late) {
+        const std::string line = opener->Line();
+        opener->Finish();
+        if (line.rfind("ok ", 0) != 0) {
+            ++refused;
+            ADD_FAILURE() << line << opener->Text();
+        }
+    }
+    Stop();
+    const Stats stats = StatsOf(writer.LineOf("stats"));
+    EXPECT_EQ(writer.Finish(), 0) << writer.Text();
+    EXPECT_GE(stats.Committed, 1);
+    EXPECT_EQ(Sum(), stats.Committed);
+    if (Figures())
+        std::cout << "[figures] " << KindName({GetParam(), 0}) << ": " << openers << " late openers, " << refused
+                  << " refused, " << stats.Committed << " commits meanwhile" << std::endl;
+}
+
+// Four processes add to the counters; in the second run one of them is
+// killed half way. The sum is every transaction committed, and the
+// survivors were never refused a lock.
+TEST_P(Concurrency, FourProcessesKeepTheSumExactAlsoWhenOneIsKilled)
+{
+    const int32_t each = Figures() ? 2000 : InCi() ? 30 : 60;
+    for (const bool killOne : {false, true}) {
+        const int64_t before = Sum();
+        ASSERT_GE(before, 0);
+        std::vector<std::unique_ptr<Worker>> adders;
+        for (int i = 0; i < 4; ++i)
+            adders.push_back(std::make_unique<Worker>(
+                std::vector<std::string> {"add", db_, std::to_string(each), std::to_string(100 + i)}));
+        // The commits the killed one reported; the one it was making may
+        // have gone in as well, or be rolled back.
+        int64_t reported = 0;
+        if (killOne) {
+            ASSERT_EQ(adders[0]->LineOf("committed"), "committed 1") << adders[0]->Text();
+            const int64_t half = each / 2;
+            for (std::string line = "committed 1"; !line.empty() && reported < half; line = adders[0]->LineOf("committed"))
+                reported = std::atoll(line.c_str() + 10);
+            adders[0]->Kill();
+            for (std::string line = adders[0]->LineOf("committed"); !line.empty(); line = adders[0]->LineOf("committed"))
+                reported = std::atoll(line.c_str() + 10);
+            adders[0]->Finish();
+        }
+        int64_t expected = before;
+        int64_t longest = 0, refused = 0;
+        for (size_t i = killOne ? 1 : 0; i < adders.size(); ++i) {
+            const Stats stats = StatsOf(adders[i]->LineOf("stats"));
+            EXPECT_EQ(adders[i]->Finish(), 0) << adders[i]->Text();
+            EXPECT_EQ(stats.Committed, each) << adders[i]->Text();
+            EXPECT_EQ(stats.Refused, 0) << "no lock refused while every holder lives";
+            expected += stats.Committed;
+            longest = std::max(longest, stats.LongestMs);
+            refused += stats.Refused;
+        }
+        const int64_t sum = Sum();
+        if (killOne) {
+            EXPECT_TRUE(sum == expected + reported || sum == expected + reported + 1)
+                << sum << " against " << expected << " + " << reported;
+        } else {
+            EXPECT_EQ(sum, expected);
+        }
+        if (Figures())
+            std::cout << "[figures] " << KindName({GetParam(), 0}) << (killOne ? ", one killed" : "") << ": 4 x "
+                      << each << " transactions, sum " << sum << " (expected " << expected
+                      << (killOne ? " + the killed one's " + std::to_string(reported) + " or 1 more" : std::string())
+                      << "), longest " << longest << " ms, refused " << refused << std::endl;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Concurrency, ::testing::Values(Kind::Folder, Kind::SingleFile), KindName);
