@@ -437,6 +437,21 @@ bool TVlxLockFile::Recount()
     return cleared;
 }
 
+void TVlxLockFile::ForEachWaiter(const std::function<void(uint8_t wanted, uint32_t ticket)>& visit)
+{
+    const int64_t size = lockStream_->GetSize();
+    uint8_t slot[kSlotSize];
+    for (int32_t i = 0; i < slotCount_; ++i) {
+        if (i == ownSlot_)
+            continue;
+        if (kHeaderSize + int64_t(kSlotSize) * (i + 1) > size)
+            break;
+        ReadSlot(i, slot);
+        if (slot[kSlotWaited] != 0 && SlotInUse(slot))
+            visit(slot[kSlotWaited], static_cast<uint32_t>(GetI32(slot + kSlotTicket)));
+    }
+}
+
 bool TVlxLockFile::QueueAllows(uint8_t held, uint8_t wanted)
 {
     ahead_ = 0;
@@ -446,23 +461,13 @@ bool TVlxLockFile::QueueAllows(uint8_t held, uint8_t wanted)
         return true;
     if (waiting_ - (ticket_ != 0 ? 1 : 0) <= 0)
         return true;
-    const int64_t size = lockStream_->GetSize();
-    uint8_t slot[kSlotSize];
-    for (int32_t i = 0; i < slotCount_; ++i) {
-        if (i == ownSlot_)
-            continue;
-        if (kHeaderSize + int64_t(kSlotSize) * (i + 1) > size)
-            break;
-        ReadSlot(i, slot);
-        if (slot[kSlotWaited] == 0 || !SlotInUse(slot))
-            continue;
+    ForEachWaiter([&](uint8_t waitsFor, uint32_t ticket) {
         // Readers go together: a reader lets only writers go first.
-        if (wanted == 1 && slot[kSlotWaited] != 2)
-            continue;
-        const auto ticket = static_cast<uint32_t>(GetI32(slot + kSlotTicket));
+        if (wanted == 1 && waitsFor != 2)
+            return;
         if (ticket_ == 0 || static_cast<int32_t>(ticket - ticket_) < 0)
             ++ahead_;
-    }
+    });
     return ahead_ == 0;
 }
 
@@ -470,21 +475,11 @@ uint32_t TVlxLockFile::NextTicket()
 {
     bool any = false;
     uint32_t last = 0;
-    const int64_t size = lockStream_->GetSize();
-    uint8_t slot[kSlotSize];
-    for (int32_t i = 0; i < slotCount_; ++i) {
-        if (i == ownSlot_)
-            continue;
-        if (kHeaderSize + int64_t(kSlotSize) * (i + 1) > size)
-            break;
-        ReadSlot(i, slot);
-        if (slot[kSlotWaited] == 0 || !SlotInUse(slot))
-            continue;
-        const auto ticket = static_cast<uint32_t>(GetI32(slot + kSlotTicket));
+    ForEachWaiter([&](uint8_t, uint32_t ticket) {
         if (!any || static_cast<int32_t>(ticket - last) > 0)
             last = ticket;
         any = true;
-    }
+    });
     const uint32_t next = last + 1;
     return next == 0 ? 1 : next;
 }

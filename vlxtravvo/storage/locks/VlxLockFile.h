@@ -145,6 +145,8 @@ private:
     // keeps it from the wanted lock; counts them in ahead_.
     bool QueueAllows(uint8_t held, uint8_t wanted);
     uint32_t NextTicket();
+    // Every other slot in use that waits: what it waits for and its ticket.
+    void ForEachWaiter(const std::function<void(uint8_t wanted, uint32_t ticket)>& visit);
     void SetWaiting(uint8_t wanted, uint32_t ticket);
     bool TryRecordTag(int32_t recordNo);
     [[noreturn]] void RaiseStream(const TkxFileSystemStream& stream, const std::string& name);

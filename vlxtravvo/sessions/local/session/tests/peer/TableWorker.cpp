@@ -87,6 +87,19 @@ int32_t Qty(TVlxTable* table, const uint8_t* record)
     return std::atoi(text.c_str());
 }
 
+// The database and its table, or the end of the process.
+TVlxTable* OpenOrFail(const std::string& db, TVlxLocalSession*& session)
+{
+    int32_t code = 0;
+    session = NewSession(db, code);
+    if (code != 0)
+        Fail("open " + db, session);
+    TVlxTable* table = OpenCounter(session);
+    if (!table)
+        Fail("open table", session);
+    return table;
+}
+
 bool Exists(const std::string& path)
 {
     return !path.empty() && access(path.c_str(), F_OK) == 0;
@@ -164,13 +177,8 @@ int32_t AddOne(TVlxLocalSession* session, TVlxTable* table, int32_t recordNo, st
 
 void Add(const std::string& db, int32_t count, uint64_t seed, const std::string& stop)
 {
-    int32_t code = 0;
-    TVlxLocalSession* session = NewSession(db, code);
-    if (code != 0)
-        Fail("open " + db, session);
-    TVlxTable* table = OpenCounter(session);
-    if (!table)
-        Fail("open table", session);
+    TVlxLocalSession* session = nullptr;
+    TVlxTable* table = OpenOrFail(db, session);
     std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
     std::mt19937_64 random(seed);
     int32_t committed = 0, refused = 0;
@@ -202,13 +210,8 @@ void Add(const std::string& db, int32_t count, uint64_t seed, const std::string&
 
 void Scan(const std::string& db, int32_t pauseMs, int64_t target, int64_t mostScans, const std::string& stop)
 {
-    int32_t code = 0;
-    TVlxLocalSession* session = NewSession(db, code);
-    if (code != 0)
-        Fail("open " + db, session);
-    TVlxTable* table = OpenCounter(session);
-    if (!table)
-        Fail("open table", session);
+    TVlxLocalSession* session = nullptr;
+    TVlxTable* table = OpenOrFail(db, session);
     std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
     std::mt19937 random(static_cast<uint32_t>(getpid()));
     int64_t sum = 0;
