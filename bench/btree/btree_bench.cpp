@@ -254,7 +254,14 @@ int main(int argc, char** argv)
     const size_t count = argc > 1 ? size_t(std::strtoul(argv[1], nullptr, 10)) : 1000000;
     std::string folder;
     if (argc > 2) {
+        // A folder named is made, or emptied of an earlier run's files.
         folder = argv[2];
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (!std::filesystem::create_directories(folder, ec)) {
+            std::fprintf(stderr, "cannot make the folder %s: %s\n", folder.c_str(), ec.message().c_str());
+            return 1;
+        }
     } else {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/btree_bench.XXXXXX";

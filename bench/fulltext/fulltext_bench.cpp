@@ -2,7 +2,9 @@
 // words each, drawn with a skewed distribution from 20,000 generated words
 // with German letters) and runs single-word, prefix and combined searches;
 // then does the same with sqlite3's FTS5 (unicode61 tokens, diacritics
-// kept) over the same texts. The index building and the searches are timed;
+// kept) over the same texts, both with the same page cache (256 MiB), then
+// FTS5 once more with sqlite3's default cache (earlier figures' setting,
+// for history). The index building and the searches are timed;
 // the hit counts of both are printed side by side.
 //
 // The engine's records sit in the in-memory test relation (their memos in
@@ -106,14 +108,17 @@ int main(int argc, char** argv)
     std::printf("%d texts, %zu words, 20,000 distinct words, %zu searches\n", count, totalWords,
                 queries.size());
 
-    double engineBuild = 0, engineSearch = 0, sqliteBuild = 0, sqliteSearch = 0;
+    // Both sides get the same page cache; sqlite3's own default (2,000 KiB)
+    // is run once more for history (earlier figures used it).
+    constexpr int kCacheKB = 256 * 1024;
+    double engineBuild = 0, engineSearch = 0, sqliteBuild = 0, sqliteSearch = 0, oldBuild = 0, oldSearch = 0;
     std::vector<int32_t> engineHits, sqliteHits;
     std::uintmax_t treeBytes = 0;
     // ---- the engine
     auto runEngine = [&]() -> bool {
         TkxOSFileSystem fileSystem;
         fileSystem.SetRootDir(folder);
-        VlxPageMan::GetPageManager().IncreaseCacheLimit(256 * 1024);
+        VlxPageMan::GetPageManager().IncreaseCacheLimit(kCacheKB);
         TVlxMemoryRelation dictionary(nullptr, &fileSystem, "Words.dat", 5);
         dictionary.AddColumn(std::make_unique<TVlxStringColumnDef>("Word", 40, 0, ftString));
         dictionary.AddColumn(std::make_unique<TVlxRecordIdColumnDef>("Id", "", 0, ftRecordId));
@@ -152,10 +157,13 @@ int main(int argc, char** argv)
         return true;
     };
     // ---- sqlite3
-    auto runSqlite = [&]() -> bool {
+    auto runSqlite = [&](int cacheKB, double& sqliteBuild, double& sqliteSearch,
+                         std::vector<int32_t>& sqliteHits) -> bool {
         sqlite3* db = nullptr;
-        const std::string file = folder + "/fts.sqlite";
+        const std::string file = folder + "/fts" + std::to_string(cacheKB) + ".sqlite";
         sqlite3_open(file.c_str(), &db);
+        const std::string cache = "PRAGMA cache_size=-" + std::to_string(cacheKB);
+        sqlite3_exec(db, cache.c_str(), nullptr, nullptr, nullptr);
         sqlite3_exec(db,
                      "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
                      "CREATE TABLE docs(body TEXT);"
@@ -196,7 +204,12 @@ int main(int argc, char** argv)
         sqlite3_close(db);
         return true;
     };
-    if (sqliteFirst ? !runSqlite() || !runEngine() : !runEngine() || !runSqlite())
+    std::vector<int32_t> oldHits;
+    auto runReference = [&]() {
+        return runSqlite(kCacheKB, sqliteBuild, sqliteSearch, sqliteHits)
+            && runSqlite(2000, oldBuild, oldSearch, oldHits);
+    };
+    if (sqliteFirst ? !runReference() || !runEngine() : !runEngine() || !runReference())
         return 1;
 
     size_t differ = 0;
@@ -212,6 +225,11 @@ int main(int argc, char** argv)
     std::printf("%-8s build %7.2f s (%9.0f words/s), %zu searches %6.3f s (%7.0f/s)\n", "sqlite3",
                 sqliteBuild, double(totalWords) / sqliteBuild, queries.size(), sqliteSearch,
                 double(queries.size()) / sqliteSearch);
+    std::printf(
+        "%-8s build %7.2f s (%9.0f words/s), %zu searches %6.3f s (%7.0f/s)  [sqlite3's default cache]\n",
+        "sqlite3", oldBuild, double(totalWords) / oldBuild, queries.size(), oldSearch,
+        double(queries.size()) / oldSearch);
+    std::printf("build: engine rate / FTS5 rate, same cache, %.2f\n", sqliteBuild / engineBuild);
     std::printf("keyword tree %.1f MiB; searches whose hit counts differ: %zu\n",
                 double(treeBytes) / 1048576.0, differ);
     std::filesystem::remove_all(folder);

@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 
 #include "../common/BenchOrder.h"
+#include "../common/MatchedSqlite.h"
 
 #include <chrono>
 #include <cstdio>
@@ -114,12 +115,15 @@ bool RunEngine(const std::string& folder, int32_t masters, const std::vector<TDe
 
     auto start = Clock::now();
     TVlxBlobDataList none;
+    TVlxVariant value;
     if (session.StartTransaction() != 0)
         return Fail(session, "start transaction");
     std::vector<uint8_t> record(static_cast<size_t>(master->GetRecordSize()) + 1);
     for (int32_t id = 1; id <= masters; ++id) {
         std::memset(record.data(), 0, record.size());
-        master->SetFieldText(record.data(), 1, false, std::to_string(id));
+        // Typed values, as sqlite3 binds them.
+        VlxVariant::SetInteger(value, false, id);
+        master->SetFieldValue(record.data(), 1, value);
         master->SetFieldText(record.data(), 2, false, "master " + std::to_string(id));
         if (master->InsertRecord(record.data(), none) <= 0)
             return Fail(session, "insert master");
@@ -128,22 +132,25 @@ bool RunEngine(const std::string& folder, int32_t masters, const std::vector<TDe
     for (int32_t n = 0; n < detailCount; ++n) {
         std::memset(record.data(), 0, record.size());
         const TDetail& row = details[static_cast<size_t>(n)];
-        detail->SetFieldText(record.data(), 1, false, std::to_string(n + 1));
-        detail->SetFieldText(record.data(), 2, false, std::to_string(row.Master));
-        detail->SetFieldText(record.data(), 3, false, std::to_string(row.Amount));
+        VlxVariant::SetInteger(value, false, n + 1);
+        detail->SetFieldValue(record.data(), 1, value);
+        VlxVariant::SetInteger(value, false, row.Master);
+        detail->SetFieldValue(record.data(), 2, value);
+        VlxVariant::SetInteger(value, false, row.Amount);
+        detail->SetFieldValue(record.data(), 3, value);
         if (detail->InsertRecord(record.data(), none) <= 0)
             return Fail(session, "insert detail");
     }
     if (session.EndTransaction(true) != 0)
         return Fail(session, "commit");
-    std::printf("Vellox   insert  %9d records in %7.3f s\n", masters + detailCount, Seconds(start));
+    std::printf("Vellox     insert  %9d records in %7.3f s\n", masters + detailCount, Seconds(start));
 
     start = Clock::now();
     TVlxKeyDescription byMaster {};
     if (VlxKeyCompiler::CompileKeyFields(*detail, "Master", byMaster) != 0
         || detail->CreateIndex("byMaster", byMaster.data(), nullptr, detailCount, false) < 0)
         return Fail(session, "create index");
-    std::printf("Vellox   index   %9d keys    in %7.3f s\n", detailCount, Seconds(start));
+    std::printf("Vellox     index   %9d keys    in %7.3f s\n", detailCount, Seconds(start));
 
     // The link: Detail.Master -> Master.Id, as the session's link model
     // would give it.
@@ -172,7 +179,6 @@ bool RunEngine(const std::string& folder, int32_t masters, const std::vector<TDe
     plan.Build(model, &context, set);
     plan.First();
     IVlxAccessor* amounts = plan.GetAccessor(detailNo);
-    TVlxVariant value;
     while (plan.Next() == 1) {
         ++totals.Rows;
         amounts->GetFieldValue(emRun, 3, value);
@@ -185,9 +191,10 @@ bool RunEngine(const std::string& folder, int32_t masters, const std::vector<TDe
     plan.Finish();
     session.EndReadRelations(involved);
     const double seconds = Seconds(start);
-    std::printf("Vellox   join    %9lld rows    in %7.3f s: %11.0f rows/s  (%s; %d combinations examined)\n",
-                static_cast<long long>(totals.Rows), seconds, double(totals.Rows) / seconds,
-                description.c_str(), plan.RowCount);
+    std::printf(
+        "Vellox     join    %9lld rows    in %7.3f s: %11.0f rows/s  (%s; %d combinations examined)\n",
+        static_cast<long long>(totals.Rows), seconds, double(totals.Rows) / seconds, description.c_str(),
+        plan.RowCount);
     session.CloseDatabase();
     VlxSession::GetSessionList().Remove(number);
     return true;
@@ -201,17 +208,25 @@ bool Check(sqlite3* db, int rc, const char* what)
     return false;
 }
 
-bool RunSqlite(const std::string& file, int32_t masters, const std::vector<TDetail>& details, TTotals& totals)
+// cacheKB: the engine's page cache size (the matched figure) or sqlite3's
+// own default (the setting of earlier figures, for history); the label
+// names the run in the lines printed.
+bool RunSqlite(const std::string& file, int32_t masters, const std::vector<TDetail>& details, TTotals& totals,
+               int cacheKB, const char* label)
 {
+    std::filesystem::remove(file);
     sqlite3* db = nullptr;
     if (!Check(db, sqlite3_open(file.c_str(), &db), "open"))
         return false;
-    bool ok = Check(db,
-                    sqlite3_exec(db,
-                                 "CREATE TABLE master(id INTEGER, name TEXT);"
-                                 "CREATE TABLE detail(id INTEGER, master INTEGER, amount INTEGER)",
-                                 nullptr, nullptr, nullptr),
-                    "create");
+    bool ok = Check(db, sqlite3_exec(db, MatchedSqlite::Pragmas(cacheKB).c_str(), nullptr, nullptr, nullptr),
+                    "settings");
+    ok = ok
+        && Check(db,
+                 sqlite3_exec(db,
+                              "CREATE TABLE master(id INTEGER, name TEXT);"
+                              "CREATE TABLE detail(id INTEGER, master INTEGER, amount INTEGER)",
+                              nullptr, nullptr, nullptr),
+                 "create");
     sqlite3_stmt* insertMaster = nullptr;
     sqlite3_stmt* insertDetail = nullptr;
     sqlite3_stmt* join = nullptr;
@@ -240,7 +255,7 @@ bool RunSqlite(const std::string& file, int32_t masters, const std::vector<TDeta
             sqlite3_reset(insertDetail);
         }
         ok = ok && Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
-        std::printf("sqlite3  insert  %9zu records in %7.3f s\n",
+        std::printf("%-10s insert  %9zu records in %7.3f s\n", label,
                     static_cast<size_t>(masters) + details.size(), Seconds(start));
 
         start = Clock::now();
@@ -248,7 +263,7 @@ bool RunSqlite(const std::string& file, int32_t masters, const std::vector<TDeta
             && Check(db,
                      sqlite3_exec(db, "CREATE INDEX byMaster ON detail(master)", nullptr, nullptr, nullptr),
                      "index");
-        std::printf("sqlite3  index   %9zu keys    in %7.3f s\n", details.size(), Seconds(start));
+        std::printf("%-10s index   %9zu keys    in %7.3f s\n", label, details.size(), Seconds(start));
         // The same plan as the engine's: each master row looks its details
         // up in the index (CROSS JOIN keeps sqlite3 to that order).
         ok = ok
@@ -264,7 +279,7 @@ bool RunSqlite(const std::string& file, int32_t masters, const std::vector<TDeta
             totals.Amounts += sqlite3_column_int(join, 0);
         }
         const double seconds = Seconds(start);
-        std::printf("sqlite3  join    %9lld rows    in %7.3f s: %11.0f rows/s\n",
+        std::printf("%-10s join    %9lld rows    in %7.3f s: %11.0f rows/s\n", label,
                     static_cast<long long>(totals.Rows), seconds, double(totals.Rows) / seconds);
         // For scale: the join as sqlite3's planner chooses to run it.
         sqlite3_stmt* free = nullptr;
@@ -278,7 +293,7 @@ bool RunSqlite(const std::string& file, int32_t masters, const std::vector<TDeta
         while (ok && sqlite3_step(free) == SQLITE_ROW)
             ++rows;
         sqlite3_finalize(free);
-        std::printf("sqlite3  join    %9lld rows    in %7.3f s (its own plan)\n",
+        std::printf("%-10s join    %9lld rows    in %7.3f s (its own plan)\n", label,
                     static_cast<long long>(rows), Seconds(start));
     }
     sqlite3_finalize(insertMaster);
@@ -304,11 +319,18 @@ int main(int argc, char** argv)
     std::printf("%d master records joined with %zu detail records through an index on the link column\n",
                 masters, detailCount);
     const std::vector<TDetail> details = MakeDetails(detailCount, masters);
-    TTotals engine, reference;
-    bool referenceOk = sqliteFirst && RunSqlite(folder + "/reference.sqlite", masters, details, reference);
+    TTotals engine, reference, old;
+    // sqlite3 with the engine's cache (the matched figure), then with its
+    // own default cache (earlier figures' setting, for history).
+    auto runReference = [&]() {
+        return RunSqlite(folder + "/reference.sqlite", masters, details, reference,
+                         MatchedSqlite::kEngineCacheKB, "sqlite3")
+            && RunSqlite(folder + "/old.sqlite", masters, details, old, 2000, "sqlite3-2M");
+    };
+    bool referenceOk = sqliteFirst && runReference();
     const bool engineOk = RunEngine(folder + "/engine", masters, details, engine);
     if (!sqliteFirst)
-        referenceOk = RunSqlite(folder + "/reference.sqlite", masters, details, reference);
+        referenceOk = runReference();
     std::filesystem::remove_all(folder);
     const bool same = engine.Rows == reference.Rows && engine.Amounts == reference.Amounts;
     std::printf("joined rows %lld and %lld, amounts %lld and %lld: %s\n", static_cast<long long>(engine.Rows),

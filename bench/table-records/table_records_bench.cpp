@@ -5,7 +5,9 @@
 // table, then in order through an accessor); then does the same with
 // sqlite3 (a table of the same six columns with an index on the name, the
 // rows inserted by a prepared statement in one transaction and read back by
-// rowid). Prints records per second of each.
+// rowid). sqlite3 runs with the engine's page cache size (40 MiB) and its
+// durable defaults, then once more with its own default cache (the setting
+// of earlier figures, for history). Prints records per second of each.
 //
 //   table_records_bench [record count] [folder] [--sqlite-first]
 #include "SysUnicode.h"
@@ -17,10 +19,12 @@
 #include "VlxServices.h"
 #include "VlxSession.h"
 #include "VlxTable.h"
+#include "VlxVariant.h"
 
 #include <sqlite3.h>
 
 #include "../common/BenchOrder.h"
+#include "../common/MatchedSqlite.h"
 
 #include <algorithm>
 #include <chrono>
@@ -44,7 +48,7 @@ double Seconds(Clock::time_point since)
 
 void Report(const char* engine, const char* work, size_t count, double seconds)
 {
-    std::printf("%-8s %-7s %9zu records in %7.3f s: %11.0f records/s\n", engine, work, count, seconds,
+    std::printf("%-10s %-7s %9zu records in %7.3f s: %11.0f records/s\n", engine, work, count, seconds,
                 double(count) / seconds);
 }
 
@@ -140,17 +144,23 @@ bool RunEngine(const std::string& folder, const std::vector<TRow>& rows)
     const size_t size = static_cast<size_t>(table->GetRecordSize());
     std::vector<uint8_t> record(size + 1);
     TVlxBlobDataList none;
+    TVlxVariant value;
     auto start = Clock::now();
     if (session.StartTransaction() != 0)
         return Fail(session, "start transaction");
     for (const TRow& row : rows) {
         std::memset(record.data(), 0, size);
+        // Typed values where sqlite3 binds typed values; the date as text on
+        // both sides.
         table->SetFieldText(record.data(), 1, false, row.Name);
-        table->SetFieldText(record.data(), 2, false, std::to_string(row.Qty));
-        table->SetFieldText(record.data(), 3, false, std::to_string(row.Price));
+        VlxVariant::SetInteger(value, false, row.Qty);
+        table->SetFieldValue(record.data(), 2, value);
+        VlxVariant::SetFloat(value, false, vtFloat, row.Price);
+        table->SetFieldValue(record.data(), 3, value);
         table->SetFieldText(record.data(), 4, false, DateText(row.Day));
         table->SetFieldText(record.data(), 5, false, row.Note);
-        table->SetFieldText(record.data(), 6, false, std::to_string(row.Code));
+        VlxVariant::SetInteger(value, false, row.Code);
+        table->SetFieldValue(record.data(), 6, value);
         if (table->InsertRecord(record.data(), none) <= 0)
             return Fail(session, "insert");
     }
@@ -213,17 +223,23 @@ bool Check(sqlite3* db, int rc, const char* what)
     return false;
 }
 
-bool RunSqlite(const std::string& file, const std::vector<TRow>& rows)
+// cacheKB: the engine's cache (the matched figure) or sqlite3's default
+// (the setting of earlier figures, kept for history).
+bool RunSqlite(const std::string& file, const std::vector<TRow>& rows, int cacheKB, const char* label)
 {
+    std::filesystem::remove(file);
     sqlite3* db = nullptr;
     if (!Check(db, sqlite3_open(file.c_str(), &db), "open"))
         return false;
-    bool ok = Check(db,
-                    sqlite3_exec(db,
-                                 "CREATE TABLE t(name TEXT, qty INTEGER, price REAL, day TEXT, note TEXT, "
-                                 "code INTEGER); CREATE INDEX byName ON t(name)",
-                                 nullptr, nullptr, nullptr),
-                    "create");
+    bool ok = Check(db, sqlite3_exec(db, MatchedSqlite::Pragmas(cacheKB).c_str(), nullptr, nullptr, nullptr),
+                    "settings");
+    ok = ok
+        && Check(db,
+                 sqlite3_exec(db,
+                              "CREATE TABLE t(name TEXT, qty INTEGER, price REAL, day TEXT, note TEXT, "
+                              "code INTEGER); CREATE INDEX byName ON t(name)",
+                              nullptr, nullptr, nullptr),
+                 "create");
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* read = nullptr;
     ok = ok
@@ -247,7 +263,7 @@ bool RunSqlite(const std::string& file, const std::vector<TRow>& rows)
             sqlite3_reset(insert);
         }
         ok = ok && Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
-        Report("sqlite3", "insert", rows.size(), Seconds(start));
+        Report(label, "insert", rows.size(), Seconds(start));
 
         start = Clock::now();
         size_t matching = 0, n = 0;
@@ -260,7 +276,7 @@ bool RunSqlite(const std::string& file, const std::vector<TRow>& rows)
             ++n;
         }
         ok = ok && Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
-        Report("sqlite3", "read", n, Seconds(start));
+        Report(label, "read", n, Seconds(start));
         std::printf("         %zu names as inserted, quantity sum %lld\n", matching,
                     static_cast<long long>(quantities));
     }
@@ -282,10 +298,16 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder + "/engine");
     std::printf("%zu records of six columns, one index on the name, one transaction\n", count);
     const std::vector<TRow> rows = MakeRows(count);
-    bool reference = sqliteFirst && RunSqlite(folder + "/reference.sqlite", rows);
+    // sqlite3 with the engine's cache (the matched figure), then with its
+    // own default cache of 2,000 KiB (earlier figures' setting, for history).
+    auto reference = [&]() {
+        return RunSqlite(folder + "/reference.sqlite", rows, MatchedSqlite::kEngineCacheKB, "sqlite3")
+            && RunSqlite(folder + "/old.sqlite", rows, 2000, "sqlite3-2M");
+    };
+    bool matched = sqliteFirst && reference();
     const bool engine = RunEngine(folder + "/engine", rows);
     if (!sqliteFirst)
-        reference = RunSqlite(folder + "/reference.sqlite", rows);
+        matched = reference();
     std::filesystem::remove_all(folder);
-    return engine && reference ? 0 : 1;
+    return engine && matched ? 0 : 1;
 }

@@ -1,12 +1,13 @@
 // Exports N records of six columns (about 100 bytes a row) from an engine
 // table as delimited text through the flat interface's export
 // (VlxEng::ExportToText over a cursor: the export loop reading every value
-// through the cursor's accessor into the text table), and then times the
-// sqlite3 shell dumping the same rows from a database with "-csv". Filling
-// both tables is not timed. Prints both times and sizes, and fails when the
-// export does not write every record.
+// through the cursor's accessor into the text table), beside the sqlite3
+// shell dumping the same rows from a database with "-csv" (with the
+// engine's page cache size). Filling both tables is not timed; the export
+// runs first unless "--sqlite-first" is given. Prints both times and sizes,
+// and fails when the export does not write every record.
 //
-//   text_export_bench [record count] [folder]
+//   text_export_bench [record count] [folder] [--sqlite-first]
 #include "VlxEng.h"
 #include "VlxFieldSpec.h"
 #include "VlxLocalSession.h"
@@ -15,6 +16,9 @@
 #include "VlxTableColumns.h"
 
 #include <sqlite3.h>
+
+#include "../common/BenchOrder.h"
+#include "../common/MatchedSqlite.h"
 
 #include <chrono>
 #include <cstdio>
@@ -146,6 +150,7 @@ bool FillSqlite(const std::string& file, int64_t count)
 
 int main(int argc, char** argv)
 {
+    const bool sqliteFirst = TakeSqliteFirst(argc, argv);
     const int64_t count = argc > 1 ? std::atoll(argv[1]) : 1000000;
     const std::string folder
         = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string() + "/text_export_bench";
@@ -161,6 +166,26 @@ int main(int argc, char** argv)
     int16_t cursor = 0;
     if (!FillEngine(session, count, cursor))
         return 1;
+    const std::string db = folder + "/reference.db";
+    if (!FillSqlite(db, count)) {
+        std::fprintf(stderr, "cannot fill %s\n", db.c_str());
+        return 1;
+    }
+    const std::string command = "sqlite3 -cmd 'PRAGMA cache_size=-"
+        + std::to_string(MatchedSqlite::kEngineCacheKB) + "' -csv -header '" + db + "' 'select * from t' > '"
+        + folder + "/sqlite.csv'";
+    double sqliteSeconds = 0;
+    auto runShell = [&]() {
+        const auto sqliteStart = Clock::now();
+        const bool ok = std::system(command.c_str()) == 0;
+        sqliteSeconds = Seconds(sqliteStart);
+        if (!ok)
+            std::fprintf(stderr, "the sqlite3 shell failed\n");
+        return ok;
+    };
+    if (sqliteFirst && !runShell())
+        return 1;
+
     TColumnList columns {1, 2, 3, 4, 5, 6};
     const std::string engineFile = folder + "/engine.csv";
     const auto start = Clock::now();
@@ -175,20 +200,8 @@ int main(int argc, char** argv)
     const auto engineBytes = std::filesystem::file_size(engineFile);
     VlxEng::CloseCursor(cursor);
     VlxEng::DeleteSession(session);
-
-    const std::string db = folder + "/reference.db";
-    if (!FillSqlite(db, count)) {
-        std::fprintf(stderr, "cannot fill %s\n", db.c_str());
+    if (!sqliteFirst && !runShell())
         return 1;
-    }
-    const std::string command
-        = "sqlite3 -csv -header '" + db + "' 'select * from t' > '" + folder + "/sqlite.csv'";
-    const auto sqliteStart = Clock::now();
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "the sqlite3 shell failed\n");
-        return 1;
-    }
-    const double sqliteSeconds = Seconds(sqliteStart);
     const auto sqliteBytes = std::filesystem::file_size(folder + "/sqlite.csv");
 
     std::printf("records %lld, 6 columns\n", static_cast<long long>(count));

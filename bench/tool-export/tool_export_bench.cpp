@@ -9,7 +9,9 @@
 //   XML packet      vlxtravvo people.dat people.xml -fmybase
 //                   against sqlite3 -json (names and escaped values per row)
 //
-// Each run is timed from the program's start to its end, with its peak
+// The shell runs with the engine's page cache size ("-cmd PRAGMA
+// cache_size"); which side goes first alternates from run to run. Each run
+// is timed from the program's start to its end, with its peak
 // resident memory. The table is made first by vlxsample, the reference
 // database from the same row generator; neither is timed. Prints every run,
 // then per format the medians, the ratio of the medians and the peak
@@ -19,6 +21,7 @@
 //
 // A folder that already holds a table and a reference of that row count is
 // used again (making a million records takes longer than exporting them).
+#include "../common/MatchedSqlite.h"
 #include "MeasuredRun.h"
 #include "SampleRows.h"
 
@@ -127,26 +130,45 @@ int main(int argc, char** argv)
     const std::string sqlite = MeasuredRun::Program("sqlite3");
     const std::string db = folder + "/reference.db";
     const std::vector<TFormat> formats = {
-        {"text", {"people.dat", "people.txt", "-fsdf", "-s,", "-qd", "-r"}, "people.txt",
-         {"-csv", "-header", db, "select * from people"}, "sqlite.csv"},
-        {"dBase", {"people.dat", "people.dbf", "-fdbase"}, "people.dbf",
-         {"-csv", "-header", db, "select * from people"}, "sqlite.csv"},
-        {"XML", {"people.dat", "people.xml", "-fmybase"}, "people.xml",
-         {"-json", db, "select * from people"}, "sqlite.json"},
+        {"text",
+         {"people.dat", "people.txt", "-fsdf", "-s,", "-qd", "-r"},
+         "people.txt",
+         {"-csv", "-header", db, "select * from people"},
+         "sqlite.csv"},
+        {"dBase",
+         {"people.dat", "people.dbf", "-fdbase"},
+         "people.dbf",
+         {"-csv", "-header", db, "select * from people"},
+         "sqlite.csv"},
+        {"XML",
+         {"people.dat", "people.xml", "-fmybase"},
+         "people.xml",
+         {"-json", db, "select * from people"},
+         "sqlite.json"},
     };
     std::map<std::string, TFigures> figures;
     std::printf("records %lld, 6 columns, %d rounds\n%s\n", static_cast<long long>(count), rounds,
                 MeasuredRun::LoadLine().c_str());
     for (int round = 1; round <= rounds; ++round) {
-        for (const TFormat& format : formats) {
+        for (size_t at = 0; at < formats.size(); ++at) {
+            const TFormat& format = formats[at];
             std::filesystem::remove(folder + "/" + format.file);
             std::vector<std::string> toolArgs = {VLXTRAVVO_PROGRAM};
             toolArgs.insert(toolArgs.end(), format.tool.begin(), format.tool.end());
-            const MeasuredRun::TResult tool = MeasuredRun::Run(toolArgs, folder, folder + "/tool.log");
+            // The shell with the engine's page cache size.
             std::vector<std::string> sqliteArgs = {sqlite};
+            const std::vector<std::string> matched = MatchedSqlite::ShellArguments();
+            sqliteArgs.insert(sqliteArgs.end(), matched.begin(), matched.end());
             sqliteArgs.insert(sqliteArgs.end(), format.sqlite.begin(), format.sqlite.end());
-            const MeasuredRun::TResult reference
-                = MeasuredRun::Run(sqliteArgs, folder, folder + "/" + format.sqliteFile);
+            // Which side goes first alternates from one run to the next, so
+            // that neither always meets the warmer caches.
+            const bool toolFirst = (round + static_cast<int>(at)) % 2 == 1;
+            MeasuredRun::TResult tool, reference;
+            if (toolFirst)
+                tool = MeasuredRun::Run(toolArgs, folder, folder + "/tool.log");
+            reference = MeasuredRun::Run(sqliteArgs, folder, folder + "/" + format.sqliteFile);
+            if (!toolFirst)
+                tool = MeasuredRun::Run(toolArgs, folder, folder + "/tool.log");
             if (!tool.ok || !reference.ok) {
                 std::fprintf(stderr, "%s: the %s failed (see %s/tool.log)\n", format.name.c_str(),
                              tool.ok ? "sqlite3 shell" : "exchange tool", folder.c_str());
@@ -157,9 +179,11 @@ int main(int argc, char** argv)
             f.sqlite.push_back(reference.seconds);
             f.toolPeak = std::max(f.toolPeak, tool.peakKB);
             f.sqlitePeak = std::max(f.sqlitePeak, reference.peakKB);
-            std::printf("round %d %-6s vlxtravvo %7.3f s %7.1f MiB  sqlite3 %7.3f s %7.1f MiB  ratio %.2f\n",
-                        round, format.name.c_str(), tool.seconds, tool.peakKB / 1024.0, reference.seconds,
-                        reference.peakKB / 1024.0, tool.seconds / reference.seconds);
+            std::printf(
+                "round %d %-6s %-9s vlxtravvo %7.3f s %7.1f MiB  sqlite3 %7.3f s %7.1f MiB  ratio %.2f\n",
+                round, format.name.c_str(), toolFirst ? "tool 1st" : "sqlite 1st", tool.seconds,
+                tool.peakKB / 1024.0, reference.seconds, reference.peakKB / 1024.0,
+                tool.seconds / reference.seconds);
             std::fflush(stdout);
         }
     }
@@ -179,8 +203,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the tool's files do not hold every record\n");
         return 1;
     }
-    std::printf("\n| format | vlxtravvo (median) | sqlite3 (median) | ratio | peak memory vlxtravvo | peak memory "
-                "sqlite3 |\n| --- | --- | --- | --- | --- | --- |\n");
+    std::printf(
+        "\n| format | vlxtravvo (median) | sqlite3 (median) | ratio | peak memory vlxtravvo | peak memory "
+        "sqlite3 |\n| --- | --- | --- | --- | --- | --- |\n");
     for (const TFormat& format : formats) {
         const TFigures& f = figures[format.name];
         const double tool = MeasuredRun::Median(f.tool);

@@ -12,11 +12,14 @@
 //
 // The files come from vlxsample's table exported by the tool; the empty
 // table is a copy of one vlxsample made with no records. Neither they nor
-// the copies are timed. Each run is timed from the program's start to its
-// end, with its peak resident memory; the records each side holds at the
-// end are checked.
+// the copies are timed. The shell runs with the engine's page cache size
+// and its durable defaults; the text import and the shell's alternate which
+// goes first from round to round. Each run is timed from the program's
+// start to its end, with its peak resident memory; the records each side
+// holds at the end are checked.
 //
 //   tool_import_bench [row count] [folder] [rounds]
+#include "../common/MatchedSqlite.h"
 #include "MeasuredRun.h"
 
 #include <sqlite3.h>
@@ -111,8 +114,7 @@ struct TFigures {
 int main(int argc, char** argv)
 {
     const int64_t count = argc > 1 ? std::atoll(argv[1]) : 1000000;
-    const std::string folder
-        = argc > 2 ? argv[2] : fs::temp_directory_path().string() + "/tool_import_bench";
+    const std::string folder = argc > 2 ? argv[2] : fs::temp_directory_path().string() + "/tool_import_bench";
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     fs::create_directories(folder);
     const std::string marker = folder + "/rows";
@@ -146,25 +148,41 @@ int main(int argc, char** argv)
     std::printf("records %lld, 6 columns, %d rounds\n%s\n", static_cast<long long>(count), rounds,
                 MeasuredRun::LoadLine().c_str());
     for (int round = 1; round <= rounds; ++round) {
-        // The text into the engine table, then into sqlite3, then dBase.
-        if (!FreshTarget(folder, "people.txt"))
-            return 1;
-        const MeasuredRun::TResult t = MeasuredRun::Run(
-            {VLXTRAVVO_PROGRAM, "people.txt", "people.dat", "-fsdf", "-s,", "-qd", "-r"}, run, log);
-        if (!t.ok || MovedCount(log) != count) {
+        // The text into the engine table and into sqlite3, in an order that
+        // alternates from round to round; then dBase.
+        const bool toolFirst = round % 2 == 1;
+        MeasuredRun::TResult t, s;
+        auto runTool = [&]() {
+            if (!FreshTarget(folder, "people.txt"))
+                return false;
+            t = MeasuredRun::Run({VLXTRAVVO_PROGRAM, "people.txt", "people.dat", "-fsdf", "-s,", "-qd", "-r"},
+                                 run, log);
+            if (t.ok && MovedCount(log) == count)
+                return true;
             std::fprintf(stderr, "the text import failed (see %s)\n", log.c_str());
-            return 1;
-        }
-        text.Add(t);
-
-        if (!FreshSqlite(run + "/people.db"))
-            return 1;
-        const MeasuredRun::TResult s = MeasuredRun::Run(
-            {sqlite, "people.db", ".import --csv --skip 1 people.txt people"}, run, folder + "/sqlite.log");
-        if (!s.ok || SqliteCount(run + "/people.db") != count) {
+            return false;
+        };
+        auto runSqlite = [&]() {
+            // Another folder, so that the tool's run does not remove it.
+            const std::string place = folder + "/sqlite";
+            fs::create_directories(place);
+            fs::copy_file(folder + "/src/people.txt", place + "/people.txt",
+                          fs::copy_options::overwrite_existing);
+            if (!FreshSqlite(place + "/people.db"))
+                return false;
+            std::vector<std::string> args = {sqlite};
+            const std::vector<std::string> matched = MatchedSqlite::ShellArguments();
+            args.insert(args.end(), matched.begin(), matched.end());
+            args.insert(args.end(), {"people.db", ".import --csv --skip 1 people.txt people"});
+            s = MeasuredRun::Run(args, place, folder + "/sqlite.log");
+            if (s.ok && SqliteCount(place + "/people.db") == count)
+                return true;
             std::fprintf(stderr, "the sqlite3 shell's import failed\n");
+            return false;
+        };
+        if (toolFirst ? !runTool() || !runSqlite() : !runSqlite() || !runTool())
             return 1;
-        }
+        text.Add(t);
         reference.Add(s);
 
         if (!FreshTarget(folder, "people.dbf"))
@@ -176,16 +194,18 @@ int main(int argc, char** argv)
             return 1;
         }
         dbase.Add(d);
-        std::printf("round %d  text %7.3f s %6.1f MiB  sqlite3 .import %7.3f s %6.1f MiB  ratio %.2f  "
-                    "dBase %7.3f s %6.1f MiB  ratio %.2f\n",
-                    round, t.seconds, t.peakKB / 1024.0, s.seconds, s.peakKB / 1024.0, t.seconds / s.seconds,
-                    d.seconds, d.peakKB / 1024.0, d.seconds / s.seconds);
+        std::printf(
+            "round %d (%s first)  text %7.3f s %6.1f MiB  sqlite3 .import %7.3f s %6.1f MiB  ratio %.2f  "
+            "dBase %7.3f s %6.1f MiB  ratio %.2f\n",
+            round, toolFirst ? "tool" : "sqlite3", t.seconds, t.peakKB / 1024.0, s.seconds, s.peakKB / 1024.0,
+            t.seconds / s.seconds, d.seconds, d.peakKB / 1024.0, d.seconds / s.seconds);
         std::fflush(stdout);
     }
     const double sqliteMedian = MeasuredRun::Median(reference.seconds);
     std::printf("\n| import | median | ratio to sqlite3 | peak memory |\n| --- | --- | --- | --- |\n");
-    std::printf("| vlxtravvo, delimited text | %.2f s | %.2f | %.1f MiB |\n", MeasuredRun::Median(text.seconds),
-                MeasuredRun::Median(text.seconds) / sqliteMedian, text.peak / 1024.0);
+    std::printf("| vlxtravvo, delimited text | %.2f s | %.2f | %.1f MiB |\n",
+                MeasuredRun::Median(text.seconds), MeasuredRun::Median(text.seconds) / sqliteMedian,
+                text.peak / 1024.0);
     std::printf("| vlxtravvo, dBase | %.2f s | %.2f | %.1f MiB |\n", MeasuredRun::Median(dbase.seconds),
                 MeasuredRun::Median(dbase.seconds) / sqliteMedian, dbase.peak / 1024.0);
     std::printf("| sqlite3 .import of the text | %.2f s | 1.00 | %.1f MiB |\n", sqliteMedian,

@@ -1,0 +1,32 @@
+// The settings under which sqlite3 runs beside the engine, so that both
+// sides do the same work: the engine's page cache size (a local session's
+// share, 40 MiB) as sqlite3's page cache, and sqlite3's durable defaults
+// spelled out (a rollback journal deleted at each commit, a full sync), as
+// the engine syncs its journal and its files at every commit.
+//
+// The shell takes them as "-cmd" arguments; a program linking sqlite3 runs
+// them right after opening the database. OldCache names sqlite3's own
+// default cache (2,000 KiB), the setting of earlier figures kept for
+// history.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace MatchedSqlite {
+
+constexpr int kEngineCacheKB = 40960;
+
+inline std::string Pragmas(int cacheKB = kEngineCacheKB)
+{
+    return "PRAGMA cache_size=-" + std::to_string(cacheKB)
+        + "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;";
+}
+
+// The sqlite3 shell's arguments that apply them before its own work.
+inline std::vector<std::string> ShellArguments(int cacheKB = kEngineCacheKB)
+{
+    return {"-cmd", "PRAGMA cache_size=-" + std::to_string(cacheKB), "-cmd", "PRAGMA synchronous=FULL"};
+}
+
+} // namespace MatchedSqlite
