@@ -65,7 +65,10 @@ void TVlxKeySorter::SortRun()
     // that are the same in every prefix are skipped); it keeps the order of
     // equal prefixes, whose keys are then sorted by the order itself.
     const size_t count = items_.size();
-    if (count > 256) {
+    // Keys that came in order (a build from sorted input) need no sort.
+    const bool ordered = std::is_sorted(items_.begin(), items_.end(),
+                                        [](const Item& a, const Item& b) { return a.Prefix < b.Prefix; });
+    if (!ordered && count > 256) {
         std::vector<size_t> counts(8 * 256, 0);
         for (const Item& item : items_)
             for (int32_t digit = 0; digit < 8; ++digit)
@@ -85,7 +88,7 @@ void TVlxKeySorter::SortRun()
                 other[histogram[(item.Prefix >> (8 * digit)) & 0xFF]++] = item;
             items_.swap(other);
         }
-    } else {
+    } else if (!ordered) {
         std::sort(items_.begin(), items_.end(),
                   [](const Item& a, const Item& b) { return a.Prefix < b.Prefix; });
     }

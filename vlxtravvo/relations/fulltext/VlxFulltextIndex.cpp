@@ -349,21 +349,28 @@ void TVlxFulltextIndex::MergeKeywordBuffer()
         return;
     }
     // A rebuild's records each come once, so every posting is a new entry:
-    // the words get their numbers, then the postings go to the sorted runs
-    // in the order they came.
-    std::vector<int32_t> numbers(static_cast<size_t>(buffer_.WordCount()), 0);
-    buffer_.ForEachWord([&](const std::string& ansiWord, const std::u16string& wideWord, int32_t head) {
-        numbers[static_cast<size_t>(buffer_.Posting(head).Word)] = StoreWord(ansiWord, wideWord, head);
-    });
+    // the words get their numbers in word order, and each word's postings
+    // go to the sorted runs oldest (lowest record number) first. The new
+    // words of a fresh dictionary are numbered in that order, so the entries
+    // arrive sorted and the run needs no sort.
     uint8_t bytes[VlxFulltextIndex::kEntrySize];
     rebuild_->Reserve(rebuild_->Count() + buffer_.PostingCount());
-    for (const TKeywordPosting& posting : buffer_.Postings()) {
-        const int32_t wordNo = numbers[static_cast<size_t>(posting.Word)];
-        if (wordNo > 0 && posting.Delta > 0) {
-            PutEntry(bytes, {posting.RecordNo, wordNo, posting.Delta});
-            rebuild_->Add(bytes);
+    std::vector<int32_t> chain;
+    buffer_.ForEachWord([&](const std::string& ansiWord, const std::u16string& wideWord, int32_t head) {
+        const int32_t wordNo = StoreWord(ansiWord, wideWord, head);
+        if (wordNo <= 0)
+            return;
+        chain.clear();
+        for (int32_t p = head; p >= 0; p = buffer_.Posting(p).Next)
+            chain.push_back(p);
+        for (auto p = chain.rbegin(); p != chain.rend(); ++p) {
+            const TKeywordPosting& posting = buffer_.Posting(*p);
+            if (posting.Delta > 0) {
+                PutEntry(bytes, {posting.RecordNo, wordNo, posting.Delta});
+                rebuild_->Add(bytes);
+            }
         }
-    }
+    });
 }
 
 void TVlxFulltextIndex::BeginRebuild()

@@ -150,6 +150,7 @@ public:
     void AbandonRebuild();
     int32_t PendingCount() const { return buffer_.PendingCount(); }
     const TKeywordBuffer& GetKeywordBuffer() const { return buffer_; }
+    void ReserveKeywordPostings(size_t postings) { buffer_.Reserve(postings); }
 
     // Evaluates the search text into the result's bits (bit n - 1 for record
     // n; records beyond the result's capacity are ignored).

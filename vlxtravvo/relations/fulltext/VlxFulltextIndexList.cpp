@@ -317,6 +317,11 @@ int32_t TVlxFulltextIndexList::Rebuild(int32_t number, const TVlxRelation::TProg
                 if (value.Column > 0)
                     texts.push_back({static_cast<int16_t>(value.Column), value.Data, value.WideData});
             index->AddRecordWords(texts, recordNo);
+            if (recordNo == kEstimateRecords && count > recordNo) {
+                const int64_t postings = index->GetKeywordBuffer().PostingCount();
+                const int64_t expected = postings * count / recordNo + postings / 8;
+                index->ReserveKeywordPostings(static_cast<size_t>(std::min(expected, kReservePostings)));
+            }
             if (index->PendingCount() > kMergeThreshold) {
                 if (!merged)
                     index->FlagNewKeywords(recordNo);

@@ -54,6 +54,10 @@ class TVlxFulltextIndexList {
 public:
     static constexpr int32_t kMergeThreshold = 100000;
     static constexpr int32_t kProgressStep = 1000;
+    // A rebuild makes room for the postings of every record from those of
+    // the first records (at most kReservePostings: 128 MiB of postings).
+    static constexpr int32_t kEstimateRecords = 1000;
+    static constexpr int64_t kReservePostings = int64_t(8) << 20;
     static constexpr const char* kAnyIndexText = "<full-text index>";
 
     explicit TVlxFulltextIndexList(TVlxRelation& table, TVlxFulltextHost host = {});

@@ -50,6 +50,9 @@ public:
     // Every posting in the order they were added.
     const std::vector<TKeywordPosting>& Postings() const { return postings_; }
 
+    // Makes room for that many postings in all (a rebuild that can tell
+    // how many are coming saves the moves of a growing buffer).
+    void Reserve(size_t postings) { postings_.reserve(postings); }
     // Forgets every word and posting (the posting room is kept).
     void Clear();
     bool IsEmpty() const { return words_.empty(); }

@@ -196,6 +196,44 @@ TEST(KeyOrder, SortedRunsOfTheTemporaryFileMergeIntoOneOrder)
     }
 }
 
+// Keys that come in order are handed out as they came, without a sort;
+// keys in order but one, and keys whose prefixes tie (long shared names),
+// are still put in order.
+TEST(KeyOrder, KeysThatComeInOrderStayInOrder)
+{
+    TVlxTestFolder folder;
+    auto relation = MakeRelation(folder, 4);
+    std::mt19937 random(5);
+    const TVlxKeyDescription description = Describe(*relation, {cName, -cQty});
+    const TVlxKeyOrder order(*relation, description.data());
+    auto keys = RandomKeys(*relation, description, 1500, random);
+    for (size_t i = 0; i < keys.size(); ++i)
+        kxLE::PutI32(keys[i].data(), static_cast<int32_t>(i) + 1);
+    auto less = [&](const auto& a, const auto& b) {
+        bool differ = true;
+        return relation->CompareKeys(a.data(), b.data(), differ, description.data());
+    };
+    std::sort(keys.begin(), keys.end(), less);
+    struct Case {
+        const char* Name;
+        bool LastFirst; // the greatest key moved to the front
+    };
+    for (const Case& c : {Case {"in order", false}, Case {"the last key first", true}}) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::vector<uint8_t>> given = keys;
+        if (c.LastFirst)
+            std::rotate(given.rbegin(), given.rbegin() + 1, given.rend());
+        TVlxKeySorter sorter(order, static_cast<int32_t>(keys[0].size()));
+        for (const auto& key : given)
+            sorter.Add(key.data());
+        sorter.Finish();
+        size_t n = 0;
+        for (const uint8_t* key = sorter.Next(); key != nullptr; key = sorter.Next(), ++n)
+            ASSERT_TRUE(n < keys.size() && std::equal(keys[n].begin(), keys[n].end(), key)) << n;
+        EXPECT_EQ(n, keys.size());
+    }
+}
+
 // Keys whose first text shares a long lead: prefixes that leave the shared
 // units out still never disagree with the order and decide most pairs, and
 // keys taken over by a sorter come out in order. A missing text shares
