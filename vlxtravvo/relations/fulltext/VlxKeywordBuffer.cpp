@@ -157,10 +157,48 @@ void TKeywordBuffer::ForEachWord(
     const std::function<void(const std::string& ansiWord, const std::u16string& wideWord, int32_t head)>&
         visit) const
 {
+    // Each word's collation units, taken once: two words whose units differ
+    // compare as the units do, so the full comparison runs only for words
+    // whose units are equal (or were cut short).
+    struct Units {
+        uint32_t At = 0;
+        int32_t Count = 0;
+        bool Whole = false;
+    };
+    std::vector<uint16_t> units;
+    std::vector<Units> spans(words_.size());
+    for (size_t n = 0; n < words_.size(); ++n) {
+        const Word& word = words_[n];
+        const int32_t room = 2 * word.Length + 2;
+        Units& span = spans[n];
+        span.At = static_cast<uint32_t>(units.size());
+        units.resize(units.size() + static_cast<size_t>(room));
+        span.Count = wide_ ? CollateUnitsWide(wideText_.data() + word.Text, word.Length, kWordFlags,
+                                              units.data() + span.At, room)
+                           : CollateUnits(ansiText_.data() + word.Text, word.Length, kWordFlags,
+                                          units.data() + span.At, room);
+        span.Count = std::clamp(span.Count, 0, room);
+        span.Whole = span.Count < room;
+        units.resize(span.At + static_cast<size_t>(span.Count));
+    }
     std::vector<int32_t> order(words_.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int32_t>(i);
-    std::sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const Units& x = spans[static_cast<size_t>(a)];
+        const Units& y = spans[static_cast<size_t>(b)];
+        const int32_t common = std::min(x.Count, y.Count);
+        const uint16_t* ux = units.data() + x.At;
+        const uint16_t* uy = units.data() + y.At;
+        for (int32_t i = 0; i < common; ++i)
+            if (ux[i] != uy[i])
+                return ux[i] < uy[i];
+        // The units of one end first: when they are all its units, it is
+        // the smaller.
+        if (x.Count < y.Count && x.Whole)
+            return true;
+        if (y.Count < x.Count && y.Whole)
+            return false;
         return Compare(words_[static_cast<size_t>(a)], words_[static_cast<size_t>(b)]) < 0;
     });
     static const std::string noAnsi;

@@ -1,4 +1,6 @@
 #include "FulltextTestSupport.h"
+#include "SysUnicode.h"
+#include "VlxCollate.h"
 #include "VlxFulltextIndex.h"
 #include "VlxFulltextResult.h"
 #include "VlxFulltextSearch.h"
@@ -138,6 +140,30 @@ TEST(KeywordWords, BufferMergesWordsWithoutCaseAndPostingsOfOneRecord)
     clamped.Add(std::string("y"), 1, -1);
     clamped.Add(std::string("z"), 2, 1);
     EXPECT_EQ(clamped.PendingCount(), 1); // 1 for the first word, then each new word's delta
+}
+
+// The buffer hands its words out in the order of the word comparison, also
+// where words differ only by accents, by the sharp s or by their length.
+TEST(KeywordWords, BufferHandsWordsOutInTheComparisonsOrder)
+{
+    const std::vector<std::string> words {
+        "Stra\xDF" "e", "strasse", "Strase", "m\xFC" "de", "mude", "M\xFC" "dchen", "muede", "a", "\xE4",
+        "ab", "\xE4" "b", "abc", "A\xDF", "ass", "as", "\xE9t\xE9", "ete", "z", "zz", "\xF6l", "ol", "ol*",
+    };
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        TKeywordBuffer buffer(wide);
+        for (size_t n = 0; n < words.size(); ++n)
+            buffer.Add(std::string_view(words[n]), static_cast<int32_t>(n + 1), 1);
+        std::vector<std::u16string> seen;
+        buffer.ForEachWord([&](const std::string& ansi, const std::u16string& wideWord, int32_t) {
+            seen.push_back(wide ? wideWord : AnsiToWide(ansi));
+        });
+        ASSERT_EQ(static_cast<int32_t>(seen.size()), buffer.WordCount());
+        for (size_t n = 1; n < seen.size(); ++n)
+            EXPECT_LT(VlxFulltextWords::CompareWords(seen[n - 1], seen[n], collateNoSharpS), 0)
+                << WideToUtf8(seen[n - 1]) << " before " << WideToUtf8(seen[n]);
+    }
 }
 
 TEST_F(KeywordIndex, WordsBecomeEntriesWithTheirCounts)
