@@ -88,6 +88,17 @@ std::string ToOsPath(const std::string& name)
             c = '/';
     if (path.empty() || Exists(path))
         return path;
+    // A new or differently cased name in a folder given as it is (every
+    // file a table makes or opens in its database's folder): only the last
+    // name needs looking up, not every folder above it.
+    if (const size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0) {
+        const std::string directory = path.substr(0, slash);
+        const std::string name = path.substr(slash + 1);
+        if (name != "." && name != ".." && Exists(directory)) {
+            const std::string match = name.empty() ? std::string() : UniqueCaseMatch(directory, name);
+            return directory + "/" + (match.empty() ? name : match);
+        }
+    }
     // Resolve component by component; stop at the first one that has no
     // unique match (the rest is taken as given).
     const std::vector<std::string> parts = SplitComponents(path);

@@ -243,6 +243,9 @@ TEST(Paths, CaseInsensitiveLookupAndForms)
     EXPECT_TRUE(FileExists(ToInternalPath(dir.Path()) + "\\DATA\\ITEM.dat"));
     // A new name in a directory given in another case.
     EXPECT_EQ(ToOsPath(dir / "DATA/new.dat"), dir / "Data/new.dat");
+    // A name in another case, and a new one, in a directory given as it is.
+    EXPECT_EQ(ToOsPath(dir / "Data/ITEM.dat"), dir / "Data/Item.DAT");
+    EXPECT_EQ(ToOsPath(dir / "Data/new.dat"), dir / "Data/new.dat");
     EXPECT_TRUE(ForceDirectories(dir / "x/y/z"));
     EXPECT_TRUE(DirectoryExists(dir / "x/y/z"));
     EXPECT_FALSE(RemoveDirectoryA(dir / "x"));
