@@ -146,10 +146,12 @@ TEST(KeywordWords, BufferMergesWordsWithoutCaseAndPostingsOfOneRecord)
 // where words differ only by accents, by the sharp s or by their length.
 TEST(KeywordWords, BufferHandsWordsOutInTheComparisonsOrder)
 {
+    // Windows-1252 in octal: \337 sharp s, \374 u umlaut, \344 a umlaut,
+    // \351 e acute, \366 o umlaut.
     const std::vector<std::string> words {
-        "Stra\xDF" "e", "strasse", "Strase", "m\xFC" "de", "mude", "M\xFC" "dchen", "muede", "a", "\xE4",
-        "ab", "\xE4" "b", "abc", "A\xDF", "ass", "as", "\xE9t\xE9", "ete", "z", "zz", "\xF6l", "ol", "ol*",
-    };
+        "Stra\337e", "strasse", "Strase", "m\374de", "mude",  "M\374dchen", "muede", "a",
+        "\344",      "ab",      "\344b",  "abc",     "A\337", "ass",        "as",    "\351t\351",
+        "ete",       "z",       "zz",     "\366l",   "ol",    "ol*"};
     for (const bool wide : {false, true}) {
         SCOPED_TRACE(wide);
         TKeywordBuffer buffer(wide);
