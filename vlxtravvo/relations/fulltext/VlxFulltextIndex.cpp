@@ -348,29 +348,47 @@ void TVlxFulltextIndex::MergeKeywordBuffer()
                                    int32_t head) { StoreWord(ansiWord, wideWord, head); });
         return;
     }
-    // A rebuild's records each come once, so every posting is a new entry:
-    // the words get their numbers in word order, and each word's postings
-    // go to the sorted runs oldest (lowest record number) first. The new
-    // words of a fresh dictionary are numbered in that order, so the entries
-    // arrive sorted and the run needs no sort.
-    uint8_t bytes[VlxFulltextIndex::kEntrySize];
-    rebuild_->Reserve(rebuild_->Count() + buffer_.PostingCount());
-    std::vector<int32_t> chain;
+    // A rebuild's records each come once, so every posting is a new entry.
+    // The words get their numbers in word order; then one pass over the
+    // postings lays the entries out word by word (by number), each word's in
+    // the order they came (record order): the sorter's own order, so a run
+    // that came this way is not sorted again.
+    std::vector<int32_t> numbers(static_cast<size_t>(buffer_.WordCount()), 0);
     buffer_.ForEachWord([&](const std::string& ansiWord, const std::u16string& wideWord, int32_t head) {
-        const int32_t wordNo = StoreWord(ansiWord, wideWord, head);
-        if (wordNo <= 0)
-            return;
-        chain.clear();
-        for (int32_t p = head; p >= 0; p = buffer_.Posting(p).Next)
-            chain.push_back(p);
-        for (auto p = chain.rbegin(); p != chain.rend(); ++p) {
-            const TKeywordPosting& posting = buffer_.Posting(*p);
-            if (posting.Delta > 0) {
-                PutEntry(bytes, {posting.RecordNo, wordNo, posting.Delta});
-                rebuild_->Add(bytes);
-            }
-        }
+        numbers[static_cast<size_t>(buffer_.Posting(head).Word)] = StoreWord(ansiWord, wideWord, head);
     });
+    const std::vector<TKeywordPosting>& postings = buffer_.Postings();
+    std::vector<size_t> starts(numbers.size(), 0); // each word's count, then its first place
+    for (const TKeywordPosting& posting : postings)
+        if (posting.Delta > 0 && numbers[static_cast<size_t>(posting.Word)] > 0)
+            ++starts[static_cast<size_t>(posting.Word)];
+    std::vector<int32_t> byNumber(numbers.size());
+    for (size_t n = 0; n < byNumber.size(); ++n)
+        byNumber[n] = static_cast<int32_t>(n);
+    std::sort(byNumber.begin(), byNumber.end(), [&](int32_t a, int32_t b) {
+        return numbers[static_cast<size_t>(a)] < numbers[static_cast<size_t>(b)];
+    });
+    size_t total = 0;
+    for (const int32_t word : byNumber) {
+        const size_t count = starts[static_cast<size_t>(word)];
+        starts[static_cast<size_t>(word)] = total;
+        total += count;
+    }
+    constexpr auto size = static_cast<size_t>(VlxFulltextIndex::kEntrySize);
+    std::vector<uint8_t> entries(total * size);
+    for (const TKeywordPosting& posting : postings) {
+        const auto word = static_cast<size_t>(posting.Word);
+        if (posting.Delta > 0 && numbers[word] > 0)
+            PutEntry(entries.data() + size * starts[word]++,
+                     {posting.RecordNo, numbers[word], posting.Delta});
+    }
+    if (rebuild_->Count() == 0) {
+        rebuild_->Adopt(std::move(entries));
+        return;
+    }
+    rebuild_->Reserve(rebuild_->Count() + static_cast<int64_t>(total));
+    for (size_t at = 0; at < entries.size(); at += size)
+        rebuild_->Add(entries.data() + at);
 }
 
 void TVlxFulltextIndex::BeginRebuild()
