@@ -10,6 +10,9 @@
 // history.
 #pragma once
 
+#include <sqlite3.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,16 @@ inline std::string Pragmas(int cacheKB = kEngineCacheKB)
 {
     return "PRAGMA cache_size=-" + std::to_string(cacheKB)
         + "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;";
+}
+
+// Applies them to an open database: true, or false with sqlite3's message
+// on the standard error.
+inline bool Apply(sqlite3* db, int cacheKB = kEngineCacheKB)
+{
+    if (sqlite3_exec(db, Pragmas(cacheKB).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    std::fprintf(stderr, "sqlite3 settings: %s\n", sqlite3_errmsg(db));
+    return false;
 }
 
 // The sqlite3 shell's arguments that apply them before its own work.

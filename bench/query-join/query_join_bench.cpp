@@ -24,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include "../common/BenchColumns.h"
 #include "../common/BenchOrder.h"
 #include "../common/MatchedSqlite.h"
 
@@ -69,15 +70,6 @@ std::vector<TDetail> MakeDetails(size_t count, int32_t masters)
     return details;
 }
 
-TVlxFieldSpec Column(const char* name, int16_t type, int32_t size = 0)
-{
-    TVlxFieldSpec spec;
-    std::strncpy(spec.Name, name, sizeof(spec.Name) - 1);
-    spec.Type = type;
-    spec.Size = size;
-    return spec;
-}
-
 bool Fail(TVlxLocalSession& session, const char* what)
 {
     std::fprintf(stderr, "engine %s: %s\n", what, session.GetServices()->GetErrorMessage().c_str());
@@ -98,12 +90,13 @@ bool RunEngine(const std::string& folder, int32_t masters, const std::vector<TDe
 
     const auto detailCount = static_cast<int32_t>(details.size());
     if (session.CreateTable(u"Master", u"", true, nullptr, nullptr, nullptr,
-                            {Column("Id", ftLongInt), Column("Name", ftString, 16)}, masters, 5, u"", 0)
+                            {BenchColumn("Id", ftLongInt), BenchColumn("Name", ftString, 16)}, masters, 5,
+                            u"", 0)
             != 0
-        || session.CreateTable(
-               u"Detail", u"", true, nullptr, nullptr, nullptr,
-               {Column("Id", ftLongInt), Column("Master", ftLongInt), Column("Amount", ftLongInt)},
-               detailCount, 5, u"", 0)
+        || session.CreateTable(u"Detail", u"", true, nullptr, nullptr, nullptr,
+                               {BenchColumn("Id", ftLongInt), BenchColumn("Master", ftLongInt),
+                                BenchColumn("Amount", ftLongInt)},
+                               detailCount, 5, u"", 0)
             != 0)
         return Fail(session, "create table");
     const int32_t masterNo = session.OpenTable(u"Master", u"", false, false, true, 15);
@@ -218,8 +211,7 @@ bool RunSqlite(const std::string& file, int32_t masters, const std::vector<TDeta
     sqlite3* db = nullptr;
     if (!Check(db, sqlite3_open(file.c_str(), &db), "open"))
         return false;
-    bool ok = Check(db, sqlite3_exec(db, MatchedSqlite::Pragmas(cacheKB).c_str(), nullptr, nullptr, nullptr),
-                    "settings");
+    bool ok = MatchedSqlite::Apply(db, cacheKB);
     ok = ok
         && Check(db,
                  sqlite3_exec(db,

@@ -23,6 +23,7 @@
 
 #include <sqlite3.h>
 
+#include "../common/BenchColumns.h"
 #include "../common/BenchOrder.h"
 #include "../common/MatchedSqlite.h"
 
@@ -100,15 +101,6 @@ std::string DateText(int32_t day)
     return text;
 }
 
-TVlxFieldSpec Column(const char* name, int16_t type, int32_t size = 0)
-{
-    TVlxFieldSpec spec;
-    std::strncpy(spec.Name, name, sizeof(spec.Name) - 1);
-    spec.Type = type;
-    spec.Size = size;
-    return spec;
-}
-
 bool Fail(TVlxLocalSession& session, const char* what)
 {
     std::fprintf(stderr, "engine %s: %s\n", what, session.GetServices()->GetErrorMessage().c_str());
@@ -126,9 +118,10 @@ bool RunEngine(const std::string& folder, const std::vector<TRow>& rows)
     if (session.OpenDatabase() != 0)
         return Fail(session, "open database");
 
-    const std::vector<TVlxFieldSpec> columns {Column("Name", ftString, 16), Column("Qty", ftLongInt),
-                                              Column("Price", ftFloat, 2),  Column("Day", ftDate),
-                                              Column("Note", ftString, 40), Column("Code", ftInt64)};
+    const std::vector<TVlxFieldSpec> columns {
+        BenchColumn("Name", ftString, 16), BenchColumn("Qty", ftLongInt),
+        BenchColumn("Price", ftFloat, 2),  BenchColumn("Day", ftDate),
+        BenchColumn("Note", ftString, 40), BenchColumn("Code", ftInt64)};
     const auto count = static_cast<int32_t>(rows.size());
     if (session.CreateTable(u"Bench", u"", true, nullptr, nullptr, nullptr, columns, count, 5, u"", 0) != 0)
         return Fail(session, "create table");
@@ -231,8 +224,7 @@ bool RunSqlite(const std::string& file, const std::vector<TRow>& rows, int cache
     sqlite3* db = nullptr;
     if (!Check(db, sqlite3_open(file.c_str(), &db), "open"))
         return false;
-    bool ok = Check(db, sqlite3_exec(db, MatchedSqlite::Pragmas(cacheKB).c_str(), nullptr, nullptr, nullptr),
-                    "settings");
+    bool ok = MatchedSqlite::Apply(db, cacheKB);
     ok = ok
         && Check(db,
                  sqlite3_exec(db,

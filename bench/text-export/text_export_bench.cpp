@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include "../common/BenchColumns.h"
 #include "../common/BenchOrder.h"
 #include "../common/MatchedSqlite.h"
 
@@ -57,15 +58,6 @@ void MakeRow(int64_t i, std::vector<std::string>& row)
                           : std::string("kept in the garage");
 }
 
-TVlxFieldSpec Column(const char* name, int16_t type, int32_t size = 0)
-{
-    TVlxFieldSpec spec;
-    std::strncpy(spec.Name, name, sizeof(spec.Name) - 1);
-    spec.Type = type;
-    spec.Size = size;
-    return spec;
-}
-
 bool Fail(int16_t session, const char* what)
 {
     int16_t number = 0;
@@ -83,9 +75,10 @@ bool FillEngine(int16_t session, int64_t count, int16_t& cursor)
     std::strcpy(descriptor.Name, "Items");
     descriptor.Level = 5;
     descriptor.Capacity = static_cast<int32_t>(count);
-    const std::vector<TVlxFieldSpec> columns {Column("id", ftLongInt), Column("name", ftString, 60),
-                                              Column("qty", ftInt16),  Column("price", ftFloat, 2),
-                                              Column("born", ftDate),  Column("note", ftString, 40)};
+    const std::vector<TVlxFieldSpec> columns {
+        BenchColumn("id", ftLongInt), BenchColumn("name", ftString, 60),
+        BenchColumn("qty", ftInt16),  BenchColumn("price", ftFloat, 2),
+        BenchColumn("born", ftDate),  BenchColumn("note", ftString, 40)};
     if (VlxEng::CreateTable(session, &descriptor, u"", static_cast<int32_t>(columns.size()), columns.data(),
                             0, nullptr, 0, nullptr, 0, nullptr)
         != 0)

@@ -37,6 +37,7 @@
 
 #include <sqlite3.h>
 
+#include "../common/BenchColumns.h"
 #include "../common/MatchedSqlite.h"
 #include "../tool-export/MeasuredRun.h"
 
@@ -125,15 +126,6 @@ void Result(const char* phase, int64_t count, double seconds, int64_t check)
 
 // ---------------------------------------------------------------- the engine
 
-TVlxFieldSpec Column(const char* name, int16_t type, int32_t size = 0)
-{
-    TVlxFieldSpec spec;
-    std::strncpy(spec.Name, name, sizeof(spec.Name) - 1);
-    spec.Type = type;
-    spec.Size = size;
-    return spec;
-}
-
 class TEngineSide {
 public:
     explicit TEngineSide(const std::string& folder)
@@ -164,9 +156,10 @@ public:
     // The table with its primary key and the named secondary indexes.
     void Create(int64_t capacity, const std::vector<std::string>& indexes)
     {
-        const std::vector<TVlxFieldSpec> columns {Column("Id", ftLongInt),      Column("Name", ftString, 16),
-                                                  Column("Qty", ftLongInt),     Column("Price", ftFloat, 2),
-                                                  Column("Note", ftString, 40), Column("Code", ftInt64)};
+        const std::vector<TVlxFieldSpec> columns {
+            BenchColumn("Id", ftLongInt),      BenchColumn("Name", ftString, 16),
+            BenchColumn("Qty", ftLongInt),     BenchColumn("Price", ftFloat, 2),
+            BenchColumn("Note", ftString, 40), BenchColumn("Code", ftInt64)};
         const auto hint = static_cast<int32_t>(std::max<int64_t>(capacity, 1));
         Check(session_->CreateTable(u"Bench", u"", true, nullptr, nullptr, nullptr, columns, hint, 5, u"", 0),
               "create table");
@@ -304,7 +297,7 @@ public:
     {
         fs::remove(file);
         Check(sqlite3_open(file.c_str(), &db_), "open");
-        Exec(MatchedSqlite::Pragmas());
+        Check(MatchedSqlite::Apply(db_) ? SQLITE_OK : SQLITE_ERROR, "settings");
     }
     ~TSqliteSide()
     {
@@ -333,7 +326,7 @@ public:
         return statement;
     }
 
-    void Create(const std::vector<std::string>& indexes)
+    void Create(int64_t, const std::vector<std::string>& indexes)
     {
         Exec(
             "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, qty INTEGER, price REAL, note TEXT, code INTEGER)");
@@ -409,6 +402,20 @@ double NewPrice(int64_t k)
     return static_cast<double>(Mix(static_cast<uint64_t>(k) + 99) % 1000000) / 100.0;
 }
 
+// N inserts in one transaction (the table and its index made in the time),
+// then every record read back.
+template <typename Side> void Scale(Side& side, int64_t n)
+{
+    auto start = Clock::now();
+    side.Create(n, {"Name"});
+    side.Fill(n);
+    Result("insert", n, Seconds(start), 0);
+    start = Clock::now();
+    int64_t count = 0;
+    const int64_t sum = side.ReadAll(count);
+    Result("read", count, Seconds(start), sum);
+}
+
 int RunEngine(const std::string& work, int64_t n, const std::string& folder)
 {
     TEngineSide side(folder);
@@ -473,13 +480,7 @@ int RunEngine(const std::string& work, int64_t n, const std::string& folder)
         Result("commit", n, Seconds(start), 0);
         Result("sum-after", 0, 0, side.ReadAll(count));
     } else if (work == "scale") {
-        auto start = Clock::now();
-        side.Create(n, {"Name"});
-        side.Fill(n);
-        Result("insert", n, Seconds(start), 0);
-        start = Clock::now();
-        const int64_t sum = side.ReadAll(count);
-        Result("read", count, Seconds(start), sum);
+        Scale(side, n);
     } else {
         return 2;
     }
@@ -492,7 +493,7 @@ int RunSqlite(const std::string& work, int64_t n, const std::string& folder)
     TRow row;
     int64_t count = 0;
     if (work == "update") {
-        side.Create({"name"});
+        side.Create(n, {"Name"});
         side.Fill(n);
         const int64_t updates = n / 10;
         const auto start = Clock::now();
@@ -514,7 +515,7 @@ int RunSqlite(const std::string& work, int64_t n, const std::string& folder)
         Result("update", updates, Seconds(start), check);
         Result("sum-after", 0, 0, side.ReadAll(count));
     } else if (work == "delete") {
-        side.Create({"name"});
+        side.Create(n, {"Name"});
         side.Fill(n);
         auto start = Clock::now();
         side.Exec("BEGIN");
@@ -531,7 +532,7 @@ int RunSqlite(const std::string& work, int64_t n, const std::string& folder)
         const int64_t sum = side.ReadAll(count);
         Result("scan", count, Seconds(start), sum);
     } else if (work == "lookup") {
-        side.Create({"code"});
+        side.Create(n, {"Code"});
         side.Fill(n);
         const int64_t lookups = n / 10;
         const auto start = Clock::now();
@@ -546,7 +547,7 @@ int RunSqlite(const std::string& work, int64_t n, const std::string& folder)
         side.Exec("COMMIT");
         Result("lookup", lookups, Seconds(start), sum);
     } else if (work == "commit") {
-        side.Create({"name"});
+        side.Create(n, {"Name"});
         const auto start = Clock::now();
         for (int64_t i = 0; i < n; ++i) {
             MakeRow(i, row);
@@ -555,13 +556,7 @@ int RunSqlite(const std::string& work, int64_t n, const std::string& folder)
         Result("commit", n, Seconds(start), 0);
         Result("sum-after", 0, 0, side.ReadAll(count));
     } else if (work == "scale") {
-        auto start = Clock::now();
-        side.Create({"name"});
-        side.Fill(n);
-        Result("insert", n, Seconds(start), 0);
-        start = Clock::now();
-        const int64_t sum = side.ReadAll(count);
-        Result("read", count, Seconds(start), sum);
+        Scale(side, n);
     } else {
         return 2;
     }
