@@ -224,8 +224,15 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
         }
         result = VlxKeyCompiler::CompileKeyFields10(*parent, foreignKey->GetParentColumnsText(), description);
     }
-    if (result == 0)
-        result = table->CreateTableFiles(candidateKeys, foreignKeys);
+    if (result == 0) {
+        try {
+            result = table->CreateTableFiles(candidateKeys, foreignKeys);
+        } catch (const EVlxEngine& e) {
+            result = VlxTable::RecordEngineError(services_.get(), e);
+        } catch (const std::exception& e) {
+            result = Fail(3, fileName + ": " + e.what());
+        }
+    }
     table->AfterRestructure();
     ResolveLinks(1);
 
@@ -245,8 +252,12 @@ int32_t TVlxLocalSession::CreateRelationTable(const std::u16string& owner, const
 {
     const std::string file = WideToUtf8(fileName);
     TkxFileSystem* fileSystem = services_->FileSystemForPath(ExtractFilePath(file));
-    if (fileSystem != nullptr && fileSystem->FileExists(file))
-        return Fail(72, file);
+    try {
+        if (fileSystem != nullptr && fileSystem->FileExists(file))
+            return Fail(72, file);
+    } catch (const std::exception& e) {
+        return Fail(37, file + ": " + e.what());
+    }
     const std::string ownerBase = BaseName(ExpandTableFileName(owner));
     const std::string relatedBase = related.empty() ? ownerBase : BaseName(ExpandTableFileName(related));
     std::string driver = TVlxServices::kNoDriver;
@@ -403,9 +414,14 @@ int32_t TVlxLocalSession::DeleteOpenTable(int32_t relationNo, int32_t relationTa
         DeleteCatalogueRows(tableName, false);
 
     int32_t result = 0;
-    for (const std::string& file : files)
-        if (fileSystem != nullptr && fileSystem->FileExists(file) && !fileSystem->DeleteFile(file))
-            result = Fail(155, file);
+    for (const std::string& file : files) {
+        try {
+            if (fileSystem != nullptr && fileSystem->FileExists(file) && !fileSystem->DeleteFile(file))
+                result = Fail(155, file);
+        } catch (const std::exception& e) {
+            result = Fail(155, file + ": " + e.what());
+        }
+    }
     for (const std::string& file : relationTables) {
         const int32_t deleted = DeleteTable(Utf8ToWide(file), std::u16string(), {}, 0);
         if (deleted < 0)
@@ -422,7 +438,13 @@ bool TVlxLocalSession::TableExists(const std::u16string& name)
     if (ExtractFileExt(file).empty())
         file += VlxRelation::kDataExt;
     TkxFileSystem* fileSystem = services_->FileSystemForPath(ExtractFilePath(file));
-    return fileSystem != nullptr && fileSystem->FileExists(file);
+    try {
+        return fileSystem != nullptr && fileSystem->FileExists(file);
+    } catch (const std::exception& e) {
+        // A container that cannot be read: the table is not there to use.
+        Fail(37, file + ": " + e.what());
+        return false;
+    }
 }
 
 std::u16string TVlxLocalSession::MakeUniqueTableName(const std::u16string& base)
