@@ -21,7 +21,14 @@ bool Application::OnInit()
     // A signal during the start ends its message boxes; the window closes
     // once the main loop runs.
     CloseOnSignals();
-    ShowMainFrame(*this, CreateMainFrame());
+    wxFrame* frame = CreateMainFrame();
+    if (!frame) {
+        // The database could not be opened and the user closed the
+        // program; OnRun ends it at once.
+        m_startFailed = true;
+        return true;
+    }
+    ShowMainFrame(*this, frame);
     // Once more: the database client, loaded meanwhile, sets handlers of
     // its own.
     CloseOnSignals();
@@ -30,6 +37,8 @@ bool Application::OnInit()
 
 int Application::OnRun()
 {
+    if (m_startFailed)
+        return 1;
     for (;;) {
         try {
             return wxApp::OnRun();

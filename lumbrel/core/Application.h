@@ -24,6 +24,11 @@ public:
     // Rethrows the exception being handled, so that it leaves the event loop
     // and reaches OnRun instead of ending the program.
     bool OnExceptionInMainLoop() override;
+
+private:
+    // The main window could not open its database and was not shown: the
+    // program ends with exit code 1 instead of running a loop.
+    bool m_startFailed = false;
 };
 
 // Asks the user whether to keep running after a fatal error: Yes runs a new
@@ -31,7 +36,8 @@ public:
 // the terminate handler of the run-time library.
 [[noreturn]] void FatalErrorHandler();
 
-// Creates the program's main window (no parent, any id).  Defined beside the
+// Creates the program's main window (no parent, any id); null when it could
+// not open the database and the user chose to close the program.  Defined beside the
 // program's entry point, so that the application object does not depend on
 // the window classes.
 wxFrame* CreateMainFrame();

@@ -4,9 +4,18 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
+#include "ConnectionFailure.h"
 #include "TextConversion.h"
 
+#include <utility>
+
 namespace {
+
+std::function<void(const DBC::Exception&)>& ConnectionLostHandler()
+{
+    static std::function<void(const DBC::Exception&)> handler;
+    return handler;
+}
 
 wxWindow* TopWindow()
 {
@@ -20,8 +29,17 @@ void ShowError(const std::exception& error)
     wxMessageBox(ToWxString(error.what()), _("Error"), wxOK | wxICON_ERROR, TopWindow());
 }
 
+void SetConnectionLostHandler(std::function<void(const DBC::Exception&)> handler)
+{
+    ConnectionLostHandler() = std::move(handler);
+}
+
 void ShowDatabaseError(const DBC::Exception& error)
 {
+    if (ConnectionLostHandler() && IsConnectionLost(error)) {
+        ConnectionLostHandler()(error);
+        return;
+    }
     wxMessageBox(DatabaseErrorText(ToWxString(error.what())), _("Database Error"), wxOK | wxICON_ERROR,
                  TopWindow());
 }

@@ -6,8 +6,11 @@
 #include <wx/busyinfo.h>
 #include <wx/icon.h>
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include "ColumnWidths.h"
+#include "ConnectionFailure.h"
 #include "DatabaseConnection.h"
 #include "ErrorReporting.h"
 #include "ExchangeFolder.h"
@@ -15,9 +18,12 @@
 #include "ImagePanel.h"
 #include "Images.h"
 #include "InventoryStore.h"
+#include "Item.h"
 #include "ItemList.h"
 #include "LocationMenu.h"
 #include "LocationTree.h"
+#include "StoreConflict.h"
+#include "TextConversion.h"
 #include "ThumbGridCtrl.h"
 #include "ThumbGridEvent.h"
 #include "VersionText.h"
@@ -36,19 +42,29 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id)
                    wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL),
       m_rootLocation(0, _("My Locations"), 0, nullptr, wxString())
 {
-    try {
-        LoadInventory();
-    } catch (const DBC::Exception& error) {
-        ShowDatabaseError(error);
-    } catch (const std::exception& error) {
-        ShowError(error);
+    SetUpViews();
+    // A window over a database that could not be opened cannot work: the
+    // user tries again or the program ends (IsUsable).
+    for (;;) {
+        try {
+            LoadInventory();
+            m_usable = true;
+            SetConnectionLostHandler([this](const DBC::Exception& error) { OnConnectionLost(error); });
+            break;
+        } catch (const std::exception& error) {
+            wxMessageDialog box(this, StartFailureText(error), _("Database Error"), wxYES_NO | wxICON_ERROR);
+            box.SetYesNoLabels(_("Try again"), _("Close"));
+            if (box.ShowModal() != wxID_YES)
+                break;
+            ClearModel();
+        }
     }
     // What an import of a program that was killed left in the temporary
     // folder (its private copy of the user's old database) goes now.
     RemoveLeftoverExchangeFolders();
 }
 
-void MainFrame::LoadInventory()
+void MainFrame::SetUpViews()
 {
     m_mainSplitter->SetSashPosition(250, true);
     m_leftSplitter->SetSashPosition(300, true);
@@ -58,7 +74,10 @@ void MainFrame::LoadInventory()
     SetIcon(icon);
 
     m_locationTree->SetRootLocation(&m_rootLocation);
+}
 
+void MainFrame::LoadInventory()
+{
     // Closed when the loading ends, or when a failure leaves this function,
     // before the failure is shown.
     wxBusyInfo busy(_("Loading database..."));
@@ -87,6 +106,138 @@ void MainFrame::LoadInventory()
     ApplyColumnWidths();
 }
 
+namespace {
+
+Location* FindLocationById(Location* location, int id)
+{
+    if (location->GetId() == id)
+        return location;
+    for (Location* child : location->GetChildren())
+        if (Location* found = FindLocationById(child, id))
+            return found;
+    return nullptr;
+}
+
+Item* FindItemById(Location* location, int id)
+{
+    for (Item* item : location->GetOwnItems())
+        if (item->GetId() == id)
+            return item;
+    for (Location* child : location->GetChildren())
+        if (Item* found = FindItemById(child, id))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+void MainFrame::RunEditCommand(const std::function<void()>& work)
+{
+    try {
+        work();
+        return;
+    } catch (const StoreConflict& conflict) {
+        // The command has unwound: nothing points into the model any more
+        // but the views, which the reload takes care of.
+        wxMessageBox(ToWxString(conflict.what()) + _("\n\nThe window now shows the inventory as it is stored."),
+                     _("Changed by another user"), wxOK | wxICON_EXCLAMATION, this);
+    } catch (const DBC::Exception& error) {
+        ShowDatabaseError(error);
+        return;
+    } catch (const std::exception& error) {
+        ShowError(error);
+        return;
+    }
+    RunShowingFailures([this] { ReloadInventory(); });
+}
+
+void MainFrame::OnConnectionLost(const DBC::Exception& lost)
+{
+    // Every command fails while the connection is gone: the user hears of
+    // it once, not once per command.
+    if (m_connectionLost)
+        return;
+    m_connectionLost = true;
+    wxString text = ConnectionLostText(lost);
+    for (;;) {
+        wxMessageDialog box(this, text, _("Connection lost"), wxYES_NO | wxICON_ERROR);
+        box.SetYesNoLabels(_("Reconnect"), _("Close"));
+        if (box.ShowModal() != wxID_YES) {
+            // Closed from the main loop, after the command that failed
+            // has ended; the flag keeps further failures quiet meanwhile.
+            CallAfter([this] { Close(true); });
+            return;
+        }
+        try {
+            wxBusyCursor busy;
+            DatabaseConnection& connection = GetDatabaseConnection();
+            try {
+                DisconnectDatabase(connection);
+            } catch (const DBC::Exception&) {
+                // The old attachment is gone with the connection.
+            }
+            OpenDatabase(connection);
+            // The window keeps what it shows: every save compares with the
+            // stored rows, so nothing another user did meanwhile is lost.
+            m_connectionLost = false;
+            return;
+        } catch (const std::exception& error) {
+            text = StartFailureText(error);
+        }
+    }
+}
+
+void MainFrame::ReloadInventory()
+{
+    const Location* shown = m_locationTree->GetSelectedLocation();
+    const int locationId = shown ? shown->GetId() : 0;
+    const Item* selected = m_itemList->GetSelectedItem();
+    const int itemId = selected ? selected->GetId() : 0;
+
+    ClearModel();
+    wxBusyCursor busy;
+    try {
+        LoadLocations(GetDatabaseConnection().database, &m_rootLocation);
+    } catch (...) {
+        // Whatever was read is shown.
+        m_locationTree->Rebuild();
+        m_itemList->SetLocation(&m_rootLocation);
+        throw;
+    }
+    m_locationTree->Rebuild();
+    m_locationTree->ExpandAll();
+    Location* location = FindLocationById(&m_rootLocation, locationId);
+    if (!location)
+        location = &m_rootLocation;
+    m_locationTree->SelectLocation(location);
+    if (m_itemList->GetLocation() != location)
+        m_itemList->SetLocation(location);
+    RefreshList();
+    if (Item* item = itemId != 0 ? FindItemById(location, itemId) : nullptr)
+        ShowItemPhoto(m_itemList->SelectItem(item), 0);
+}
+
+void MainFrame::ClearModel()
+{
+    // The views let go of the model before it goes: the tree keeps only its
+    // root node, the list and the thumbnails show nothing.
+    m_lastSelectedItem = nullptr;
+    ShowItemPhoto(nullptr, 0);
+    m_locationTree->SelectItem(m_locationTree->GetRootItem());
+    m_locationTree->DeleteChildren(m_locationTree->GetRootItem());
+    m_itemList->ForgetLocation(&m_rootLocation);
+    while (!m_rootLocation.GetChildren().empty()) {
+        Location* child = m_rootLocation.GetChildren().front();
+        m_rootLocation.RemoveChild(child);
+        delete child;
+    }
+    const std::vector<Item*> items(m_rootLocation.GetOwnItems().begin(), m_rootLocation.GetOwnItems().end());
+    for (Item* item : items) {
+        m_rootLocation.RemoveItem(item);
+        delete item;
+    }
+}
+
 void MainFrame::ApplyColumnWidths()
 {
     std::vector<int> widths;
@@ -100,6 +251,8 @@ void MainFrame::ApplyColumnWidths()
 
 MainFrame::~MainFrame()
 {
+    if (m_usable)
+        SetConnectionLostHandler(nullptr);
     // The controls outlive the model by a moment (the base class destroys
     // them): let them point at nothing meanwhile.
     m_itemList->ForgetLocation(&m_rootLocation);

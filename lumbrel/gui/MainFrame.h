@@ -7,9 +7,11 @@
 // tree, the item list, the thumbnails and the dialogs only point into it.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "Location.h"
+#include "dbc.h"
 #include "MainFrameGUI.h"
 
 class ExportDialog;
@@ -22,11 +24,17 @@ class wxTreeEvent;
 
 class MainFrame : public MainFrameGUI {
 public:
-    // Builds the window and loads the inventory under a busy message; a
-    // failure is shown once and the window opens all the same, holding only
-    // the root location.  The window is not shown.
+    // Builds the window and loads the inventory under a busy message.  When
+    // the database cannot be opened, the failure is shown with the settings
+    // to check and its cause, and the user may try again; otherwise the
+    // window is left unusable (IsUsable) and holds only the root location.
+    // The window is not shown.
     MainFrame(wxWindow* parent, wxWindowID id);
     ~MainFrame() override;
+
+    // Whether the inventory was loaded; a window that is not usable is
+    // destroyed unshown and the program ends.
+    bool IsUsable() const { return m_usable; }
 
     // Shows the move dialog over the whole location tree with the location
     // selected first and the title; the location chosen with OK, or null.
@@ -137,8 +145,23 @@ protected:
     ReplaceDialog* m_replaceDialog = nullptr;
     Location m_rootLocation;
 
+    // Runs an editing command: a failure is shown as every command shows it;
+    // a save, move or delete refused because another user changed the same
+    // entry is shown with its reason, and the whole inventory is read again,
+    // so that the window shows what is stored now.
+    void RunEditCommand(const std::function<void()>& work);
+    // Reads the inventory from the database again, keeping the selected
+    // location and item where they still exist.
+    void ReloadInventory();
+
 private:
+    void SetUpViews();
+    // Tells the user once that the connection is gone and offers to
+    // reconnect (the database is opened again) or to close the window.
+    void OnConnectionLost(const DBC::Exception& lost);
     void LoadInventory();
+    // Empties the model; the views stop pointing into it first.
+    void ClearModel();
     void ApplyColumnWidths();
 
     // The rules behind the update-UI handlers.
@@ -170,6 +193,8 @@ private:
     // The item of the last list-selection event: a repeated event for it
     // does nothing.  Cleared before any item is destroyed.
     Item* m_lastSelectedItem = nullptr;
+    bool m_usable = false;
+    bool m_connectionLost = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -59,7 +59,7 @@ void MainFrame::ShowItemMenu()
 
 void MainFrame::OnAddItem(wxCommandEvent&)
 {
-    RunShowingFailures([&] {
+    RunEditCommand([&] {
         Location* location = m_locationTree->GetSelectedLocation();
         if (!location)
             return;
@@ -91,7 +91,7 @@ void MainFrame::OnAddItem(wxCommandEvent&)
 
 void MainFrame::EditItem()
 {
-    RunShowingFailures([&] {
+    RunEditCommand([&] {
         Item* item = m_itemList->GetSelectedItem();
         if (!item)
             return;
@@ -138,7 +138,7 @@ void MainFrame::OnProperties(wxCommandEvent&)
 
 void MainFrame::OnCloneItem(wxCommandEvent&)
 {
-    RunShowingFailures([&] {
+    RunEditCommand([&] {
         Item* source = m_itemList->GetSelectedItem();
         if (!source || !source->GetLocation())
             return;
@@ -162,7 +162,7 @@ void MainFrame::OnDelete(wxCommandEvent&)
     if (m_locationTree->IsFocused())
         RemoveLocation();
     else
-        RunShowingFailures([&] { DeleteSelectedItem(); });
+        RunEditCommand([&] { DeleteSelectedItem(); });
 }
 
 void MainFrame::DeleteSelectedItem()

@@ -25,7 +25,7 @@
 
 void MainFrame::OnAddLocation(wxCommandEvent&)
 {
-    RunShowingFailures([&] {
+    RunEditCommand([&] {
         Location* parent = m_locationTree->GetSelectedLocation();
         if (!parent)
             return;
@@ -64,7 +64,7 @@ void MainFrame::OnLocationDelete(wxCommandEvent&)
 
 void MainFrame::EditLocation()
 {
-    RunShowingFailures([&] {
+    RunEditCommand([&] {
         const wxTreeItemId selected = m_locationTree->GetSelection();
         if (!selected.IsOk() || selected == m_locationTree->GetRootItem())
             return;
@@ -90,7 +90,7 @@ void MainFrame::EditLocation()
 
 void MainFrame::RemoveLocation()
 {
-    RunShowingFailures([&] {
+    RunEditCommand([&] {
         Location* location = m_locationTree->GetSelectedLocation();
         if (!location || !location->GetParent())
             return;
@@ -126,7 +126,7 @@ void MainFrame::DestroyLocation(Location* location)
 
 void MainFrame::OnEmptyRecycleBin(wxCommandEvent&)
 {
-    RunShowingFailures([&] {
+    RunEditCommand([&] {
         Location* bin = m_rootLocation.FindRecycleBin();
         if (!bin)
             return;

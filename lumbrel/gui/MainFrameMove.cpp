@@ -16,7 +16,6 @@
 #include <wx/utils.h>
 
 #include "DatabaseConnection.h"
-#include "ErrorReporting.h"
 #include "Images.h"
 #include "InventoryStore.h"
 #include "Item.h"
@@ -57,7 +56,7 @@ void MainFrame::OnMoveLocation(wxCommandEvent&)
 
 void MainFrame::MoveSelection(bool location)
 {
-    try {
+    RunEditCommand([&] {
         Item* item = nullptr;
         Location* moved = nullptr;
         Location* source = nullptr;
@@ -83,11 +82,7 @@ void MainFrame::MoveSelection(bool location)
             MoveLocation(moved, source, target);
         else
             MoveItem(item, source, target);
-    } catch (const DBC::Exception& error) {
-        ShowDatabaseError(error);
-    } catch (const std::exception& error) {
-        ShowError(error);
-    }
+    });
 }
 
 void MainFrame::MoveLocation(Location* moved, Location* source, Location* target)

@@ -4,7 +4,11 @@
 
 wxFrame* CreateMainFrame()
 {
-    return new MainFrame(nullptr, wxID_ANY);
+    auto* frame = new MainFrame(nullptr, wxID_ANY);
+    if (frame->IsUsable())
+        return frame;
+    frame->Destroy();
+    return nullptr;
 }
 
 wxIMPLEMENT_APP(Application);

@@ -9,6 +9,8 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+#include <cstdint>
+
 class Location;
 
 class Item : public ImageContainer {
@@ -55,6 +57,11 @@ public:
     // returns the number of replacements.
     int ReplaceText(int field, const wxString& from, const wxString& to);
 
+    // The fingerprint of the item's rows as this program last read or wrote
+    // them (0 for an item never stored); a save compares it with the rows.
+    uint64_t GetStoredRows() const { return m_storedRows; }
+    void SetStoredRows(uint64_t fingerprint) { m_storedRows = fingerprint; }
+
     ItemNoteArray& GetNotes() { return m_notes; }
     const ItemNoteArray& GetNotes() const { return m_notes; }
 
@@ -72,6 +79,7 @@ public:
 
 private:
     int m_id;
+    uint64_t m_storedRows = 0;
     Location* m_location;
     ItemNoteArray m_notes;
     PropertyMap m_properties;

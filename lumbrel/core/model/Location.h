@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <list>
 
 class Item;
@@ -33,6 +34,11 @@ public:
 
     int GetId() const { return m_id; }
     void SetId(int id) { m_id = id; }
+    // The fingerprint of the location's row as this program last read or
+    // wrote it (0 for a location never stored); a save compares it.
+    uint64_t GetStoredRows() const { return m_storedRows; }
+    void SetStoredRows(uint64_t fingerprint) { m_storedRows = fingerprint; }
+
     LocationType GetType() const { return m_type; }
     void SetType(LocationType type) { m_type = type; }
     const wxString& GetName() const { return m_name; }
@@ -85,6 +91,7 @@ public:
 private:
     Location* m_parent;
     int m_id;
+    uint64_t m_storedRows = 0;
     LocationType m_type;
     wxString m_name;
     wxString m_description;

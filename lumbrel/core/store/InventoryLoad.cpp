@@ -11,6 +11,7 @@
 #include "DateConversion.h"
 #include "Item.h"
 #include "Location.h"
+#include "StoredRows.h"
 #include "TextConversion.h"
 #include "TextTrim.h"
 
@@ -58,6 +59,9 @@ public:
         return it->second;
     }
 
+    // The bytes of the text or name read last.
+    const std::string& Bytes() const { return m_bytes; }
+
     // That day at 00:00 local time.
     wxDateTime Day(const DBC::Date& date)
     {
@@ -69,6 +73,7 @@ public:
 
     std::vector<PropertyMap::Loaded> properties;
     ItemNoteArray notes;
+    std::string name;
 
 private:
     std::string m_bytes;
@@ -95,30 +100,36 @@ void MendLoadedValue(const Names& names, const PropertyName& name, wxString& val
     }
 }
 
-void LoadProperties(DBC::Statement& properties, RowReader& reader, const Names& names, Item* item)
+void LoadProperties(DBC::Statement& properties, RowReader& reader, const Names& names, Item* item,
+                    RowFingerprint& rows)
 {
     reader.properties.clear();
     while (properties->Fetch()) {
         PropertyMap::Loaded& property
             = reader.properties.emplace_back(reader.Name(properties, 1), wxString());
+        reader.name = reader.Bytes();
         reader.Text(properties, 2, property.value);
+        AddPropertyRow(rows, reader.name, reader.Bytes());
         MendLoadedValue(names, property.name, property.value);
     }
     item->GetProperties().Assign(reader.properties);
 }
 
-void LoadNotes(DBC::Statement& notes, RowReader& reader, Item* item)
+void LoadNotes(DBC::Statement& notes, RowReader& reader, Item* item, RowFingerprint& rows)
 {
     reader.notes.clear();
     while (notes->Fetch()) {
         ItemNote& note = reader.notes.emplace_back();
-        if (!notes->IsNull(1)) { // an undated note stays without a date
-            DBC::Date date;
+        DBC::Date date;
+        const bool dated = !notes->IsNull(1);
+        if (dated) { // an undated note stays without a date
             notes->Get(1, date);
             note.date = reader.Day(date);
         }
         reader.Text(notes, 2, note.description);
+        reader.name = reader.Bytes();
         reader.Text(notes, 3, note.cost);
+        AddNoteRow(rows, dated ? &date : nullptr, reader.name, reader.Bytes());
     }
     // Kept in a vector of their own size; the texts change places.
     ItemNoteArray& kept = item->GetNotes();
@@ -153,13 +164,16 @@ void LoadItems(DBC::Database database, DBC::Transaction transaction, DBC::Statem
         item->SetPhotoCount(photos);
         location->AddItem(item);
 
+        RowFingerprint rows;
+        rows.Add('L', location->GetId());
         properties->Set(1, id);
         properties->Execute();
-        LoadProperties(properties, reader, names, item);
+        LoadProperties(properties, reader, names, item, rows);
 
         notes->Set(1, id);
         notes->Execute();
-        LoadNotes(notes, reader, item);
+        LoadNotes(notes, reader, item, rows);
+        item->SetStoredRows(rows.Value());
     }
 }
 
@@ -180,11 +194,15 @@ void LoadBelow(DBC::Database database, Location* location, std::vector<int>& pat
         statement->Get(1, id);
         statement->Get(2, type);
         const wxString name = reader.Text(statement, 3);
+        reader.name = reader.Bytes();
         const wxString description = statement->IsNull(4) ? wxString() : reader.Text(statement, 4);
+        const std::string_view descriptionBytes
+            = statement->IsNull(4) ? std::string_view() : std::string_view(reader.Bytes());
         // A row that names one of its own ancestors as parent would never end.
         if (std::find(path.begin(), path.end(), id) != path.end())
             continue;
         auto* child = new Location(type, name, id, location, description);
+        child->SetStoredRows(LocationFingerprint(type, reader.name, location->GetId(), descriptionBytes));
         location->AddChild(child);
         LoadBelow(database, child, path, reader, names);
     }

@@ -5,14 +5,18 @@
 #include "ModelFixture.h"
 
 #include "BackupRestore.h"
+#include "ConnectionFailure.h"
 #include "ConnectionSettings.h"
 #include "DatabaseAddress.h"
 #include "DatabaseConnection.h"
 #include "InventoryStore.h"
 #include "JXError.h"
+#include "StoreConflict.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -145,4 +149,366 @@ TEST_F(ServerDatabase, FailedRestoreKeepsTheDatabaseOnTheServer)
     Location again(0, wxS("My Locations"), 0, nullptr);
     Start(again);
     EXPECT_EQ(ItemNames(again), (std::vector<wxString> {wxS("Garage/Bicycle"), wxS("Office/Desk")}));
+}
+
+namespace {
+
+// A second program on the same server database: its own connection and its
+// own copy of the tree, loaded the way the program loads it.
+class OtherUser {
+public:
+    OtherUser()
+        : database(DBC::DatabaseFactory("", GetDatabaseFileName(), GetDatabaseUserName(), GetDatabasePassword(),
+                                        "", "UTF8", "")),
+          root(0, wxS("My Locations"), 0, nullptr)
+    {
+        database->Connect();
+        LoadLocations(database, &root);
+    }
+    ~OtherUser() { database->Disconnect(); }
+
+    Location* Find(const wxString& name) { return FindLocation(&root, name); }
+    Item* FindItem(const wxString& location, const wxString& name)
+    {
+        for (Item* item : Find(location)->GetOwnItems())
+            if (item->GetProperty(wxS("Name")) == name)
+                return item;
+        return nullptr;
+    }
+
+    static Location* FindLocation(Location* location, const wxString& name)
+    {
+        if (location->GetName() == name)
+            return location;
+        for (Location* child : location->GetChildren())
+            if (Location* found = FindLocation(child, name))
+                return found;
+        return nullptr;
+    }
+
+    DBC::Database database;
+    Location root;
+};
+
+// The message of the conflict the work raises, or "" when it raises none.
+template <class Work> std::string ConflictOf(Work&& work)
+{
+    try {
+        work();
+    } catch (const StoreConflict& conflict) {
+        return conflict.what();
+    }
+    return "";
+}
+
+void MoveItem(Item* item, Location* target)
+{
+    item->GetLocation()->RemoveItem(item);
+    target->AddItem(item);
+}
+
+void MoveLocation(Location* moved, Location* target)
+{
+    moved->GetParent()->RemoveChild(moved);
+    target->AddChild(moved);
+}
+
+} // namespace
+
+// Two programs edit the same item, or one deletes what the other edits:
+// the later one is refused with the reason, and the earlier one's work stays.
+TEST_F(ServerDatabase, ItemEditedOrDeletedByAnotherUserIsNotOverwritten)
+{
+    Location setup(0, wxS("My Locations"), 0, nullptr);
+    Start(setup);
+    SaveNewItem(setup, wxS("Office"), wxS("Desk"));
+    SaveNewItem(setup, wxS("Garage"), wxS("Bicycle"));
+
+    const std::string changed = "This item was changed by another user after you opened it.";
+    const std::string deleted = "This item was deleted by another user after you opened it.";
+    struct Case {
+        const char* name;
+        std::function<void(OtherUser&, Item*)> other; // what the other user does first
+        std::function<void(Item*)> mine;              // then this program, on its stale copy
+        std::string message;
+        std::vector<wxString> stored;                 // the items as stored afterwards
+    };
+    const std::vector<Case> cases = {
+        {"edit/edit",
+         [](OtherUser& other, Item* item) {
+             item->SetProperty(wxS("Name"), wxS("Desk by B"));
+             SaveItem(other.database, item);
+         },
+         [](Item* item) {
+             item->SetProperty(wxS("Name"), wxS("Desk by A"));
+             SaveItem(Db(), item);
+         },
+         changed, {wxS("Garage/Bicycle"), wxS("Office/Desk by B")}},
+        {"edit of a note/delete",
+         [](OtherUser& other, Item* item) {
+             item->GetNotes().push_back(ItemNote {wxS("Oiled"), wxDateTime(1, wxDateTime::Mar, 2024), wxS("3")});
+             SaveItem(other.database, item);
+         },
+         [](Item* item) { DeleteItem(Db(), item); }, changed, {wxS("Garage/Bicycle"), wxS("Office/Desk")}},
+        {"delete/edit", [](OtherUser& other, Item* item) { DeleteItem(other.database, item); },
+         [](Item* item) {
+             item->SetProperty(wxS("Name"), wxS("Desk by A"));
+             SaveItem(Db(), item);
+         },
+         deleted, {wxS("Garage/Bicycle")}},
+        {"delete/move", [](OtherUser& other, Item* item) { DeleteItem(other.database, item); },
+         [](Item* item) {
+             MoveItem(item, OtherUser::FindLocation(item->GetLocation()->GetParent(), wxS("Garage")));
+             SaveItem(Db(), item);
+         },
+         deleted, {wxS("Garage/Bicycle")}},
+        {"move/edit",
+         [](OtherUser& other, Item* item) {
+             MoveItem(item, other.Find(wxS("Garage")));
+             SaveItem(other.database, item);
+         },
+         [](Item* item) {
+             item->SetProperty(wxS("Serial"), wxS("42"));
+             SaveItem(Db(), item);
+         },
+         changed, {wxS("Garage/Bicycle"), wxS("Garage/Desk")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Detach();
+        Location mine(0, wxS("My Locations"), 0, nullptr);
+        Start(mine);
+        OtherUser other;
+        c.other(other, other.FindItem(wxS("Office"), wxS("Desk")));
+
+        Item* stale = nullptr;
+        for (Item* item : OtherUser::FindLocation(&mine, wxS("Office"))->GetOwnItems())
+            stale = item;
+        ASSERT_TRUE(stale);
+        EXPECT_EQ(ConflictOf([&] { c.mine(stale); }), c.message);
+
+        OtherUser after;
+        std::vector<wxString> stored = ItemNames(after.root);
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored, c.stored);
+        // Back to the start for the next case.
+        Location* office = after.Find(wxS("Office"));
+        for (Item* item : std::vector<Item*>(office->GetOwnItems().begin(), office->GetOwnItems().end()))
+            DeleteItem(after.database, item);
+        for (Item* item : after.Find(wxS("Garage"))->GetOwnItems())
+            if (item->GetProperty(wxS("Name")) == wxS("Desk"))
+                DeleteItem(after.database, item);
+        auto* desk = new Item(0, office);
+        desk->SetProperty(wxS("Name"), wxS("Desk"));
+        office->AddItem(desk);
+        SaveItem(after.database, desk);
+    }
+}
+
+// An item never lands in a location that another user deleted, and a
+// location that another user filled meanwhile is not deleted with the new
+// item; a location is not moved below one that another user moved below it.
+TEST_F(ServerDatabase, LocationsChangedByAnotherUserAreNotOverwritten)
+{
+    Location mine(0, wxS("My Locations"), 0, nullptr);
+    Start(mine);
+    SaveNewItem(mine, wxS("Office"), wxS("Desk"));
+    SaveNewItem(mine, wxS("Garage"), wxS("Bicycle"));
+    SaveNewItem(mine, wxS("Attic"), wxS("Box"));
+    Location* office = OtherUser::FindLocation(&mine, wxS("Office"));
+    Location* garage = OtherUser::FindLocation(&mine, wxS("Garage"));
+    Location* attic = OtherUser::FindLocation(&mine, wxS("Attic"));
+
+    OtherUser other;
+    DeleteLocation(other.database, other.Find(wxS("Office")));
+    auto* lamp = new Item(0, office);
+    lamp->SetProperty(wxS("Name"), wxS("Lamp"));
+    office->AddItem(lamp);
+    EXPECT_EQ(ConflictOf([&] { SaveItem(Db(), lamp); }),
+              "The location \"Office\" was deleted by another user. Nothing was stored.");
+    EXPECT_EQ(lamp->GetId(), 0);
+    Item* bicycle = garage->GetOwnItems().front();
+    MoveItem(bicycle, office);
+    EXPECT_EQ(ConflictOf([&] { SaveItem(Db(), bicycle); }),
+              "The location \"Office\" was deleted by another user. Nothing was stored.");
+    auto* shelf = new Location(1, wxS("Shelf"), 0, office);
+    office->AddChild(shelf);
+    EXPECT_EQ(ConflictOf([&] { SaveLocation(Db(), shelf); }),
+              "The location \"Office\" was deleted by another user. Nothing was stored.");
+
+    // The other user adds an item to the garage: deleting the garage as
+    // this program knows it would take that item along unseen.
+    auto* car = new Item(0, other.Find(wxS("Garage")));
+    car->SetProperty(wxS("Name"), wxS("Car"));
+    other.Find(wxS("Garage"))->AddItem(car);
+    SaveItem(other.database, car);
+    EXPECT_EQ(ConflictOf([&] { DeleteLocation(Db(), garage); }),
+              "Another user changed the items or sublocations of \"Garage\" after you opened it. Nothing was "
+              "removed.");
+
+    // Renamed by one, renamed by the other.
+    Location* otherAttic = other.Find(wxS("Attic"));
+    otherAttic->SetName(wxS("Loft"));
+    SaveLocation(other.database, otherAttic);
+    attic->SetName(wxS("Roof"));
+    EXPECT_EQ(ConflictOf([&] { SaveLocation(Db(), attic); }),
+              "The location \"Roof\" was changed by another user after you opened it.");
+
+    // Each user moves one location below the other: the second move would
+    // make a circle that neither program could show.
+    OtherUser first;
+    OtherUser second;
+    MoveLocation(first.Find(wxS("Garage")), first.Find(wxS("Loft")));
+    SaveLocation(first.database, first.Find(wxS("Garage")));
+    MoveLocation(second.Find(wxS("Loft")), second.Find(wxS("Garage")));
+    EXPECT_EQ(ConflictOf([&] { SaveLocation(second.database, second.Find(wxS("Loft"))); }),
+              "Another user moved the locations meanwhile. Nothing was stored.");
+
+    OtherUser after;
+    EXPECT_EQ(ItemNames(after.root), (std::vector<wxString> {wxS("Loft/Box")}));
+    EXPECT_EQ(after.Find(wxS("Loft"))->GetParent(), &after.root);
+    ASSERT_TRUE(after.Find(wxS("Garage")));
+    EXPECT_EQ(after.Find(wxS("Garage"))->GetParent()->GetName(), wxS("Loft"));
+    EXPECT_EQ(after.Find(wxS("Garage"))->GetOwnItems().size(), 2u);
+}
+
+// The README's set-up with a user of one's own: the user may create
+// databases, and the shipped file reaches the server through a backup and a
+// restore made as that user, which makes the user its owner; the first
+// start then upgrades it.  A plain copy belongs to SYSDBA, and its upgrade
+// is refused to another user.
+TEST_F(ServerDatabase, AUserOfOnesOwnSetUpAsTheReadmeSays)
+{
+    {
+        DBC::Database admin = DBC::DatabaseFactory("", GetDatabaseFileName(), GetDatabaseUserName(),
+                                                   GetDatabasePassword(), "", "UTF8", "");
+        admin->Connect();
+        DBC::Transaction transaction = DBC::TransactionFactory(admin);
+        transaction->Start();
+        DBC::Statement statement = DBC::StatementFactory(admin, transaction);
+        statement->Prepare("create user anna password 'secret'");
+        statement->Execute();
+        statement->Prepare("grant create database to user anna");
+        statement->Execute();
+        transaction->Commit();
+        admin->Disconnect();
+    }
+    ::setenv("LUMBREL_DB_USER", "anna", 1);
+    ::setenv("LUMBREL_DB_PASSWORD", "secret", 1);
+    struct Credentials {
+        ~Credentials()
+        {
+            ::unsetenv("LUMBREL_DB_USER");
+            ::unsetenv("LUMBREL_DB_PASSWORD");
+        }
+    } credentials;
+
+    // The copy of SetUp belongs to SYSDBA.
+    {
+        Location root(0, wxS("My Locations"), 0, nullptr);
+        try {
+            Start(root);
+            ADD_FAILURE() << "the upgrade of SYSDBA's file ran as another user";
+        } catch (const DBC::Exception& error) {
+            EXPECT_NE(StartFailureText(error).find(wxS("The user may not upgrade this database: only the owner of "
+                                                       "the file (or SYSDBA) may.")),
+                      wxString::npos)
+                << error.what();
+        }
+        Detach();
+    }
+
+    const std::string backup = m_folder + "/shipped.fbk";
+    const std::string own = m_folder + "/own";
+    std::filesystem::create_directory(own);
+    int exitCode = -1;
+    std::string output = dbtesting::RunProgram({"/usr/bin/gbak", "-b", "-user", "SYSDBA", LUMBREL_BASE_DATABASE,
+                                                backup},
+                                               &exitCode);
+    ASSERT_EQ(exitCode, 0) << output;
+    output = dbtesting::RunProgram({"/usr/bin/gbak", "-c", "-user", "anna", "-password", "secret", backup,
+                                    server->Address() + ":" + own + "/lumbrel.fdb"},
+                                   &exitCode);
+    ASSERT_EQ(exitCode, 0) << output;
+
+    ::setenv("LUMBREL_DIRECTORY", (server->Address() + ":" + own).c_str(), 1);
+    {
+        Location root(0, wxS("My Locations"), 0, nullptr);
+        Start(root);
+        SaveNewItem(root, wxS("Office"), wxS("Desk"));
+        Detach();
+    }
+    Location root(0, wxS("My Locations"), 0, nullptr);
+    Start(root);
+    EXPECT_EQ(ItemNames(root), std::vector<wxString> {wxS("Office/Desk")});
+}
+
+// Start-up failures against a server name what failed, the setting to check
+// and the engine's cause; a connection that goes later is told apart from
+// other failures.
+TEST_F(ServerDatabase, StartFailuresNameTheSettingAndTheCause)
+{
+    struct Case {
+        const char* name;
+        std::string directory;
+        const char* password;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"wrong password", server->Address() + ":" + m_folder, "not-the-password",
+         "The server refused the login: check the user name and password in LUMBREL_DB_USER and "
+         "LUMBREL_DB_PASSWORD."},
+        {"missing file", server->Address() + ":" + m_folder + "/missing", nullptr,
+         "The server cannot open the database file: check the folder named in LUMBREL_DIRECTORY and that it "
+         "holds lumbrel.fdb."},
+        {"no server", "localhost/1:" + m_folder, nullptr,
+         "The database server cannot be reached: check the server named in LUMBREL_DIRECTORY and that it "
+         "runs."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("LUMBREL_DIRECTORY", c.directory.c_str(), 1);
+        if (c.password)
+            ::setenv("LUMBREL_DB_PASSWORD", c.password, 1);
+        std::string text;
+        try {
+            OpenDatabase(GetDatabaseConnection());
+        } catch (const DBC::Exception& error) {
+            text = StartFailureText(error).ToStdString(wxConvUTF8);
+            EXPECT_FALSE(IsConnectionLost(error) && std::string(c.name) != "no server");
+        }
+        ::unsetenv("LUMBREL_DB_PASSWORD");
+        const std::string server = c.directory.substr(0, c.directory.find(':'));
+        EXPECT_EQ(text.substr(0, text.find("Cause:\n") + 7),
+                  "The inventory database could not be opened.\n\n" + std::string(c.reason) + "\n\nDatabase: "
+                      + c.directory + "/lumbrel.fdb (LUMBREL_DIRECTORY)\nServer: " + server
+                      + "\nUser: SYSDBA (LUMBREL_DB_USER)\n\nCause:\n");
+        EXPECT_GT(text.size(), text.find("Cause:\n") + 8); // the engine's message follows
+        EXPECT_EQ(text.find("not-the-password"), std::string::npos);
+        Detach();
+    }
+}
+
+TEST_F(ServerDatabase, ALostConnectionIsToldApart)
+{
+    auto own = std::make_unique<FirebirdServer>();
+    std::filesystem::copy_file(LUMBREL_BASE_DATABASE, own->DataFolder() + "/lumbrel.fdb");
+    ::setenv("LUMBREL_DIRECTORY", (own->Address() + ":" + own->DataFolder()).c_str(), 1);
+    Location root(0, wxS("My Locations"), 0, nullptr);
+    Start(root);
+    own.reset(); // the server goes
+    try {
+        SaveNewItem(root, wxS("Office"), wxS("Desk"));
+        ADD_FAILURE() << "saved without a server";
+    } catch (const DBC::Exception& error) {
+        EXPECT_TRUE(IsConnectionLost(error)) << error.what();
+        const std::string text = ConnectionLostText(error).ToStdString(wxConvUTF8);
+        EXPECT_EQ(text.substr(0, text.find("\n\n")),
+                  "The connection to the database was lost; nothing more can be stored until it is back.");
+    }
+    try {
+        Detach();
+    } catch (const DBC::Exception&) {
+        GetDatabaseConnection().database = DBC::Database();
+    }
 }

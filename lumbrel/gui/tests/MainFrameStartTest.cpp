@@ -86,7 +86,17 @@ TEST_F(MainFrameTest, WithoutADatabaseOneErrorAndEveryCommandDisabled)
     Start();
     ASSERT_EQ(m_boxes->boxes.size(), 1u);
     EXPECT_EQ(m_boxes->boxes[0].caption, wxS("Database Error"));
-    EXPECT_TRUE(m_boxes->boxes[0].message.Contains(wxS("lumbrel.fdb"))) << m_boxes->boxes[0].message;
+    // What failed, the setting to check, and the engine's cause.
+    const wxString message = m_boxes->boxes[0].message;
+    EXPECT_TRUE(message.StartsWith(wxS("The inventory database could not be opened.\n\nThe database file cannot be "
+                                       "opened: check the folder named in LUMBREL_DIRECTORY and that it holds "
+                                       "lumbrel.fdb.\n\nDatabase: ")
+                                   + wxString::FromUTF8(m_db->File()) + wxS(" (LUMBREL_DIRECTORY)\n\nCause:\n")))
+        << message;
+    EXPECT_TRUE(message.Contains(wxS("No such file or directory"))) << message;
+    EXPECT_EQ(m_boxes->boxes[0].style & (wxYES_NO | wxICON_ERROR), wxYES_NO | wxICON_ERROR);
+    // Closed: the program ends without showing the window.
+    EXPECT_FALSE(m_frame->IsUsable());
 
     LocationTree* tree = Tree();
     EXPECT_EQ(tree->GetCount(), 1u);
@@ -104,6 +114,22 @@ TEST_F(MainFrameTest, WithoutADatabaseOneErrorAndEveryCommandDisabled)
 
     CloseFrame();
     EXPECT_EQ(m_boxes->boxes.size(), 1u); // closing adds nothing
+}
+
+TEST_F(MainFrameTest, TryAgainAfterAFailedStartLoadsTheInventory)
+{
+    const std::string kept = m_db->File() + ".kept";
+    std::filesystem::rename(m_db->File(), kept);
+    m_boxes = std::make_unique<MessageBoxRecorder>(wxID_YES);
+    m_boxes->onBox = [&](size_t count) {
+        if (count == 2)
+            std::filesystem::rename(kept, m_db->File());
+    };
+    m_frame = new MainFrame(nullptr, wxID_ANY);
+    EXPECT_EQ(m_boxes->boxes.size(), 2u);
+    EXPECT_TRUE(m_frame->IsUsable());
+    EXPECT_EQ(Tree()->GetCount(), 2u); // the root and the recycle bin
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0), wxS("0 items loaded from database."));
 }
 
 TEST_F(MainFrameTest, AFailedUpgradeStepIsShownOnceAndALaterStartFinishes)
