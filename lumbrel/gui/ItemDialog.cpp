@@ -89,6 +89,12 @@ void ItemDialog::SetItem(Item* item)
 
 bool ItemDialog::Validate()
 {
+    // An item without a name would be a blank row of the list.
+    if (m_item && m_nameText->GetValue().Strip(wxString::both).empty()) {
+        wxMessageBox(_("Please enter the item's name."), _("Error"), wxOK | wxICON_ERROR, this);
+        m_nameText->SetFocus();
+        return false;
+    }
     wxString refused;
     const std::pair<wxTextCtrl*, wxString> fields[]
         = {{m_nameText, _("Item name")},   {m_serialText, _("Serial number")}, {m_barcodeText, _("Bar code")},

@@ -95,7 +95,9 @@ void MainFrame::LoadInventory()
     const int count = m_itemList->SetLocation(&m_rootLocation);
     m_locationTree->SelectItem(m_locationTree->GetRootItem());
     m_statusBar->SetStatusText(
-        wxString::Format(_("%ld items loaded from database."), static_cast<long>(count)), 0);
+        wxString::Format(wxPLURAL("%ld item loaded from database.", "%ld items loaded from database.", count),
+                         static_cast<long>(count)),
+        0);
 
     m_imagePanel->SetCropMode(false);
     m_locationTree->EnablePopupMenu(true);

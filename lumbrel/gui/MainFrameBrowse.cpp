@@ -40,6 +40,15 @@ wxString TwoDecimals(double value)
 // Fills a translated status format of the form "%ld ... %s ... %0.2f": the
 // count, the location's name and its total value.  The total is put in as
 // text, so that it reads the same in every locale.
+// The status bar's format for the count: "found" only while a search
+// text is set.
+wxString TotalsFormat(bool searching, long count)
+{
+    return searching ? wxPLURAL("%ld item found in %s. Total value: %0.2f",
+                                "%ld items found in %s. Total value: %0.2f", count)
+                     : wxPLURAL("%ld item in %s. Total value: %0.2f", "%ld items in %s. Total value: %0.2f", count);
+}
+
 wxString TotalsText(const wxString& format, long count, const wxString& name, double total)
 {
     wxString text = format;
@@ -88,7 +97,7 @@ void MainFrame::OnTreeSelectionChanged(wxTreeEvent& event)
     // Another list: the rows and thumbnails are new.
     m_lastSelectedItem = nullptr;
     if (location)
-        m_statusBar->SetStatusText(TotalsText(_("%ld items in %s. Total value: %0.2f"), count,
+        m_statusBar->SetStatusText(TotalsText(TotalsFormat(false, count), count,
                                               location->GetName(), location->GetTotalValue()),
                                    0);
     ShowItemPhoto(nullptr, 0);
@@ -207,7 +216,7 @@ void MainFrame::RunSearch()
     m_lastSelectedItem = nullptr;
     Location* location = m_locationTree->GetSelectedLocation();
     if (location && count >= 0)
-        m_statusBar->SetStatusText(TotalsText(_("%ld items found in %s. Total value: %0.2f"), count,
+        m_statusBar->SetStatusText(TotalsText(TotalsFormat(!text.empty(), count), count,
                                               location->GetName(), location->GetTotalValue()),
                                    0);
     Item* shown = m_itemList->SelectItem(selected);
@@ -227,8 +236,7 @@ void MainFrame::ShowListTotals()
     if (!location)
         return;
     const long count = m_itemList->GetItemCount();
-    const wxString format = !GetSearchFilter().GetText().empty() ? _("%ld items found in %s. Total value: %0.2f")
-                                                         : _("%ld items in %s. Total value: %0.2f");
+    const wxString format = TotalsFormat(!GetSearchFilter().GetText().empty(), count);
     m_statusBar->SetStatusText(TotalsText(format, count, location->GetName(), location->GetTotalValue()), 0);
 }
 

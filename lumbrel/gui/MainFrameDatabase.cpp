@@ -7,6 +7,7 @@
 
 #include <wx/busyinfo.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
@@ -28,11 +29,25 @@ const wxChar* const backupWildcard = wxS("Database backup (*.fbk)|*.fbk|All file
 void MainFrame::OnBackup(wxCommandEvent&)
 {
     try {
-        const wxString path
+        wxString path
             = ChooseFile(_("Backup database"), wxString(), wxString(), wxS("*.fbk"), backupWildcard,
                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR, this);
         if (path.empty())
             return;
+        // A name typed without an extension gets the backup's own, so that
+        // the restore's chooser lists it; the chooser asked about the name
+        // as typed, so a file of the longer name is asked about here.
+        wxFileName name(path);
+        if (!name.HasExt()) {
+            name.SetExt(wxS("fbk"));
+            path = name.GetFullPath();
+            if (name.Exists()
+                && wxMessageBox(wxString::Format(_("%s already exists.\nDo you want to replace it?"),
+                                                 name.GetFullName()),
+                                _("Backup database"), wxYES_NO | wxICON_EXCLAMATION, this)
+                    != wxYES)
+                return;
+        }
         {
             wxBusyInfo busy(_("Database backup in progress. Please wait..."));
             BackupDatabase(GetDatabaseConnection(), path);

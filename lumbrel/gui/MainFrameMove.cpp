@@ -38,6 +38,7 @@ Location* MainFrame::ChooseLocation(Location* preselected, const wxString& title
     tree->ExpandAll();
     tree->SelectLocation(preselected);
     tree->SetFocus();
+    dialog.CentreOnParent();
 
     if (dialog.ShowModal() != wxID_OK)
         return nullptr;

@@ -11,6 +11,9 @@
 #include "QhiPages.h"
 #include "QhiTables.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <wx/filedlg.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -73,7 +76,18 @@ void QhiImportCommand::RunSteps()
         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (databasePath.empty())
         return;
-    const QhiReadingPath path = ReadingPathOf(databasePath);
+    // A folder or a device named like an old database is no database.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(databasePath.utf8_string()), error)) {
+        m_prompts.Message(wxString(_("Cannot open: ")) + databasePath, _("Extract error"), wxOK | wxICON_ERROR,
+                          parent);
+        return;
+    }
+    QhiReadingPath path = ReadingPathOf(databasePath);
+    // A single-file database goes to the exchange tool whatever its name:
+    // the page reader finds nothing in it.
+    if (path == QhiReadingPath::Pages && IsSingleFileDatabase(databasePath))
+        path = QhiReadingPath::Tables;
 
     if (path == QhiReadingPath::Extractor) {
         const int answer = m_prompts.Message(
@@ -132,6 +146,11 @@ void QhiImportCommand::RunSteps()
         }
     }
 
+    if (lines.empty()) {
+        m_prompts.Message(wxString(_("No records were found in: ")) + databasePath, _("Import data from QHI"),
+                          wxOK | wxICON_INFORMATION, parent);
+        return;
+    }
     if (RunImportLines(m_prompts, connection, lines, path) == ImportRunOutcome::Committed
         && m_host.closeProgram)
         m_host.closeProgram();

@@ -1,5 +1,8 @@
 #include "QhiPages.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "ImportLineFormat.h"
 #include "ImportPrompts.h"
 #include "Location.h"
@@ -70,7 +73,9 @@ bool QhiImporter::Load(const wxString& path)
 {
     std::string file;
     bool read = false;
-    {
+    std::error_code error;
+    // A folder opens for reading too, and tells a length of its own.
+    if (std::filesystem::is_regular_file(std::filesystem::path(path.utf8_string()), error)) {
         wxLogNull quiet; // the failure is shown below
         wxFFile in(path, wxS("rb"));
         if (in.IsOpened()) {

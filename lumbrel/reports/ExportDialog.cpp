@@ -90,7 +90,10 @@ void ExportDialog::OnExport(wxCommandEvent&)
         request.notesFile = TrimmedText(m_notesFileText);
         request.photoDirectory = TrimmedText(m_photoDirectoryText);
         request.includeNotes = m_includeNotesCheck->GetValue();
-        RunCsvExport(m_location, request, this);
+        // Done once the files are written: the dialog closes after the
+        // report, as an export command does.
+        if (RunCsvExport(m_location, request, this) && IsModal())
+            EndModal(wxID_OK);
     } catch (const DBC::Exception& error) {
         ShowDatabaseError(error);
     } catch (const std::exception& error) {

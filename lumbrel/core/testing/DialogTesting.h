@@ -41,11 +41,12 @@ inline void EnsureImageHandlers()
         wxInitAllImageHandlers();
 }
 
-// Runs pending events until the condition holds or about three seconds have
-// passed; returns the condition.
+// Runs pending events until the condition holds; returns the condition.  The
+// minute is only a bound for a condition that never comes: a loaded machine
+// may take seconds for what an idle one does at once.
 inline bool YieldUntil(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

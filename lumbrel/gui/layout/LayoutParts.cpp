@@ -14,6 +14,8 @@ wxStdDialogButtonSizer* AddOkCancelButtons(wxWindow* parent, wxButton*& ok, wxBu
 {
     auto* buttons = new wxStdDialogButtonSizer();
     ok = new wxButton(parent, wxID_OK);
+    // Enter in a field presses OK.
+    ok->SetDefault();
     buttons->AddButton(ok);
     cancel = new wxButton(parent, wxID_CANCEL);
     buttons->AddButton(cancel);

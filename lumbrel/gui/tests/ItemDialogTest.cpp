@@ -144,6 +144,26 @@ TEST_F(ItemDialogTest, OkRefusesATextLongerThanItsColumnBeforeAnythingIsSaved)
     dialog.SetItem(nullptr);
 }
 
+TEST_F(ItemDialogTest, OkRefusesAnItemWithoutAName)
+{
+    ItemDialog& dialog = Open();
+    dialog.SetItem(FindItem(20));
+    for (const wxString& name : {wxString(), wxString(wxS("  \t"))}) {
+        dialog.m_nameText->ChangeValue(name);
+        DialogScript script;
+        EXPECT_FALSE(dialog.Validate());
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].message, wxS("Please enter the item's name."));
+        EXPECT_EQ(script.boxes[0].caption, wxS("Error"));
+    }
+    dialog.m_nameText->ChangeValue(wxS("Radio"));
+    DialogScript none;
+    EXPECT_TRUE(dialog.Validate());
+    // Enter in a field presses OK.
+    EXPECT_EQ(dialog.GetDefaultItem(), dialog.FindWindow(wxID_OK));
+    dialog.SetItem(nullptr);
+}
+
 TEST_F(ItemDialogTest, WritesEveryFieldBackAsTypedWithoutChecking)
 {
     ItemDialog& dialog = Open();

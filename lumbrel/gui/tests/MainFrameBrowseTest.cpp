@@ -65,7 +65,7 @@ TEST_F(MainFrameBrowseTest, ASelectedLocationShowsItsItemsAndTotals)
         ADD_FAILURE() << "the locale de_DE.UTF-8 is missing";
     }
     Tree()->SelectLocation(Named(wxS("Recycle bin")));
-    EXPECT_EQ(Status(), wxS("1 items in Recycle bin. Total value: 0.00"));
+    EXPECT_EQ(Status(), wxS("1 item in Recycle bin. Total value: 0.00"));
     EXPECT_EQ(Rows(), std::vector<wxString> {wxS("Broken lamp")});
 }
 
@@ -99,16 +99,17 @@ TEST_F(MainFrameBrowseTest, SearchBarFindsIgnoringCaseInOneFieldOrAll)
     EXPECT_FALSE(FindButton()->IsEnabled());
     EXPECT_FALSE(ClearButton()->IsEnabled());
 
-    // Enter on an empty field: the whole location, with the found-count text.
+    // Enter on an empty field: the whole location; nothing was searched, so
+    // nothing says "found".
     Search(wxString(), 0);
-    EXPECT_EQ(Status(), wxS("4 items found in My Locations. Total value: 474.50"));
+    EXPECT_EQ(Status(), wxS("4 items in My Locations. Total value: 474.50"));
     EXPECT_FALSE(ClearButton()->IsEnabled());
 
     // The kettle's comment says "Electric".
     List()->SelectItem(Listed(wxS("Kettle")));
     Search(wxS("electric"), 0); // in all fields
     EXPECT_EQ(Rows(), std::vector<wxString> {wxS("Kettle")});
-    EXPECT_EQ(Status(), wxS("1 items found in My Locations. Total value: 25.00"));
+    EXPECT_EQ(Status(), wxS("1 item found in My Locations. Total value: 25.00"));
     EXPECT_EQ(SelectedName(), wxS("Kettle"));
     EXPECT_EQ(ShownPhoto(), firstKettlePhoto);
     EXPECT_TRUE(ClearButton()->IsEnabled());
@@ -138,7 +139,8 @@ TEST_F(MainFrameBrowseTest, SearchBarFindsIgnoringCaseInOneFieldOrAll)
     EXPECT_FALSE(FindButton()->IsEnabled());
     EXPECT_FALSE(ClearButton()->IsEnabled());
     EXPECT_EQ(Rows(), std::vector<wxString> {wxS("Bicycle")});
-    EXPECT_EQ(Status(), wxS("1 items found in Garage. Total value: 410.00"));
+    // Cleared: the count no longer says "found".
+    EXPECT_EQ(Status(), wxS("1 item in Garage. Total value: 410.00"));
     EXPECT_EQ(SelectedName(), wxS("Bicycle"));
 }
 
@@ -255,7 +257,7 @@ TEST_F(MainFrameBrowseTest, GoToLocationSelectsTheItemsLocation)
     Command(ID_GO_TO_LOCATION);
     EXPECT_EQ(Tree()->GetSelectedLocation(), Named(wxS("Box of tools")));
     EXPECT_EQ(Rows(), std::vector<wxString> {wxS("Hammer")});
-    EXPECT_EQ(Status(), wxS("1 items in Box of tools. Total value: 9.50"));
+    EXPECT_EQ(Status(), wxS("1 item in Box of tools. Total value: 9.50"));
 }
 
 TEST_F(MainFrameBrowseTest, ViewsSwitchBetweenListAndThumbnails)

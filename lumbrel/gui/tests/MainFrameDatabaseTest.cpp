@@ -165,6 +165,25 @@ TEST_F(MainFrameDatabaseTest, FailedOrCancelledBackupShowsNoSuccess)
     EXPECT_TRUE(Backup(Path("b.fbk")));
 }
 
+TEST_F(MainFrameDatabaseTest, ABackupNamedWithoutExtensionGetsFbk)
+{
+    EXPECT_TRUE(Backup(Path("inv1")));
+    EXPECT_FALSE(std::filesystem::exists(Path("inv1")));
+    EXPECT_GT(std::filesystem::file_size(Path("inv1.fbk")), 0u);
+    // The longer name exists now: replacing it is asked, and No keeps it.
+    const auto written = std::filesystem::last_write_time(Path("inv1.fbk"));
+    m_script->boxes.clear();
+    m_script->boxAnswers = {wxID_NO};
+    EXPECT_FALSE(Backup(Path("inv1")));
+    ASSERT_EQ(m_script->boxes.size(), 1u);
+    EXPECT_EQ(m_script->boxes[0].caption, wxS("Backup database"));
+    EXPECT_EQ(m_script->boxes[0].message, wxS("inv1.fbk already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(std::filesystem::last_write_time(Path("inv1.fbk")), written);
+    // A name with an extension of its own keeps it.
+    EXPECT_TRUE(Backup(Path("inv2.bak")));
+    EXPECT_TRUE(std::filesystem::exists(Path("inv2.bak")));
+}
+
 TEST_F(MainFrameDatabaseTest, RestoreAsksFirstAndCancelsQuietly)
 {
     ChooserAnswers chooser;

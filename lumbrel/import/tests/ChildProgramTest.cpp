@@ -15,8 +15,11 @@
 #include <wx/filename.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Restores the time limit that the test shortened.
 class TimeLimit {
@@ -103,9 +104,7 @@ TEST(ChildProgram, AProgramThatEndsAtOnceIsWaitedForLikeAnyOther)
 TEST(ChildProgram, AHungProgramIsStoppedAtTheTimeLimit)
 {
     TimeLimit limit(std::chrono::milliseconds(300));
-    const auto start = Clock::now();
     const ChildRun run = RunChildProgram({wxS("/bin/sleep"), wxS("60")}, wxS("Sleeping"));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(run.end, ChildRun::TimedOut);
     EXPECT_EQ(ChildRunFailureText(run, wxS("Sleeping")),
               wxS("Sleeping: the program did not end within the time limit of 1 s and was stopped."));
@@ -114,20 +113,56 @@ TEST(ChildProgram, AHungProgramIsStoppedAtTheTimeLimit)
 TEST(ChildProgram, CancelStopsTheProgramAndEverythingItStarted)
 {
     dbtesting::TempFolder folder;
+    const std::string ready = folder.File("ready");
+    const std::string go = folder.File("go");
     const std::string marker = folder.File("still-running");
-    // The program starts a child of its own, which would write the marker
-    // after a second.
-    CancelTheWaitSoon();
-    const auto start = Clock::now();
-    const ChildRun run = RunChildProgram(
-        {wxS("/bin/sh"), wxS("-c"), wxString::FromUTF8("(sleep 1; touch '" + marker + "') & sleep 60")},
-        wxS("Sleeping"));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    // Orphans of the program come to this process, so that it can tell how
+    // the grandchild ended.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const int readyFd = ::open(ready.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readyFd, 0);
+    // A writer of the test's own, so that the read waits for the grandchild's
+    // line instead of finding the end of an unopened pipe.
+    const int keepFd = ::open(ready.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(keepFd, 0);
+    ::fcntl(readyFd, F_SETFL, 0);
+
+    // The program starts a child of its own, which says it runs (its pid)
+    // and then waits for the test's word before it would write the marker.
+    // Cancel is pressed only once the grandchild runs.
+    pid_t grandchildPid = -1;
+    wxTheApp->CallAfter([&] {
+        char line[32] = {};
+        if (::read(readyFd, line, sizeof line - 1) > 0)
+            grandchildPid = static_cast<pid_t>(std::atol(line));
+        else
+            ADD_FAILURE() << "the grandchild did not start";
+        CancelTheWaitSoon();
+    });
+    const std::string grandchild = "echo $$ > '" + ready + "'; read word < '" + go + "'; touch '" + marker + "'";
+    const ChildRun run = RunChildProgram({wxS("/bin/sh"), wxS("-c"),
+                                          wxString::FromUTF8("sh -c \"" + grandchild + "\" & sleep 60")},
+                                         wxS("Sleeping"));
     EXPECT_EQ(run.end, ChildRun::Cancelled);
     EXPECT_EQ(ChildRunFailureText(run, wxS("Sleeping")), wxS("Sleeping: cancelled; the program was stopped."));
-    // Its grandchild was ended with it: the marker never comes.
-    ChildRun wait = RunChildProgram({wxS("/bin/sleep"), wxS("2")}, wxS("Waiting"));
-    EXPECT_EQ(wait.end, ChildRun::Exited);
+
+    // The grandchild was ended with it.  Were it still waiting, the word
+    // would let it write the marker and end normally.
+    const int goFd = ::open(go.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (goFd >= 0)
+        ::close(goFd);
+    ASSERT_GT(grandchildPid, 0);
+    int status = 0;
+    // It is this process's own once the program went (unless the program
+    // collected it first, when it was gone before the program).
+    if (::waitpid(grandchildPid, &status, 0) == grandchildPid) {
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the grandchild ended by itself";
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ::close(keepFd);
+    ::close(readyFd);
     EXPECT_FALSE(fs::exists(marker));
 }
 

@@ -10,6 +10,7 @@
 #include "JXError.h"
 #include "Location.h"
 #include "NewIds.h"
+#include "QhiPages.h"
 
 #include "DbTesting.h"
 
@@ -42,7 +43,8 @@ struct ReaderSpy {
                   return true;
               };
         readers.runExtractor = [this](ImportPrompts&, const wxString&, int nextId, int images, int target,
-                                      const wxString&, wxArrayString&) {
+                                      const wxString&, wxArrayString& lines) {
+            lines.Add(wxS("*** SQL: insert into item(id,location_id) values (-1, 0)"));
             calls.push_back("extractor " + std::to_string(nextId) + " " + std::to_string(images) + " "
                             + std::to_string(target));
             return true;
@@ -89,6 +91,10 @@ TEST_F(ImportDbTest, TheCommandsQuestionsAndCancels)
     ReaderSpy spy;
     dbtesting::TempFolder tools;
     WriteScript(tools.File("extractor"), "exit 0\n");
+    dbtesting::TempFolder old;
+    for (const char* name : {"home.mdf", "home.idb", "home.qhi"})
+        WriteTextFile(old.File(name), std::string(4096, '\0'));
+    const auto oldFile = [&](const char* name) { return wxString::FromUTF8(old.File(name)); };
     const auto command = [&](ScriptedPrompts& prompts) {
         QhiImportCommand run(host.Host(), prompts);
         run.SetToolFolders(Folders(tools.Path()));
@@ -108,7 +114,7 @@ TEST_F(ImportDbTest, TheCommandsQuestionsAndCancels)
     EXPECT_TRUE(host.chooserCalls.empty());
 
     // The extractor path asks first; No ends it.
-    asked.files.push_back(wxS("/old/home.mdf"));
+    asked.files.push_back(oldFile("home.mdf"));
     asked.answers[wxS("Import data from QHI")] = {wxNO};
     command(asked);
     ASSERT_EQ(asked.messages.size(), 1u);
@@ -124,7 +130,7 @@ TEST_F(ImportDbTest, TheCommandsQuestionsAndCancels)
     Location selected(2, wxS("Kitchen"), 3, nullptr);
     host.selected = &selected;
     host.chosen = nullptr;
-    asked.files.push_back(wxS("/old/home.idb"));
+    asked.files.push_back(oldFile("home.idb"));
     command(asked);
     ASSERT_EQ(host.chooserCalls.size(), 1u);
     EXPECT_EQ(host.chooserCalls[0].first, &selected);
@@ -133,7 +139,7 @@ TEST_F(ImportDbTest, TheCommandsQuestionsAndCancels)
 
     // The tool is not found and the user does not locate it.
     host.chosen = &selected;
-    asked.files.push_back(wxS("/old/home.qhi"));
+    asked.files.push_back(oldFile("home.qhi"));
     asked.files.push_back(wxString());
     asked.messages.clear();
     command(asked);
@@ -142,7 +148,7 @@ TEST_F(ImportDbTest, TheCommandsQuestionsAndCancels)
 
     // The extractor path: found beside, the images question, target's id.
     asked.messages.clear();
-    asked.files.push_back(wxS("/old/home.mdf"));
+    asked.files.push_back(oldFile("home.mdf"));
     asked.answers[wxS("Load item images")] = {wxYES};
     asked.answers[wxS("Import complete")] = {wxNO};
     command(asked);
@@ -187,6 +193,11 @@ TEST_F(ImportDbTest, ASingleFileDatabaseIsReadOnlyThroughItsTables)
     spy.calls.clear();
     command("paged.idb");
     EXPECT_EQ(spy.calls, std::vector<std::string> {"pages -13"});
+    // Named like a paged file, but a single-file database.
+    spy.calls.clear();
+    fs::copy_file(folder.File("container.qhi"), folder.File("container.IDB"));
+    command("container.IDB");
+    EXPECT_EQ(spy.calls, std::vector<std::string> {"tables -13 vlxtravvo 0"});
     EXPECT_TRUE(IsSingleFileDatabase(wxString::FromUTF8(folder.File("container.qhi"))));
     EXPECT_FALSE(IsSingleFileDatabase(wxString::FromUTF8(folder.File("missing.qhi"))));
 }
@@ -259,11 +270,42 @@ TEST_F(ImportDbTest, APagedFileIsImportedAndDeclinedOrStored)
     EXPECT_EQ(IsqlValue("select count(*) from category where name = 'Tools';"), "1");
 }
 
+// What is not a regular file is refused before anything runs, and a file
+// that yields no records says so instead of importing nothing.
+TEST_F(ImportDbTest, NoFileAndNoRecordsAreSaid)
+{
+    dbtesting::TempFolder folder;
+    fs::create_directory(folder.File("x.IDB"));
+    WriteTextFile(folder.File("empty.idb"), std::string(4096, '\0'));
+    FakeHost host;
+    for (const std::string name : {"x.IDB", "empty.idb"}) {
+        ScriptedPrompts prompts;
+        const wxString path = wxString::FromUTF8(folder.File(name));
+        prompts.files.push_back(path);
+        QhiImportCommand(host.Host(), prompts).Run();
+        ASSERT_EQ(prompts.messages.size(), 1u) << name;
+        if (name == "x.IDB") {
+            EXPECT_EQ(prompts.messages[0].caption, wxS("Extract error"));
+            EXPECT_EQ(prompts.messages[0].text, wxS("Cannot open: ") + path);
+        } else {
+            EXPECT_EQ(prompts.messages[0].caption, wxS("Import data from QHI"));
+            EXPECT_EQ(prompts.messages[0].text, wxS("No records were found in: ") + path);
+        }
+    }
+    EXPECT_EQ(host.closed, 0);
+    // The page reader refuses a folder by itself as well.
+    ScriptedPrompts prompts;
+    QhiImporter importer(prompts);
+    EXPECT_FALSE(importer.Load(wxString::FromUTF8(folder.File("x.IDB"))));
+}
+
 TEST_F(ImportDbTest, AFailureThatEndsTheCommandIsReported)
 {
     FakeHost host;
     ScriptedPrompts prompts;
-    prompts.files.push_back(wxS("/old/home.idb"));
+    dbtesting::TempFolder folder;
+    WriteTextFile(folder.File("home.idb"), std::string(4096, '\0'));
+    prompts.files.push_back(wxString::FromUTF8(folder.File("home.idb")));
     QhiReaders readers;
     readers.readPages = [](ImportPrompts&, wxArrayString&, const wxString&, int&, const Location&) -> bool {
         throw JXError(wxS("reading failed"));

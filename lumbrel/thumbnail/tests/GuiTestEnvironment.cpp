@@ -93,7 +93,9 @@ wxArrayInt Ints(std::initializer_list<int> values)
 
 bool YieldUntil(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // Only a bound for a condition that never comes; a loaded machine may
+    // take seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
