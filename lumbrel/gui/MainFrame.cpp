@@ -135,22 +135,20 @@ Item* FindItemById(Location* location, int id)
 
 void MainFrame::RunEditCommand(const std::function<void()>& work)
 {
-    try {
-        work();
-        return;
-    } catch (const StoreConflict& conflict) {
-        // The command has unwound: nothing points into the model any more
-        // but the views, which the reload takes care of.
-        wxMessageBox(ToWxString(conflict.what()) + _("\n\nThe window now shows the inventory as it is stored."),
-                     _("Changed by another user"), wxOK | wxICON_EXCLAMATION, this);
-    } catch (const DBC::Exception& error) {
-        ShowDatabaseError(error);
-        return;
-    } catch (const std::exception& error) {
-        ShowError(error);
-        return;
-    }
-    RunShowingFailures([this] { ReloadInventory(); });
+    bool refused = false;
+    RunShowingFailures([&] {
+        try {
+            work();
+        } catch (const StoreConflict& conflict) {
+            // The command has unwound: nothing points into the model any
+            // more but the views, which the reload takes care of.
+            wxMessageBox(ToWxString(conflict.what()) + _("\n\nThe window now shows the inventory as it is stored."),
+                         _("Changed by another user"), wxOK | wxICON_EXCLAMATION, this);
+            refused = true;
+        }
+    });
+    if (refused)
+        RunShowingFailures([this] { ReloadInventory(); });
 }
 
 void MainFrame::OnConnectionLost(const DBC::Exception& lost)
