@@ -313,6 +313,40 @@ TEST_F(TableLocks, RecordsReadAheadFollowEveryChange)
     EXPECT_EQ(read(13), "R13");
 }
 
+// A table read without a lock file keeps its lock level for good: its
+// records read ahead still follow what another session of the process
+// writes through its own handle of the file.
+TEST_F(TableLocks, RecordsReadAheadWithoutALockFileFollowAnotherHandlesWrites)
+{
+    TVlxTable* writer = OpenItems(session);
+    ASSERT_TRUE(writer);
+    Fill(*writer, 40);
+    Idle(writer);
+    TVlxLocalSession* other = OpenSession(folder);
+    other->ReadWithoutLockFile = true;
+    const int32_t n = other->OpenTable(u"Items", u"", false, false, true, 0);
+    ASSERT_GT(n, 0) << Message(other);
+    auto* reader = dynamic_cast<TVlxTable*>(other->GetRelation(n));
+    ASSERT_TRUE(reader);
+    std::vector<uint8_t> record(static_cast<size_t>(reader->GetRecordSize()) + 1, 0);
+    std::string name;
+    auto read = [&](int32_t recordNo) {
+        EXPECT_EQ(reader->ReadRecord(recordNo, record.data()), 0);
+        reader->GetFieldAsText(record.data(), 1, name);
+        return name;
+    };
+    EXPECT_EQ(read(1), "R1");
+    EXPECT_EQ(read(2), "R2") << "read ahead from here";
+    ASSERT_EQ(Modify(*writer, 3, "theirs"), 0) << Message(session);
+    EXPECT_EQ(read(3), "theirs");
+    EXPECT_EQ(read(4), "R4");
+    Idle(writer);
+    ASSERT_EQ(Modify(*writer, 6, "again"), 0) << Message(session);
+    Idle(writer);
+    EXPECT_EQ(read(5), "R5");
+    EXPECT_EQ(read(6), "again");
+}
+
 // ---------------------------------------------------------------- two processes
 
 TEST_F(TableLocks, MatrixAndRecordLocksBetweenTwoProcesses)
