@@ -82,3 +82,23 @@ TEST(EnginePacket, TheReaderTakesEveryTextTheWriterWritesByName)
     EXPECT_TRUE(ReadDataPacketBytes(EnginePacket(columns, {}), wxS("T.dat"), wanted, read, error)) << error;
     EXPECT_TRUE(read.empty());
 }
+
+// A TAB stays a TAB, and a missing value of any type arrives empty, never
+// as a value of the column.
+TEST(EnginePacket, TabsAndMissingValuesArriveAsTheyWere)
+{
+    const std::vector<EngineColumn> columns = {
+        {"Name", ftString, 20}, {"At", ftDateTime, 8}, {"Ok", ftBoolean, 1}, {"Day", ftDate, 4}, {"T", ftTime, 4}};
+    const std::vector<EngineRow> rows = {{u"a\tb", u"", u"", u"", u""},
+                                         {u"\t", u"07.03.2005_14:05:09.007", u"True", u"07.03.2005", u""}};
+    const std::string packet = EnginePacket(columns, rows);
+    EXPECT_NE(packet.find("Name=\"a&#9;b\" At=\"\" Ok=\"\" Day=\"\" T=\"\""), std::string::npos) << packet;
+    QhiRows read;
+    wxString error;
+    ASSERT_TRUE(ReadDataPacketBytes(packet, wxS("T.dat"),
+                                    {wxS("Name"), wxS("At"), wxS("Ok"), wxS("Day"), wxS("T")}, read, error))
+        << error;
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0], (QhiRow {wxS("a\tb"), wxString(), wxString(), wxString(), wxString()}));
+    EXPECT_EQ(read[1], (QhiRow {wxS("\t"), wxS("20050307T14:05:09007"), wxS("TRUE"), wxS("20050307"), wxString()}));
+}

@@ -9,8 +9,10 @@ EVelloxError::EVelloxError(int32_t errorCode, int32_t engineError, std::string m
 void RaiseEngineError(IVlxErrorSource& source, const std::string& context, int32_t result)
 {
     const std::string resultText = result == kEngineErrorOnly ? std::string() : source.ResultText(result);
-    if (result >= -108 && result <= -105)
-        throw EDatabaseError(context + ": " + resultText);
+    if (result >= -108 && result <= -105) {
+        const std::string reason = result == -106 ? source.UnreachableReason() : std::string();
+        throw EDatabaseError(context + ": " + resultText + (reason.empty() ? std::string() : ": " + reason));
+    }
 
     int32_t number = 0;
     std::string engineMessage;

@@ -36,6 +36,9 @@ public:
     // The session's last engine error: its number (0 for none) and message
     // (at most 255 characters).
     virtual void LastEngineError(int32_t& number, std::string& message) = 0;
+    // Why a session could not reach its server (an answer of -106), when
+    // the client found out; empty otherwise.
+    virtual std::string UnreachableReason() { return std::string(); }
 };
 
 // The answer a caller passes when only the session's engine error is to be
@@ -45,8 +48,9 @@ constexpr int32_t kEngineErrorOnly = -100;
 // Raises the failure of an engine call:
 //   -105 to -108 (the session handle is invalid, the server cannot be
 //   reached, the remote server lacks the function, a communication error):
-//     EDatabaseError "<context>: <text of the answer>"; the session is not
-//     asked, it may be the thing that failed;
+//     EDatabaseError "<context>: <text of the answer>", for -106 followed by
+//     ": <why>" when the client found out; the session is not asked, it may
+//     be the thing that failed;
 //   an engine error reported by the session:
 //     EVelloxError "<context>: <engine message>" for kEngineErrorOnly, else
 //     "<context>: <text of the answer>. <engine message>";

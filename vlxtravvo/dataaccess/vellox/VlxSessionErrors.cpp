@@ -16,6 +16,13 @@ std::string TVlxSessionErrors::ResultText(int32_t result)
     return text;
 }
 
+std::string TVlxSessionErrors::UnreachableReason()
+{
+    char text[kTextMaximum + 1] = {};
+    VlxEng::GetConnectFailure(text, kTextMaximum + 1);
+    return text;
+}
+
 void TVlxSessionErrors::LastEngineError(int32_t& number, std::string& message)
 {
     int16_t errorNo = 0;

@@ -18,6 +18,7 @@ public:
     explicit TVlxSessionErrors(int32_t session) : session_(session) {}
     std::string ResultText(int32_t result) override;
     void LastEngineError(int32_t& number, std::string& message) override;
+    std::string UnreachableReason() override;
 
 private:
     int32_t session_;

@@ -27,6 +27,11 @@ struct EFieldText : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A text that is none of the Boolean words.
+struct EBooleanText : EFieldText {
+    using EFieldText::EFieldText;
+};
+
 // Half a day in milliseconds: a date text later in the day than this stores
 // the next day.
 constexpr int32_t kNoon = 43200000;
@@ -469,7 +474,7 @@ int32_t TVlxRelation::SetFieldText(uint8_t* record, int32_t column, bool isNull,
         case ftBoolean: {
             bool value = false;
             if (!isNull && !VlxFieldConvert::ReadBoolean(text, value))
-                throw EFieldText(text);
+                throw EBooleanText(text);
             SetByte(record, column, value ? 1 : 0, isNull);
             return 0;
         }
@@ -523,6 +528,10 @@ int32_t TVlxRelation::SetFieldText(uint8_t* record, int32_t column, bool isNull,
         default: // Memo, Blob, Relation, WideMemo
             return 0;
         }
+    } catch (const EBooleanText&) {
+        // "\"True\" or \"False\" expected"
+        ReportError(56, "True\" or \"False");
+        return -56;
     } catch (const std::exception&) {
         ReportError(55, text + " -> " + VlxColumnDefs::TypeName(type));
         return -55;

@@ -237,7 +237,11 @@ std::string GetFieldText(TVlxDBaseFile& file, int32_t i)
     const std::string raw
         = file.Record.substr(static_cast<size_t>(field->Offset), static_cast<size_t>(field->Length()));
     switch (field->Type()) {
-    case 'C':
+    case 'C': {
+        // The padding behind the text goes; blanks in front are the text's.
+        const size_t end = raw.find_last_not_of(std::string(" \0", 2));
+        return end == std::string::npos ? std::string() : raw.substr(0, end + 1);
+    }
     case 'N':
     case 'F':
         return Trim(raw);
@@ -246,7 +250,10 @@ std::string GetFieldText(TVlxDBaseFile& file, int32_t i)
             return std::string();
         return Copy(raw, 7, 2) + "." + Copy(raw, 5, 2) + "." + Copy(raw, 1, 4);
     case 'L': {
+        // A blank or "?" is a value never set.
         const char c = raw.empty() ? ' ' : UpperAscii(raw[0]);
+        if (c == ' ' || c == '?')
+            return std::string();
         return (c == 'T' || c == 'J') ? "True" : "False";
     }
     case 'M': {
@@ -325,6 +332,31 @@ int32_t FinishWrite(TVlxDBaseFile& file)
     file.Record.clear();
     file.Data.reset();
     return result;
+}
+
+std::string VersionKind(uint8_t version)
+{
+    switch (version) {
+    case 0x02:
+    case 0xFB:
+        return "a FoxBASE table";
+    case 0x30:
+    case 0x31:
+    case 0x32:
+        return "a Visual FoxPro table";
+    case 0x04:
+    case 0x7B:
+        return "a dBase IV table of a later form";
+    case 0x05:
+        return "a dBase V table";
+    case 0x43:
+    case 0x63:
+    case 0xCB:
+    case 0xE5:
+        return "a dBase IV SQL table";
+    default:
+        return "a file of an unknown kind";
+    }
 }
 
 void CloseDbf(TVlxDBaseFile& file)

@@ -62,6 +62,10 @@ constexpr int32_t kErrUnknownType = 144;
 constexpr int32_t kErrStructure = 152;
 constexpr int32_t kErrVersion = 200;
 
+// What kind of file a version byte marks, for a refusal ("a Visual FoxPro
+// table", "a file of an unknown kind").
+std::string VersionKind(uint8_t version);
+
 } // namespace VlxDBase
 
 // One field descriptor: the 32 bytes of the file, and the field's position

@@ -391,11 +391,12 @@ int32_t DbfRecordToBuffer(TVlxDBaseFile& file, const std::vector<TVlxDbfColumnLa
             break;
         }
         case ftBoolean: {
-            // N and F are false, and so is a blank or "?" (a value never set).
+            // N and F are false; a blank or "?" is a value never set.
             const char ch
                 = raw.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(raw[0])));
-            const bool value = !(ch == 'N' || ch == 'F' || ch == ' ' || ch == '?');
-            SetFieldByte(record, at, size, false, value ? 1 : 0, level, flag);
+            const bool unset = ch == ' ' || ch == '?';
+            const bool value = !(ch == 'N' || ch == 'F' || unset);
+            SetFieldByte(record, at, size, unset, value ? 1 : 0, level, flag);
             break;
         }
         case ftDate: {

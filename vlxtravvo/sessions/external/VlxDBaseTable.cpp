@@ -4,6 +4,7 @@
 #include "VlxCharTables.h"
 #include "VlxDBaseConvert.h"
 #include "VlxDBaseNumber.h"
+#include "SysNumbers.h"
 #include "VlxMessages.h"
 #include "VlxTableColumns.h"
 #include "WinPaths.h"
@@ -159,9 +160,13 @@ void TDBaseTable::Open()
     recordNo_ = 0;
     if (Writing != 0) {
         file_.Header[VlxDBase::kCodePageByte] = CharSet == tcsOem ? VlxDBase::kCodePageOem : VlxDBase::kCodePageAnsi;
-        const int32_t result = VlxDBase::CreateDbf(fileSystem_, FilePath(), file_);
+        target_ = std::make_unique<TExportTarget>(FilePath(), fileName_);
+        if (file_.HasMemoFields())
+            target_->CompanionPath(".dbt");
+        const int32_t result = VlxDBase::CreateDbf(fileSystem_, target_->WritePath(), file_);
         if (result < 0) {
             VlxDBase::CloseDbf(file_);
+            target_.reset();
             throw ETable(Format("Cannot create dBase file \"%s\".", {fileName_}),
                          static_cast<int16_t>(-result));
         }
@@ -170,6 +175,12 @@ void TDBaseTable::Open()
     const int32_t result = VlxDBase::OpenDbf(fileSystem_, FilePath(), file_);
     if (result < 0) {
         VlxDBase::CloseDbf(file_);
+        if (result == -VlxDBase::kErrVersion)
+            throw ETable::Engine(
+                153, Format("\"%s\" is %s (version byte 0x%s), which cannot be read: only dBase III, dBase IV "
+                            "and FoxPro 2 tables (version bytes 0x03, 0x83, 0x8B, 0xF5) can",
+                            {fileName_, VlxDBase::VersionKind(file_.Header[0]),
+                             IntToHex(file_.Header[0], 2)}));
         throw ETable(Format("Cannot open dBase file \"%s\".", {fileName_}), static_cast<int16_t>(-result));
     }
 }
@@ -178,6 +189,17 @@ void TDBaseTable::Close()
 {
     VlxDBase::CloseDbf(file_);
     end_ = true;
+    if (!target_)
+        return;
+    std::unique_ptr<TExportTarget> target = std::move(target_);
+    target->Commit();
+}
+
+void TDBaseTable::Abandon()
+{
+    VlxDBase::CloseDbf(file_);
+    end_ = true;
+    target_.reset();
 }
 
 void TDBaseTable::ReadFrom(int64_t k)

@@ -28,6 +28,7 @@
 #pragma once
 
 #include "VlxDBase.h"
+#include "VlxExportTarget.h"
 #include "VlxDBaseColumns.h"
 #include "VlxExtTable.h"
 #include "VlxTransferTypes.h"
@@ -67,7 +68,10 @@ public:
     void GetFieldAnsi(int32_t column, std::string& text) override;
     void SetFieldAnsi(int32_t column, const std::string& text) override;
     void Open() override;
+    // Writing: the new file (and its memo file) take the place of the
+    // files of the name; raises ETable when they cannot.
     void Close() override;
+    void Abandon() override;
     void First() override;
     void Next() override;
     // Starts an empty record: blanks, F in logical fields.
@@ -97,6 +101,8 @@ private:
 
     TkxFileSystem* fileSystem_;
     TVlxDBaseFile file_;
+    // Writing: where the new files go until Close moves them.
+    std::unique_ptr<TExportTarget> target_;
     // Writing: the engine column type of each field.
     std::vector<int32_t> columnTypes_;
     int64_t recordNo_ = 0;

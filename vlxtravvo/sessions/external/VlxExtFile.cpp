@@ -24,7 +24,8 @@ TExtFile::TStreamFactory& TExtFile::StreamFactory()
 }
 
 TExtFile::TExtFile(const std::string& name, bool create)
-    : name_(name), writing_(create), stream_(StreamFactory()(name, create))
+    : name_(name), writing_(create), target_(create ? std::make_unique<TExportTarget>(name, name) : nullptr),
+      stream_(StreamFactory()(target_ ? target_->WritePath() : name, create))
 {
     buffer_.resize(kBufferSize);
     if (!writing_)
@@ -100,10 +101,19 @@ void TExtFile::Close()
     try {
         FlushBuffer();
     } catch (...) {
-        stream_.reset();
+        Abandon();
         throw;
     }
     stream_.reset();
+    if (target_)
+        target_->Commit();
+}
+
+void TExtFile::Abandon()
+{
+    stream_.reset();
+    if (target_)
+        target_->Discard();
 }
 
 int64_t TExtFile::Position() const

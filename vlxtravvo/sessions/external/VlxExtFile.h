@@ -8,6 +8,7 @@
 #pragma once
 
 #include "TStream.h"
+#include "VlxExportTarget.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,9 +23,12 @@ public:
     using TStreamFactory = std::function<std::unique_ptr<TStream>(const std::string& name, bool create)>;
     static TStreamFactory& StreamFactory();
 
-    // Raises EFCreateError or EFOpenError (or what the factory raises).
+    // Raises EFCreateError or EFOpenError (or what the factory raises).  A
+    // file created is written beside its name (TExportTarget, which raises
+    // ETable when the name cannot be written) and takes its place at Close.
     TExtFile(const std::string& name, bool create);
-    // Releases the file; bytes not yet written are lost (Close writes them).
+    // Releases the file; bytes not yet written are lost (Close writes them)
+    // and a file created is deleted unless Close completed it.
     ~TExtFile();
     TExtFile(const TExtFile&) = delete;
     TExtFile& operator=(const TExtFile&) = delete;
@@ -59,9 +63,13 @@ public:
     // Writing: the buffer to the file; a failed write raises EWriteError and
     // the buffered bytes are dropped.
     void FlushBuffer();
-    // Writes what is buffered and releases the file; raises (after the
-    // release) when those bytes could not be written.
+    // Writes what is buffered and releases the file; a file created then
+    // takes the place of the file of its name.  Raises (after the release,
+    // and with the file of the name as it was) when that cannot be done.
     void Close();
+    // Releases the file; a file created is deleted, the file of its name
+    // stays as it was.
+    void Abandon();
 
     int64_t Position() const;
     int64_t Size() const;
@@ -71,6 +79,7 @@ private:
 
     std::string name_;
     bool writing_;
+    std::unique_ptr<TExportTarget> target_;
     std::unique_ptr<TStream> stream_;
     std::vector<uint8_t> buffer_;
     // Reading: the next byte to hand out; both: the bytes in the buffer.

@@ -115,6 +115,15 @@ void TExternalTable::Close()
     Abstract();
 }
 
+void TExternalTable::Abandon()
+{
+    try {
+        Close();
+    } catch (...) {
+        // The failure that ended the write is the one to report.
+    }
+}
+
 void TExternalTable::First()
 {
     Abstract();

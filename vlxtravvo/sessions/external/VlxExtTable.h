@@ -115,6 +115,10 @@ public:
     virtual const std::string* PeekFieldAnsi(int32_t column);
     virtual void Open();
     virtual void Close();
+    // Ends a write that failed or was refused: the table releases its file
+    // and leaves the file of its name as it was before the export (the
+    // default closes the table).  Raises nothing.
+    virtual void Abandon();
     virtual void First();
     virtual void Next();
     virtual void Append();
@@ -122,6 +126,14 @@ public:
     virtual void Flush();
     virtual bool Eof();
     virtual void AddColumn(const std::string& name, int32_t type, int32_t size);
+    // Reading: how many values the current row holds; more than the
+    // columns when it has values no column takes.  The default: the
+    // columns.
+    virtual int32_t GetRowValueCount() { return GetColumnCount(); }
+    // Whether a blob value the table gives is the engine's stored form (its
+    // type word first, one character a byte), as another engine table gives
+    // it; a file's text is the blob's bytes alone.
+    virtual bool GivesStoredBlobs() const { return false; }
 
     const std::string& FileName() const { return fileName_; }
     // 1 while the table is written (set by the export before Open), 0 while

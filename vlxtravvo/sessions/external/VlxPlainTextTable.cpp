@@ -4,6 +4,8 @@
 #include "VlxCharTables.h"
 #include "VlxMessages.h"
 
+#include <algorithm>
+
 TPlainTextTable::~TPlainTextTable() = default;
 
 TTextFileParser& TPlainTextTable::Parser()
@@ -25,6 +27,40 @@ void TPlainTextTable::SetFieldAnsi(int32_t column, const std::string& text)
     TFileTable::SetFieldAnsi(column, text);
     if (CharSet == tcsOem)
         AnsiToOemStr(row_[static_cast<size_t>(column)]);
+}
+
+std::u16string TPlainTextTable::GetFieldText(int32_t column)
+{
+    if (!utf8_)
+        return TFileTable::GetFieldText(column);
+    if (column < 0 || static_cast<size_t>(column) >= row_.size())
+        return std::u16string();
+    return Utf8ToWide(row_[static_cast<size_t>(column)]);
+}
+
+void TPlainTextTable::GetFieldAnsi(int32_t column, std::string& text)
+{
+    text = *PeekFieldAnsi(column);
+}
+
+const std::string* TPlainTextTable::PeekFieldAnsi(int32_t column)
+{
+    if (!utf8_ || column < 0 || static_cast<size_t>(column) >= row_.size())
+        return TFileTable::PeekFieldAnsi(column);
+    const size_t i = static_cast<size_t>(column);
+    if (ansiRow_.size() < row_.size()) {
+        ansiRow_.resize(row_.size());
+        converted_.resize(row_.size(), 0);
+    }
+    if (converted_[i] == 0) {
+        converted_[i] = 1;
+        const std::u16string wide = Utf8ToWide(row_[i]);
+        ansiRow_[i] = WideToAnsi(wide);
+        if (AnsiToWide(ansiRow_[i]) != wide)
+            Losses.Add(i < names_.size() ? names_[i] : Format("Column%d", {column + 1}),
+                       "with characters that Windows-1252 lacks, stored as ?");
+    }
+    return &ansiRow_[i];
 }
 
 int64_t TPlainTextTable::GetRowCount()
@@ -51,10 +87,16 @@ void TPlainTextTable::Open()
         names_.clear();
         types_.clear();
         sizes_.clear();
+        utf8_ = parser_->DetectUtf8();
+        if (utf8_)
+            parser_->CharSet = tcsAnsi;
         if (ColumnNameRow) {
             std::vector<std::string> names;
             if (parser_->ReadLine(names) == TTextFileParser::rlFailed)
                 throw ETable(FormatEngineMessage(2, {fileName_}), 2);
+            if (utf8_)
+                for (std::string& name : names)
+                    name = WideToAnsi(Utf8ToWide(name));
             names_ = std::move(names);
         } else {
             ReadRow();
@@ -79,12 +121,32 @@ void TPlainTextTable::Close()
     parser->CloseFile();
 }
 
+void TPlainTextTable::Abandon()
+{
+    if (!parser_)
+        return;
+    std::unique_ptr<TTextFileParser> parser = std::move(parser_);
+    parser->AbandonFile();
+}
+
 void TPlainTextTable::ReadRow()
 {
-    if (Parser().ReadLine(row_) == TTextFileParser::rlFailed)
+    const uint8_t result = Parser().ReadLine(row_);
+    if (result == TTextFileParser::rlFailed)
         throw ETable(FormatEngineMessage(2, {fileName_}), 2);
+    std::fill(converted_.begin(), converted_.end(), 0);
+    if (result != TTextFileParser::rlRow)
+        return;
     if (row_.size() < names_.size())
         row_.resize(names_.size());
+}
+
+int32_t TPlainTextTable::GetRowValueCount()
+{
+    size_t values = row_.size();
+    while (values > names_.size() && row_[values - 1].empty())
+        --values;
+    return static_cast<int32_t>(values);
 }
 
 void TPlainTextTable::First()

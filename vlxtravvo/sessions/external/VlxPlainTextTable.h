@@ -8,8 +8,13 @@
 // Reading without a column-name row names the columns "Column1",
 // "Column2" ... by the number of values in the first line, which is also
 // the first row.  Rows shorter than the columns are padded with empty
-// values.  A row that cannot be read raises ETable with engine error 2
-// (nothing of it is delivered).  No column types or sizes are known while
+// values; a row with more keeps them (GetRowValueCount counts them, the
+// import refuses such a row).  A row that cannot be read raises ETable with
+// engine error 2 (nothing of it is delivered).  A file that starts with a UTF-8 byte-order mark, or whose
+// bytes are well-formed UTF-8 with sequences of several bytes, is read as
+// UTF-8 (the OEM option then has no effect): wide texts get every
+// character, ANSI texts the Windows-1252 ones, and a character Windows-1252
+// lacks becomes "?" and joins Losses.  No column types or sizes are known while
 // reading.  Progress counts bytes of the file.  Written without a quote
 // character, a value that holds the separator or a line break, or has
 // blanks at an end, is written as it is and joins Losses.
@@ -36,12 +41,21 @@ public:
     // Also converts the stored value to OEM with the OEM character set.
     void SetFieldText(int32_t column, const std::u16string& text) override;
     void SetFieldAnsi(int32_t column, const std::string& text) override;
+    std::u16string GetFieldText(int32_t column) override;
+    void GetFieldAnsi(int32_t column, std::string& text) override;
+    const std::string* PeekFieldAnsi(int32_t column) override;
+    // Whether the file read is UTF-8 text (after Open).
+    bool ReadsUtf8() const { return utf8_; }
+    // The row's values up to its last one that is not empty, at least the
+    // columns.
+    int32_t GetRowValueCount() override;
     int64_t GetRowCount() override;
     int64_t GetRowNo() override;
     // Adds ".txt" to a name without extension; a separator 0 fails before
     // any file is touched.
     void Open() override;
     void Close() override;
+    void Abandon() override;
     void First() override;
     void Next() override;
     void Post() override;
@@ -57,4 +71,8 @@ private:
     TTextFileParser& Parser();
 
     std::unique_ptr<TTextFileParser> parser_;
+    // Reading UTF-8: the ANSI texts of the row's entries made so far.
+    bool utf8_ = false;
+    std::vector<std::string> ansiRow_;
+    std::vector<uint8_t> converted_;
 };

@@ -19,8 +19,92 @@ void TTextFileParser::OpenFile()
     file_.reset();
     file_ = std::make_unique<TExtFile>(FileName, writing_ != 0);
     zeroFreeEnd_ = 0;
+    skipByteOrderMark_ = false;
     if (writing_ == 0)
         NextChar();
+}
+
+void TTextFileParser::StartReading()
+{
+    NextChar();
+    if (skipByteOrderMark_) {
+        NextChar();
+        NextChar();
+        NextChar();
+    }
+}
+
+bool TTextFileParser::DetectUtf8()
+{
+    if (!file_ || writing_ != 0)
+        return false;
+    file_->Rewind();
+    uint8_t mark[3] = {0, 0, 0};
+    skipByteOrderMark_ = file_->ReadByte(mark[0]) && file_->ReadByte(mark[1]) && file_->ReadByte(mark[2])
+        && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF;
+    file_->Rewind();
+    bool valid = true;
+    bool multiByte = false;
+    if (!skipByteOrderMark_) {
+        // Bytes still expected of the sequence begun, and the range the
+        // next one must lie in.
+        int pending = 0;
+        uint8_t low = 0x80;
+        uint8_t high = 0xBF;
+        auto take = [&](uint8_t b) {
+            if (pending > 0) {
+                if (b < low || b > high)
+                    valid = false;
+                low = 0x80;
+                high = 0xBF;
+                --pending;
+                return;
+            }
+            if (b < 0x80)
+                return;
+            multiByte = true;
+            if (b >= 0xC2 && b <= 0xDF)
+                pending = 1;
+            else if (b == 0xE0)
+                pending = 2, low = 0xA0;
+            else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF)
+                pending = 2;
+            else if (b == 0xED)
+                pending = 2, high = 0x9F;
+            else if (b == 0xF0)
+                pending = 3, low = 0x90;
+            else if (b >= 0xF1 && b <= 0xF3)
+                pending = 3;
+            else if (b == 0xF4)
+                pending = 3, high = 0x8F;
+            else
+                valid = false;
+        };
+        try {
+            while (valid) {
+                size_t available = 0;
+                const uint8_t* bytes = file_->Unread(available);
+                if (available == 0) {
+                    uint8_t byte = 0;
+                    if (!file_->ReadByte(byte))
+                        break;
+                    take(byte);
+                    continue;
+                }
+                for (size_t i = 0; i < available && valid; ++i)
+                    take(bytes[i]);
+                file_->Consume(available);
+            }
+        } catch (const Exception&) {
+            // The row that holds the bytes that cannot be read reports it.
+            valid = false;
+        }
+        valid = valid && pending == 0;
+        file_->Rewind();
+    }
+    zeroFreeEnd_ = 0;
+    StartReading();
+    return skipByteOrderMark_ || (valid && multiByte);
 }
 
 void TTextFileParser::CloseFile()
@@ -29,6 +113,14 @@ void TTextFileParser::CloseFile()
         return;
     std::unique_ptr<TExtFile> file = std::move(file_);
     file->Close();
+}
+
+void TTextFileParser::AbandonFile()
+{
+    if (!file_)
+        return;
+    std::unique_ptr<TExtFile> file = std::move(file_);
+    file->Abandon();
 }
 
 int64_t TTextFileParser::GetPosition() const
@@ -227,7 +319,7 @@ void TTextFileParser::Rewind()
         return;
     file_->Rewind();
     zeroFreeEnd_ = 0;
-    NextChar();
+    StartReading();
 }
 
 void TTextFileParser::Flush()

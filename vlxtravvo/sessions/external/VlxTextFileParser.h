@@ -57,9 +57,19 @@ public:
     // opens it exclusively and reads the first character.  Raises the file
     // stream's exception.
     void OpenFile();
+    // Reading, right after OpenFile: whether the file is UTF-8 text, that is
+    // it starts with the byte-order mark EF BB BF, or all its bytes are
+    // well-formed UTF-8 and some of them a sequence of several bytes.  Reads
+    // the whole file once; a mark found is passed over from then on (also
+    // by Rewind).  A file that cannot be read to its end is not UTF-8 (its
+    // rows report the failure).
+    bool DetectUtf8();
     // Writes what is buffered and releases the file; raises when the last
     // bytes cannot be written (the file is released all the same).
     void CloseFile();
+    // Releases the file; a file being written is deleted and the file of
+    // its name stays as it was.
+    void AbandonFile();
     bool IsOpen() const { return file_ != nullptr; }
 
     int64_t GetPosition() const;
@@ -114,7 +124,11 @@ private:
     // Appends the value to out_, between quote characters when one is set.
     void AppendValue(const std::string& value);
 
+    // Reads the first character, past a byte-order mark to be passed over.
+    void StartReading();
+
     int32_t writing_;
+    bool skipByteOrderMark_ = false;
     char separator_ = ',';
     // 0 at the end of the file.
     char current_ = 0;

@@ -3,7 +3,6 @@
 #include "SysUnicode.h"
 #include "VlxExtText.h"
 #include "VlxTableColumns.h"
-#include "WinFiles.h"
 
 #include <array>
 #include <cstdio>
@@ -172,6 +171,9 @@ void TXmlTable::WriteText(const std::string& text)
         case '"':
             escape = "&quot;";
             break;
+        case '\t':
+            escape = "&#9;";
+            break;
         case '\r':
             escape = "&#13;";
             break;
@@ -213,7 +215,9 @@ void TXmlTable::WriteValue(int32_t type, const std::string& value)
         return;
     }
     case ftBoolean:
-        Write(!value.empty() && value[0] == 'T' ? "TRUE" : "FALSE");
+        // No value stays empty, as it does in every other column.
+        if (!value.empty())
+            Write(value[0] == 'T' ? "TRUE" : "FALSE");
         return;
     case ftDate:
         WriteText(VlxExtText::DateToYmd(value));
@@ -222,10 +226,8 @@ void TXmlTable::WriteValue(int32_t type, const std::string& value)
         WriteText(Copy(value, 1, 8) + Copy(value, 10, 3));
         return;
     case ftDateTime:
-        if (value.empty()) {
-            Write("T");
+        if (value.empty())
             return;
-        }
         WriteText(VlxExtText::DateToYmd(value) + "T" + Copy(value, 12, 8) + Copy(value, 21, 3));
         return;
     default: // texts and numbers
@@ -272,17 +274,20 @@ void TXmlTable::Close()
     std::unique_ptr<TExtFile> file = std::move(file_);
     if (refused_) {
         // No packet is left behind that a reader could take for the table.
-        try {
-            file->Close();
-        } catch (...) {
-        }
-        file.reset();
-        DeleteFileA(fileName_);
+        file->Abandon();
         return;
     }
     if (Writing != 0)
         file->Write("  </ROWDATA>\r\n</DATAPACKET>\r\n");
     file->Close();
+}
+
+void TXmlTable::Abandon()
+{
+    if (!file_)
+        return;
+    std::unique_ptr<TExtFile> file = std::move(file_);
+    file->Abandon();
 }
 
 void TXmlTable::CheckRow()

@@ -16,10 +16,11 @@
 //
 // Every line ends with CR LF; no byte-order mark.  Names and values go from
 // the ANSI code page to UTF-8; in values the characters & < > " are written
-// as &amp; &lt; &gt; &quot; and CR and LF as &#13; and &#10;, so the packet
-// is well-formed XML.  A value holding another control character than TAB,
-// which XML 1.0 cannot carry, refuses the export (ETable 153 naming the
-// column and the record) and the file is deleted when the table closes.
+// as &amp; &lt; &gt; &quot; and TAB, CR and LF as &#9; &#13; &#10;, so the
+// packet is well-formed XML and a reader's attribute normalisation keeps
+// them.  No value (NULL) is an empty attribute in every column.  A value
+// holding another control character, which XML 1.0 cannot carry, refuses the
+// export (ETable 153 naming the column and the record) and no file is left.
 // Column names are XML names, written the same in the attrname of a FIELD
 // line and as ROW attributes (XmlName): a character a name cannot hold
 // becomes _xHHHH_ (its code point), which readers undo.  The column types
@@ -46,6 +47,7 @@ public:
     // Writes the closing lines and releases the file; nothing for a table
     // whose file was never created.
     void Close() override;
+    void Abandon() override;
     // Writes one ROW line; needs writing mode.
     void Post() override;
     void First() override {}
@@ -87,6 +89,6 @@ private:
     // What goes before each column's value in a ROW line: `" Name="`.
     std::vector<std::string> attributes_;
     int64_t posted_ = 0;
-    // A value was refused: Close deletes the file.
+    // A value was refused: Close leaves no packet.
     bool refused_ = false;
 };

@@ -80,11 +80,16 @@ int16_t CloseStatement(int32_t statement);
 
 // ---- sessions and databases (VlxEngSessions.cpp)
 
-// A location with "@" makes a remote session on it, any other a local one.
-// The session handle; -53 when 100 sessions exist; the negative result of
-// the session's Connect (the session then stays registered: the caller
-// deletes it).
+// A location with "@" makes a remote session on it, unless it names a file
+// or folder that exists here (a local path may hold "@"); any other makes a
+// local one. The session handle; -53 when 100 sessions exist; the negative
+// result of the session's Connect (the session then stays registered: the
+// caller deletes it).
 int16_t CreateSession(const char* location);
+// Why the last CreateSession of this thread could not reach its server
+// (-106), as text cut to maximum - 1 bytes; an empty text when it could.
+// The text's length.
+int32_t GetConnectFailure(char* buffer, int32_t maximum);
 // Closes the session's cursors, disconnects it and frees its number.
 int16_t DeleteSession(int32_t session);
 // flags: kOpen... bits. 0; -58 when the location or the credentials are

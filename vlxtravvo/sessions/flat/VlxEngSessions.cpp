@@ -48,7 +48,7 @@ int16_t CreateSession(const char* location)
 {
     const std::string where = Text8(location);
     std::unique_ptr<TVlxSession> session;
-    if (IsRemoteDatabaseName(where))
+    if (IsRemoteDatabaseName(where) && !FileExists(where) && !DirectoryExists(where))
         session = std::make_unique<TVlxRemoteSession>(where);
     else
         session = std::make_unique<TVlxLocalSession>();
@@ -65,6 +65,17 @@ int16_t CreateSession(const char* location)
         return connected;
     }
     return static_cast<int16_t>(number);
+}
+
+int32_t GetConnectFailure(char* buffer, int32_t maximum)
+{
+    const std::string& failure = TVlxRemoteSession::LastConnectFailure();
+    if (buffer == nullptr || maximum < 1)
+        return static_cast<int32_t>(failure.size());
+    const size_t n = std::min(failure.size(), static_cast<size_t>(maximum - 1));
+    std::memcpy(buffer, failure.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int32_t>(n);
 }
 
 int16_t DeleteSession(int32_t session)

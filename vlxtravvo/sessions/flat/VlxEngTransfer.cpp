@@ -153,12 +153,22 @@ bool IsPaddedNumber(int32_t type)
     return type == ftInt16 || type == ftFloat || type == ftByte || type == ftLongInt;
 }
 
+// The stored form of a blob holding the bytes: its type word (0, as the
+// dataset writes it) and the bytes.
+std::string BlobOfBytes(const std::string& bytes)
+{
+    std::string blob(2, '\0');
+    blob += bytes;
+    return blob;
+}
+
 // ---------------------------------------------------------------- export
 
-// How the export reads a column: 8-bit text straight from the record's
-// stored value (every type but the wide and large ones), a memo's 8-bit
-// text, wide text (WideString and WideMemo), or nothing (a blob).
-enum class TExportForm : uint8_t { Ansi, Memo, Wide, Empty };
+// How the export reads a column, each straight from the record's stored
+// value as the cursor read it (the export holds the read locks throughout):
+// 8-bit text (every type but the wide and large ones), a memo's 8-bit text,
+// wide text (WideString), a wide memo's text, or nothing (a blob).
+enum class TExportForm : uint8_t { Ansi, Memo, Wide, WideMemo, Empty };
 
 struct TExportColumn {
     int32_t Column;
@@ -186,7 +196,9 @@ std::vector<TExportColumn> ExportColumns(TVlxRelation& relation, const TColumnLi
             form = TExportForm::Empty;
         else if (type == ftMemo)
             form = TExportForm::Memo;
-        else if (type == ftWideMemo || type == ftWideString)
+        else if (type == ftWideMemo)
+            form = TExportForm::WideMemo;
+        else if (type == ftWideString)
             form = TExportForm::Wide;
         plan.push_back({column, target - 1, form, IsPaddedNumber(type)});
     }
@@ -206,7 +218,7 @@ public:
     // 0, or the failure of the first column whose text cannot be read.
     int32_t Read(TVlxAccessor& accessor, TVlxRelation& relation)
     {
-        const uint8_t* record = nullptr;
+        const uint8_t* record = accessor.GetRecordBuffer();
         for (size_t i = 0; i < plan_.size(); ++i) {
             const TExportColumn& column = plan_[i];
             std::string& text = ansi_[i];
@@ -215,20 +227,21 @@ public:
                 text.clear();
                 break;
             case TExportForm::Memo: {
-                const int32_t read = accessor.GetMemoString(column.Column, text, -1);
+                const int32_t read = relation.ReadMemoField(record, column.Column, 1, -1, text);
                 if (read < 0)
                     return read;
                 break;
             }
-            case TExportForm::Wide: {
-                const int32_t read = accessor.GetWideText(column.Column, wide_[i]);
+            case TExportForm::Wide:
+                relation.GetFieldAsWideText(record, column.Column, wide_[i]);
+                break;
+            case TExportForm::WideMemo: {
+                const int32_t read = relation.ReadWideMemoField(record, column.Column, wide_[i]);
                 if (read < 0)
                     return read;
                 break;
             }
             case TExportForm::Ansi:
-                if (record == nullptr)
-                    record = accessor.GetRecordBuffer();
                 relation.GetFieldAsText(record, column.Column, text);
                 if (column.TrimLeft) {
                     const size_t first = text.find_first_not_of(' ');
@@ -243,7 +256,7 @@ public:
     void WriteTo(TExternalTable& table) const
     {
         for (size_t i = 0; i < plan_.size(); ++i) {
-            if (plan_[i].Form == TExportForm::Wide)
+            if (plan_[i].Form == TExportForm::Wide || plan_[i].Form == TExportForm::WideMemo)
                 table.SetFieldText(plan_[i].Target, wide_[i]);
             else
                 table.SetFieldAnsi(plan_[i].Target, ansi_[i]);
@@ -300,19 +313,25 @@ public:
             // A table that refuses a value says why; anything else it
             // raised means the file could not be written.
             failed = true;
-            CloseQuietly(table_);
+            table_.Abandon();
             if (error.HasArgument())
                 services_.SetError(error.ErrorNumber(), error.Argument());
             else
                 services_.SetError(kWriteFailed, table_.FileName());
         } catch (...) {
             failed = true;
-            CloseQuietly(table_);
+            table_.Abandon();
             services_.SetError(kWriteFailed, table_.FileName());
         }
         if (!failed) {
             try {
                 table_.Close();
+            } catch (const ETable& error) {
+                failed = true;
+                if (error.HasArgument())
+                    services_.SetError(error.ErrorNumber(), error.Argument());
+                else
+                    services_.SetError(kWriteFailed, table_.FileName());
             } catch (...) {
                 failed = true;
                 services_.SetError(kWriteFailed, table_.FileName());
@@ -401,7 +420,7 @@ private:
     void Fail()
     {
         failed_ = true;
-        CloseQuietly(table_);
+        table_.Abandon();
     }
 
     int32_t Failed()
@@ -463,6 +482,12 @@ public:
         table_.Writing = 0;
         try {
             table_.Open();
+        } catch (const ETable& error) {
+            // A table that refuses its file says why.
+            CloseQuietly(table_);
+            services_.SetError(error.HasArgument() ? error.ErrorNumber() : kOpenFailed,
+                               error.HasArgument() ? error.Argument() : table_.FileName());
+            return Failed();
         } catch (...) {
             CloseQuietly(table_);
             services_.SetError(kOpenFailed, table_.FileName());
@@ -484,10 +509,22 @@ public:
                 // allow equal keys back and put them in sorted.
                 const bool deferred = code.empty() && (mode_ == tbmAppend || mode_ == tbmCopy)
                     && engineTable_->BeginDeferredKeys();
-                failed = !Walk(code, total);
+                try {
+                    failed = !Walk(code, total);
+                } catch (...) {
+                    // The rows applied before the failure keep their keys.
+                    if (deferred)
+                        engineTable_->EndDeferredKeys();
+                    throw;
+                }
                 if (deferred)
                     engineTable_->EndDeferredKeys(); // a failure fails the flush below
             }
+        } catch (const ETable& error) {
+            // A table that refuses a row says why.
+            failed = true;
+            services_.SetError(error.HasArgument() ? error.ErrorNumber() : kReadFailed,
+                               error.HasArgument() ? error.Argument() : table_.FileName());
         } catch (...) {
             failed = true;
             services_.SetError(kReadFailed, table_.FileName());
@@ -512,7 +549,13 @@ public:
                 services_.SetError(kReadFailed, table_.FileName());
             failed = true;
         }
-        return failed ? Failed() : applied_;
+        if (failed)
+            return Failed();
+        // What the table does not hold as the file gave it stays in the
+        // session for the caller to report.
+        if (!table_.Losses.Empty())
+            services_.SetError(kExternalTable, table_.Losses.Text());
+        return applied_;
     }
 
 private:
@@ -538,6 +581,8 @@ private:
             services_.ClearError();
             ++rowNo_;
             failedColumn_ = 0;
+            if (!RowFits())
+                return false;
             accessor_->ClearRecord(!keepIds_);
             if (!FillRecord())
                 return DescribeRow();
@@ -568,6 +613,20 @@ private:
     // The mapped values of the current row into the accessor's record:
     // 8-bit text for the columns that take it as such, wide text for
     // WideString, WideMemo and blob columns.
+    // False (the failure recorded) for a row holding values that no column
+    // of the file takes: they would be lost.
+    bool RowFits()
+    {
+        const int32_t columns = table_.GetColumnCount();
+        const int32_t values = table_.GetRowValueCount();
+        if (values <= columns)
+            return true;
+        services_.SetError(kExternalTable,
+                           Format("row %d holds %d values, more than the file's %d columns", {rowNo_, values, columns}));
+        ++errors_;
+        return false;
+    }
+
     bool FillRecord()
     {
         const int32_t externalColumns = table_.GetColumnCount();
@@ -584,7 +643,14 @@ private:
             if (type == ftRecordId && !keepIds_)
                 continue;
             int32_t set = 0;
-            if (type == ftWideString || type == ftWideMemo || type == ftBlob) {
+            if (type == ftBlob && !table_.GivesStoredBlobs()) {
+                // A file's text is the blob's bytes: stored behind the type
+                // word that every reader of the column skips.
+                table_.GetFieldAnsi(entry - 1, lastText_);
+                last = &lastText_;
+                set = lastText_.empty() ? accessor_->SetText(column, std::string(), true)
+                                        : accessor_->SetText(column, BlobOfBytes(lastText_), false);
+            } else if (type == ftWideString || type == ftWideMemo || type == ftBlob) {
                 const std::u16string text = table_.GetFieldText(entry - 1);
                 lastText_ = WideToAnsi(text);
                 last = &lastText_;

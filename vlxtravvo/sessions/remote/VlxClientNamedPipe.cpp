@@ -79,11 +79,25 @@ void TVlxClientNamedPipe::Open()
     int error = 0;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         error = errno;
-    else if (!IsTrustedPeer(fd))
-        error = EACCES;
+    else if (!IsTrustedPeer(fd)) {
+        Close();
+        throw Exception("the server \"" + serverName_ + "\" runs as another user");
+    }
     if (error != 0) {
         Close();
-        RaiseOSError(error);
+        const std::string server = "the server \"" + serverName_ + "\"";
+        switch (error) {
+        case ENOENT:
+            throw Exception("no server \"" + serverName_ + "\" runs (there is no socket \"" + path + "\")");
+        case ECONNREFUSED:
+            throw Exception(server + " does not run any more (its socket \"" + path + "\" was left behind)");
+        case EAGAIN:
+        case ETIMEDOUT:
+        case EINPROGRESS:
+            throw Exception(server + " is busy: it takes no more connections now");
+        default:
+            throw Exception(server + " cannot be connected to: " + std::strerror(error));
+        }
     }
 }
 

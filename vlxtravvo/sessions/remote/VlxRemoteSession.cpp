@@ -26,16 +26,41 @@ bool TVlxRemoteSession::IsConnected()
     return serverSessionNo_ > 0;
 }
 
+namespace {
+
+thread_local std::string lastConnectFailure;
+
+// The server part of a location; separators behind it (a folder name
+// written with its trailing "/") are not part of the name.
+std::string ServerOf(const std::string& location)
+{
+    std::string server = ExtractServerName(location);
+    while (!server.empty() && (server.back() == '/' || server.back() == '\\'))
+        server.pop_back();
+    return server;
+}
+
+} // namespace
+
+const std::string& TVlxRemoteSession::LastConnectFailure()
+{
+    return lastConnectFailure;
+}
+
 int16_t TVlxRemoteSession::Connect(uint16_t sessionNo)
 {
     sessionNo_ = static_cast<int16_t>(sessionNo);
     serverSessionNo_ = 0;
+    lastConnectFailure.clear();
     int16_t result;
     try {
-        pipe_ = std::make_unique<TVlxClientNamedPipe>(ExtractServerName(location_), kPipeName);
+        pipe_ = std::make_unique<TVlxClientNamedPipe>(ServerOf(location_), kPipeName);
         pipe_->SetTimeout(timeout_);
         pipe_->Open();
         result = Login(ExtractDatabaseName(location_));
+        if (result == VlxRemoteResult::ServerUnreachable)
+            lastConnectFailure = "the server \"" + ServerOf(location_) + "\" did not answer the login within "
+                + std::to_string(timeout_) + " ms, or broke the connection";
         // Relation handles go to the server as (ServerSessionNo - 1) * 256
         // plus a byte, an int16: a session number beyond that range would
         // make them name other relations there.
@@ -43,10 +68,11 @@ int16_t TVlxRemoteSession::Connect(uint16_t sessionNo)
             result = VlxRemoteResult::CommunicationError;
         if (result > 0)
             serverSessionNo_ = result;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         // The pipe cannot be opened, or the login exchange broke off (a
         // failed send or receive, no reply in time, a cut reply).
         result = VlxRemoteResult::ServerUnreachable;
+        lastConnectFailure = e.Message();
     }
     // A session the server did not take keeps no connection open.
     if (result <= 0 && pipe_)

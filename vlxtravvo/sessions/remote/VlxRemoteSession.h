@@ -82,6 +82,9 @@ public:
     // cannot be opened or the login exchange fails, -108 for a reply that is
     // no login answer or a session number beyond 128 (the pipe is closed).
     int16_t Connect(uint16_t sessionNo) override;
+    // Why the last Connect of this thread answered -106 (the server name,
+    // the socket folder, no server, a busy one ...); empty when it did not.
+    static const std::string& LastConnectFailure();
     // Closes the pipe; sends nothing (DeleteSession comes first).
     void Disconnect() override;
 

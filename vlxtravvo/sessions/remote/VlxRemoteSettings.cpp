@@ -93,23 +93,28 @@ bool IsValidServerName(const std::string& server)
 std::string SocketPath(const std::string& server, const std::string& pipeName)
 {
     if (!IsValidServerName(server))
-        throw Exception("Invalid server name \"" + server + "\"");
+        throw Exception("\"" + server + "\" is no server name (letters, digits, \"-\", \"_\" and \".\", at most "
+                        + std::to_string(kMaxServerNameLength) + ")");
     if (!IsValidServerName(pipeName))
         throw Exception("Invalid pipe name \"" + pipeName + "\"");
     const std::string path = GetSocketFolder() + "/" + server + "/" + pipeName;
     // The address holds the path and its terminating zero.
     if (path.size() >= sizeof(sockaddr_un::sun_path))
-        RaiseErrno(ENAMETOOLONG);
+        throw Exception("the socket path \"" + path + "\" is longer than a socket address takes ("
+                        + std::to_string(sizeof(sockaddr_un::sun_path) - 1) + " bytes)");
     return path;
 }
 
 void CheckSocketFolder(const std::string& folder)
 {
     struct stat info;
-    if (lstat(folder.c_str(), &info) != 0)
-        RaiseErrno(errno);
+    if (lstat(folder.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            throw Exception("no server runs: the socket folder \"" + folder + "\" does not exist");
+        throw Exception("the socket folder \"" + folder + "\" cannot be read: " + std::strerror(errno));
+    }
     if (!S_ISDIR(info.st_mode))
-        RaiseErrno(ENOTDIR);
+        throw Exception("the socket folder \"" + folder + "\" is no folder");
     if (info.st_uid != geteuid() || (info.st_mode & 077) != 0)
         throw Exception("The socket folder \"" + folder + "\" is not private to this user");
 }

@@ -4,6 +4,7 @@
 #include "DBErrors.h"
 #include "SysNumbers.h"
 #include "SysText.h"
+#include "SysUnicode.h"
 #include "TStringList.h"
 #include "VlxEng.h"
 
@@ -68,6 +69,23 @@ TColumnList ImportColumns(int32_t cursor, const TStrings& mappings, bool recalcA
         columns[static_cast<size_t>(column - 1)] = SourceColumnNumber(Trim(source.substr(1)));
     }
     return columns;
+}
+
+void CheckColumnOrder(int32_t cursor, const std::vector<std::string>& names, const std::string& fileName)
+{
+    std::string misplaced;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int32_t column = VlxEng::GetColumnNo(cursor, names[i].c_str());
+        if (column <= 0 || static_cast<size_t>(column) == i + 1)
+            continue;
+        misplaced += Format("%s%s (column %d of the file, %d of the table)",
+                            {misplaced.empty() ? "" : ", ", AnsiToUtf8(names[i]), static_cast<int32_t>(i + 1),
+                             column});
+    }
+    if (!misplaced.empty())
+        DatabaseErrorFmt("The first row of file \"%s\" names columns of the table at other places: %s; "
+                         "map them with -a",
+                         {fileName, misplaced});
 }
 
 } // namespace VlxBatchMove

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TStrings;
@@ -26,5 +27,11 @@ TColumnList ExportColumns(int32_t cursor);
 // property RecalcAutoInc is set" before any row is read, and
 // EConvertError for a source number that is no 16-bit integer.
 TColumnList ImportColumns(int32_t cursor, const TStrings& mappings, bool recalcAutoInc);
+
+// Import without mapping lines from a file whose first row names its
+// columns (names, in file order): raises EDatabaseError naming the columns
+// the file holds at another place than the engine table, which the columns
+// taken by number would fill with each other's values.
+void CheckColumnOrder(int32_t cursor, const std::vector<std::string>& names, const std::string& fileName);
 
 } // namespace VlxBatchMove

@@ -31,6 +31,9 @@ public:
     // The cursor handle, above 0 while open.
     virtual int32_t BatchCursor() const = 0;
     virtual int32_t BatchTableLevel() const = 0;
+    // The name messages give the dataset: the component's name, else the
+    // name of its table as it was given.
+    virtual std::string BatchShownName() const = 0;
     virtual TVlxFieldDefs& BatchFieldDefsVlx() = 0;
     // A value to move out of the current record: a link column gives its
     // record id (an integer), a relation column null, any other its value.

@@ -73,6 +73,12 @@ IVlxBatchDataSet* TVlxBatchMove::Engine() const
     return dynamic_cast<IVlxBatchDataSet*>(vlxDataSet_);
 }
 
+std::string TVlxBatchMove::DataSetName() const
+{
+    const IVlxBatchDataSet* engine = Engine();
+    return engine ? engine->BatchShownName() : std::string();
+}
+
 TVlxDatabase* TVlxBatchMove::GetDatabase()
 {
     IVlxBatchDataSet* engine = Engine();

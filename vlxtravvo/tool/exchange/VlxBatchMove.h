@@ -66,7 +66,9 @@ public:
     int32_t ErrorCount = 0;
     // After a file export: the values the file could not hold as they were
     // given, by field and count ("field AGE: 2 values too large for the
-    // field, written as *"); empty when every value was written as given.
+    // field, written as *"); after a file import those the table could not
+    // take as the file gave them; empty when every value was carried as
+    // given.
     std::string Losses;
 
     void Execute();
@@ -85,6 +87,8 @@ protected:
 
 private:
     IVlxBatchDataSet* Engine() const;
+    // The engine dataset as messages name it.
+    std::string DataSetName() const;
     void ImportFile();
     void ExportFile();
     void RebuildTarget(TDataSet& source, TDataSet& target);

@@ -7,6 +7,7 @@
 #include "VlxDatabase.h"
 #include "VlxEng.h"
 #include "VlxMessages.h"
+#include "VlxPlainTextTable.h"
 #include "VlxSessionErrors.h"
 
 #include <vector>
@@ -20,9 +21,32 @@ const TVlxTransferProgress kProgressBridge
 // holds values otherwise than they were given.
 constexpr int16_t kValuesNotCarried = 153;
 
-// The values an export that succeeded could not write as given: the
+// The names in the first row of a text file, as the import reads them;
+// none when the file cannot be read (the import reports that itself).
+std::vector<std::string> TextColumnNames(const std::string& fileName, char quote, char separator,
+                                         TVlxCharSet charSet)
+{
+    TPlainTextTable table;
+    table.QuoteChar = quote;
+    table.SeparatorChar = separator;
+    table.ColumnNameRow = true;
+    table.CharSet = charSet;
+    table.SetFileName(fileName);
+    std::vector<std::string> names;
+    try {
+        table.Open();
+        for (int32_t i = 0; i < table.GetColumnCount(); ++i)
+            names.push_back(table.GetColumnName(i));
+    } catch (const Exception&) {
+        names.clear();
+    }
+    table.Close();
+    return names;
+}
+
+// The values a transfer that succeeded could not carry as given: the
 // argument of the message it left in the session, else empty.
-std::string ExportLosses(int32_t session)
+std::string TransferLosses(int32_t session)
 {
     int16_t number = 0;
     std::vector<char> text(8192, '\0');
@@ -53,10 +77,13 @@ void TVlxBatchMove::ImportFile()
     IVlxBatchDataSet& engine = *Engine();
     const int32_t cursor = engine.BatchCursor();
     const TColumnList columns = VlxBatchMove::ImportColumns(cursor, mappings_, RecalcAutoInc);
+    if (FileType == tffSDF && ColumnNames && mappings_.Count() == 0)
+        VlxBatchMove::CheckColumnOrder(cursor, TextColumnNames(FileName, Quote, Separator, CharSet), FileName);
     const bool keepIds = !RecalcAutoInc;
     const char* file = FileName.c_str();
     const char* filter = Filter.c_str();
     ErrorCount = 0;
+    Losses.clear();
     int32_t result = 0;
     switch (FileType) {
     case tffDBase:
@@ -74,9 +101,10 @@ void TVlxBatchMove::ImportFile()
     }
     if (result < 0)
         RaiseEngineError(engine.BatchDatabase()->SessionHandle(),
-                         Format("Importing from file %s into table %s", {FileName, vlxDataSet_->Name()}),
+                         Format("Importing from file %s into table %s", {FileName, DataSetName()}),
                          result);
     MovedCount = result;
+    Losses = TransferLosses(engine.BatchDatabase()->SessionHandle());
 }
 
 void TVlxBatchMove::ExportFile()
@@ -112,7 +140,7 @@ void TVlxBatchMove::ExportFile()
     if (result < 0)
         RaiseEngineError(
             engine.BatchDatabase()->SessionHandle(),
-            Format("Exporting from table \"%s\" into file \"%s\"", {vlxDataSet_->Name(), FileName}), result);
+            Format("Exporting from table \"%s\" into file \"%s\"", {DataSetName(), FileName}), result);
     MovedCount = result;
-    Losses = ExportLosses(engine.BatchDatabase()->SessionHandle());
+    Losses = TransferLosses(engine.BatchDatabase()->SessionHandle());
 }

@@ -116,6 +116,7 @@ public:
     TVlxDatabase* BatchDatabase() override { return Database(); }
     int32_t BatchCursor() const override { return CursorHandle(); }
     int32_t BatchTableLevel() const override;
+    std::string BatchShownName() const override { return Name().empty() ? TableName() : Name(); }
     TVlxFieldDefs& BatchFieldDefsVlx() override { return FieldDefsVlx(); }
     Variant BatchReadValue(TField& field) override;
     void BatchWriteValue(TField& field, const Variant& value) override;

@@ -144,7 +144,9 @@ bool TDataExchanger::Transfer(const TTransferRequest& request)
     ReportFieldNames(request);
     if (move.Losses.empty())
         return true;
-    console_.WriteLine("Values the file does not hold as they were given: " + move.Losses);
+    console_.WriteLine(std::string(request.exportDirection ? "Values the file does not hold"
+                                                           : "Values the table does not hold")
+                       + " as they were given: " + move.Losses);
     return false;
 }
 

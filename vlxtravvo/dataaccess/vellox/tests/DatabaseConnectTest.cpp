@@ -179,9 +179,12 @@ TEST_F(DatabaseConnect, FailuresLeaveNoSessionAndCarryTheEngineTexts)
     } catch (const EVelloxError&) {
         FAIL() << "a server failure is not an engine error";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(),
-                  "Connecting to database \"inv@nosuchserver\": The database server cannot be "
-                  "reached");
+        // With the reason the client found.
+        EXPECT_EQ(e.Message().rfind("Connecting to database \"inv@nosuchserver\": The database server cannot be "
+                                    "reached: ",
+                                    0),
+                  0u)
+            << e.Message();
     }
     EXPECT_EQ(remote.SessionHandle(), 0);
     // The interface keeps a session whose connect failed without naming

@@ -169,8 +169,8 @@ TEST_F(FieldText, RoundTripsOfEveryType)
         {ftLongInt, "5-", nullptr, -55},
         {ftInt16, "x", nullptr, -55},
         {ftFloat, "1,5", nullptr, -55},
-        {ftBoolean, "1", nullptr, -55},
-        {ftBoolean, "yes", nullptr, -55},
+        {ftBoolean, "1", nullptr, -56},
+        {ftBoolean, "yes", nullptr, -56},
         {ftDate, "someday", nullptr, -55},
         {ftTime, "noon", nullptr, -55},
         {ftEnum, "purple", nullptr, -55},
@@ -217,8 +217,9 @@ TEST_F(FieldText, FailuresNameTheTextAndTheType)
     std::vector<uint8_t> record = relation->NewRecord();
     EXPECT_EQ(relation->SetFieldText(record.data(), ColumnOf(ftLongInt), false, "12abc"), -55);
     EXPECT_EQ(services.ErrorText(), "12abc -> LongInt");
-    EXPECT_EQ(relation->SetFieldText(record.data(), ColumnOf(ftBoolean), false, "yes"), -55);
-    EXPECT_EQ(services.ErrorText(), "yes -> Boolean");
+    // A Boolean names the words it takes.
+    EXPECT_EQ(relation->SetFieldText(record.data(), ColumnOf(ftBoolean), false, "yes"), -56);
+    EXPECT_EQ(services.GetErrorMessage(), "\"True\" or \"False\" expected");
     EXPECT_EQ(relation->SetFieldText(record.data(), ColumnOf(ftInt16), false, "40000"), -43);
     EXPECT_EQ(services.ErrorText(), "c2");
     EXPECT_EQ(services.GetErrorMessage(), "The value is outside the allowed range");

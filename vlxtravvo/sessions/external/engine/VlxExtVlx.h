@@ -94,6 +94,7 @@ public:
     bool Eof() override;
     // Does nothing: the column descriptions define the table.
     void AddColumn(const std::string&, int32_t, int32_t) override {}
+    bool GivesStoredBlobs() const override { return true; }
 
     int16_t GetSessionNo() const { return sessionNo_; }
     // The table's number in its session while it is open, else 0.

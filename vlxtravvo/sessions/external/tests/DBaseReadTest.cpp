@@ -53,8 +53,8 @@ TEST(DBaseReadTest, VersionThreeWithDeletedRowsLogicalsAndDates)
               (TextRows {{u"Apple", u"5", u"1.50", u"True", u"31.01.2024"},
                          {u"\u00e9t\u00e9", u"-12", u"-3.25", u"True", u""},
                          {u"x", u"0", u"", u"False", u"31.12.1999"},
-                         {u"y", u"t", u"", u"False", u""},
-                         {u"z", u"", u"", u"False", u""}}));
+                         {u"y", u"t", u"", u"", u""},
+                         {u"z", u"", u"", u"", u""}}));
     EXPECT_EQ(names, (std::vector<std::string> {"NAME", "QTY", "PRICE", "OK", "BORN"}));
 }
 
@@ -208,8 +208,8 @@ TEST(DBaseReadTest, MalformedFilesAreRefused)
         {"an empty file", "", 2},
         {"a header cut short", good.substr(0, 20), 2},
         {"a header cut inside the descriptors", good.substr(0, 70), 2},
-        {"version 0x30", patched(0, "\x30"), 200},
-        {"version 0x04", patched(0, "\x04"), 200},
+        {"version 0x30", patched(0, "\x30"), 153},
+        {"version 0x04", patched(0, "\x04"), 153},
         {"a header size below 33", patched(8, std::string("\x20\x00", 2)), 2},
         {"a header size past the file", patched(8, std::string("\xFF\xFF", 2)), 2},
         {"a record size that the fields do not fill", patched(10, std::string("\x07\x00", 2)), 2},
@@ -222,7 +222,11 @@ TEST(DBaseReadTest, MalformedFilesAreRefused)
         WriteBytes(dir / "bad.dbf", c.bytes);
         std::string message;
         EXPECT_EQ(OpenNumber(dir / "bad.dbf", &message), c.number) << c.what;
-        EXPECT_EQ(message, "Cannot open dBase file \"" + (dir / "bad.dbf") + "\".") << c.what;
+        if (c.number == 153)
+            // A version the reader does not take is named with its kind.
+            EXPECT_NE(message.find("\"" + (dir / "bad.dbf") + "\" is a "), std::string::npos) << message;
+        else
+            EXPECT_EQ(message, "Cannot open dBase file \"" + (dir / "bad.dbf") + "\".") << c.what;
         EXPECT_EQ(ReadBytes(dir / "bad.dbf"), c.bytes) << c.what;
     }
     EXPECT_EQ(OpenNumber(dir / "missing.dbf"), 1);
@@ -364,7 +368,7 @@ TEST(DBaseReadTest, RecordImagesFilledFromFields)
     EXPECT_EQ(i32, 10);
     EXPECT_EQ(memos, std::vector<std::string> {"memo\r\ntext"});
 
-    // A blank date is no date, a blank memo no memo, "?" false.
+    // A blank date is no date, a blank memo no memo, "?" no value.
     ASSERT_EQ(VlxDBase::ReadRecord(file, 2), 0);
     ASSERT_EQ(VlxDBase::DbfRecordToBuffer(file, layout, record.data(), record.size(), 3, writeMemo, failed),
               0);

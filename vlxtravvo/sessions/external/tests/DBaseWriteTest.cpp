@@ -43,19 +43,29 @@ TEST(DBaseWriteTest, TheExternalTableWritesTheChecklistBytes)
 {
     TempDir dir;
     auto table = CreateTable(dir / "items", kFixtureColumns);
+    // The files are written beside their names until Close moves them.
+    EXPECT_FALSE(Exists(dir / "items.dbf"));
+    std::string written;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().extension() == ".dbf")
+            written = entry.path().string();
+    ASSERT_EQ(written.rfind(dir / ".items.~", 0), 0u) << written;
+    const std::string writtenMemo = written.substr(0, written.size() - 4) + ".dbt";
     // Complete after the header: 0x0D at 192 and 0x1A at 193.
-    const std::string empty = ReadBytes(dir / "items.dbf");
+    const std::string empty = ReadBytes(written);
     ASSERT_EQ(empty.size(), 194u);
     EXPECT_EQ(empty.substr(0, 8), std::string("\x83\x5A\x06\x1A\0\0\0\0", 8));
     EXPECT_EQ(empty.substr(192), "\x0D\x1A");
-    EXPECT_EQ(ReadBytes(dir / "items.dbt"), Le32Bytes(1) + std::string(508, '\0'));
+    EXPECT_EQ(ReadBytes(writtenMemo), Le32Bytes(1) + std::string(508, '\0'));
 
     PostRow(*table, {u"Apple", u"5", u"True", u"31.01.2024", u"hi"});
     // Both files are complete after each record.
+    EXPECT_EQ(ReadBytes(written), ExpectedFixtureDbf());
+    EXPECT_EQ(ReadBytes(writtenMemo), ExpectedFixtureDbt());
+    table->Close();
+    EXPECT_FALSE(Exists(written));
     EXPECT_EQ(ReadBytes(dir / "items.dbf"), ExpectedFixtureDbf());
     EXPECT_EQ(ReadBytes(dir / "items.dbt"), ExpectedFixtureDbt());
-    table->Close();
-    EXPECT_EQ(ReadBytes(dir / "items.dbf"), ExpectedFixtureDbf());
     EXPECT_EQ(table->WarningCount(), 0);
 }
 
@@ -365,8 +375,9 @@ TEST(DBaseWriteTest, FileNamesAndCreationFailures)
         table.Open();
         ADD_FAILURE() << "created in a missing folder";
     } catch (const ETable& e) {
-        EXPECT_EQ(e.Message(), "Cannot create dBase file \"" + (dir / "missing/folder/x.dbf") + "\".");
-        EXPECT_EQ(e.ErrorNumber(), 3);
+        EXPECT_EQ(e.Message(), "External table error: there is no folder \"" + (dir / "missing/folder")
+                                   + "\" to write \"" + (dir / "missing/folder/x.dbf") + "\" in");
+        EXPECT_EQ(e.ErrorNumber(), 153);
     }
     table.Close();
 }

@@ -35,7 +35,7 @@ inline const char* const kGoldenLines[] = {
     R"(  </METADATA>)",
     R"(  <ROWDATA>)",
     R"(    <ROW RowState="4" Name="A &quot;q&quot; &amp; &lt;b&gt;" Qty="5" Price="3.5" Ok="TRUE" Born="20240131" At="14:05:09007" Stamp="20240131T14:05:09007" Note="l1&#13;&#10;l2" Pic="" Ref="" Rel="" Id="1" Big="-9000000000" Kind="Red" G="{0F8FAD5B-D9CB-469F-A165-70867728950E}" />)",
-    R"(    <ROW RowState="4" Name="" Qty="" Price="" Ok="FALSE" Born="" At="" Stamp="T" Note="" Pic="" Ref="" Rel="" Id="2" Big="" Kind="" G="" />)",
+    R"(    <ROW RowState="4" Name="" Qty="" Price="" Ok="" Born="" At="" Stamp="" Note="" Pic="" Ref="" Rel="" Id="2" Big="" Kind="" G="" />)",
     R"(  </ROWDATA>)",
     R"(</DATAPACKET>)",
 };

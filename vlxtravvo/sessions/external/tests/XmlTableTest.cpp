@@ -197,7 +197,7 @@ TEST(XmlTableTest, FailuresOfTheFile)
     missingFolder.SetFileName(dir / "no/such/folder/dump");
     missingFolder.AddColumn("A", ftString, 3);
     missingFolder.Writing = 1;
-    EXPECT_THROW(missingFolder.Open(), EFCreateError);
+    EXPECT_THROW(missingFolder.Open(), ETable);
     EXPECT_NO_THROW(missingFolder.Close());
 
     // A write that fails is reported, by Flush or at the latest by Close.

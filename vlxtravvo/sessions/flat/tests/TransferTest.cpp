@@ -285,12 +285,14 @@ TEST_F(Transfer, ExportFailuresAreReportedAsFailures)
     EXPECT_NE(std::string(message).find("Missing"), std::string::npos) << message;
     EXPECT_FALSE(Exists(folder + "/bad.txt"));
 
-    // A file that cannot be written.
+    // A file that cannot be written: refused with the reason.
     const std::string path = folder + "/no/such/folder/x.txt";
     EXPECT_EQ(ExportText(cursor, path), -204);
-    EXPECT_EQ(ErrorNumber(), -3);
+    EXPECT_EQ(ErrorNumber(), -153);
     VlxEng::GetLastError(session, &number, message, 255);
-    EXPECT_NE(std::string(message).find("x.txt"), std::string::npos) << message;
+    EXPECT_NE(std::string(message).find("there is no folder \"" + folder + "/no/such/folder\" to write \"" + path),
+              std::string::npos)
+        << message;
     EXPECT_EQ(SourceText(), "Erfolgreich exportiert: 0");
 
     // An engine table that exists already is never replaced.
@@ -329,9 +331,13 @@ TEST_F(Transfer, AMemoThatCannotBeReadEndsTheExportBeforeItsRecord)
     const std::string path = folder + "/cut.txt";
     EXPECT_EQ(ExportText(cursor, path), -204);
     EXPECT_EQ(SourceText(), "Erfolgreich exportiert: 1");
-    const std::string text = ReadFile(path);
-    EXPECT_NE(text.find("\"A\",\"1\",\"True\",\"short\""), std::string::npos) << text;
-    EXPECT_EQ(text.find("\"B\""), std::string::npos) << text;
+    // The failed export leaves no file.
+    EXPECT_FALSE(Exists(path));
+
+    // An earlier file of the name stays as it was.
+    WriteFile(path, "earlier");
+    EXPECT_EQ(ExportText(cursor, path), -204);
+    EXPECT_EQ(ReadFile(path), "earlier");
 }
 
 TEST_F(Transfer, TheFixtureIsExportedAsTheHandWrittenDataPacket)
@@ -347,7 +353,7 @@ TEST_F(Transfer, TheFixtureIsExportedAsTheHandWrittenDataPacket)
                                         Column("Big", ftInt64),       Column("Kind", ftEnum, 0, "Red,Green"),
                                         Column("G", ftGuid)};
     for (TVlxFieldSpec& column : columns)
-        if (column.Type != ftString && column.Type != ftBoolean && column.Type != ftEnum)
+        if (column.Type != ftString && column.Type != ftEnum)
             column.Flags = nullable;
     ASSERT_EQ(VlxEng::CreateTable(session, &descriptor, u"", static_cast<int32_t>(columns.size()),
                                   columns.data(), 0, nullptr, 0, nullptr, 0, nullptr),

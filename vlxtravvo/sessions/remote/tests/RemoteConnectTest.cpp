@@ -117,7 +117,6 @@ TEST_F(RemoteSessionTest, ServerNamesThatLeaveTheFolderNeverReachASocket)
         {inner, ".."},
         {sibling, "../local"},
         {folder.Path(), "x/../local"},
-        {folder.Path(), "local/"},
         {folder.Path(), "./local"},
     };
     for (const Case& c : cases) {
@@ -128,11 +127,15 @@ TEST_F(RemoteSessionTest, ServerNamesThatLeaveTheFolderNeverReachASocket)
     }
     EXPECT_EQ(server.Connections(), 0);
 
-    // The plain name reaches it.
+    // The plain name reaches it, also written with a folder's "/" behind it
+    // (the name of a directory database's folder).
     VlxRemoteSettings::SetSocketFolder(folder.Path());
     TVlxRemoteSession session("inv@local");
     EXPECT_EQ(session.Connect(1), 7);
     EXPECT_EQ(server.Connections(), 1);
+    TVlxRemoteSession folderForm("inv@local/");
+    EXPECT_EQ(folderForm.Connect(2), 7);
+    EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST_F(RemoteSessionTest, ASocketFolderOthersMayWriteIsNotTrusted)

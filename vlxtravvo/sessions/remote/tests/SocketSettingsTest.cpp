@@ -108,7 +108,7 @@ TEST(SocketSettingsTest, OnlyAPrivateRealFolderIsTrusted)
     EXPECT_THROW(VlxRemoteSettings::EnsureSocketFolder(open), Exception);
 }
 
-TEST(SocketSettingsTest, APipeWithoutServerRaisesTheSystemText)
+TEST(SocketSettingsTest, APipeWithoutServerSaysSo)
 {
     SocketFolder folder;
     TVlxClientNamedPipe pipe("nobody", "VelloxServer");
@@ -116,7 +116,8 @@ TEST(SocketSettingsTest, APipeWithoutServerRaisesTheSystemText)
         pipe.Open();
         ADD_FAILURE() << "opened";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "No such file or directory");
+        EXPECT_EQ(e.Message(), "no server \"nobody\" runs (there is no socket \"" + folder.Path()
+                                   + "/nobody/VelloxServer\")");
     }
     EXPECT_FALSE(pipe.IsOpen());
 }

@@ -26,6 +26,7 @@ const std::string kHelp1 = "vlxtravvo is a tool for importing and exporting reco
                            "<TargetTable>     File name including extension of the table to import to\n"
                            "<Database>        File name of database file, if the Vellox table is in a "
                            "SingleFile database\n"
+                           "                  or <DatabaseName>@<ServerName> for a database of a Vellox server\n"
                            "<FieldAssignment> Maps source fields to destination fields (import only):\n"
                            "                  <destfld8>=<srcfld1>,<destfld3>=<srcfld2>,...\n"
                            "<FilterCondition> Condition for records to be imported/exported, e.g:\n"
@@ -70,6 +71,10 @@ const std::string kHelp2 = "Extended Syntax Help (type vlxtravvo -h1 to see an o
                            "   to sdf.\n"
                            "<Columns> this option for text files exports or imports the first row as the\n"
                            "  names of the table columns.\n"
+                           "<Database> names a database of a Vellox server as <DatabaseName>@<ServerName>,\n"
+                           "  e.g. -dstock@main; without -d a table can be named the same way:\n"
+                           "  stock@main/people.dat. A name that is a file or folder here is always\n"
+                           "  local, whatever it holds. The server runs on this machine.\n"
                            "Values the file cannot hold as they are (a number too large for its dBase\n"
                            "  field, a text cut to its field, a separator or line break in a text file\n"
                            "  without <Quote>) are still written; the run then names each such field\n"
@@ -189,8 +194,8 @@ TEST(CommandLine, HelpLinesKeepTheirShape)
             EXPECT_EQ(line.find('\t'), std::string::npos);
         }
     }
-    EXPECT_EQ(HelpLines(1).size(), 26u);
-    EXPECT_EQ(HelpLines(2).size(), 30u);
+    EXPECT_EQ(HelpLines(1).size(), 27u);
+    EXPECT_EQ(HelpLines(2).size(), 34u);
     EXPECT_EQ(BannerLine(7017), "Mosslight Vellox Database Data Exchange Version 2.0.0 (VLX 7.0.7)");
     EXPECT_EQ(BannerLine(6123), "Mosslight Vellox Database Data Exchange Version 2.0.0 (VLX 6.1.3)");
 }

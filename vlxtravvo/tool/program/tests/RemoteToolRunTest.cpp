@@ -78,3 +78,52 @@ TEST_F(RemoteToolRun, ADataSetTableOfAServerReadsWhatItReadsLocally)
     }
     remoteDatabase.SetConnected(false);
 }
+
+// A name with "@" is a server's only when it is not a path that exists
+// here; the server part may end in the folder's "/"; every reason the
+// client finds for not reaching a server is named.
+TEST_F(RemoteToolRun, ServerNamesAreLocalPathsFirstAndFailuresSayWhy)
+{
+    const std::string out = Folder("out");
+    const std::string env = "export VELLOX_PIPE_DIR='" + sockets.Path() + "'";
+
+    // A local folder whose name holds "@".
+    const std::string atFolder = Folder("me@home");
+    std::filesystem::copy(Folder("db"), atFolder, std::filesystem::copy_options::recursive);
+    const ProgramRun local = RunProgram({atFolder + "/Items.dat", "items.txt", "-fsdf", "-s;"}, out, env);
+    EXPECT_EQ(local.exitCode, 0) << local.output;
+    EXPECT_TRUE(std::filesystem::exists(out + "/items.txt")) << local.output;
+
+    // The table of the server, named with its folder's "/": the server is
+    // reached (and refuses the export, which it has no form of).
+    const ProgramRun reached = RunProgram({Folder("db") + "@local/Items.dat", "items2.txt", "-fsdf", "-s;"}, out, env);
+    EXPECT_EQ(reached.exitCode, 1) << reached.output;
+    EXPECT_NE(reached.output.find("This function is not supported by the remote server"), std::string::npos)
+        << reached.output;
+
+    std::filesystem::create_directory(out + "/open");
+    std::filesystem::permissions(out + "/open", std::filesystem::perms::all);
+    const std::string longFolder = out + "/" + std::string(100, 'x');
+    std::filesystem::create_directory(longFolder);
+    struct Case {
+        std::string database;
+        std::string pipeFolder;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"inv@bad!name", sockets.Path(), "\"bad!name\" is no server name"},
+        {"inv@nosuch", sockets.Path(), "no server \"nosuch\" runs (there is no socket \""},
+        {"inv@local", out + "/open", "The socket folder \"" + out + "/open\" is not private to this user"},
+        {"inv@local", longFolder,
+         "the socket path \"" + longFolder + "/local/VelloxServer\" is longer than a socket address takes"},
+        {"inv@local", out + "/missing", "no server runs: the socket folder \"" + out + "/missing\" does not exist"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = RunProgram({"Items.dat", "x.txt", "-d" + c.database, "-fsdf", "-s;"}, out,
+                                          "export VELLOX_PIPE_DIR='" + c.pipeFolder + "'");
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("The database server cannot be reached: " + c.reason), std::string::npos)
+            << c.reason << "\n"
+            << run.output;
+    }
+}

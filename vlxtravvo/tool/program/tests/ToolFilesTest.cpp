@@ -135,12 +135,12 @@ TEST_F(ToolFilesTest, DataPacketWellFormedAndParsed)
                   + "\nBatch move has moved 5 records.\n\n");
     const std::string packet = DbPath("dump.xml");
     EXPECT_EQ(std::system(("xmllint --noout '" + packet + "'").c_str()), 0);
-    // The packet's Booleans are TRUE and FALSE.
+    // The packet's Booleans are TRUE and FALSE, and empty for none.
     EXPECT_EQ(Python(kPacketReader, {packet}),
               "Id|Name|City|Age|Member\n"
               "1|Ann|Oslo|31|TRUE\n"
               "2|O'Brien|Cork; \"East\"|44|FALSE\n"
-              "3|Zoe|Graz|19|FALSE\n"
+              "3|Zoe|Graz|19|\n"
               "4|Tom & Jerry|<Rome>|7|TRUE\n"
               "5|M\xC3\xBCller|Wien|58|FALSE\n");
 }
@@ -252,12 +252,11 @@ TEST_F(ToolFilesTest, WriteFailureHalfWayExitsOne)
     const std::string head = kBanner + "Exporting big.dat to big.txt:\n..";
     EXPECT_EQ(run.output.substr(0, head.size()), head);
     EXPECT_EQ(run.output.substr(run.output.size() - kHint.size() - 1), kHint + "\n");
-    EXPECT_TRUE(flattest::Exists(DbPath("big.txt")));
+    // No file is left that a reader could take for the table.
+    EXPECT_FALSE(flattest::Exists(DbPath("big.txt")));
 
-    // A data packet cut short that way has no closing lines either, and the
-    // exit code says it failed.
+    // The same for a data packet; the exit code says it failed.
     const ProgramRun packet = Run({"big.dat", "big", "-fmybase"}, "trap \"\" XFSZ; ulimit -f 8");
     EXPECT_EQ(packet.exitCode, 1) << packet.output;
-    const std::string written = ReadFile(DbPath("big.xml"));
-    EXPECT_EQ(written.find("</DATAPACKET>"), std::string::npos);
+    EXPECT_FALSE(flattest::Exists(DbPath("big.xml")));
 }
