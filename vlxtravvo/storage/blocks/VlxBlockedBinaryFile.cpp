@@ -87,6 +87,10 @@ int32_t TVlxBlockedBinaryFile::Open(bool readOnly, bool exclusive)
         storage_->Open(readOnly, exclusive);
         headerSite_ = storage_->NewSite();
         blockSite_ = storage_->NewSite();
+        // A memo or blob runs over blocks in their order, and a pass over the
+        // records (an export) reads them so: such blocks go back to the free
+        // pool as the reading moves on, instead of filling the cache.
+        blockSite_->PassOverPages = true;
         const int32_t result = ReadHeader();
         if (result < 0)
             throw std::runtime_error("header");
@@ -230,10 +234,13 @@ int32_t TVlxBlockedBinaryFile::ReadBlock(int32_t n, uint8_t* buffer)
     if (!BlockSizeValid())
         return MarkDamaged(damagedCode_);
     try {
+        // The site stays on the page it read: the next block of a pass lies
+        // on it or on the page after it, and moving on lets a page this site
+        // read go back to the free pool (PassOverPages).
         blockSite_->GoToPage(n);
         blockSite_->ReadBytes(0, buffer, blockSize_);
-        blockSite_->Release();
     } catch (const std::exception&) {
+        blockSite_->Release();
         return ReadFailure;
     }
     if (encryption_)

@@ -2,6 +2,7 @@
 
 #include "VlxCharTables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -63,16 +64,27 @@ int32_t TVlxMemoFile::ReadText(int32_t firstBlock, std::string& text, bool lineB
     const size_t limit = maxLength < 0 ? size_t(std::numeric_limits<int32_t>::max()) : size_t(maxLength);
     std::string result;
     const int32_t walked = ForEachChainBlock(firstBlock, [&](int32_t, const uint8_t* data, int32_t length) {
-        for (int32_t i = 0; i < length; ++i) {
+        // Runs without a line break go in one piece each.
+        const char* bytes = reinterpret_cast<const char*>(data);
+        int32_t i = 0;
+        while (i < length) {
+            int32_t end = i;
+            while (end < length && bytes[end] != '\n' && bytes[end] != '\r')
+                ++end;
+            const size_t room = limit - std::min(limit, result.size());
+            const size_t run = size_t(end - i);
+            result.append(bytes + i, std::min(run, room));
+            if (run > room)
+                return false;
+            if (end == length)
+                break;
             if (result.size() >= limit)
                 return false;
-            const char c = char(data[i]);
-            if (c == '\n')
+            if (bytes[end] == '\n')
                 result += ' ';
-            else if (c == '\r')
-                result += lineBreaksAsSpaces ? " " : "\r\n";
             else
-                result += c;
+                result += lineBreaksAsSpaces ? " " : "\r\n";
+            i = end + 1;
         }
         return result.size() < limit;
     });

@@ -116,6 +116,8 @@ int32_t TVlxTable::ReadMemo(int32_t, int32_t memoRef, std::string& text, int32_t
         return Fail(-result, tableFileName_);
     // The start is 1-based, as everywhere in the relation's memo reading.
     const size_t from = static_cast<size_t>(std::max(start, 1) - 1);
+    if (from == 0 && count < 0)
+        return 0; // the whole text, as read
     text = from >= text.size() ? std::string()
                                : text.substr(from, count < 0 ? std::string::npos : size_t(count));
     return 0;
