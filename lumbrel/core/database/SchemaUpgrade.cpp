@@ -84,15 +84,33 @@ int ReadSchemaVersion(DBC::Database database)
 
 void UpgradeSchema(DBC::Database database, int version)
 {
-    for (unsigned v = unsigned(version); v < unsigned(CurrentSchemaVersion); ++v) {
+    for (unsigned v = unsigned(version); v < unsigned(CurrentSchemaVersion);) {
+        // Two programs that start at once on a file that needs the upgrade
+        // run the same steps.  Each step's transaction reserves the version
+        // table, so the other program waits until the step is committed,
+        // and reads the version again inside it: a step that another
+        // program made meanwhile is not made a second time (step 1 would
+        // add a second version row, a later step would fail).
         DBC::Transaction transaction = DBC::TransactionFactory(database);
+        transaction->AddReservation(database, "CURRENT_VERSION", DBC::ReserveProtectedWrite);
         transaction->Start();
         DBC::Statement statement = DBC::StatementFactory(database, transaction, "");
+        statement->Prepare("select database_version from current_version");
+        statement->Execute();
+        int32_t recorded = 0;
+        if (statement->Fetch())
+            statement->Get(1, recorded);
+        if (unsigned(recorded) != v) {
+            transaction->Commit();
+            v = unsigned(recorded);
+            continue;
+        }
         statement->Prepare(UpgradeStepSql(int(v) + 1));
         statement->Execute();
         statement->Prepare("update current_version set database_version = ?");
         statement->Set(1, int32_t(v + 1));
         statement->Execute();
         transaction->Commit();
+        ++v;
     }
 }

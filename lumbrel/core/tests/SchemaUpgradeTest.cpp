@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConnectionSettings.h"
 #include "DatabaseConnection.h"
 #include "SchemaUpgrade.h"
 #include "TestDatabase.h"
@@ -60,6 +61,25 @@ TEST(SchemaUpgrade, TheShippedFileReachesTheCurrentVersionOnce)
     int exitCode = 0;
     db.Isql("insert into item_image (image_number, item_id, location_id) values (2, 1, 2);", &exitCode);
     EXPECT_NE(exitCode, 0);
+}
+
+// Two programs start at once on a file that needs the upgrade: the one that
+// read the version first finds, step by step, what the other has made, and
+// makes nothing twice.
+TEST(SchemaUpgrade, AnUpgradeThatAnotherProgramMadeMeanwhileIsNotMadeAgain)
+{
+    TestDatabase db;
+    db.Run(ScriptForVersion(4));
+    DBC::Database first = DBC::DatabaseFactory("", GetDatabaseFileName(), "SYSDBA", "", "", "UTF8", "");
+    first->Connect();
+    RepairSchema(first);
+    const int version = ReadSchemaVersion(first);
+    EXPECT_EQ(version, 4);
+    OpenAndClose(); // the other program, all the way
+    UpgradeSchema(first, version);
+    first->Disconnect();
+    EXPECT_EQ(db.Value(schemaFacts), upgradedFacts);
+    EXPECT_EQ(db.Value("select count(*) from current_version;"), "1");
 }
 
 TEST(SchemaUpgrade, AFileAtVersionFourRunsStepsFiveToTen)
