@@ -48,6 +48,11 @@ class TVlxSolver : public TObject {
 public:
     // Handles above this many objects reuse the first empty entry.
     static constexpr int32_t kMaxObjectsBeforeReuse = 32765;
+    // No text that an expression builds (a concatenation, a built-in that
+    // repeats or pads) grows beyond this many characters (16 MB): longer
+    // ones are refused with 99.
+    static constexpr size_t kMaxTextValue = 16 * 1024 * 1024 / sizeof(char16_t);
+    static constexpr int16_t kTextTooLong = 99;
 
     explicit TVlxSolver(int16_t sessionNumber);
     ~TVlxSolver() override;

@@ -5,6 +5,7 @@
 // operation relies on traps or undefined behaviour.
 #include "VlxSolver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -201,6 +202,10 @@ int16_t TVlxSolver::Add(TVlxVariant& left, const TVlxVariant& right)
     }
     case vtString:
         if (rt == vtString) {
+            if (right.Text.size() > kMaxTextValue - std::min(left.Text.size(), kMaxTextValue)) {
+                ErrorText.clear();
+                return -kTextTooLong;
+            }
             left.Text += right.Text;
             return 0;
         }
@@ -516,15 +521,17 @@ int16_t TVlxSolver::Convert(TVlxVariant& destination, const TVlxVariant& source,
             return 0;
         }
         const std::string narrow = WideToAnsi(value.Text);
+        // A number read from a text may have blanks on both sides.
+        const std::u16string number = value.Text.substr(0, value.Text.find_last_not_of(u' ') + 1);
         if (target == ltInteger) {
             int64_t n = 0;
-            if (ValInt64Wide(value.Text, n) != 0)
+            if (ValInt64Wide(number, n) != 0)
                 mismatch = true;
             else
                 VlxVariant::SetInteger(destination, false, n);
         } else if (target == ltReal) {
             double x = 0;
-            if (ValFloatWide(value.Text, x) != 0)
+            if (ValFloatWide(number, x) != 0)
                 mismatch = true;
             else
                 VlxVariant::SetFloat(destination, false, vtFloat, x);

@@ -12,12 +12,15 @@
 #include "VlxQueryExecPlan.h"
 #include "VlxRelation.h"
 #include "VlxResultSet.h"
+#include "VlxServices.h"
+#include "VlxSolver.h"
 #include "VlxSqlErrors.h"
 #include "VlxTemplates.h"
 #include "VlxVariant.h"
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <typeinfo>
 
 namespace {
@@ -142,6 +145,8 @@ TVlxSubQueryRunner::TVlxSubQueryRunner(TVlxSqlQuery& query, const TSqlBinding& o
         plan->Condition = select_->Where.get();
         NarrowByIndexes(*plan);
     }
+    if (select_ && select_->Top > 0)
+        ResolveSortKeys();
     result_ = std::make_unique<TVlxResultSet>(session_, "subquery", std::move(plan));
     AddColumns();
     result_->Open(0);
@@ -400,6 +405,10 @@ void TVlxSubQueryRunner::Rerun()
     TFulltextRefresh refresh;
     query_.Accept(refresh);
     result_->ClearRows();
+    if (select_ && select_->Top > 0) {
+        RunWithTop();
+        return;
+    }
     TVlxQueryExecutionPlan& plan = result_->GetPlan();
     const bool grouped = select_ && select_->HasGrouping();
     const bool distinct = select_ && select_->Distinct && !grouped;
@@ -476,5 +485,178 @@ void TVlxSubQueryRunner::Rerun()
         if (select_->Having && !select_->Having->IsTrue())
             continue;
         take(rows.empty() ? std::vector<int32_t>() : rows.back());
+    }
+}
+
+// ---- TOP
+
+// The columns of the query's ORDER BY: a column of one of its tables, named
+// alone or with its table's name or alias, or the alias of a select
+// element that is such a column.
+void TVlxSubQueryRunner::ResolveSortKeys()
+{
+    std::vector<std::pair<std::string, std::string>> aliases;
+    if (select_) {
+        for (const auto& reference : select_->FromList.Items)
+            reference->CollectAliases(aliases);
+    }
+    for (const auto& key : query_.SortKeys) {
+        std::string qualifier;
+        std::string name = key->Column;
+        if (const size_t dot = name.find('.'); dot != std::string::npos) {
+            qualifier = name.substr(0, dot);
+            name = name.substr(dot + 1);
+        }
+        for (const auto& [alias, table] : aliases) {
+            if (!qualifier.empty() && VlxSqlCommands::SameTableName(alias, qualifier))
+                qualifier = table;
+        }
+        TSortColumn found {};
+        for (size_t i = 0; qualifier.empty() && select_ && i < select_->Aliases.size(); ++i) {
+            const TVlxSimpleFactor* factor = select_->Elements[i]->Expression
+                ? select_->Elements[i]->Expression->SingleFactor()
+                : nullptr;
+            if (factor && factor->IsColumn() && factor->Accessor
+                && VlxSqlCommands::SameTableName(select_->Aliases[i], name)) {
+                found = {factor->Accessor->GetRelationNo(), factor->ColumnNo, key->Ascending};
+                break;
+            }
+        }
+        for (size_t i = 0; found.RelationNo == 0 && i < tables_.size(); ++i) {
+            const TTable& table = tables_[i];
+            if (!qualifier.empty() && !VlxSqlCommands::SameTableName(table.Relation->GetRelationName(), qualifier))
+                continue;
+            const int32_t column = table.Relation->FindColumnByName(name);
+            if (column > 0)
+                found = {table.RelationNo, column, key->Ascending};
+        }
+        if (found.RelationNo == 0)
+            SqlRaiseCommandError(kUnknownIdentifier, key->Column);
+        sortColumns_.push_back(found);
+    }
+}
+
+// The values of the ORDER BY columns on the current row.
+std::vector<TVlxVariant> TVlxSubQueryRunner::SortValues() const
+{
+    std::vector<TVlxVariant> values(sortColumns_.size());
+    for (size_t i = 0; i < sortColumns_.size(); ++i) {
+        IVlxAccessor* accessor = context_->GetAccessor(sortColumns_[i].RelationNo);
+        if (accessor && accessor->IsOnRecord())
+            accessor->GetRelation()->GetFieldValue(accessor->GetRecordBuffer(), sortColumns_[i].ColumnNo,
+                                                   values[i]);
+        else
+            VlxVariant::SetNull(values[i]);
+    }
+    return values;
+}
+
+// The rows that pass WHERE (as groups, then HAVING, when the query groups
+// or is DISTINCT), in the order of ORDER BY (NULL first, ties in the order
+// of reading), the first TOP of them; then the test of a rewritten
+// comparison on each of those, the rows it holds for being the result.
+void TVlxSubQueryRunner::RunWithTop()
+{
+    TVlxQueryExecutionPlan& plan = result_->GetPlan();
+    const bool grouped = select_->HasGrouping();
+    const bool distinct = select_->Distinct && !grouped;
+    const size_t top = static_cast<size_t>(select_->Top);
+    const bool sorted = !sortColumns_.empty();
+    struct TOutput {
+        std::vector<int32_t> Row;
+        size_t Group;
+        std::vector<TVlxVariant> Keys;
+    };
+    constexpr size_t kNoGroup = static_cast<size_t>(-1);
+    std::vector<TOutput> outputs;
+    std::vector<std::vector<std::vector<int32_t>>> groups;
+    std::map<std::string, size_t> groupOf;
+    if (grouped && select_->GroupBy.empty())
+        groups.emplace_back();
+    plan.First();
+    while (plan.Next() == 1) {
+        if (!grouped && !distinct) {
+            if (select_->Having && !select_->Having->IsTrue())
+                continue;
+            outputs.push_back({CurrentRow(), kNoGroup, SortValues()});
+            if (!sorted && outputs.size() >= top)
+                break;
+            continue;
+        }
+        std::string key;
+        TVlxVariant value;
+        if (grouped) {
+            for (const auto& group : select_->GroupBy) {
+                group->EvaluateValue(value);
+                AppendKey(key, value);
+            }
+        } else {
+            for (const auto& element : select_->Elements) {
+                if (element->Expression) {
+                    element->Expression->EvaluateValue(value);
+                    AppendKey(key, value);
+                } else {
+                    for (int32_t recordNo : CurrentRow())
+                        key += std::to_string(recordNo) + ",";
+                }
+            }
+        }
+        const auto [found, added] = groupOf.emplace(key, groups.size());
+        if (added && !(grouped && select_->GroupBy.empty()))
+            groups.emplace_back();
+        groups[grouped && select_->GroupBy.empty() ? 0 : found->second].push_back(CurrentRow());
+    }
+    plan.Finish();
+    TAggregateVisitor reset(true);
+    TAggregateVisitor update(false);
+    // A group's aggregates over its rows, the accessors on its last row.
+    const auto placeOnGroup = [&](size_t group) {
+        const auto& rows = groups[group];
+        AcceptAll(*select_, reset);
+        for (const auto& row : rows) {
+            PlaceOn(row);
+            AcceptAll(*select_, update);
+        }
+        if (rows.empty())
+            PlaceOn({});
+    };
+    for (size_t group = 0; group < groups.size() && (sorted || outputs.size() < top); ++group) {
+        placeOnGroup(group);
+        if (select_->Having && !select_->Having->IsTrue())
+            continue;
+        outputs.push_back({groups[group].empty() ? std::vector<int32_t>() : groups[group].back(), group,
+                           SortValues()});
+    }
+    if (sorted) {
+        TVlxSolver* solver = session_->GetServices()->Solver();
+        std::stable_sort(outputs.begin(), outputs.end(), [&](const TOutput& a, const TOutput& b) {
+            for (size_t i = 0; i < sortColumns_.size(); ++i) {
+                const bool aNull = VlxVariant::IsNull(a.Keys[i]) || VlxVariant::IsEmpty(a.Keys[i]);
+                const bool bNull = VlxVariant::IsNull(b.Keys[i]) || VlxVariant::IsEmpty(b.Keys[i]);
+                int order = aNull || bNull ? (aNull == bNull ? 0 : aNull ? -1 : 1)
+                                           : solver->CompareVariants(a.Keys[i], b.Keys[i], 1) - 2;
+                if (!sortColumns_[i].Ascending)
+                    order = -order;
+                if (order != 0)
+                    return order < 0;
+            }
+            return false;
+        });
+    }
+    if (outputs.size() > top)
+        outputs.resize(top);
+    for (const TOutput& output : outputs) {
+        if (select_->TopTest) {
+            if (output.Group != kNoGroup)
+                placeOnGroup(output.Group);
+            else
+                PlaceOn(output.Row);
+            if (!select_->TopTest->IsTrue())
+                continue;
+        }
+        TVlxResultSet::TRowBlock block {};
+        for (size_t i = 0; i < output.Row.size() && i < block.size(); ++i)
+            block[i] = output.Row[i];
+        result_->AddRow(block);
     }
 }

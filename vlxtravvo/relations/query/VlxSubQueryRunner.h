@@ -8,7 +8,9 @@
 // reference) and, on each rerun, takes the plan's rows that pass WHERE into
 // a result set: grouped by GROUP BY (one group without it when the select
 // list has an aggregate) or by the select list under DISTINCT, each group
-// tested by HAVING, at most TOP rows.  The sub-query runs again when an
+// tested by HAVING, at most TOP rows: under TOP the rows in the order of
+// the query's ORDER BY, and the test of a rewritten comparison applied to
+// the rows TOP keeps.  The sub-query runs again when an
 // outer value or the records of one of its tables changed.  Without joins,
 // a table that WHERE compares with an outer value or a literal (col = x
 // among its ANDed terms) is read through an index on that column, when one
@@ -40,6 +42,7 @@ class TVlxQueryExecutionPlan;
 class TVlxResultSet;
 class TVlxSqlSelectExpression;
 class TVlxSqlTableReference;
+struct TVlxVariant;
 
 class TVlxSubQueryRunner : public TVlxSqlSubQueryRunner {
 public:
@@ -70,6 +73,9 @@ private:
     bool TablesAreOpen() const;
     std::vector<int32_t> CurrentRow() const;
     void PlaceOn(const std::vector<int32_t>& row);
+    void ResolveSortKeys();
+    std::vector<TVlxVariant> SortValues() const;
+    void RunWithTop();
 
     TVlxSqlQuery& query_;
     TVlxLocalSession* session_ = nullptr;
@@ -77,6 +83,13 @@ private:
     std::unique_ptr<TVlxDbContext> context_;
     std::vector<TTable> tables_;
     std::unique_ptr<TVlxResultSet> result_;
+    // The columns of ORDER BY, read when TOP picks the rows.
+    struct TSortColumn {
+        int32_t RelationNo = 0;
+        int32_t ColumnNo = 0;
+        bool Ascending = true;
+    };
+    std::vector<TSortColumn> sortColumns_;
 
     // The test of a rewritten comparison that narrowed the read of its
     // column's table to the range of the compared value.

@@ -198,6 +198,10 @@ public:
     bool Distinct = false;
     TVlxRelationSet RelationSet {};
     int32_t Top = 0;
+    // The comparison of a rewritten IN, ANY or ALL whose select has TOP: it
+    // tests the rows TOP keeps (in the query's order), not every row, so it
+    // stays out of Where and Having.  Not part of the SQL text.
+    std::unique_ptr<TVlxSearchCondition> TopTest;
 };
 
 // Primitives joined by INTERSECT.

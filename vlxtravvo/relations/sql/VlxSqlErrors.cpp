@@ -44,14 +44,27 @@ EVlxSqlUnexpectedToken::EVlxSqlUnexpectedToken(int32_t row, int32_t column, cons
 {
 }
 
+namespace {
+
+// The argument of an error's message; a message without an argument is its
+// own text, so that no error goes without one.
+std::u16string ErrorText(int32_t code, const std::string& text)
+{
+    if (text.empty() && HasEngineMessage(code) && EngineMessage(code).find("%s") == std::string::npos)
+        return AnsiToWide(EngineMessage(code));
+    return AnsiToWide(text);
+}
+
+} // namespace
+
 void SqlRaiseEngineError(int32_t code, const std::string& text)
 {
-    RaiseEngineError(code, AnsiToWide(text));
+    RaiseEngineError(code, ErrorText(code, text));
 }
 
 void SqlRaiseCommandError(int32_t code, const std::string& text)
 {
-    throw ESqlCommand(code, AnsiToWide(text));
+    throw ESqlCommand(code, ErrorText(code, text));
 }
 
 int16_t SqlRecordSyntaxError(TVlxServices& services, const ESqlParser& error)

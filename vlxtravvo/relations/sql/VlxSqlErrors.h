@@ -8,7 +8,8 @@
 //                           the message's argument)
 //   SqlRaiseEngineError     EVlxEngine with a code and the message's
 //                           argument (8-bit text), the form the session's
-//                           error state keeps
+//                           error state keeps; a message without an
+//                           argument goes with its own text
 //
 // Messages are UTF-8 (the platform's exception text); the argument and the
 // line are Windows-1252 like every 8-bit text of the engine.

@@ -2,7 +2,8 @@
 // PICK and the user aggregates.  Scalar functions compute through the value
 // routines of the interpreter's built-ins, so that SQL and the engine
 // language give the same values; CEILING, FLOOR, LOG and EXP give NULL where
-// the arithmetic fails.
+// the arithmetic fails (CEILING and FLOOR answer 43, as the engine language
+// does, for a whole number beyond 32 bits).
 #include "VlxSqlFunctions.h"
 
 #include <cmath>
@@ -265,11 +266,20 @@ void TSqlStdFunction::EvaluateScalar(TVlxVariant& result)
     auto whole = [&](int64_t value) { VlxVariant::SetInteger(result, false, value); };
     switch (Kind) {
     case sfnCeiling:
-        SetReal(result, std::ceil(real(0)));
+    case sfnFloor: {
+        // The engine language's Ceil and Floor: a whole number of 32 bits,
+        // else 43, so that a filter and the tree agree; a floating-point
+        // fault (an infinite or undefined argument) is null.
+        const double x = real(0);
+        if (!std::isfinite(x)) {
+            VlxVariant::SetNull(result);
+            break;
+        }
+        const double rounded = Kind == sfnCeiling ? CoreSolver().FnCeil(x) : CoreSolver().FnFloor(x);
+        CheckRoutine();
+        SetReal(result, rounded);
         break;
-    case sfnFloor:
-        SetReal(result, std::floor(real(0)));
-        break;
+    }
     case sfnLog: {
         const double x = real(0);
         SetReal(result, x > 0 ? std::log(x) : NAN);
@@ -430,8 +440,8 @@ void TSqlStdFunction::UpdateAggregate()
     case sfnSum:
         if (empty)
             Accumulator = x;
-        else if (Solver->Add(Accumulator, x) < 0)
-            SqlRaiseEngineError(kTypeMismatch, WideToAnsi(Solver->ErrorText));
+        else if (const int16_t answer = Solver->Add(Accumulator, x); answer < 0)
+            SqlRaiseEngineError(-answer, answer == -kTypeMismatch ? WideToAnsi(Solver->ErrorText) : std::string());
         break;
     case sfnCount:
         VlxVariant::SetInteger(Accumulator, false, Accumulator.Int + 1);

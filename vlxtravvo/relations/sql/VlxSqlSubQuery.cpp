@@ -126,7 +126,8 @@ void TVlxSqlSubQueryComparison::RenameTable(const std::string& oldName, const st
 // x op ALL (SELECT e ... WHERE w) becomes NOT EXISTS (SELECT e ... WHERE e
 // op' x AND w), with op' the mirrored and negated op; ANY and SOME keep
 // EXISTS with the mirrored op; IN compares with "=".  The test e op' x is a
-// TVlxSqlQuantifiedTest.
+// TVlxSqlQuantifiedTest.  Under TOP the test goes to the select's TopTest,
+// which the runner applies to the rows TOP keeps.
 void TVlxSqlSubQueryComparison::RewriteToExists()
 {
     const std::string text = WideToAnsi(GetSqlText());
@@ -148,8 +149,15 @@ void TVlxSqlSubQueryComparison::RewriteToExists()
     comparison->Left->CopyFrom(*select->Elements[0]->Expression);
     comparison->Operator = code;
     comparison->Right.TakeOver(Left);
-    const bool grouped = select->HasGrouping() || select->Distinct;
     auto term = std::make_unique<TVlxBooleanTerm>(std::move(comparison));
+    if (select->Top > 0) {
+        // TOP keeps its rows first; the comparison tests those.
+        select->TopTest = std::make_unique<TVlxSearchCondition>(std::move(term));
+        Operator = scoExists;
+        LinkTest();
+        return;
+    }
+    const bool grouped = select->HasGrouping() || select->Distinct;
     std::unique_ptr<TVlxSearchCondition> old = grouped ? select->TakeHaving() : select->TakeWhere();
     if (old) {
         auto nested = std::make_unique<TVlxBooleanFactor>();
@@ -169,7 +177,8 @@ void TVlxSqlSubQueryComparison::LinkTest()
 {
     TVlxSqlSelectExpression* select = FirstSelect(SubQuery.get());
     for (TVlxSearchCondition* condition : {select ? select->Where.get() : nullptr,
-                                           select ? select->Having.get() : nullptr}) {
+                                           select ? select->Having.get() : nullptr,
+                                           select ? select->TopTest.get() : nullptr}) {
         auto* test = condition && condition->FirstTerm
             ? dynamic_cast<TVlxSqlQuantifiedTest*>(condition->FirstTerm->Factor.get())
             : nullptr;

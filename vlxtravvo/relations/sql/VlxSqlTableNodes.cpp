@@ -399,6 +399,7 @@ std::unique_ptr<TVlxSqlTablePrimitive> TVlxSqlSelectExpression::Clone() const
     copy->Distinct = Distinct;
     copy->RelationSet = RelationSet;
     copy->Top = Top;
+    copy->TopTest = CloneOf(TopTest);
     return copy;
 }
 
@@ -408,6 +409,8 @@ void TVlxSqlSelectExpression::Simplify()
         Where->Simplify();
     if (Having)
         Having->Simplify();
+    if (TopTest)
+        TopTest->Simplify();
 }
 
 void TVlxSqlSelectExpression::Accept(TVlxSyntaxNodeVisitor& visitor)
@@ -419,6 +422,8 @@ void TVlxSqlSelectExpression::Accept(TVlxSyntaxNodeVisitor& visitor)
         Where->Accept(visitor);
     if (Having)
         Having->Accept(visitor);
+    if (TopTest)
+        TopTest->Accept(visitor);
 }
 
 void TVlxSqlSelectExpression::Prepare(const TSqlBinding& binding)
@@ -438,6 +443,8 @@ void TVlxSqlSelectExpression::Bind(const TSqlBinding& binding)
         Where->Bind(binding);
     if (Having)
         Having->Bind(binding);
+    if (TopTest)
+        TopTest->Bind(binding);
 }
 
 void TVlxSqlSelectExpression::ResolveAliases()
@@ -465,6 +472,8 @@ void TVlxSqlSelectExpression::ResolveAliases()
         }
         if (Having)
             Having->RenameTable(alias, table);
+        if (TopTest)
+            TopTest->RenameTable(alias, table);
     }
 }
 

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ constexpr int32_t kInvalidCondition = 7; // "The search-condition is invalid: %s
 constexpr int32_t kNoPermission = 34;
 constexpr int32_t kCanceled = 114;
 constexpr int32_t kExternalTable = 153; // "External table error: %s"
+constexpr int32_t kUnknownError = 52;    // "Unknown error: %s"
+constexpr int32_t kNotEnoughMemory = 99;
 
 // Rows between two flushes of the external table.
 constexpr int32_t kFlushRows = 100;
@@ -598,7 +601,7 @@ private:
             }
             if (passes) {
                 services_.ClearError();
-                if (!Apply())
+                if (!ApplyGuarded())
                     return DescribeRow();
             } else {
                 ReleaseNewId();
@@ -682,14 +685,37 @@ private:
             lastText_ = *last;
     }
 
+    // Apply, with a failure that escapes as an exception (an evaluation of
+    // a calculated column) recorded as the row's: it is no fault of the
+    // file being read.
+    bool ApplyGuarded()
+    {
+        try {
+            return Apply();
+        } catch (const EVlxEngine& e) {
+            VlxTable::RecordEngineError(&services_, e);
+        } catch (const std::bad_alloc&) {
+            services_.SetError(kNotEnoughMemory, std::string());
+        } catch (const std::exception& e) {
+            services_.SetError(kUnknownError, std::string(e.what()));
+        }
+        ++errors_;
+        ReleaseNewId();
+        return false;
+    }
+
     // The failure of the current row with where it happened: the row of the
-    // file (counted from 1), and for a value the field and its text. False.
+    // file (counted from 1), and for a value the field and its text, or the
+    // calculated column whose evaluation failed. False.
     bool DescribeRow()
     {
         std::string where = "row " + std::to_string(rowNo_);
         if (failedColumn_ > 0)
             where += ", field " + AnsiToUtf8(relation_->GetColumnName(failedColumn_)) + ", text \""
                 + AnsiToUtf8(lastText_) + "\"";
+        else if (const int32_t calculated = engineTable_ ? engineTable_->FailedCalculatedColumn() : 0;
+                 calculated > 0)
+            where += ", calculated field " + AnsiToUtf8(relation_->GetColumnName(calculated));
         const std::string reason = services_.GetErrorMessage();
         services_.SetError(kExternalTable, where + ": " + reason);
         return false;

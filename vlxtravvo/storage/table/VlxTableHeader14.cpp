@@ -20,6 +20,17 @@ constexpr size_t kEnumValueChars = 20;
 constexpr size_t kOldDefaultChars = 255;
 constexpr size_t kNameChars = 40;
 constexpr size_t kAnyLength = 0xFFFF;
+// "The expression too long or contains too many nested levels"
+constexpr int32_t kExpressionTooLong = 60;
+
+// A default or check text: one too long for its 16-bit length is refused
+// as too long, never cut.
+void WriteExpression(TVlxHeaderWriter& writer, const std::u16string& text)
+{
+    if (text.size() > kAnyLength)
+        RaiseEngineMessage(kExpressionTooLong);
+    writer.WriteWide16(text);
+}
 
 std::u16string FileText(const std::string& fileName)
 {
@@ -97,7 +108,7 @@ void WriteDefaults(TVlxHeaderWriter& writer, const TTableDefinition& columns, in
         if (columns[i].DefaultText.empty())
             continue;
         writer.WriteWord(static_cast<uint16_t>(i + 1));
-        writer.WriteWide16(columns[i].DefaultText);
+        WriteExpression(writer, columns[i].DefaultText);
     }
 }
 
@@ -135,7 +146,7 @@ void WriteKeysAndConstraints(TVlxHeaderWriter& writer, const TVlxTableHeaderData
     writer.WriteWord(static_cast<uint16_t>(data.Constraints.size()));
     for (const auto& constraint : data.Constraints) {
         writer.WriteString8(constraint.Name);
-        writer.WriteWide16(constraint.Expression);
+        WriteExpression(writer, constraint.Expression);
     }
     const int32_t foreignCount = data.ForeignKeys ? data.ForeignKeys->GetCount() : 0;
     writer.WriteWord(static_cast<uint16_t>(foreignCount));

@@ -15,6 +15,8 @@ namespace {
 
 constexpr size_t kNameChars = 40;
 constexpr size_t kMaxWide16 = 0xFFFF;
+// "The expression too long or contains too many nested levels"
+constexpr int32_t kExpressionTooLong = 60;
 // The smallest column record: type, name count, flags, width, default count.
 constexpr size_t kMinColumnRecord = 1 + 2 + 4 + 2 + 2;
 constexpr size_t kMinCandidateKey = 1 + 2 + 2;
@@ -55,6 +57,15 @@ void PutWide(TVlxHeaderWriter& writer, const std::u16string& text)
 {
     if (text.size() > kMaxWide16)
         CreationFailed();
+    writer.WriteWide16(text);
+}
+
+// The text of a calculated column or of a check: one too long for its
+// 16-bit length is refused as too long.
+void PutExpression(TVlxHeaderWriter& writer, const std::u16string& text)
+{
+    if (text.size() > kMaxWide16)
+        RaiseEngineMessage(kExpressionTooLong);
     writer.WriteWide16(text);
 }
 
@@ -106,7 +117,7 @@ void WriteColumn(TVlxHeaderWriter& writer, const TColumnDefinition& column)
     PutWide(writer, AnsiToWide(column.Name));
     writer.WriteInteger(static_cast<int32_t>(column.Flags));
     writer.WriteWord(static_cast<uint16_t>(column.Type == ftRelation ? 0 : column.Width + 1));
-    PutWide(writer, column.DefaultText);
+    PutExpression(writer, column.DefaultText);
     switch (column.Type) {
     case ftString:
     case ftWideString:
@@ -426,7 +437,7 @@ std::string BuildDefinitions5(const TVlxTableHeaderData& data, const std::u16str
     PutCount(writer, data.Constraints.size());
     for (const auto& constraint : data.Constraints) {
         PutWide(writer, AnsiToWide(constraint.Name));
-        PutWide(writer, constraint.Expression);
+        PutExpression(writer, constraint.Expression);
         PutWide(writer, constraint.Text2);
     }
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "VlxSolver.h"
 #include "VlxVariant.h"
@@ -362,9 +363,12 @@ protected:
     // the length of the operand it skips, the cursor moved past it; -1
     // when the operand has none.
     int32_t ReadSkipMarker();
-    // Writes the marker after the operator at the position for the operand
-    // that began at start and ends at the cursor (the cursor moves along).
-    void InsertSkipMarker(int32_t operatorAt, int32_t start);
+    // Notes the marker after the operator at the position for the operand
+    // that began at start and ends at the cursor, markersBefore being the
+    // number of markers noted before the operand was evaluated; the noted
+    // markers go into the code when the condition is done.
+    void InsertSkipMarker(int32_t operatorAt, int32_t start, size_t markersBefore);
+    void WritePendingMarkers();
     // Narrows the current relation's accessor to the keys a comparison of
     // an index column allows (VlxSolverRanges.cpp).
     void NarrowRange(uint8_t op, int32_t column, const TVlxVariant& right, const TVlxVariant& upper);
@@ -387,6 +391,13 @@ protected:
     // evaluated inside a comparison leave it alone.
     std::string condCode_;
     int32_t condPosition_ = 1;
+    // The skip markers noted while the condition is evaluated: the position
+    // of their operator and the length of the operand they skip.
+    struct TSkipMarker {
+        int32_t OperatorAt;
+        int32_t Length;
+    };
+    std::vector<TSkipMarker> pendingMarkers_;
     uint8_t condMode_ = emTrial;
     uint16_t condBaseLevel_ = 0;
     bool rangeColumnKnown_ = false;

@@ -149,6 +149,8 @@ bool TVlxCoreSolver::EvaluateCondition(int32_t relationNo, std::string& code, ui
     std::u16string savedText = std::move(ErrorText);
     const uint8_t savedFlag = ConditionFlag;
 
+    std::vector<TSkipMarker> savedMarkers = std::move(pendingMarkers_);
+    pendingMarkers_.clear();
     condCode_ = code;
     condPosition_ = 1;
     condMode_ = mode;
@@ -186,9 +188,11 @@ bool TVlxCoreSolver::EvaluateCondition(int32_t relationNo, std::string& code, ui
         if (TVlxCoder* coder = services_.Coder())
             coder->ReportRuntimeError(error_, ErrorText, false, condPosition_, 1, condCode_, 0);
     }
-    code = condCode_;
+    WritePendingMarkers();
+    code = std::move(condCode_);
 
     condCode_ = std::move(savedCode);
+    pendingMarkers_ = std::move(savedMarkers);
     condPosition_ = savedPosition;
     condMode_ = savedCondMode;
     condBaseLevel_ = savedBase;
@@ -282,15 +286,39 @@ int32_t TVlxCoreSolver::ReadSkipMarker()
     return length;
 }
 
-void TVlxCoreSolver::InsertSkipMarker(int32_t operatorAt, int32_t start)
+void TVlxCoreSolver::InsertSkipMarker(int32_t operatorAt, int32_t start, size_t markersBefore)
 {
-    const int32_t length = condPosition_ - start;
+    // The operand's length in the code as it will be written: with the
+    // markers that its own operators get.
+    const int64_t length = int64_t(condPosition_) - start + 3 * int64_t(pendingMarkers_.size() - markersBefore);
     if (length > kMaxWordLength)
         return;
-    const char marker[3]
-        = {static_cast<char>(bcSkip), static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
-    condCode_.insert(static_cast<size_t>(operatorAt), marker, 3);
-    condPosition_ += 3;
+    pendingMarkers_.push_back({operatorAt, static_cast<int32_t>(length)});
+}
+
+// The markers go into the code in one pass once the evaluation is done: an
+// insertion per operator as it was evaluated would move the rest of the
+// code each time, which makes a long chain quadratic.
+void TVlxCoreSolver::WritePendingMarkers()
+{
+    if (pendingMarkers_.empty())
+        return;
+    std::sort(pendingMarkers_.begin(), pendingMarkers_.end(),
+              [](const TSkipMarker& a, const TSkipMarker& b) { return a.OperatorAt < b.OperatorAt; });
+    std::string marked;
+    marked.reserve(condCode_.size() + 3 * pendingMarkers_.size());
+    size_t from = 0;
+    for (const TSkipMarker& marker : pendingMarkers_) {
+        const size_t at = static_cast<size_t>(marker.OperatorAt);
+        marked.append(condCode_, from, at - from);
+        marked += static_cast<char>(bcSkip);
+        marked += static_cast<char>(marker.Length & 0xFF);
+        marked += static_cast<char>(marker.Length >> 8);
+        from = at;
+    }
+    marked.append(condCode_, from, std::string::npos);
+    condCode_ = std::move(marked);
+    pendingMarkers_.clear();
 }
 
 TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionOr(int32_t depth)
@@ -314,6 +342,7 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionOr(int32_t depth)
             continue;
         }
         const int32_t start = condPosition_;
+        const size_t markersBefore = pendingMarkers_.size();
         const TCondResult right = ConditionAnd(depth);
         if (!Ok())
             return right;
@@ -321,7 +350,7 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionOr(int32_t depth)
         result.FalseLevel = std::max(result.FalseLevel, right.FalseLevel);
         result.TrueLevel = std::min(result.TrueLevel, right.TrueLevel);
         if (marked < 0)
-            InsertSkipMarker(operatorAt, start);
+            InsertSkipMarker(operatorAt, start, markersBefore);
     }
     return result;
 }
@@ -340,6 +369,7 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionAnd(int32_t depth)
             continue;
         }
         const int32_t start = condPosition_;
+        const size_t markersBefore = pendingMarkers_.size();
         const TCondResult right = ConditionNot(depth);
         if (!Ok())
             return right;
@@ -347,7 +377,7 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::ConditionAnd(int32_t depth)
         result.FalseLevel = std::min(result.FalseLevel, right.FalseLevel);
         result.TrueLevel = std::max(result.TrueLevel, right.TrueLevel);
         if (marked < 0)
-            InsertSkipMarker(operatorAt, start);
+            InsertSkipMarker(operatorAt, start, markersBefore);
     }
     return result;
 }
@@ -403,8 +433,10 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
         int32_t position = condPosition_;
         const uint8_t flag = ConditionFlag;
         ConditionFlag = 0;
+        // The condition's code is lent to the evaluation, never copied: a
+        // copy per operand makes a long condition quadratic.
         const int16_t answer
-            = static_cast<int16_t>(Evaluate(0, condCode_, level, value, condMode_, position));
+            = static_cast<int16_t>(EvaluateLent(0, condCode_, level, value, condMode_, position));
         ConditionFlag = flag;
         condPosition_ = position;
         operandLevel = std::max(operandLevel, level);

@@ -34,7 +34,7 @@
 namespace {
 
 // Texts that built-ins make may not grow beyond this.
-constexpr size_t kMaxGeneratedText = 16 * 1024 * 1024 / sizeof(char16_t);
+constexpr size_t kMaxGeneratedText = TVlxSolver::kMaxTextValue;
 
 bool FitsInt64(double x)
 {

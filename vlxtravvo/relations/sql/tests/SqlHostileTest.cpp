@@ -140,6 +140,34 @@ protected:
         return Selected(truths);
     }
 
+    // An engine-language condition compiled for Items and run on every row
+    // twice (the second run takes the skip markers the first one wrote).
+    TOutcome Language(const std::string& text)
+    {
+        std::string code;
+        const int16_t compiled = Compile(W(text), code, static_cast<int16_t>(Items));
+        if (compiled < 0)
+            return Error(-compiled);
+        TOutcome outcome;
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<uint8_t> truths;
+            for (int32_t record = 1; record <= 12; ++record) {
+                EXPECT_EQ(ItemAccessor().SetRecordNo(record), 0);
+                uint16_t level = 0;
+                int16_t error = 0;
+                const bool passes = Solver().EvaluateCondition(Items, code, level, error, emRun);
+                if (error != 0)
+                    return Error(error);
+                truths.push_back(passes ? sqlTrue : sqlFalse);
+            }
+            const TOutcome selected = Selected(truths);
+            if (pass == 1 && !(selected == outcome))
+                ADD_FAILURE() << text.substr(0, 80) << ": the second run selects " << selected;
+            outcome = selected;
+        }
+        return outcome;
+    }
+
     static TOutcome Selected(const std::vector<uint8_t>& truths)
     {
         std::vector<int32_t> ids;
@@ -240,6 +268,25 @@ TEST_F(SqlHostileTest, ClearErrorsOrTheRightRowsOnBothPaths)
         {"CAST of a NULL is NULL", [] { return "CAST(qty AS VARCHAR(10)) IS NULL"; }, Rows({3, 6}),
          Rows({3, 6})},
         {"Str of a NULL is NULL", [] { return "Str(qty) IS NOT NULL AND qty > 50"; }, Rows({8}), Rows({8})},
+        // Texts that grow past the bound of a value: too long (99) on both
+        // paths, before the memory is spent.
+        {"concatenations of 16 MB texts",
+         [] { return Repeat("FillStr('a', 'a', 8000000)", 200, " || ") + " = name"; }, Error(99), Error(99)},
+        {"+ on 16 MB texts", [] { return "FillStr('a', 'a', 8000000) + FillStr('b', 'b', 8000000) = name"; },
+         Error(99), Error(99)},
+        {"a doubled text past the bound",
+         [] { return "NTimes(FillStr('a', 'a', 5000000), 2) = name"; }, Error(99), Error(99)},
+        {"texts within the bound", [] { return "CHAR_LENGTH(FillStr('a', 'a', 4000000) || name) = 4000003"; },
+         Rows({9, 10}), Rows({9, 10})},
+        // Values both paths read alike.
+        {"CAST of a number with blanks on both sides", [] { return "CAST(' 12 ' AS INTEGER) = qty + 7"; },
+         Rows(kQty5), Rows(kQty5)},
+        {"CAST of a real with blanks on both sides", [] { return "CAST('  2.5  ' AS FLOAT) * 2 = qty"; },
+         Rows(kQty5), Rows(kQty5)},
+        {"FLOOR beyond 32 bits", [] { return "FLOOR(-1e300) < Round(price, 2147483647)"; }, Error(43),
+         Error(43)},
+        {"CEILING beyond 32 bits", [] { return "CEILING(qty * 1000000000) > 0"; }, Error(43), Error(43)},
+        {"FLOOR within 32 bits", [] { return "FLOOR(price) = 7"; }, Rows({3, 7}), Rows({3, 7})},
         // Refusals that say what they refuse.
         {"a bad ESCAPE", [] { return "name LIKE 'a' ESCAPE 'xy'"; }, Error(25), Error(25)},
         {"a sub-query in a filter", [] { return "EXISTS (SELECT qty FROM Items)"; }, Error(117), Error(82)},
@@ -250,6 +297,30 @@ TEST_F(SqlHostileTest, ClearErrorsOrTheRightRowsOnBothPaths)
         EXPECT_EQ(Tree(text), c.Tree) << c.Name;
         EXPECT_EQ(Filter(text), c.Filter) << c.Name;
     }
+}
+
+// Long chains and texts that grow in the engine language itself: the
+// chains give the right rows in a time linear in their length (a copy of the
+// code per operand, or an insertion into it per operator, made them
+// quadratic: bench/conditions measures them), a text that grows past the
+// bound of a value is refused as too long (99).
+TEST_F(SqlHostileTest, EngineLanguageChainsAndTexts)
+{
+    // The engine language holds a NULL unequal to 5.
+    const std::vector<int32_t> kNotQty5 {2, 3, 4, 5, 6, 7, 8, 10, 11, 12};
+    const std::pair<std::string, TOutcome> cases[] = {
+        {Repeat("qty = 5", 5000, " OR "), Rows(kQty5)},
+        {"qty = 7 OR " + Repeat("qty = 5", 5000, " OR "), Rows({1, 7, 9})},
+        {Repeat("qty = 5", 5000, " AND "), Rows(kQty5)},
+        {Repeat("qty <> 5", 5000, " AND "), Rows(kNotQty5)},
+        {"(" + Repeat("qty = 5 AND id > 0", 2000, ") OR (") + ")", Rows(kQty5)},
+        {"FillStr('a', 'a', 8000000) + FillStr('b', 'b', 8000000) = name", Error(99)},
+        {"NTimes(FillStr('a', 'a', 5000000), 2) = name", Error(99)},
+        {"Length(FillStr('a', 'a', 4000000) + name) = 4000003", Rows({9, 10})},
+        {"(' 12 ' as Integer) = qty + 7", Rows(kQty5)},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Language(text), expected) << text.substr(0, 80);
 }
 
 // Where the parser stops: the token that goes one level deeper, and a

@@ -7,6 +7,7 @@
 
 #include "SysUnicode.h"
 #include "VlxAccessor.h"
+#include "VlxColumnDefs.h"
 #include "VlxCursor.h"
 #include "VlxExtTable.h"
 #include "VlxLocalSession.h"
@@ -660,6 +661,32 @@ TEST_F(Transfer, ImportFilterSeesTheNewRecord)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].substr(0, 4), "B|5|");
     EXPECT_EQ(records[1].substr(0, 4), "D|9|");
+}
+
+// A calculated column whose evaluation fails for a row: the failure is the
+// row's and the column's, not the file's.
+TEST_F(Transfer, AFailingCalculationNamesTheRowAndTheColumn)
+{
+    const TVlxTableDescriptor descriptor = Descriptor("Calc");
+    std::vector<TVlxFieldSpec> columns {Column("Name", ftString, 20), Column("Qty", ftLongInt),
+                                        Column("Big", ftInt64)};
+    VlxEngRecords::SetText(columns[2].Calculation, "Qty * 9223372036854775807");
+    columns[2].Flags = cdfCalculated;
+    ASSERT_EQ(VlxEng::CreateTable(session, &descriptor, u"", static_cast<int32_t>(columns.size()),
+                                  columns.data(), 0, nullptr, 0, nullptr, 0, nullptr),
+              0)
+        << LastError(session);
+    const int16_t calc = OpenCursorOn("Calc");
+    const std::string path = folder + "/out.txt";
+    WriteFile(path, "Name,Qty\r\nA,1\r\nB,2\r\nC,1\r\n");
+    int32_t errors = 0;
+    EXPECT_EQ(ImportText(calc, path, tbmAppend, errors, false, "", Identity(2)), -205);
+    EXPECT_EQ(errors, 1);
+    const std::string message = LastError(session);
+    EXPECT_NE(message.find("row 2, calculated field Big: "), std::string::npos) << message;
+    EXPECT_NE(message.find("outside the allowed range"), std::string::npos) << message;
+    EXPECT_EQ(message.find("out.txt"), std::string::npos) << message;
+    EXPECT_EQ(Records(calc), (std::vector<std::string> {"A|1|9223372036854775807"}));
 }
 
 // An external table whose rows fail to read after the second one.

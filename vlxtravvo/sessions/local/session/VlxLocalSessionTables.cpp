@@ -25,6 +25,11 @@ namespace {
 
 // The message of a table file whose header cannot be read.
 constexpr int32_t kUnreadableHeader = 134;
+// "The expression too long or contains too many nested levels"
+constexpr int32_t kExpressionTooLong = 60;
+// Texts the table's header keeps with a 16-bit length (a check's text may
+// take a leading "@" there).
+constexpr size_t kMaxStoredText = 0xFFFF;
 
 std::string BaseName(const std::string& fileName)
 {
@@ -190,6 +195,11 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
         if (condition == nullptr) {
             // No language serves the condition's text.
             result = Fail(187, check->Name());
+            break;
+        }
+        // The table's header keeps a check's text with a 16-bit length.
+        if (condition->GetText().size() >= kMaxStoredText) {
+            result = Fail(kExpressionTooLong, check->Name());
             break;
         }
         try {

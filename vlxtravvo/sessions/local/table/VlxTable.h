@@ -422,6 +422,9 @@ public:
                          TVlxBlobDataList& pending) override;
     int32_t DeleteRecord(uint8_t* record, int32_t recordNo) override;
     int32_t CalculateColumns(uint8_t* record, int32_t kindsMask) override;
+    // The calculated column whose evaluation failed the last
+    // CalculateColumns, 0 when none did.
+    int32_t FailedCalculatedColumn() const { return failedCalculatedColumn_; }
     int32_t GetNextAutoInc() override;
     int32_t WriteMemo(uint8_t* record, int32_t column, const std::string& text) override;
     int32_t WriteBlob(uint8_t* record, int32_t column, const std::string& data) override;
@@ -583,6 +586,7 @@ private:
     int32_t runCount_ = 0;
     uint64_t runStamp_ = 0;
     int32_t lastReadNo_ = 0;
+    int32_t failedCalculatedColumn_ = 0;
     std::atomic<bool> idleArmed_ {false};
     std::atomic<uint32_t> lastReleaseTick_ {0};
     int16_t pendingFlushError_ = 0;

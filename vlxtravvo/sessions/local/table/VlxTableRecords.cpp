@@ -22,8 +22,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
+
+constexpr int32_t kUnknownError = 52;
+constexpr int32_t kNotEnoughMemory = 99;
 
 bool IsValueType(int32_t type)
 {
@@ -875,6 +879,7 @@ int32_t TVlxTable::EmptyTable()
 
 int32_t TVlxTable::CalculateColumns(uint8_t* record, int32_t kindsMask)
 {
+    failedCalculatedColumn_ = 0;
     if (!HasCalculatedKinds(kindsMask))
         return 0;
     TVlxServices* services = GetServices();
@@ -912,6 +917,7 @@ int32_t TVlxTable::CalculateColumns(uint8_t* record, int32_t kindsMask)
                     continue;
                 const TVlxColumnDef* definition = GetColumnDef(column);
                 TVlxVariant value;
+                failedCalculatedColumn_ = column;
                 definition->GetCalculation()->CalculateRecord(relationNo, record, value);
                 if (VlxVariant::IsNull(value) && !definition->AcceptsNull())
                     RaiseEngineError(47, AnsiToWide(definition->GetName()));
@@ -926,6 +932,7 @@ int32_t TVlxTable::CalculateColumns(uint8_t* record, int32_t kindsMask)
                 GetFieldAsText(record, column, now);
                 GetFieldAsText(work.data(), column, before);
                 changed = changed || now != before;
+                failedCalculatedColumn_ = 0;
             }
             if (!changed)
                 break;
@@ -933,6 +940,10 @@ int32_t TVlxTable::CalculateColumns(uint8_t* record, int32_t kindsMask)
         }
     } catch (const EVlxEngine& e) {
         result = VlxTable::RecordEngineError(services, e);
+    } catch (const std::bad_alloc&) {
+        result = VlxTable::RecordEngineError(services, EVlxEngine(kNotEnoughMemory, std::u16string()));
+    } catch (const std::exception& e) {
+        result = VlxTable::RecordEngineError(services, EVlxEngine(kUnknownError, AnsiToWide(e.what())));
     }
     if (locked)
         session_->EndReadRelations(reading);

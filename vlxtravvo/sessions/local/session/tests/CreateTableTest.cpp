@@ -243,6 +243,23 @@ TEST_F(CreateTable, CheckConstraintsArePreparedBeforeAnythingIsWritten)
     EXPECT_EQ(table->GetCheck(0)->GetCondition()->GetPreparedRelationNo(), table->GetRelationNo());
 }
 
+// A check whose text does not fit the header's 16-bit length is refused as
+// too long, before anything is written.
+TEST_F(CreateTable, ACheckTooLongForTheHeaderIsRefusedAsTooLong)
+{
+    ConditionFactory factory;
+    TVlxServices* services = session->GetServices();
+    std::u16string text = u"Qty > 0";
+    while (text.size() < 70000)
+        text += u" AND Qty > 0";
+    TVlxNamedDefs checks;
+    checks.Add(new TVlxCheckDef("Long", TVlxCondition::CreateCondition(services, text, 5)));
+    EXPECT_EQ(Create(u"Items", ItemColumns(), 5, nullptr, &checks), -60);
+    EXPECT_EQ(Message(session), "The expression too long or contains too many nested levels");
+    EXPECT_FALSE(Exists(folder + "/Items.dat"));
+    EXPECT_EQ(session->GetHighestRelationNo(), 0);
+}
+
 TEST_F(CreateTable, IndexSlotsOnReopen)
 {
     TVlxNamedDefs parentKeys;
