@@ -15,7 +15,9 @@
 //
 // The shapes: an OR chain and an AND chain that no record cuts short (each
 // record runs every term), a CASE of N WHENs, a sub-query of N SELECTs
-// joined by UNION, and an IN list of 10 N values. A path that refuses a text
+// joined by UNION, and an IN list of 10 N values (sqlite3 takes a CASE of at
+// most 10,000 WHENs here: its statement compiler is quadratic in them). A
+// path that refuses a text
 // (too long, too deep, not supported) prints the time to its refusal and
 // the error. Linear growth shows as a time ratio near the size ratio.
 //
@@ -76,6 +78,9 @@ struct TShape {
     const char* Name;
     std::function<std::string(size_t)> Sql;
     std::function<std::string(size_t)> Language;
+    // sqlite3 runs the shape up to this size (its statement compiler
+    // compares each WHEN with those before it).
+    size_t SqliteLimit = 0;
 };
 
 std::string Chain(size_t n, const char* op, const char* comparison)
@@ -98,7 +103,7 @@ const TShape kShapes[] = {
              text += " WHEN qty = -" + std::to_string(i) + " THEN " + std::to_string(i);
          return text + " ELSE 0 END = 0";
      },
-     nullptr},
+     nullptr, 10000},
     {"UNION chain",
      [](size_t n) {
          std::string text = "qty IN (";
@@ -319,6 +324,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool sqliteFirst = TakeSqliteFirst(argc, argv);
     const int32_t records = argc > 1 ? std::atoi(argv[1]) : 1000;
     std::vector<size_t> sizes;
@@ -340,13 +346,16 @@ int main(int argc, char** argv)
         for (size_t n : sizes) {
             const std::string sql = shape.Sql(n);
             std::printf("%s, %zu terms (%zu characters)\n", shape.Name, n, sql.size());
-            if (sqliteFirst)
+            const bool withSqlite = shape.SqliteLimit == 0 || n <= shape.SqliteLimit;
+            if (!withSqlite)
+                std::printf("  sqlite3  not run above %zu terms\n", shape.SqliteLimit);
+            if (sqliteFirst && withSqlite)
                 sqlite.Run(sql);
             if (shape.Language)
                 engine.RunLanguage("language", Wide(shape.Language(n)), Clock::now());
             engine.RunFilter(sql);
             engine.RunTree(sql);
-            if (!sqliteFirst)
+            if (!sqliteFirst && withSqlite)
                 sqlite.Run(sql);
         }
     }

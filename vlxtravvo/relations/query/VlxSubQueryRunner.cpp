@@ -398,6 +398,31 @@ void TVlxSubQueryRunner::PlaceOn(const std::vector<int32_t>& row)
     }
 }
 
+// The key of the current row's group: its GROUP BY values, or under
+// DISTINCT its select list's.
+std::string TVlxSubQueryRunner::GroupKey(bool grouped) const
+{
+    std::string key;
+    TVlxVariant value;
+    if (grouped) {
+        for (const auto& group : select_->GroupBy) {
+            group->EvaluateValue(value);
+            AppendKey(key, value);
+        }
+        return key;
+    }
+    for (const auto& element : select_->Elements) {
+        if (element->Expression) {
+            element->Expression->EvaluateValue(value);
+            AppendKey(key, value);
+        } else {
+            for (int32_t recordNo : CurrentRow())
+                key += std::to_string(recordNo) + ",";
+        }
+    }
+    return key;
+}
+
 void TVlxSubQueryRunner::Rerun()
 {
     if (!TablesAreOpen())
@@ -435,24 +460,7 @@ void TVlxSubQueryRunner::Rerun()
                 break;
             continue;
         }
-        std::string key;
-        TVlxVariant value;
-        if (grouped) {
-            for (const auto& group : select_->GroupBy) {
-                group->EvaluateValue(value);
-                AppendKey(key, value);
-            }
-        } else {
-            for (const auto& element : select_->Elements) {
-                if (element->Expression) {
-                    element->Expression->EvaluateValue(value);
-                    AppendKey(key, value);
-                } else {
-                    for (int32_t recordNo : CurrentRow())
-                        key += std::to_string(recordNo) + ",";
-                }
-            }
-        }
+        const std::string key = GroupKey(grouped);
         if (select_->GroupBy.empty() && grouped) {
             groups.front().push_back(CurrentRow());
             continue;
@@ -583,24 +591,7 @@ void TVlxSubQueryRunner::RunWithTop()
                 break;
             continue;
         }
-        std::string key;
-        TVlxVariant value;
-        if (grouped) {
-            for (const auto& group : select_->GroupBy) {
-                group->EvaluateValue(value);
-                AppendKey(key, value);
-            }
-        } else {
-            for (const auto& element : select_->Elements) {
-                if (element->Expression) {
-                    element->Expression->EvaluateValue(value);
-                    AppendKey(key, value);
-                } else {
-                    for (int32_t recordNo : CurrentRow())
-                        key += std::to_string(recordNo) + ",";
-                }
-            }
-        }
+        const std::string key = GroupKey(grouped);
         const auto [found, added] = groupOf.emplace(key, groups.size());
         if (added && !(grouped && select_->GroupBy.empty()))
             groups.emplace_back();

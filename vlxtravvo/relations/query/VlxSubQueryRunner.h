@@ -33,6 +33,7 @@
 #include "VlxSqlCommand.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class TVlxAccessor;
@@ -73,6 +74,7 @@ private:
     bool TablesAreOpen() const;
     std::vector<int32_t> CurrentRow() const;
     void PlaceOn(const std::vector<int32_t>& row);
+    std::string GroupKey(bool grouped) const;
     void ResolveSortKeys();
     std::vector<TVlxVariant> SortValues() const;
     void RunWithTop();

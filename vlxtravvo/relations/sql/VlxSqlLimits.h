@@ -22,6 +22,11 @@
 // more branches than the engine language's compiler nests runs
 // (TVlxCoreCoder::kMaxNestedRuns) is refused with 60 before it is written.
 //
+// Values: a text that a condition builds (concatenation with || or +, the
+// built-ins that repeat or pad) grows to at most TVlxSolver::kMaxTextValue
+// characters and is refused with 99 beyond, on the tree as in the engine
+// language that a filter runs, since both compute through the solver.
+//
 // At the limit every walk of the deepest tree stays well inside 1 MB of
 // stack, also under the address sanitizer (tested).
 #pragma once

@@ -20,9 +20,10 @@ constexpr int32_t kOperatorNotAllowed = 42;
 constexpr int32_t kOutOfRange = 43;
 constexpr int32_t kNoValue = 161;
 
+// An overflow has no argument: the solver's error text is another error's.
 [[noreturn]] void RaiseSolverError(TVlxSolver& solver, int16_t answer, bool withText)
 {
-    SqlRaiseEngineError(-answer, withText ? WideToAnsi(solver.ErrorText) : std::string());
+    SqlRaiseEngineError(-answer, withText && answer != -kOutOfRange ? WideToAnsi(solver.ErrorText) : std::string());
 }
 
 } // namespace

@@ -422,6 +422,52 @@ TEST_F(SqlFunctionTest, AggregateState)
     }
 }
 
+// A sum past the 64-bit range is the overflow error, and every error of the
+// tree carries a message text.
+TEST_F(SqlFunctionTest, SumOverflowAndErrorTexts)
+{
+    std::vector<std::unique_ptr<TVlxColumnDef>> columns;
+    columns.push_back(std::make_unique<TVlxColumnDef>("v", cdfNullIndicator, ctLongInt));
+    const int32_t values = AddTable("Vals", std::move(columns));
+    TVlxMemoryRelation& table = Table(values);
+    for (const char* v : {"3", "5"}) {
+        std::vector<uint8_t> record = table.NewRecord();
+        table.SetFieldText(record.data(), 1, false, v);
+        table.Append(std::move(record));
+    }
+    auto sum = BindExpression("SUM(v + 9223372036854775800)");
+    sum->ResetAggregates();
+    ASSERT_EQ(Host.Accessor(values).SetRecordNo(1), 0);
+    sum->UpdateAggregates();
+    ASSERT_EQ(Host.Accessor(values).SetRecordNo(2), 0);
+    try {
+        sum->UpdateAggregates();
+        ADD_FAILURE() << "the sum overflows";
+    } catch (const EVlxEngine& e) {
+        EXPECT_EQ(e.ErrorCode(), 43);
+        EXPECT_EQ(U8(e.Description()), "The value is outside the allowed range");
+    }
+    const std::pair<const char*, std::string> errors[] = {
+        {"-(-9223372036854775807 - 1)", "43 The value is outside the allowed range"},
+        {"9223372036854775807 + qty", "43 The value is outside the allowed range"},
+        {"FLOOR(-1e300)", "43 The value is outside the allowed range"},
+        {"CAST('1 2' AS INTEGER)", "44 String->Integer"},
+        {"FillStr('a', 'a', 8000000) + FillStr('a', 'a', 8000000)", "99 Not enough memory"},
+    };
+    for (const auto& [text, expected] : errors) {
+        std::string answer = "no error";
+        try {
+            ValueOn(text, 1);
+        } catch (const EVlxEngine& e) {
+            answer = std::to_string(e.ErrorCode()) + " " + U8(e.Description());
+        }
+        EXPECT_EQ(answer, expected) << text;
+    }
+    EXPECT_TRUE(SameValue(ValueOn("CAST(' 12 ' AS INTEGER)", 1), Int(12)));
+    EXPECT_TRUE(SameValue(ValueOn("CAST(' -2.5  ' AS FLOAT)", 1), Real(-2.5)));
+    EXPECT_TRUE(SameValue(ValueOn("FLOOR(-2147483647.5)", 1), Real(-2147483648.0)));
+}
+
 // A language class with "Reset" and a "Calculate" function serves as an
 // aggregate; SQL parses its calls and writes them back, and only the engine
 // language computes them.
