@@ -5,8 +5,8 @@
 // four processes adding to counters in transactions keep the sum exact,
 // also when one of them is killed, with no lock refused.
 //
-// Every bound is a count, never a time: the readers give up after a number
-// of scans far above what the writer's commits need.
+// Every bound is a count, never a time: the readers scan until the writer
+// is done, and a writer kept out shows as lock waits the engine refused.
 //
 // VLX_CONCURRENCY_FIGURES=1 runs the sizes of the figures kept in the notes
 // (4 x 2,000 transactions, 24 late openers) and prints them.
@@ -209,19 +209,21 @@ std::string KindName(const ::testing::TestParamInfo<Kind>& info)
 
 } // namespace
 
-// The readers scan back to back, each under one read lock; they stop once
-// the writer's commits show in the sum. A writer kept out would leave them
-// scanning until their (generous) count runs out.
+// The readers scan back to back, each under one read lock, with no limit
+// of their own: a writer kept out would see its lock waits refused (the
+// engine's own budget) and report them. Once the writer is done, the stop
+// file ends the readers; the sum each reads by then shows every commit.
+// (A count of scans would race with the writer's start on a loaded machine.)
 TEST_P(Concurrency, AWriterAmongReadersThatScanWithoutPauseCommits)
 {
     constexpr int32_t kCommits = 20;
-    constexpr int32_t kMostScans = 200 * kCommits;
     std::vector<std::unique_ptr<Worker>> readers;
     for (int i = 0; i < 4; ++i)
         readers.push_back(std::make_unique<Worker>(std::vector<std::string> {
-            "scan", db_, "0", std::to_string(kCommits), std::to_string(kMostScans)}));
+            "scan", db_, "0", std::to_string(kCommits), "0", StopFile()}));
     Worker writer({"add", db_, std::to_string(kCommits), "7"});
     const Stats stats = StatsOf(writer.LineOf("stats"));
+    Stop();
     EXPECT_EQ(writer.Finish(), 0) << writer.Text();
     EXPECT_EQ(stats.Committed, kCommits) << writer.Text();
     EXPECT_EQ(stats.Refused, 0) << "no lock refused while every holder lives";
