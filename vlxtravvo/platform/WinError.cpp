@@ -87,6 +87,8 @@ std::string SysErrorMessage(uint32_t code)
         return "The handle is not valid.";
     case ERROR_NOT_ENOUGH_MEMORY:
         return "There is not enough memory.";
+    case ERROR_INVALID_DATA:
+        return "The data is invalid.";
     case ERROR_WRITE_PROTECT:
         return "The medium is write-protected.";
     case ERROR_GEN_FAILURE:

@@ -1,9 +1,11 @@
 #include "WinFiles.h"
 
-#include "FileWriteSeam.h"
+#include "WinFileHooks.h"
 #include "WinError.h"
 #include "WinPaths.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -15,6 +17,13 @@
 #include <unistd.h>
 
 namespace {
+
+std::atomic<TFileHooks*> installedHooks {nullptr};
+
+TFileHooks* Hooks()
+{
+    return installedHooks.load(std::memory_order_acquire);
+}
 
 // Marker bytes of the share modes, far beyond any data.
 constexpr off_t kShareBase = static_cast<off_t>(1) << 62;
@@ -157,6 +166,8 @@ THandle CreateFileA(const std::string& name, uint32_t access, uint32_t share, ui
         return INVALID_HANDLE_VALUE;
     }
     const std::string osPath = ToOsPath(name);
+    struct stat before;
+    const bool existed = !Hooks() || stat(osPath.c_str(), &before) == 0;
     int fd = open(osPath.c_str(), flags, 0666);
     if (fd < 0) {
         if (errno == EEXIST && disposition == CREATE_NEW)
@@ -204,16 +215,29 @@ THandle CreateFileA(const std::string& name, uint32_t access, uint32_t share, ui
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
-    if ((disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ftruncate(fd, 0) != 0) {
-        SetLastErrorFromErrno();
-        close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
     {
         std::lock_guard<std::mutex> guard(RegistryLock());
         Registry()[fd] = HandleInfo {wantWrite, {}};
     }
-    FileWriteSeam::NoteOpen(fd, osPath);
+    TFileHooks* hooks = Hooks();
+    if (hooks)
+        hooks->Opened(fd, osPath, existed);
+    if (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) {
+        // Emptying a file that holds something is a write like any other.
+        struct stat st;
+        const bool holds = fstat(fd, &st) == 0 && st.st_size > 0;
+        if (holds && hooks && !hooks->BeforeWrite(fd, nullptr, 0, -1)) {
+            CloseHandle(fd);
+            SetLastError(ERROR_DISK_FULL);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (holds && ftruncate(fd, 0) != 0) {
+            const uint32_t error = WinErrorFromErrno(errno);
+            CloseHandle(fd);
+            SetLastError(error);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
     SetLastError(ERROR_SUCCESS);
     return fd;
 }
@@ -244,7 +268,8 @@ bool CloseHandle(THandle handle)
         if (Registry().erase(handle) == 0)
             return Fail(ERROR_INVALID_HANDLE);
     }
-    FileWriteSeam::NoteClose(handle);
+    if (TFileHooks* hooks = Hooks())
+        hooks->Closed(handle);
     // Closing the last descriptor of the description drops its locks.
     if (close(handle) != 0)
         return FailErrno();
@@ -279,7 +304,7 @@ int32_t FileWriteAt(THandle handle, const void* buffer, int64_t position, int32_
         SetLastError(ERROR_NEGATIVE_SEEK);
         return -1;
     }
-    if (!FileWriteSeam::BeforeWrite(handle, buffer, position, count)) {
+    if (TFileHooks* hooks = Hooks(); hooks && !hooks->BeforeWrite(handle, buffer, position, count)) {
         SetLastError(ERROR_DISK_FULL);
         return -1;
     }
@@ -323,7 +348,7 @@ int32_t FileRead(THandle handle, void* buffer, int32_t count)
 
 int32_t FileWrite(THandle handle, const void* buffer, int32_t count)
 {
-    if (!FileWriteSeam::BeforeWrite(handle, nullptr, -1, count)) {
+    if (TFileHooks* hooks = Hooks(); hooks && !hooks->BeforeWrite(handle, buffer, -1, count)) {
         SetLastError(ERROR_DISK_FULL);
         return -1;
     }
@@ -356,26 +381,71 @@ bool SetFileSizeTo(THandle handle, int64_t size)
 {
     if (size < 0)
         return Fail(ERROR_NEGATIVE_SEEK);
-    if (!FileWriteSeam::BeforeWrite(handle, nullptr, size, -1))
+    if (TFileHooks* hooks = Hooks(); hooks && !hooks->BeforeWrite(handle, nullptr, size, -1))
         return Fail(ERROR_DISK_FULL);
     if (ftruncate(handle, size) != 0)
         return FailErrno();
     return true;
 }
 
+void SetFileHooks(TFileHooks* hooks)
+{
+    installedHooks.store(hooks, std::memory_order_release);
+}
+
+bool IsHandleWritable(THandle handle)
+{
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    auto it = Registry().find(handle);
+    return it != Registry().end() && it->second.writable;
+}
+
+bool FileDataExtent(THandle handle, int64_t from, int64_t& start, int64_t& end)
+{
+    struct stat st;
+    if (fstat(handle, &st) != 0 || from >= st.st_size)
+        return false;
+    // The seeks move the handle's position, which sequential reads use.
+    const off_t position = lseek(handle, 0, SEEK_CUR);
+    const off_t data = lseek(handle, from, SEEK_DATA);
+    const int error = errno;
+    const off_t hole = data < 0 ? -1 : lseek(handle, data, SEEK_HOLE);
+    if (position >= 0)
+        lseek(handle, position, SEEK_SET);
+    if (data < 0) {
+        if (error == ENXIO)
+            return false;
+        start = from, end = st.st_size;
+        return true;
+    }
+    start = data;
+    end = hole < 0 ? st.st_size : std::min<int64_t>(hole, st.st_size);
+    return start < end;
+}
+
 bool FlushFileBuffers(THandle handle)
 {
+    TFileHooks* hooks = Hooks();
+    if (hooks && !hooks->BeforeSync(handle, std::string()))
+        return Fail(ERROR_GEN_FAILURE);
     if (fsync(handle) != 0)
         return FailErrno();
+    if (hooks)
+        hooks->Synced(handle, std::string());
     return true;
 }
 
 bool FileDataSync(THandle handle)
 {
+    TFileHooks* hooks = Hooks();
+    if (hooks && !hooks->BeforeSync(handle, std::string()))
+        return Fail(ERROR_GEN_FAILURE);
     while (fdatasync(handle) != 0) {
         if (errno != EINTR)
             return FailErrno();
     }
+    if (hooks)
+        hooks->Synced(handle, std::string());
     return true;
 }
 
@@ -386,6 +456,9 @@ bool SyncDirectory(const std::string& name)
         osPath.pop_back();
     if (osPath.empty())
         osPath = ".";
+    TFileHooks* hooks = Hooks();
+    if (hooks && !hooks->BeforeSync(-1, osPath))
+        return Fail(ERROR_GEN_FAILURE);
     const int fd = open(osPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return FailPath(osPath);
@@ -394,6 +467,8 @@ bool SyncDirectory(const std::string& name)
     close(fd);
     if (!synced)
         return Fail(WinErrorFromErrno(error));
+    if (hooks)
+        hooks->Synced(-1, osPath);
     return true;
 }
 
@@ -450,6 +525,8 @@ bool DeleteFileA(const std::string& name)
     const std::string osPath = ToOsPath(name);
     if (HeldOpenElsewhere(osPath))
         return Fail(ERROR_SHARING_VIOLATION);
+    if (TFileHooks* hooks = Hooks())
+        hooks->BeforeDelete(osPath);
     if (unlink(osPath.c_str()) != 0)
         return FailPath(osPath);
     return true;
@@ -461,6 +538,8 @@ bool MoveFileA(const std::string& oldName, const std::string& newName)
     const std::string to = ToOsPath(newName);
     if (HeldOpenElsewhere(from))
         return Fail(ERROR_SHARING_VIOLATION);
+    if (TFileHooks* hooks = Hooks())
+        hooks->BeforeRename(from, to);
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno == EINVAL) {

@@ -71,6 +71,12 @@ int32_t FileWrite(THandle handle, const void* buffer, int32_t count);
 int64_t GetFileSize64(THandle handle);
 // Cuts or extends the file to the size.
 bool SetFileSizeTo(THandle handle, int64_t size);
+// Whether the handle was opened for writing (false for an unknown handle).
+bool IsHandleWritable(THandle handle);
+// The first stretch of the file at or after `from` that holds data (not a
+// hole of a sparse file): false when none is left (or the file system
+// cannot tell holes apart; then everything from `from` to the end is data).
+bool FileDataExtent(THandle handle, int64_t from, int64_t& start, int64_t& end);
 bool FlushFileBuffers(THandle handle);
 // The file's written bytes and its size on the disk (fdatasync).
 bool FileDataSync(THandle handle);

@@ -238,6 +238,12 @@ void TVlxFulltextIndex::Reopen()
     tree_->Reopen();
 }
 
+void TVlxFulltextIndex::Refresh()
+{
+    buffer_.Clear();
+    tree_->Refresh();
+}
+
 void TVlxFulltextIndex::SetLevel(int16_t level)
 {
     tree_->SetLevel(level);

@@ -123,6 +123,9 @@ public:
     int32_t EmptyDictionary();
     void DiscardChanges();
     void Reopen();
+    // Reads the tree again from its file (after the file was brought back
+    // to an earlier state).
+    void Refresh();
     void SetLevel(int16_t level);
     void SetRecordNo(int32_t recordNo) { recordNo_ = recordNo; }
     int32_t GetRecordNo() const { return recordNo_; }

@@ -605,6 +605,13 @@ void TVlxFulltextIndexList::Reopen()
             index->Reopen();
 }
 
+void TVlxFulltextIndexList::Refresh()
+{
+    for (auto& index : indexes_)
+        if (index && index->IsOpen())
+            index->Refresh();
+}
+
 void TVlxFulltextIndexList::CloseAll()
 {
     for (auto& index : indexes_)

@@ -159,6 +159,8 @@ public:
     int32_t Flush();
     void DiscardChanges();
     void Reopen();
+    // Every open tree read again from its file.
+    void Refresh();
     void CloseAll();
 
 private:

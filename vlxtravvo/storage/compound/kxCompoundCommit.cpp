@@ -2,14 +2,35 @@
 // all together or not at all, through the write journal beside it; a commit
 // that a stopped process left half written is finished by the next one to
 // take a lock of the container; write groups.
+//
+// A commit, in order (README-commits.md in the storage folder tells the
+// whole protocol):
+//   1. the journal: every pending page, then a record that clears the
+//      container's commit mark; written and made durable (with its folder
+//      when the file is new);
+//   2. the commit mark (header bytes 8..11, the journal's salt) written into
+//      the container and made durable: from now on the container may be
+//      half written, and only the journal can finish it;
+//   3. the journal applied to the container, which is made durable (the
+//      mark is cleared by the journal's last record);
+//   4. the journal emptied, and that made durable.
+// Recovery, at the next lock: a whole journal is applied again (under the
+// exclusive lock); a journal that is torn while the container carries no
+// mark never counted and is removed; a mark with a journal that is missing,
+// torn or damaged is refused with a message naming the journal, and the
+// container is left as it is.
 #include "kxCompoundFile.h"
 
 #include "SysFormat.h"
 #include "WinError.h"
 #include "WinPaths.h"
+#include "kxByteOrder.h"
+#include "kxJournalBytes.h"
 #include "kxWriteJournal.h"
 
 using namespace kxCompound;
+using kxLE::GetI32;
+using kxLE::PutI32;
 
 std::string TkxCompoundFileImpl::JournalPath() const
 {
@@ -26,6 +47,10 @@ void TkxCompoundFileImpl::CommitPending()
 {
     if (pendingPages_.empty() && pendingSize_ < 0)
         return;
+    // A commit of ours that failed after it marked the container is
+    // finished from its journal first, never written over.
+    if (CommitBegan())
+        ReplayJournal(true);
     try {
         TkxWriteJournal journal(JournalPath());
         const uint32_t target = journal.Target(ToInternalPath(FileName));
@@ -41,8 +66,14 @@ void TkxCompoundFileImpl::CommitPending()
                 journal.AddWrite(target, int64_t(page) * PageSize, bytes.data(), PageSize);
             }
         }
+        const uint8_t cleared[4] = {0, 0, 0, 0};
+        journal.AddWrite(target, OffCommitMark, cleared, 4);
         journal.Commit(!journalNamed_);
         journalNamed_ = true;
+        uint8_t mark[4];
+        PutI32(mark, static_cast<int32_t>(static_cast<uint32_t>(journal.Salt()) | 1u));
+        if (FileWriteAt(handle_, mark, OffCommitMark, 4) != 4 || !FileDataSync(handle_))
+            kxJournal::RaiseIo("mark the commit in", FileName);
         journal.Apply([this](const std::string&) { return handle_; });
         // Emptied, not deleted: the next commit writes into it without
         // making a new name durable.
@@ -63,11 +94,36 @@ void TkxCompoundFileImpl::DropUncommitted()
     ForgetCachedPages();
 }
 
-void TkxCompoundFileImpl::ReplayJournal()
+bool TkxCompoundFileImpl::CommitBegan() const
+{
+    uint8_t mark[4];
+    if (FileReadAt(handle_, mark, OffCommitMark, 4) != 4)
+        return false; // a container too short: its header check says so
+    return GetI32(mark) != 0;
+}
+
+bool TkxCompoundFileImpl::RecoveryNeeded(bool began) const
+{
+    if (began)
+        return true;
+    if (!TkxWriteJournal::HasContent(JournalPath()))
+        return false;
+    TkxWriteJournal journal(JournalPath());
+    try {
+        return journal.Load();
+    } catch (const EkxJournalDamaged&) {
+        return true;
+    }
+}
+
+void TkxCompoundFileImpl::ReplayJournal(bool began)
 {
     try {
         TkxWriteJournal::Replay(
-            JournalPath(), [this](const std::string&) { return ReadOnly ? INVALID_HANDLE_VALUE : handle_; });
+            JournalPath(), [this](const std::string&) { return ReadOnly ? INVALID_HANDLE_VALUE : handle_; },
+            began);
+    } catch (const EkxJournalDamaged& e) {
+        throw EkxCompoundFileError(Format("Compound file %s cannot be read: %s", {FileName, e.what()}));
     } catch (const std::exception& e) {
         throw EkxCompoundFileError(
             Format("Compound file %s cannot be read: a commit left half written cannot be finished: %s",
@@ -80,10 +136,11 @@ void TkxCompoundFileImpl::RecoverInterruptedCommit()
 {
     // A journal can only be a stopped process's: a living writer holds the
     // exclusive lock until its commit is through, and we hold a lock.
-    if (!TkxWriteJournal::HasContent(JournalPath()))
+    const bool began = CommitBegan();
+    if (!began && !TkxWriteJournal::HasContent(JournalPath()))
         return;
     if (lockState_ == 2) {
-        ReplayJournal();
+        ReplayJournal(began);
         return;
     }
     // Readers must not see the container half written: the exclusive lock,
@@ -93,8 +150,9 @@ void TkxCompoundFileImpl::RecoverInterruptedCommit()
     const bool exclusive = TakeExclusiveLock();
     if (exclusive) {
         try {
-            if (TkxWriteJournal::HasContent(JournalPath()))
-                ReplayJournal();
+            const bool stillBegan = CommitBegan();
+            if (stillBegan || TkxWriteJournal::HasContent(JournalPath()))
+                ReplayJournal(stillBegan);
         } catch (...) {
             ReleaseExclusiveLock();
             throw;
@@ -104,11 +162,37 @@ void TkxCompoundFileImpl::RecoverInterruptedCommit()
     if (!TakeSharedLock())
         throw EkxCompoundFileError("Could not downgrade compound file locking");
     lockState_ = 1;
-    // Another process may have finished it while we waited; else it is
-    // still there and nothing can be read.
-    if (!exclusive && TkxWriteJournal::HasContent(JournalPath()))
-        throw EkxCompoundFileError(Format(
-            "Compound file %s cannot be read: a commit left half written waits to be finished", {FileName}));
+    // Another process may have finished it while we waited; a torn journal
+    // that nobody could remove yet never counted. Else it is still there
+    // and nothing can be read.
+    if (exclusive)
+        return;
+    const bool stillBegan = CommitBegan();
+    bool needed = false;
+    try {
+        needed = RecoveryNeeded(stillBegan);
+    } catch (const std::exception&) {
+        needed = true;
+    }
+    if (!needed)
+        return;
+    if (stillBegan) {
+        // A damaged journal is told as such, whoever meets it.
+        TkxWriteJournal journal(JournalPath());
+        bool whole = false;
+        try {
+            whole = journal.Load();
+        } catch (const EkxJournalDamaged& e) {
+            throw EkxCompoundFileError(Format("Compound file %s cannot be read: %s", {FileName, e.what()}));
+        }
+        if (!whole)
+            throw EkxCompoundFileError(Format(
+                "Compound file %s cannot be read: the journal \"%s\" of a commit that began is missing or not "
+                "whole",
+                {FileName, JournalPath()}));
+    }
+    throw EkxCompoundFileError(Format(
+        "Compound file %s cannot be read: a commit left half written waits to be finished", {FileName}));
 }
 
 void TkxCompoundFileImpl::RemoveEmptyJournal()

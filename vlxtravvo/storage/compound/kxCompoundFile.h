@@ -57,6 +57,9 @@ constexpr int32_t OffPageCount = 12;
 constexpr int32_t OffRootSize = 16;
 constexpr int32_t OffFreeHead = 20;
 constexpr int32_t OffChangeCounter = 24;
+// Bytes 8..11, unused by the layout: nonzero while a commit writes the
+// container (kxCompoundCommit.cpp).
+constexpr int32_t OffCommitMark = 8;
 constexpr int32_t HeaderReadSize = 28;
 constexpr int32_t LockBytesStart = 768;
 constexpr int32_t LockBytesCount = 10;
@@ -325,7 +328,13 @@ private:
     // half written (it needs the exclusive lock for that, and gives it back
     // for the lock held before).
     void RecoverInterruptedCommit();
-    void ReplayJournal();
+    // Whether the container carries the mark of a commit that began.
+    bool CommitBegan() const;
+    // Whether the journal beside the container asks for a recovery: a
+    // commit began, or a journal is there that is not torn (a torn one is
+    // none to a process that only reads).
+    bool RecoveryNeeded(bool began) const;
+    void ReplayJournal(bool began);
     // At the close: deletes the journal when it is empty and no other
     // process holds a lock of the container.
     void RemoveEmptyJournal();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "FindFiles.h"
+#include "SysExceptions.h"
 #include "SysObject.h"
 
 #include <cstdint>
@@ -15,6 +16,19 @@
 #include <vector>
 
 class TkxVirtualDirectory; // a directory of a compound file
+
+// EndEpoch with `commit` failed (a write or a sync refused): the epoch is
+// not made, and the files were brought back from its journal to where it
+// began (`Restored`, their full names; empty when even that failed: the
+// journal then stays, and no new one can be made over it).
+class EkxEpochUndone : public EInOutError {
+public:
+    EkxEpochUndone(std::string message, std::vector<std::string> restored)
+        : EInOutError(std::move(message)), Restored(std::move(restored))
+    {
+    }
+    std::vector<std::string> Restored;
+};
 
 // The search record of FindFirst / FindNext / FindClose; the last three
 // fields serve the compound file only.
@@ -109,6 +123,9 @@ public:
     // nothing to do). Only for a caller that knows no living process works
     // in such an epoch.
     virtual std::vector<std::string> RecoverWriteGroup(const std::string& journal);
+    // Whether a journal of that name is there, cheaply (RecoverWriteGroup
+    // has something to do). Here: never.
+    virtual bool HasJournal(const std::string&) { return false; }
 
 private:
     std::unique_ptr<uint8_t[]> workBuffer_;

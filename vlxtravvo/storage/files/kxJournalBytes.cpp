@@ -23,8 +23,10 @@ TTargetFiles::~TTargetFiles()
 THandle TTargetFiles::Of(const std::string& path)
 {
     if (resolve_) {
+        // A session that only reads holds its files read-only: the journal
+        // is then written through a handle of its own.
         const THandle handle = resolve_(path);
-        if (handle != INVALID_HANDLE_VALUE)
+        if (handle != INVALID_HANDLE_VALUE && IsHandleWritable(handle))
             return handle;
     }
     const THandle handle =
@@ -58,6 +60,15 @@ void RaiseIo(const std::string& what, const std::string& path)
     throw EInOutError(Format("Cannot %s \"%s\": %s", {what, path, SysErrorMessage(code)}), code);
 }
 
+void RaiseDamaged(const std::string& path, const std::string& what)
+{
+    throw EkxJournalDamaged(
+        Format("The journal \"%s\" is damaged (%s): nothing of it is applied and the files it names are left "
+               "as they are",
+               {path, what}),
+        ERROR_INVALID_DATA);
+}
+
 std::string FolderOf(const std::string& path)
 {
     const std::string folder = ExtractFilePath(path);
@@ -67,16 +78,34 @@ std::string FolderOf(const std::string& path)
 std::string StoredName(const std::string& folder, const std::string& path)
 {
     const std::string name = ToInternalPath(path);
-    if (!folder.empty() && name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0
-        && name.find('\\', folder.size()) == std::string::npos)
-        return name.substr(folder.size());
-    return name;
+    if (!folder.empty() && name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0) {
+        std::string relative = name.substr(folder.size());
+        if (IsStoredName(relative))
+            return relative;
+    }
+    SetLastError(ERROR_BAD_PATHNAME);
+    RaiseIo("keep in the journal of " + folder + " the file", path);
+}
+
+bool IsStoredName(const std::string& name)
+{
+    if (name.empty() || name.find(':') != std::string::npos || name.find('\0') != std::string::npos)
+        return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = name.find_first_of("\\/", start);
+        const std::string part = name.substr(start, end == std::string::npos ? end : end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
 }
 
 std::string FullName(const std::string& folder, const std::string& name)
 {
-    const bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
-    return absolute ? name : folder + name;
+    return folder + ToInternalPath(name);
 }
 
 namespace {
@@ -121,8 +150,10 @@ void Delete(const std::string& path)
         return;
     if (!DeleteFileA(path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
         RaiseIo("delete the journal", path);
+    // The one failure after which the journal's work is done: the files
+    // hold the new state, only the deletion may not be durable yet.
     if (!SyncDirectory(FolderOf(path)))
-        RaiseIo("write the folder of the journal", path);
+        RaiseIo("make durable the deletion of the journal", path);
 }
 
 } // namespace kxJournal

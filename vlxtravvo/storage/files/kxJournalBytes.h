@@ -5,6 +5,7 @@
 // and the durable deletion that ends them.
 #pragma once
 
+#include "SysExceptions.h"
 #include "WinFiles.h"
 
 #include <cstddef>
@@ -13,6 +14,14 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// A journal that was written whole and then changed (or cut short): it is
+// refused, never partly applied, and the files it names are left as they
+// are.
+class EkxJournalDamaged : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
 
 namespace kxJournal {
 
@@ -23,12 +32,19 @@ uint32_t Crc(const void* data, size_t length, uint32_t crc = 0);
 // Raises EInOutError "Cannot <what> "<path>": <the system's text>" with the
 // last error.
 [[noreturn]] void RaiseIo(const std::string& what, const std::string& path);
+// Raises EkxJournalDamaged: the journal at `path` cannot be what its writer
+// made (`what` says how), so nothing of it is applied.
+[[noreturn]] void RaiseDamaged(const std::string& path, const std::string& what);
 // The folder of a path, "." when it has none.
 std::string FolderOf(const std::string& path);
 // How a journal names a file: relative to the journal's folder (`folder`,
-// with its trailing delimiter) when it lies directly in it, else by its
-// full path (engine form).
+// with its trailing delimiter). A journal names only files of its own
+// table or database: a file outside the folder raises EInOutError.
 std::string StoredName(const std::string& folder, const std::string& path);
+// Whether a name read from a journal is one StoredName can give: relative,
+// inside the folder (no drive, no leading delimiter, no "." or ".." part,
+// no empty part).
+bool IsStoredName(const std::string& name);
 // The full path of a name as StoredName gave it.
 std::string FullName(const std::string& folder, const std::string& name);
 // Writes or reads `size` bytes at `offset` whole, in pieces the file layer
@@ -51,8 +67,9 @@ public:
     TTargetFiles(const TTargetFiles&) = delete;
     TTargetFiles& operator=(const TTargetFiles&) = delete;
 
-    // INVALID_HANDLE_VALUE for a file that is gone (nothing left to mend);
-    // raises EInOutError for another failure.
+    // A handle open for writing: the resolver's when it gives one so
+    // opened, else one opened here. INVALID_HANDLE_VALUE for a file that is
+    // gone (nothing left to mend); raises EInOutError for another failure.
     THandle Of(const std::string& path);
 
 private:

@@ -310,11 +310,31 @@ std::vector<std::string> TkxOSFileSystem::EndEpoch(const std::string& journal, b
         epochs_.erase(found);
     }
     if (commit) {
-        epoch->Finish(OwnHandles());
-        return {};
+        std::string failure;
+        try {
+            epoch->Finish(OwnHandles());
+            return {};
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        // Not made: back to where the epoch began, from its journal (never
+        // by writing over it).
+        epoch.reset();
+        std::vector<std::string> restored;
+        try {
+            restored = TkxUndoJournal::Restore(path, OwnHandles());
+        } catch (const std::exception& e) {
+            failure += std::string("; ") + e.what();
+        }
+        throw EkxEpochUndone(failure, restored);
     }
     epoch.reset(); // its journal is on the disk whole
     return TkxUndoJournal::Restore(path, OwnHandles());
+}
+
+bool TkxOSFileSystem::HasJournal(const std::string& journal)
+{
+    return ::GetFileAttributesA(ResolveName(journal)) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::vector<std::string> TkxOSFileSystem::RecoverWriteGroup(const std::string& journal)

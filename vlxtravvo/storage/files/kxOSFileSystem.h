@@ -69,12 +69,14 @@ public:
     std::vector<std::string> EndEpoch(const std::string& journal, bool commit) override;
     bool RestoresEpochs() const override { return true; }
     std::vector<std::string> RecoverWriteGroup(const std::string& journal) override;
+    bool HasJournal(const std::string& journal) override;
 
 private:
     // The group of the calling thread, nullptr when it runs none.
     TkxWriteGroup* Group() const;
     std::string PathOf(int32_t handle);
-    // The handles this file system holds open, by their files' full names.
+    // The handles this file system holds open, by their files' full names
+    // (the journals write only through those opened for writing).
     TkxUndoJournal::Resolver OwnHandles();
     // Ends the group of the calling thread: inside its epoch, or as an
     // epoch of its own.

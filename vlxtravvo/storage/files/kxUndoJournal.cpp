@@ -1,27 +1,37 @@
 #include "kxUndoJournal.h"
 
 #include "SysExceptions.h"
+#include "SysFormat.h"
 #include "WinError.h"
 #include "WinPaths.h"
 #include "kxByteOrder.h"
 #include "kxJournalBytes.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
 using kxJournal::Crc;
+using kxJournal::RaiseDamaged;
 using kxJournal::RaiseIo;
 
 constexpr uint32_t kMagic = 0x55584C56; // "VLXU"
-constexpr uint32_t kVersion = 1;
-constexpr int32_t kHeaderSize = 16;
+constexpr uint32_t kVersion = 2;
+constexpr int32_t kMarkAt = 16;
+constexpr int32_t kMarkSize = 16;
+constexpr int32_t kHeaderSize = kMarkAt + 2 * kMarkSize;
 constexpr uint8_t kFileRecord = 1;
 constexpr uint8_t kBytesRecord = 2;
+constexpr uint8_t kCutRecord = 3;
 constexpr int32_t kRecordHead = 1 + 4 + 8 + 4;
 constexpr int32_t kRecordTail = 4;
 // Saved bytes are read and recorded in pieces of at most this size.
 constexpr int64_t kPiece = int64_t(1) << 20;
+// Records gathered in memory beyond this go to the journal's file at once.
+constexpr size_t kPendingLimit = size_t(8) << 20;
+// The longest name a file record may hold.
+constexpr uint32_t kLongestName = 4096;
 
 uint32_t SaltCrc(uint64_t salt)
 {
@@ -29,6 +39,31 @@ uint32_t SaltCrc(uint64_t salt)
     kxLE::PutU32(bytes, static_cast<uint32_t>(salt));
     kxLE::PutU32(bytes + 4, static_cast<uint32_t>(salt >> 32));
     return Crc(bytes, 8);
+}
+
+void PutMark(uint8_t* mark, uint32_t sequence, int64_t length, uint32_t saltCrc)
+{
+    kxLE::PutU32(mark, sequence);
+    kxLE::PutU32(mark + 4, static_cast<uint32_t>(static_cast<uint64_t>(length)));
+    kxLE::PutU32(mark + 8, static_cast<uint32_t>(static_cast<uint64_t>(length) >> 32));
+    kxLE::PutU32(mark + 12, Crc(mark, 12, saltCrc));
+}
+
+// The valid length the header's marks give: that of the right mark with
+// the higher sequence number, 0 when neither is right.
+int64_t MarkedLength(const uint8_t* header, uint32_t saltCrc)
+{
+    int64_t length = 0;
+    uint32_t best = 0;
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t* mark = header + kMarkAt + i * kMarkSize;
+        const uint32_t sequence = kxLE::GetU32(mark);
+        if (sequence == 0 || kxLE::GetU32(mark + 12) != Crc(mark, 12, saltCrc) || sequence <= best)
+            continue;
+        best = sequence;
+        length = kxLE::GetI64(mark + 4);
+    }
+    return length;
 }
 
 } // namespace
@@ -70,6 +105,8 @@ void TkxUndoJournal::AddRecord(uint8_t kind, uint32_t file, int64_t value, const
     if (length > 0)
         std::copy_n(static_cast<const uint8_t*>(data), length, record + kRecordHead);
     kxLE::PutU32(record + kRecordHead + length, Crc(record, kRecordHead + length, SaltCrc(salt_)));
+    if (pending_.size() >= kPendingLimit)
+        WritePending();
 }
 
 uint32_t TkxUndoJournal::FileNumber(const std::string& path, int64_t diskSize)
@@ -88,56 +125,82 @@ uint32_t TkxUndoJournal::FileNumber(const std::string& path, int64_t diskSize)
     return number;
 }
 
-void TkxUndoJournal::Save(const std::string& path, THandle handle, int64_t diskSize, int64_t offset,
-                          int64_t length)
+void TkxUndoJournal::SaveRange(File& file, uint32_t number, const std::string& path, THandle handle,
+                               int64_t from, int64_t to, bool dataOnly)
 {
-    const uint32_t number = FileNumber(path, diskSize);
-    File& file = files_[number];
-    // Only bytes the file held when the epoch began, and only once.
-    const int64_t end = std::min(length < 0 ? file.OldSize : offset + length, file.OldSize);
     std::vector<std::pair<int64_t, int64_t>> gaps;
-    int64_t at = offset;
+    int64_t at = from;
     auto it = file.Saved.upper_bound(at);
     if (it != file.Saved.begin() && std::prev(it)->second > at)
         at = std::prev(it)->second;
-    while (at < end) {
+    while (at < to) {
         it = file.Saved.upper_bound(at);
-        const int64_t next = it == file.Saved.end() ? end : std::min(end, it->first);
+        const int64_t next = it == file.Saved.end() ? to : std::min(to, it->first);
         if (next > at)
             gaps.emplace_back(at, next);
-        if (it == file.Saved.end() || it->first >= end)
+        if (it == file.Saved.end() || it->first >= to)
             break;
         at = it->second;
     }
     std::vector<uint8_t> bytes;
-    for (const auto& [from, to] : gaps) {
-        for (int64_t piece = from; piece < to; piece += kPiece) {
-            const auto count = static_cast<int32_t>(std::min(to - piece, kPiece));
+    auto save = [&](int64_t start, int64_t stop) {
+        for (int64_t piece = start; piece < stop; piece += kPiece) {
+            const auto count = static_cast<int32_t>(std::min(stop - piece, kPiece));
             bytes.assign(static_cast<size_t>(count), 0);
-            const int32_t got = FileReadAt(handle, bytes.data(), piece, count);
-            if (got < 0)
+            if (FileReadAt(handle, bytes.data(), piece, count) < 0)
                 RaiseIo("read", path);
             AddRecord(kBytesRecord, number, piece, bytes.data(), static_cast<uint32_t>(count));
         }
-        // Merge the saved region with its neighbours.
-        int64_t start = from, stop = to;
-        auto first = file.Saved.lower_bound(start);
-        if (first != file.Saved.begin() && std::prev(first)->second >= start)
-            --first;
-        auto last = first;
-        while (last != file.Saved.end() && last->first <= stop) {
-            start = std::min(start, last->first);
-            stop = std::max(stop, last->second);
-            ++last;
+    };
+    for (const auto& [gapFrom, gapTo] : gaps) {
+        if (!dataOnly) {
+            save(gapFrom, gapTo);
+            continue;
         }
-        file.Saved.erase(first, last);
-        file.Saved[start] = stop;
+        int64_t start = 0, stop = 0;
+        for (int64_t next = gapFrom; next < gapTo && FileDataExtent(handle, next, start, stop); next = stop) {
+            if (start >= gapTo)
+                break;
+            save(std::max(start, gapFrom), std::min(stop, gapTo));
+        }
     }
+    // The range counts as saved: what was not saved is a hole, which the
+    // cut's record brings back.
+    if (from >= to)
+        return;
+    int64_t start = from, stop = to;
+    auto first = file.Saved.lower_bound(start);
+    if (first != file.Saved.begin() && std::prev(first)->second >= start)
+        --first;
+    auto last = first;
+    while (last != file.Saved.end() && last->first <= stop) {
+        start = std::min(start, last->first);
+        stop = std::max(stop, last->second);
+        ++last;
+    }
+    file.Saved.erase(first, last);
+    file.Saved[start] = stop;
+}
+
+void TkxUndoJournal::Save(const std::string& path, THandle handle, int64_t diskSize, int64_t offset,
+                          int64_t length)
+{
+    const uint32_t number = FileNumber(path, diskSize);
+    // Only bytes the file held when the epoch began, and only once.
+    const int64_t oldSize = files_[number].OldSize;
+    if (length < 0) {
+        if (offset >= oldSize)
+            return;
+        AddRecord(kCutRecord, number, offset, nullptr, 0);
+        SaveRange(files_[number], number, path, handle, offset, oldSize, true);
+        return;
+    }
+    SaveRange(files_[number], number, path, handle, offset, std::min(offset + length, oldSize), false);
 }
 
 bool TkxUndoJournal::Covers(const std::string& path, int64_t offset, int64_t length) const
 {
-    if (!pending_.empty() || length < 0)
+    if (!pending_.empty() || marked_ != written_ || length < 0)
         return false;
     const std::string name = kxJournal::StoredName(folder_, path);
     for (const File& file : files_) {
@@ -152,16 +215,24 @@ bool TkxUndoJournal::Covers(const std::string& path, int64_t offset, int64_t len
     return false;
 }
 
-void TkxUndoJournal::Sync()
+void TkxUndoJournal::WritePending()
 {
     if (pending_.empty())
         return;
     if (handle_ == INVALID_HANDLE_VALUE) {
+        // Never over a journal that is there: that one waits to be restored.
         handle_ = CreateFileA(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              CREATE_ALWAYS);
-        if (handle_ == INVALID_HANDLE_VALUE)
+                              CREATE_NEW);
+        if (handle_ == INVALID_HANDLE_VALUE) {
+            const uint32_t error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                throw EInOutError(Format("Cannot create the journal \"%s\": the journal of a flush that did not "
+                                         "end is there and must be restored first",
+                                         {path_}),
+                                  static_cast<int32_t>(error));
             RaiseIo("create the journal", path_);
-        uint8_t header[kHeaderSize];
+        }
+        uint8_t header[kHeaderSize] = {};
         kxLE::PutU32(header, kMagic);
         kxLE::PutU32(header + 4, kVersion);
         kxLE::PutU32(header + 8, static_cast<uint32_t>(salt_));
@@ -172,21 +243,47 @@ void TkxUndoJournal::Sync()
             RaiseIo("write the folder of the journal", path_);
     }
     const auto size = static_cast<int64_t>(pending_.size());
-    if (!kxJournal::WriteAll(handle_, pending_.data(), written_, size) || !FileDataSync(handle_))
+    if (!kxJournal::WriteAll(handle_, pending_.data(), written_, size))
         RaiseIo("write the journal", path_);
     written_ += size;
     pending_.clear();
+}
+
+void TkxUndoJournal::Sync()
+{
+    WritePending();
+    if (marked_ == written_)
+        return;
+    if (!FileDataSync(handle_))
+        RaiseIo("write the journal", path_);
+    uint8_t mark[kMarkSize];
+    const uint32_t sequence = marks_ + 1;
+    PutMark(mark, sequence, written_, SaltCrc(salt_));
+    if (!kxJournal::WriteAll(handle_, mark, kMarkAt + (sequence % 2) * kMarkSize, kMarkSize)
+        || !FileDataSync(handle_))
+        RaiseIo("write the journal", path_);
+    marks_ = sequence;
+    marked_ = written_;
 }
 
 void TkxUndoJournal::Finish(const Resolver& resolve)
 {
     {
         kxJournal::TTargetFiles handles(resolve);
+        std::set<std::string> newFolders;
         for (const File& file : files_) {
-            const THandle handle = handles.Of(FullPath(file.Name));
+            const std::string full = FullPath(file.Name);
+            const THandle handle = handles.Of(full);
             if (handle != INVALID_HANDLE_VALUE && !FileDataSync(handle))
-                RaiseIo("write", FullPath(file.Name));
+                RaiseIo("write", full);
+            if (file.OldSize == 0)
+                newFolders.insert(kxJournal::FolderOf(full));
         }
+        // A file made in the epoch is named on the disk before the journal
+        // that could take it back goes.
+        for (const std::string& folder : newFolders)
+            if (!SyncDirectory(folder))
+                RaiseIo("write the folder", folder);
     }
     if (handle_ != INVALID_HANDLE_VALUE) {
         CloseHandle(handle_);
@@ -195,7 +292,8 @@ void TkxUndoJournal::Finish(const Resolver& resolve)
     }
     files_.clear();
     pending_.clear();
-    written_ = 0;
+    written_ = marked_ = 0;
+    marks_ = 0;
 }
 
 std::vector<std::string> TkxUndoJournal::Restore(const std::string& path, const Resolver& resolve)
@@ -204,70 +302,119 @@ std::vector<std::string> TkxUndoJournal::Restore(const std::string& path, const 
         = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (journal == INVALID_HANDLE_VALUE)
         return {};
+    struct Closer {
+        THandle Handle;
+        ~Closer()
+        {
+            if (Handle != INVALID_HANDLE_VALUE)
+                CloseHandle(Handle);
+        }
+    } closer {journal};
     const int64_t size = GetFileSize64(journal);
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
-    const bool read = size >= 0 && kxJournal::ReadAll(journal, bytes.data(), 0, size);
-    CloseHandle(journal);
-    if (!read)
+    if (size < 0)
         RaiseIo("read the journal", path);
-    if (size < kHeaderSize || kxLE::GetU32(bytes.data()) != kMagic
-        || kxLE::GetU32(bytes.data() + 4) != kVersion) {
-        // Torn before its first record was whole: no write relied on it.
+    uint8_t header[kHeaderSize] = {};
+    if (!kxJournal::ReadAll(journal, header, 0, std::min<int64_t>(size, kHeaderSize)))
+        RaiseIo("read the journal", path);
+    const uint64_t salt = uint64_t(kxLE::GetU32(header + 8)) | uint64_t(kxLE::GetU32(header + 12)) << 32;
+    const uint32_t saltCrc = SaltCrc(salt);
+    const int64_t valid = size < kHeaderSize ? 0 : MarkedLength(header, saltCrc);
+    if (valid == 0) {
+        // Torn before it was first marked: no write relied on it.
+        CloseHandle(journal);
+        closer.Handle = INVALID_HANDLE_VALUE;
         kxJournal::Delete(path);
         return {};
     }
-    const uint64_t salt
-        = uint64_t(kxLE::GetU32(bytes.data() + 8)) | uint64_t(kxLE::GetU32(bytes.data() + 12)) << 32;
-    const uint32_t saltCrc = SaltCrc(salt);
+    if (kxLE::GetU32(header) != kMagic || kxLE::GetU32(header + 4) != kVersion)
+        RaiseDamaged(path, "its header is not right");
+    if (valid < kHeaderSize || valid > size)
+        RaiseDamaged(path, Format("it holds %s bytes of the %s it was written with",
+                                  {std::to_string(size), std::to_string(valid)}));
+
+    // Every record up to the marked length is checked before anything is
+    // written; the records are read again, piece by piece, to be applied.
     TkxUndoJournal restore(path);
-    struct Piece {
-        uint32_t File;
-        int64_t Offset;
-        size_t At;
-        uint32_t Length;
+    std::vector<int64_t> cuts;
+    std::vector<uint8_t> record;
+    auto readRecord = [&](int64_t at, uint8_t& kind, uint32_t& number, int64_t& value, uint32_t& length) {
+        uint8_t head[kRecordHead];
+        if (at + kRecordHead + kRecordTail > valid)
+            RaiseDamaged(path, Format("a record at byte %s runs past its end", {std::to_string(at)}));
+        if (!kxJournal::ReadAll(journal, head, at, kRecordHead))
+            RaiseIo("read the journal", path);
+        kind = head[0];
+        number = kxLE::GetU32(head + 1);
+        value = kxLE::GetI64(head + 5);
+        length = kxLE::GetU32(head + 13);
+        if (length > kPiece || at + kRecordHead + length + kRecordTail > valid)
+            RaiseDamaged(path, Format("a record at byte %s runs past its end", {std::to_string(at)}));
+        record.resize(kRecordHead + length + kRecordTail);
+        std::copy_n(head, kRecordHead, record.data());
+        if (!kxJournal::ReadAll(journal, record.data() + kRecordHead, at + kRecordHead, length + kRecordTail))
+            RaiseIo("read the journal", path);
+        if (kxLE::GetU32(record.data() + kRecordHead + length) != Crc(record.data(), kRecordHead + length, saltCrc))
+            RaiseDamaged(path, Format("the record at byte %s is not right", {std::to_string(at)}));
+        return at + kRecordHead + length + kRecordTail;
     };
-    std::vector<Piece> pieces;
-    for (size_t at = kHeaderSize; at + kRecordHead + kRecordTail <= bytes.size();) {
-        const uint8_t kind = bytes[at];
-        const uint32_t number = kxLE::GetU32(bytes.data() + at + 1);
-        const int64_t value = kxLE::GetI64(bytes.data() + at + 5);
-        const uint32_t length = kxLE::GetU32(bytes.data() + at + 13);
-        if (length > bytes.size() - at - kRecordHead - kRecordTail
-            || kxLE::GetU32(bytes.data() + at + kRecordHead + length)
-                != Crc(bytes.data() + at, kRecordHead + length, saltCrc))
-            break; // torn: its flush had not begun to write
-        if (kind == kFileRecord && number == restore.files_.size() && value >= 0) {
+    for (int64_t at = kHeaderSize; at < valid;) {
+        uint8_t kind = 0;
+        uint32_t number = 0, length = 0;
+        int64_t value = 0;
+        const int64_t next = readRecord(at, kind, number, value, length);
+        const bool known = number < restore.files_.size();
+        if (kind == kFileRecord && number == restore.files_.size() && value >= 0 && length <= kLongestName) {
             File file;
-            file.Name.assign(reinterpret_cast<const char*>(bytes.data() + at + kRecordHead), length);
+            file.Name.assign(reinterpret_cast<const char*>(record.data() + kRecordHead), length);
+            if (!kxJournal::IsStoredName(file.Name))
+                RaiseDamaged(path, Format("it names \"%s\", which is not a file of its own folder", {file.Name}));
             file.OldSize = value;
             restore.files_.push_back(file);
-        } else if (kind == kBytesRecord && number < restore.files_.size() && value >= 0) {
-            pieces.push_back({number, value, at + kRecordHead, length});
+            cuts.push_back(-1);
+        } else if (kind == kBytesRecord && known && value >= 0
+                   && value + length <= restore.files_[number].OldSize) {
+        } else if (kind == kCutRecord && known && value >= 0 && length == 0) {
+            cuts[number] = cuts[number] < 0 ? value : std::min(cuts[number], value);
         } else {
-            break;
+            RaiseDamaged(path, Format("the record at byte %s is not right", {std::to_string(at)}));
         }
-        at += kRecordHead + length + kRecordTail;
+        at = next;
     }
+
     {
         kxJournal::TTargetFiles handles(resolve);
         std::vector<THandle> targets;
         for (const File& file : restore.files_)
             targets.push_back(handles.Of(restore.FullPath(file.Name)));
-        for (const Piece& piece : pieces) {
-            const THandle handle = targets[piece.File];
-            if (handle != INVALID_HANDLE_VALUE
-                && FileWriteAt(handle, bytes.data() + piece.At, piece.Offset,
-                               static_cast<int32_t>(piece.Length))
-                    != static_cast<int32_t>(piece.Length))
-                RaiseIo("write", restore.FullPath(restore.files_[piece.File].Name));
-        }
+        auto failed = [&](size_t i) { RaiseIo("write", restore.FullPath(restore.files_[i].Name)); };
+        // Cut where the epoch cut, then the old size: what lies beyond the
+        // cut and was not saved (holes) reads as zeros again.
         for (size_t i = 0; i < targets.size(); ++i) {
             if (targets[i] == INVALID_HANDLE_VALUE)
                 continue;
-            if (!SetFileSizeTo(targets[i], restore.files_[i].OldSize) || !FileDataSync(targets[i]))
-                RaiseIo("write", restore.FullPath(restore.files_[i].Name));
+            const int64_t current = GetFileSize64(targets[i]);
+            if (cuts[i] >= 0 && current > cuts[i] && !SetFileSizeTo(targets[i], cuts[i]))
+                failed(i);
+            if (!SetFileSizeTo(targets[i], restore.files_[i].OldSize))
+                failed(i);
         }
+        for (int64_t at = kHeaderSize; at < valid;) {
+            uint8_t kind = 0;
+            uint32_t number = 0, length = 0;
+            int64_t value = 0;
+            at = readRecord(at, kind, number, value, length);
+            if (kind != kBytesRecord || targets[number] == INVALID_HANDLE_VALUE)
+                continue;
+            if (FileWriteAt(targets[number], record.data() + kRecordHead, value, static_cast<int32_t>(length))
+                != static_cast<int32_t>(length))
+                failed(number);
+        }
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (targets[i] != INVALID_HANDLE_VALUE && !FileDataSync(targets[i]))
+                failed(i);
     }
+    CloseHandle(journal);
+    closer.Handle = INVALID_HANDLE_VALUE;
     kxJournal::Delete(path);
     std::vector<std::string> mended = restore.Files();
     restore.files_.clear();

@@ -13,13 +13,31 @@
 // are as they were when the epoch began, whatever part of it had reached
 // them.
 //
-// Layout (little-endian): a header of 16 bytes (magic "VLXU", version 1, a
-// random salt of 8 bytes), then records, each with a CRC-32 of the salt and
-// its bytes at its end: kind (1 byte: 1 a file, 2 saved bytes), file number
-// (4), the file's old size or the bytes' offset (8), length (4), then the
-// file's name (relative to the journal's folder, or a full path) or the
-// saved bytes. Reading stops at the first record that is torn or not right:
-// it was written in a flush whose writes had not begun.
+// Layout (little-endian): a header of 48 bytes (magic "VLXU", version 2, a
+// random salt of 8 bytes, then two marks of 16 bytes), then records, each
+// with a CRC-32 of the salt and its bytes at its end: kind (1 byte: 1 a
+// file, 2 saved bytes, 3 a cut), file number (4), the file's old size, the
+// bytes' offset or the cut's offset (8), length (4), then the file's name
+// (relative to the journal's folder) or the saved bytes.
+//
+// A mark says how long the journal is valid: its sequence number (4), the
+// length (8) and a CRC-32 of the salt and the two (4). Each time records
+// are added they are made durable first, then the next mark (the two take
+// turns, so a mark torn while written leaves the one before) and then
+// that: only then do the files change. So a journal none of whose marks is
+// right was never relied on (torn while it was first written): it is
+// removed. One shorter than its mark says, or with a record before that
+// length that is not right, is damaged: it is refused with
+// EkxJournalDamaged and nothing is changed. Records after the length were
+// added for a flush whose writes never began.
+//
+// A cut saves only what the file holds beyond it (the holes of a sparse
+// file hold nothing); bringing the file back cuts it there again and then
+// gives it its old size, which fills with zeros what was not saved.
+//
+// The journal is created only where there is none: one that is there
+// belongs to a process that stopped, and is restored before anything else
+// writes the files.
 #pragma once
 
 #include "WinFiles.h"
@@ -53,8 +71,10 @@ public:
     // more: the file's record and the bytes it overwrites are on the disk
     // in the journal (or lie beyond the file's old size).
     bool Covers(const std::string& path, int64_t offset, int64_t length) const;
-    // What was saved is on the disk (nothing is done when nothing is new).
-    // Raises EInOutError.
+    // What was saved is on the disk and the mark says so (nothing is done
+    // when nothing is new). Raises EInOutError; when a journal is already
+    // there (a stopped process's), the message says that it waits to be
+    // restored.
     void Sync();
     // The files written in the epoch on the disk, then the journal deleted
     // for good: the epoch's changes count as made. Raises EInOutError.
@@ -63,8 +83,11 @@ public:
     std::vector<std::string> Files() const;
 
     // Writes back what a journal left in the file saved and deletes it: the
-    // full paths of the files mended, none when there was no journal.
-    // Raises EInOutError (the journal then stays for a later try).
+    // full paths of the files mended, none when there was no journal (or a
+    // torn one, which is deleted). The journal is read and applied in
+    // pieces. Raises EkxJournalDamaged for a damaged journal (nothing
+    // changed), EInOutError for another failure (the journal then stays
+    // for a later try).
     static std::vector<std::string> Restore(const std::string& path, const Resolver& resolve = {});
 
 private:
@@ -77,6 +100,13 @@ private:
 
     uint32_t FileNumber(const std::string& path, int64_t diskSize);
     void AddRecord(uint8_t kind, uint32_t file, int64_t value, const void* data, uint32_t length);
+    // Saves the bytes of [from, to) not saved yet (only the stretches that
+    // hold data when `dataOnly`).
+    void SaveRange(File& file, uint32_t number, const std::string& path, THandle handle, int64_t from,
+                   int64_t to, bool dataOnly);
+    // The records gathered so far written to the journal (created when
+    // new), not yet made durable.
+    void WritePending();
     std::string FullPath(const std::string& name) const;
 
     std::string path_;
@@ -84,6 +114,8 @@ private:
     uint64_t salt_;
     std::vector<File> files_;
     std::vector<uint8_t> pending_; // records not yet in the journal
-    int64_t written_ = 0;          // bytes of the journal on the disk
+    int64_t written_ = 0;          // bytes of the journal in its file
+    int64_t marked_ = 0;           // of which durable and marked valid
+    uint32_t marks_ = 0;           // marks written
     THandle handle_ = INVALID_HANDLE_VALUE;
 };

@@ -93,7 +93,7 @@ std::vector<std::string> TkxWriteJournal::TargetPaths() const
     return paths;
 }
 
-std::vector<uint8_t> TkxWriteJournal::Serialize() const
+std::vector<uint8_t> TkxWriteJournal::Serialize()
 {
     std::vector<uint8_t> names;
     for (const std::string& name : targets_) {
@@ -106,6 +106,7 @@ std::vector<uint8_t> TkxWriteJournal::Serialize() const
     std::vector<uint8_t> out(kHeaderSize);
     out.reserve(kHeaderSize + bodyLength + kTrailerSize);
     const uint64_t salt = NewSalt();
+    salt_ = salt;
     kxLE::PutU32(out.data(), kMagic);
     kxLE::PutU32(out.data() + 4, kVersion);
     kxLE::PutU32(out.data() + 8, static_cast<uint32_t>(salt));
@@ -205,6 +206,7 @@ bool TkxWriteJournal::Load()
     CloseHandle(handle);
     if (!read || kxLE::GetU32(bytes.data()) != kMagic || kxLE::GetU32(bytes.data() + 4) != kVersion)
         return false;
+    auto damaged = [&](const std::string& what) { kxJournal::RaiseDamaged(path_, what); };
     const uint64_t bodyLength = uint64_t(kxLE::GetI64(bytes.data() + 24));
     if (bodyLength != uint64_t(size) - kHeaderSize - kTrailerSize)
         return false;
@@ -221,38 +223,41 @@ bool TkxWriteJournal::Load()
     size_t at = kHeaderSize;
     for (uint32_t i = 0; i < targetCount; ++i) {
         if (at + 2 > end)
-            return false;
+            damaged("its names run past its end");
         const uint16_t length = kxLE::GetU16(bytes.data() + at);
         at += 2;
         if (at + length > end)
-            return false;
+            damaged("its names run past its end");
         targets.emplace_back(reinterpret_cast<const char*>(bytes.data() + at), length);
+        if (!kxJournal::IsStoredName(targets.back()))
+            damaged("it names \"" + targets.back() + "\", which is not a file of its own folder");
         at += length;
     }
     const size_t bodyStart = at;
     for (uint32_t i = 0; i < recordCount; ++i) {
         if (at + kRecordHead > end)
-            return false;
+            damaged("its records run past its end");
         const uint8_t kind = bytes[at];
         const uint32_t target = kxLE::GetU32(bytes.data() + at + 1);
         const int64_t value = kxLE::GetI64(bytes.data() + at + 5);
         const uint32_t length = kxLE::GetU32(bytes.data() + at + 13);
         if ((kind != kSizeRecord && kind != kWriteRecord) || target >= targetCount || value < 0
             || length > uint32_t(INT32_MAX))
-            return false;
+            damaged("a record is not right");
         at += kRecordHead;
         if (kind == kWriteRecord) {
             if (at + length > end)
-                return false;
+                damaged("its records run past its end");
             at += length;
         }
     }
     if (at != end)
-        return false;
+        damaged("its records do not fill it");
     targets_ = std::move(targets);
     body_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(bodyStart),
                  bytes.begin() + static_cast<std::ptrdiff_t>(end));
     records_ = recordCount;
+    salt_ = uint64_t(kxLE::GetU32(bytes.data() + 8)) | uint64_t(kxLE::GetU32(bytes.data() + 12)) << 32;
     return true;
 }
 
@@ -278,14 +283,21 @@ void TkxWriteJournal::Empty(const std::string& path)
 }
 
 std::vector<std::string> TkxWriteJournal::Replay(const std::string& path,
-                                                 const std::function<THandle(const std::string&)>& own)
+                                                 const std::function<THandle(const std::string&)>& own,
+                                                 bool began)
 {
-    if (!HasContent(path))
+    if (!HasContent(path)) {
+        if (began)
+            kxJournal::RaiseDamaged(path, "a commit began, and its journal is gone");
         return {};
+    }
     TkxWriteJournal journal(path);
     if (!journal.Load()) {
-        // Torn or foreign: a group that never counted. Nothing of it reached
-        // the files, and the next group writes over it.
+        if (began)
+            kxJournal::RaiseDamaged(path, "a commit began, and its journal is not whole");
+        // Torn while it was written: a group that never counted, nothing of
+        // which reached the files.
+        Reset(path);
         return {};
     }
     {

@@ -22,6 +22,14 @@
 //   trailer: CRC-32 of header and body, magic "JEND"
 // A target's size record comes before its writes: applying sets the size,
 // then writes the bytes, so that applying twice gives the same files.
+//
+// A journal cannot tell by itself whether it was torn while it was written
+// (nothing of it reached the files) or damaged later: its user marks in its
+// files that a commit began (kxCompoundCommit.cpp) and asks Replay to refuse
+// a journal that does not load when the mark is there. A journal whose
+// checksum is right but whose contents could not come from its writer
+// (names outside its folder, records outside their bytes) is damaged
+// whatever the mark says.
 #pragma once
 
 #include "WinFiles.h"
@@ -64,26 +72,37 @@ public:
     // but the file stays for the next group. Raises EInOutError.
     static void Empty(const std::string& path);
     // Reads the journal file: true when it holds a complete journal, which
-    // then replaces this object's contents.
+    // then replaces this object's contents; false when there is none or it
+    // is torn (not complete). Raises EkxJournalDamaged for a complete
+    // journal whose contents are not right.
     bool Load();
+    // The journal's salt as Commit last wrote or Load read it: what a
+    // commit's mark in its files holds.
+    uint64_t Salt() const { return salt_; }
     // Whether the journal file exists and is not empty.
     static bool HasContent(const std::string& path);
 
-    // Replays a complete journal left in the file and empties it: the
+    // Replays a complete journal left in the file and deletes it: the
     // targets' full paths, none when there was nothing to replay. A target
-    // is written through the handle `own` gives for its path, else opened
-    // for writing here. Raises EInOutError when a target cannot be written
-    // (the journal then stays for a later replay).
+    // is written through the handle `own` gives for its path when it was
+    // opened for writing, else opened for writing here. With `began` (the
+    // files carry the mark of a commit that began) a journal that is
+    // missing, torn or damaged raises EkxJournalDamaged and nothing is
+    // changed; without it a torn journal is deleted (the caller holds the
+    // files exclusively). Raises EInOutError when a target cannot be
+    // written (the journal then stays for a later replay).
     static std::vector<std::string> Replay(const std::string& path,
-                                           const std::function<THandle(const std::string&)>& own = {});
+                                           const std::function<THandle(const std::string&)>& own = {},
+                                           bool began = false);
 
 private:
     std::string FullPath(const std::string& name) const;
-    std::vector<uint8_t> Serialize() const;
+    std::vector<uint8_t> Serialize();
 
     std::string path_;
     std::string folder_; // with its trailing delimiter
     std::vector<std::string> targets_;
     std::vector<uint8_t> body_; // the records
     uint32_t records_ = 0;
+    uint64_t salt_ = 0;
 };

@@ -533,6 +533,11 @@ private:
     // Finishes the flush of a process that stopped in the middle of one
     // (only when no living session can be writing the table).
     void RecoverInterruptedFlush();
+    // With a table lock just taken from `before` (none, or the exclusive
+    // lock): restores the journal a stopped process left. 1 when it did, 0
+    // when there was none; when it cannot, the lock is given back and the
+    // answer is the failure (its text names the journal).
+    int32_t RestoreLeftJournal(uint8_t before, bool exclusive = false);
     bool InTransaction() const;
     // Rolls back a dead session's log that the lock file reported, once the
     // table is open and not inside a log of its own.

@@ -69,22 +69,11 @@ int32_t TVlxTable::OpenLockFile()
     auto lockFile = std::make_unique<TVlxLockFile>(services->OSFileSystem());
     lockFile->ConnectionId = services->ConnectionId;
     lockFile->UserName = services->ConnectionName;
-    // A dead session's log is rolled back at the next safe point: the lock
-    // file calls this under its header lock, in the middle of its own work.
-    // A flush it left half written is finished at once, before anyone reads
-    // the files (nobody can take a lock of the table meanwhile), unless a
-    // living session writes the table.
-    TVlxLockFile* opening = lockFile.get();
-    lockFile->OnStaleSlotsCleared = [this, opening] {
-        recoveryPending_ = true;
-        if (opening->LockState() == -1)
-            return;
-        try {
-            RecoverInterruptedFlush();
-        } catch (const std::exception& e) {
-            ReportError(2, GetJournalName() + ": " + e.what());
-        }
-    };
+    // A dead session's log is rolled back at the next safe point (the lock
+    // file calls this under its header lock, in the middle of its own
+    // work). The journal of a flush it left half written is restored by
+    // whoever next takes a lock of the table (RestoreLeftJournal).
+    lockFile->OnStaleSlotsCleared = [this] { recoveryPending_ = true; };
     try {
         lockFile->Open(GetLockFileName(), relationTable_);
     } catch (const EVlxEngine& e) {
@@ -109,6 +98,41 @@ void TVlxTable::CloseLockFile()
 
 // ---------------------------------------------------------------- read and write locks
 
+int32_t TVlxTable::RestoreLeftJournal(uint8_t before, bool exclusive)
+{
+    // A journal is there only while its writer holds the write lock, or
+    // after it stopped: holding a lock now, it is a stopped process's.
+    TkxFileSystem* fileSystem = GetFileSystem();
+    if (!fileSystem || !fileSystem->RestoresEpochs() || !fileSystem->HasJournal(GetJournalName()))
+        return 0;
+    try {
+        // One process at a time restores it.
+        lockFile_->LockHeader();
+        try {
+            RecoverInterruptedFlush();
+        } catch (...) {
+            lockFile_->UnlockHeader();
+            throw;
+        }
+        lockFile_->UnlockHeader();
+        return 1;
+    } catch (const std::exception& e) {
+        // Nothing is read over files that could not be brought back: the
+        // lock asked for is given back, and the request fails.
+        const int32_t failed = Fail(2, GetJournalName() + ": " + e.what());
+        try {
+            if (exclusive)
+                lockFile_->UnlockExclusive();
+            else
+                lockFile_->ReleaseTableLock(lockLevel_, before);
+        } catch (const std::exception&) {
+            // The slot goes with the process at the latest.
+        }
+        lockLevel_ = before;
+        return failed;
+    }
+}
+
 int32_t TVlxTable::LockFileFailure(const EVlxEngine& error)
 {
     // The header stayed locked past the wait (another session holds the
@@ -132,6 +156,10 @@ int16_t TVlxTable::AcquireRead(bool wait)
                     if (lockFile_->AcquireTableLock(lockLevel_, llRead, !wait)) {
                         resync = NeedsResync();
                         lockLevel_ = llRead;
+                        const int32_t restored = RestoreLeftJournal(llNone);
+                        if (restored < 0)
+                            result = static_cast<int16_t>(restored);
+                        resync |= restored > 0;
                     } else {
                         result = static_cast<int16_t>(Fail(104, GetRelationName()));
                     }
@@ -170,9 +198,14 @@ int16_t TVlxTable::AcquireWrite(bool wait)
                 if (lockFile_) {
                     try {
                         SyncLockLevel();
+                        const uint8_t before = lockLevel_;
                         if (lockFile_->AcquireTableLock(lockLevel_, llWrite, !wait)) {
                             resync = NeedsResync();
                             lockLevel_ = llWrite;
+                            const int32_t restored = before == llNone ? RestoreLeftJournal(before) : 0;
+                            if (restored < 0)
+                                result = static_cast<int16_t>(restored);
+                            resync |= restored > 0;
                         } else {
                             result = static_cast<int16_t>(Fail(104, GetRelationName()));
                         }
@@ -300,9 +333,13 @@ int32_t TVlxTable::LockTable()
         if (tableLockCount_ == 0) {
             if (lockFile_) {
                 try {
-                    if (lockFile_->TryLockExclusive())
+                    if (lockFile_->TryLockExclusive()) {
                         resync = NeedsResync();
-                    else
+                        const int32_t restored = RestoreLeftJournal(llNone, true);
+                        if (restored < 0)
+                            result = restored;
+                        resync |= restored > 0;
+                    } else
                         result = Fail(104, GetRelationName());
                 } catch (const EVlxEngine& e) {
                     result = LockFileFailure(e);
@@ -476,6 +513,7 @@ void TVlxTable::ReloadFromFiles()
         memoFile_->Resync();
     if (dataFile_->HasBlob && blobFile_ && blobFile_->IsOpen())
         blobFile_->Resync();
+    fulltext_->Refresh();
 }
 
 int32_t TVlxTable::Flush()

@@ -80,17 +80,28 @@ int32_t TVlxTable::EndEpoch(bool commit)
         return 0;
     epochOpen_ = false;
     TkxFileSystem* fileSystem = GetFileSystem();
+    auto backToTheStart = [&](const std::vector<std::string>& restored) {
+        // The files are back where the transaction began: nothing of it
+        // that the cache holds is left.
+        for (const std::string& name : restored)
+            VlxPageMan::GetPageManager().ForgetFile(fileSystem, name);
+        DiscardChanges();
+        ReloadFromFiles();
+        NotifyTableEmptied();
+    };
     try {
         const std::vector<std::string> restored = fileSystem->EndEpoch(GetJournalName(), commit);
-        if (!restored.empty()) {
-            // The files are back where the transaction began: nothing of it
-            // that the cache holds is left.
-            for (const std::string& name : restored)
-                VlxPageMan::GetPageManager().ForgetFile(fileSystem, name);
-            DiscardChanges();
-            ReloadFromFiles();
-            NotifyTableEmptied();
+        if (!restored.empty())
+            backToTheStart(restored);
+    } catch (const EkxEpochUndone& e) {
+        // The commit could not be made durable: the journal took the files
+        // back (or, where it could not, stays and refuses a new one over it).
+        try {
+            backToTheStart(e.Restored);
+        } catch (const std::exception&) {
+            // The failure told below is the one that counts.
         }
+        return Fail(3, GetJournalName() + ": " + e.what());
     } catch (const std::exception& e) {
         return Fail(3, GetJournalName() + ": " + e.what());
     }
@@ -145,7 +156,11 @@ int32_t TVlxTable::CommitTransaction()
         TVlxServices* services = GetServices();
         const int32_t number = -services->ErrorNumber(); // stored negated
         const std::string text = services->ErrorText();
-        if (redoLog_)
+        // Where the journal answers for the files they are back already
+        // (or wait for it): the log is not walked over them.
+        if (redoLog_ && GetFileSystem()->RestoresEpochs())
+            AbandonTransaction();
+        else if (redoLog_)
             RollbackTransaction();
         transactionLost_ = false;
         services->SetError(number, text);

@@ -46,6 +46,20 @@ struct ChildRun {
                 return std::strtoll(l.c_str() + word.size() + 1, nullptr, 10);
         return -1;
     }
+    // The numbers after a line's first words, none when no line starts so.
+    std::vector<int64_t> Numbers(const std::string& words) const
+    {
+        std::vector<int64_t> numbers;
+        for (const std::string& l : Lines) {
+            if (l.rfind(words + " ", 0) != 0)
+                continue;
+            std::istringstream in(l.substr(words.size() + 1));
+            for (int64_t n = 0; in >> n;)
+                numbers.push_back(n);
+            break;
+        }
+        return numbers;
+    }
     // The last transaction reported made, `base` when none.
     int32_t LastDone(int32_t base) const
     {

@@ -20,11 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,129 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kSeed = 20261217;
+// Lock files' writes depend on timing: they are not counted.
+const std::string kSkip = "VLX_KILL_SKIP=.net,.mov,.rnt,.rmv";
 constexpr int32_t kBaseTransactions = 3;
 
 uint64_t DigestAfter(int32_t transactions, int32_t maxOps)
 {
     int32_t nextId = 0;
     return Digest(ModelAfter(kSeed, transactions, maxOps, nextId));
+}
+
+
+// A process that holds the table open read-only (crash_writer watch) and
+// reads it whenever told to: its answers, line by line.
+class Watcher {
+public:
+    explicit Watcher(const std::string& db)
+    {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            return;
+        std::vector<std::string> argStore {VLX_CRASH_WRITER, "watch", db};
+        std::vector<char*> argv;
+        for (std::string& a : argStore)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        to_ = in[1];
+        from_ = fdopen(out[0], "r");
+    }
+    ~Watcher()
+    {
+        Say("quit");
+        if (to_ >= 0)
+            close(to_);
+        if (from_)
+            fclose(from_);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    // The lines up to the one that equals `last` (or the end).
+    std::vector<std::string> Until(const std::string& last)
+    {
+        std::vector<std::string> lines;
+        char buffer[4096];
+        while (from_ && std::fgets(buffer, sizeof buffer, from_)) {
+            std::string line = buffer;
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            lines.push_back(line);
+            if (line == last)
+                break;
+        }
+        return lines;
+    }
+    // Reads the table: sound (no fault, not refused) and the rows' digest.
+    std::pair<bool, uint64_t> Read(std::string& text)
+    {
+        Say("read");
+        bool sound = true;
+        uint64_t digest = 0;
+        for (const std::string& line : Until("end")) {
+            text += line + "\n";
+            if (line.rfind("rows ", 0) == 0) {
+                std::istringstream in(line.substr(5));
+                size_t count = 0;
+                in >> count >> std::hex >> digest;
+            } else if (line.rfind("fault ", 0) == 0 || line.rfind("fail ", 0) == 0) {
+                sound = false;
+            }
+        }
+        return {sound, digest};
+    }
+
+private:
+    void Say(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        if (to_ >= 0 && write(to_, text.data(), text.size()) < 0) {
+            close(to_);
+            to_ = -1;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1;
+    FILE* from_ = nullptr;
+};
+
+// The first transaction after the base that has every kind of change, with
+// memo chains of more than one block.
+int32_t RichTransaction(int32_t maxOps)
+{
+    int32_t k = kBaseTransactions + 1;
+    int32_t nextId = 0;
+    Model model = ModelAfter(kSeed, k - 1, maxOps, nextId);
+    for (;; ++k) {
+        bool insert = false, update = false, remove = false, longNote = false;
+        for (const Op& op : Transaction(kSeed, k, maxOps, model, nextId)) {
+            insert |= op.What == Op::Insert;
+            update |= op.What == Op::Update;
+            remove |= op.What == Op::Delete;
+            longNote |= op.Value.Note.size() > 600;
+        }
+        if ((insert && update && remove && longNote) || k >= 100)
+            return k;
+    }
+}
+
+bool InCI()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
 }
 
 enum class Kind { Folder, SingleFile };
@@ -75,10 +194,37 @@ protected:
         return Database(folder);
     }
 
+    // One transaction (RichTransaction) on a base of those before it, with
+    // a flush half way, and a counted run of it: its writes and syncs.
+    struct OneCommit {
+        int32_t K = 0;
+        ChildRun Counted;
+        int64_t First = 0, Last = 0; // its first write, the last before "done"
+        uint64_t Before = 0, After = 0;
+        std::vector<std::string> Args(const std::string& db) const
+        {
+            return {"run", db, std::to_string(kSeed), std::to_string(K), std::to_string(K), "6", "2"};
+        }
+    };
+    void PrepareOneCommit(OneCommit& commit)
+    {
+        constexpr int32_t kMaxOps = 6;
+        commit.K = RichTransaction(kMaxOps);
+        ASSERT_LT(commit.K, 100);
+        MakeBase(commit.K - 1, kMaxOps);
+        commit.Counted = RunWriter(commit.Args(Round("counted")), {kSkip});
+        ASSERT_TRUE(commit.Counted.Has("closed")) << commit.Counted.Text();
+        commit.First = commit.Counted.Number("open") + 1;
+        commit.Last = commit.Counted.Number("done " + std::to_string(commit.K));
+        ASSERT_GT(commit.Last, commit.First) << commit.Counted.Text();
+        commit.Before = DigestAfter(commit.K - 1, kMaxOps);
+        commit.After = DigestAfter(commit.K, kMaxOps);
+    }
+
     static std::vector<std::string> KillAt(int64_t write, bool torn)
     {
         return {"VLX_KILL_AT_WRITE=" + std::to_string(write) + (torn ? "/2" : ""),
-                "VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"};
+                kSkip};
     }
 
     TempDir dir;
@@ -90,41 +236,11 @@ protected:
 // the table is as it was, from it on the transaction is there whole.
 TEST_P(CrashTest, AKillAtEveryWriteOfACommitLeavesTheTableWholeBeforeOrAfterIt)
 {
-    constexpr int32_t kMaxOps = 6;
-    // The first transaction after a few that has every kind of change, with
-    // memo chains of more than one block.
-    int32_t k = kBaseTransactions + 1;
-    {
-        int32_t nextId = 0;
-        Model model = ModelAfter(kSeed, k - 1, kMaxOps, nextId);
-        for (;; ++k) {
-            bool insert = false, update = false, remove = false, longNote = false;
-            for (const Op& op : Transaction(kSeed, k, kMaxOps, model, nextId)) {
-                insert |= op.What == Op::Insert;
-                update |= op.What == Op::Update;
-                remove |= op.What == Op::Delete;
-                longNote |= op.Value.Note.size() > 600;
-            }
-            if (insert && update && remove && longNote)
-                break;
-            ASSERT_LT(k, 100);
-        }
-    }
-    MakeBase(k - 1, kMaxOps);
-    const std::vector<std::string> args {
-        "run", "", std::to_string(kSeed), std::to_string(k), std::to_string(k), std::to_string(kMaxOps), "2"};
-    auto runArgs = [&](const std::string& db) {
-        std::vector<std::string> a = args;
-        a[1] = db;
-        return a;
-    };
-    const ChildRun counted = RunWriter(runArgs(Round("counted")), {"VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"});
-    ASSERT_TRUE(counted.Has("closed")) << counted.Text();
-    const int64_t first = counted.Number("open") + 1;
-    const int64_t last = counted.Number("done " + std::to_string(k));
-    ASSERT_GT(last, first) << counted.Text();
-
-    const uint64_t before = DigestAfter(k - 1, kMaxOps), after = DigestAfter(k, kMaxOps);
+    OneCommit commit;
+    ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit));
+    const int64_t first = commit.First, last = commit.Last;
+    const uint64_t before = commit.Before, after = commit.After;
+    auto runArgs = [&](const std::string& db) { return commit.Args(db); };
     // One write further than the transaction makes: the writer is killed
     // after the commit returned, or not at all.
     int64_t madeFrom = -1;
@@ -171,7 +287,7 @@ TEST_P(CrashTest, AKillAtRandomWritesKeepsExactlyTheCommittedTransactions)
         a.insert(a.end(), tail.begin(), tail.end());
         return a;
     };
-    const ChildRun counted = RunWriter(runArgs(Round("counted")), {"VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"});
+    const ChildRun counted = RunWriter(runArgs(Round("counted")), {kSkip});
     ASSERT_TRUE(counted.Has("closed")) << counted.Text();
     const int64_t first = counted.Number("open") + 1;
     const int64_t last = counted.Number("done " + std::to_string(kLast));
@@ -201,7 +317,7 @@ TEST_P(CrashTest, AProgramThatEndsWithATableOpenClosesItCleanlyEvenWhenTheFlushF
 {
     MakeBase(kBaseTransactions, 6);
     const uint64_t before = DigestAfter(kBaseTransactions, 6);
-    const std::vector<std::string> skip {"VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"};
+    const std::vector<std::string> skip {kSkip};
     const std::string kept = Round("kept");
     const ChildRun closed = RunWriter({"leave", kept, std::to_string(kSeed), "6"}, skip);
     ASSERT_EQ(closed.ExitCode, 0) << closed.Text();
@@ -241,7 +357,7 @@ TEST_P(CrashTest, AKilledAppendThatHoldsKeysBackLeavesWholeRecordsWithTheirKeys)
         a.insert(a.end(), args.begin(), args.end());
         return a;
     };
-    const ChildRun counted = RunWriter(appendArgs(Round("counted")), {"VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"});
+    const ChildRun counted = RunWriter(appendArgs(Round("counted")), {kSkip});
     ASSERT_TRUE(counted.Has("closed")) << counted.Text();
     const int64_t first = counted.Number("open") + 1;
     const int64_t last = counted.Number("done");
@@ -303,7 +419,7 @@ TEST_P(CrashTest, ManyKillsLeaveNoDamageAndNoPartTransaction)
                                          "50"};
     };
     const auto started = std::chrono::steady_clock::now();
-    const ChildRun full = RunWriter(runArgs(Round("full")), {"VLX_KILL_SKIP=.net,.mov,.rnt,.rmv"});
+    const ChildRun full = RunWriter(runArgs(Round("full")), {kSkip});
     ASSERT_TRUE(full.Has("closed")) << full.Text();
     const auto fullMs
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
@@ -351,6 +467,145 @@ TEST_P(CrashTest, ManyKillsLeaveNoDamageAndNoPartTransaction)
         std::cout << KindName(GetParam()) << ": " << f.Rounds << " kills " << what << ", " << f.Damaged
                   << " damaged tables, " << f.Wrong << " lost or half-present transactions ("
                   << f.Transactions << " transactions made before the kills)\n";
+}
+
+// A session that holds the table open read-only while a writer is killed in
+// the middle of its commit: its next read meets the dead writer's journal,
+// brings the files back through handles of its own (its own are read-only)
+// and reads the rows as they were; a second writer then makes the same
+// transaction whole, and both the reader and a fresh process see it.
+TEST_P(CrashTest, AReadOnlySessionThroughAWritersKillReadsTheCommittedRowsAndTheNextWriterCommits)
+{
+    OneCommit commit;
+    ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit));
+    const int32_t k = commit.K;
+    const int64_t first = commit.First, last = commit.Last;
+    const uint64_t before = commit.Before, after = commit.After;
+    auto runArgs = [&](const std::string& db) { return commit.Args(db); };
+    // Kills in the flush half way, in the commit's writes, and near its end.
+    for (const int64_t write : {first + (last - first) / 3, first + (last - first) * 2 / 3, last - 1}) {
+        const std::string round = "ro" + std::to_string(write);
+        const std::string db = Round(round);
+        Watcher watcher(db);
+        ASSERT_EQ(watcher.Until("watching").back(), "watching");
+        std::string text;
+        ASSERT_EQ(watcher.Read(text), std::make_pair(true, before)) << text;
+        const ChildRun killed = RunWriter(runArgs(db), KillAt(write, false));
+        ASSERT_TRUE(killed.Killed) << "write " << write << ":\n" << killed.Text();
+        const auto seen = watcher.Read(text);
+        EXPECT_TRUE(seen.first) << "write " << write << ":\n" << text;
+        EXPECT_TRUE(seen.second == before || seen.second == after) << "write " << write << ":\n" << text;
+        if (seen.second == before) {
+            const ChildRun again = RunWriter(runArgs(db), {kSkip});
+            EXPECT_TRUE(again.Number("done " + std::to_string(k)) >= 0) << "write " << write << ":\n" << again.Text();
+        }
+        EXPECT_EQ(watcher.Read(text), std::make_pair(true, after)) << "write " << write << ":\n" << text;
+        const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
+        EXPECT_TRUE(checked.Sound) << "write " << write << ":\n" << checked.Report;
+        fs::remove_all(dir / round);
+    }
+}
+
+// A commit whose sync fails (a device error) is not made: a folder table is
+// brought back from its journal to where the transaction began, never
+// written over; a container finishes it from its journal or keeps its last
+// commit. Either way a fresh process finds a sound table, and a commit
+// reported made is there.
+TEST_P(CrashTest, ACommitWhoseSyncFailsIsNotMadeAndLeavesASoundTable)
+{
+    OneCommit commit;
+    ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit));
+    const int32_t k = commit.K;
+    const uint64_t before = commit.Before, after = commit.After;
+    auto runArgs = [&](const std::string& db) { return commit.Args(db); };
+    const std::vector<int64_t> opened = commit.Counted.Numbers("open");
+    const std::vector<int64_t> done = commit.Counted.Numbers("done " + std::to_string(k));
+    ASSERT_EQ(opened.size(), 2u);
+    ASSERT_EQ(done.size(), 2u);
+    ASSERT_GT(done[1], opened[1]) << commit.Counted.Text();
+    int failedCommits = 0;
+    for (int64_t sync = opened[1] + 1; sync <= done[1]; ++sync) {
+        const std::string round = "s" + std::to_string(sync);
+        const std::string db = Round(round);
+        std::vector<std::string> env {kSkip};
+        env.push_back("VLX_FAIL_AT_SYNC=" + std::to_string(sync));
+        const ChildRun run = RunWriter(runArgs(db), env);
+        const bool made = run.Number("done " + std::to_string(k)) >= 0;
+        failedCommits += made ? 0 : 1;
+        const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
+        ASSERT_TRUE(checked.Sound) << "sync " << sync << ":\n" << run.Text() << checked.Report;
+        if (made) {
+            EXPECT_EQ(checked.Digest, after) << "sync " << sync << ": a commit reported made is not there";
+        } else if (GetParam() == Kind::Folder
+                   && run.Text().find("deletion of the journal") == std::string::npos) {
+            // (Only a failure to make the journal's deletion durable comes
+            // after the files took the transaction.)
+            EXPECT_EQ(checked.Digest, before) << "sync " << sync << ": a failed commit left its changes\n"
+                                              << run.Text();
+        } else {
+            EXPECT_TRUE(checked.Digest == before || checked.Digest == after) << "sync " << sync;
+        }
+        fs::remove_all(dir / round);
+    }
+    EXPECT_GT(failedCommits, 0) << "no failed sync failed the commit";
+}
+
+// Power lost at every write of a commit (in CI at every third): what was
+// not synced is dropped or torn, names not synced in their folder are lost
+// in order, and a fresh process finds the table as it was before the
+// transaction or after it, never in between; once after, always after.
+// VLX_POWER_ROUNDS=n runs n random states over a longer run and prints the
+// figures.
+TEST_P(CrashTest, APowerLossAtAnyWriteOfACommitLeavesTheTableWholeBeforeOrAfterIt)
+{
+    OneCommit commit;
+    ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit));
+    const int64_t first = commit.First, last = commit.Last;
+    const uint64_t before = commit.Before, after = commit.After;
+    auto runArgs = [&](const std::string& db) { return commit.Args(db); };
+    const char* rounds = std::getenv("VLX_POWER_ROUNDS");
+    const int many = rounds ? std::atoi(rounds) : 0;
+    std::mt19937_64 random(many > 0 ? std::random_device {}() : static_cast<uint64_t>(kSeed));
+    std::vector<int64_t> points;
+    if (many > 0) {
+        for (int i = 0; i < many; ++i)
+            points.push_back(first + static_cast<int64_t>(random() % static_cast<uint64_t>(last - first + 2)));
+    } else {
+        for (int64_t write = first; write <= last + 1; write += InCI() ? 3 : 1)
+            points.push_back(write);
+    }
+    int damaged = 0, wrong = 0;
+    int64_t madeFrom = -1;
+    for (const int64_t write : points) {
+        const uint64_t seed = random();
+        const std::string round = "p" + std::to_string(write);
+        const std::string db = Round(round);
+        std::vector<std::string> env {kSkip};
+        env.push_back("VLX_POWER_LOSS_AT=" + std::to_string(write) + ":" + std::to_string(seed));
+        const ChildRun run = RunWriter(runArgs(db), env);
+        const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
+        const std::string what = "power lost at write " + std::to_string(write) + " (seed " + std::to_string(seed) + ")";
+        if (!checked.Sound) {
+            ++damaged;
+            ADD_FAILURE() << what << ":\n" << checked.Report;
+        } else if (checked.Digest != before && checked.Digest != after) {
+            ++wrong;
+            ADD_FAILURE() << what << ": the table holds part of the transaction\n" << checked.Report;
+        } else if (many == 0) {
+            if (checked.Digest == after && madeFrom < 0)
+                madeFrom = write;
+            if (madeFrom >= 0) {
+                EXPECT_EQ(checked.Digest, after) << what << ": a made transaction came undone";
+            }
+            if (write > last) {
+                EXPECT_EQ(checked.Digest, after) << what << ": the commit had returned";
+            }
+        }
+        fs::remove_all(dir / round);
+    }
+    if (many > 0)
+        std::cout << KindName(GetParam()) << ": " << points.size() << " power-loss states over a commit, " << damaged
+                  << " damaged tables, " << wrong << " lost or half-present transactions\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CrashTest, ::testing::Values(Kind::Folder, Kind::SingleFile),

@@ -738,3 +738,28 @@ TEST_F(TableRecords, ARecordRefusedAfterItsKeysWereHeldBackTakesThemBack)
     items->EndWrite();
     EXPECT_TRUE(IndexesMatchRecords(*items));
 }
+
+// A flush that fails (here: the journal of another, stopped, flush is in
+// the way) discards what it held back, the words of the full-text index
+// with the rest: a later record of the same number is not found by them.
+TEST_F(TableRecords, AFlushThatFailsDiscardsTheWordsOfItsRecordsToo)
+{
+    AddFulltextIndex();
+    InsertTen();
+    ASSERT_EQ(items->Flush(), 0) << Message(session);
+    ASSERT_EQ(items->AcquireWrite(true), 0) << Message(session);
+    ASSERT_EQ(Insert(*items, "n11", 1, "discarded words"), 11) << Message(session);
+    std::ofstream(folder + "/Items.jnl") << "";
+    EXPECT_LT(items->Flush(), 0);
+    std::filesystem::remove(folder + "/Items.jnl");
+    items->EndWrite();
+    EXPECT_LT(items->AcquireWrite(true), 0) << "the failed flush is told once";
+    EXPECT_EQ(items->GetRecordCount(), 10);
+    EXPECT_TRUE(Search(*items, u"discarded").empty());
+
+    ASSERT_EQ(Insert(*items, "n11", 1, "kept"), 11) << Message(session);
+    ASSERT_EQ(items->Flush(), 0) << Message(session);
+    EXPECT_TRUE(Search(*items, u"discarded").empty());
+    EXPECT_EQ(Search(*items, u"kept"), std::vector<int32_t> {11});
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+}

@@ -14,9 +14,9 @@
 //       default); `idle` the milliseconds after which a single-file
 //       database's container commits when idle (default 600000: only when a
 //       transaction ends, so that the writes of a run are the same each
-//       time). Prints "open <writes>", then per transaction "commit <k>"
-//       before its commit and "done <k> <writes>" after it (writes: those
-//       the file layer counted so far), and "closed" at the end
+//       time). Prints "open <writes> <syncs>", then per transaction "commit
+//       <k>" before its commit and "done <k> <writes> <syncs>" after it
+//       (those the file layer counted so far), and "closed" at the end
 //   crash_writer leave <db> <seed> <maxops>
 //       inserts one record of transaction 1's kind outside a transaction,
 //       prints "writes <n>" and ends without closing anything: the
@@ -43,6 +43,11 @@
 //   crash_writer reindex <db> <scratch folder>
 //       the same after a killed index build: checks Stock, drops ByQty
 //       when the table lists it, builds it again and checks again; "end"
+//   crash_writer watch <db>
+//       opens the table read-only and keeps it open; for each line "read"
+//       on its input reads the table (as check does, without the table
+//       check) and prints "rows <n> <digest>", its "fault" lines (or "fail
+//       <text>" when the read is refused) and "end"; ends at "quit"
 //   crash_writer check <db> <scratch folder>
 //       opens the database (which recovers what a killed writer left) and
 //       prints "rows <n> <digest>", a line "fault <text>" per index or
@@ -95,9 +100,9 @@ TVlxLocalSession* NewSession(const std::string& location)
     return session;
 }
 
-TVlxTable* OpenStock(TVlxLocalSession* session)
+TVlxTable* OpenStock(TVlxLocalSession* session, int16_t mode = 15)
 {
-    const int32_t n = session->OpenTable(u"Stock", u"", false, false, true, 15);
+    const int32_t n = session->OpenTable(u"Stock", u"", false, false, true, mode);
     if (n <= 0)
         Fail("open table", session);
     return dynamic_cast<TVlxTable*>(session->GetRelation(n));
@@ -182,7 +187,8 @@ void Run(TVlxLocalSession* session, TVlxTable* table, uint64_t seed, int32_t fro
         if (session->EndTransaction(true) != 0)
             Fail("commit " + std::to_string(k), session);
         if (report)
-            std::cout << "done " << k << " " << FileWriteSeam::Count() << std::endl;
+            std::cout << "done " << k << " " << FileWriteSeam::Count() << " " << FileWriteSeam::SyncCount()
+                      << std::endl;
     }
 }
 
@@ -322,6 +328,28 @@ void Reindex(const std::string& db, const std::string& scratch)
     std::cout << "end" << std::endl;
 }
 
+void Watch(const std::string& db)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxTable* table = OpenStock(session, 0);
+    std::cout << "watching" << std::endl;
+    for (std::string line; std::getline(std::cin, line) && line != "quit";) {
+        if (line != "read")
+            continue;
+        // A read that is refused says why and leaves the table open.
+        if (table->AcquireRead(true) < 0) {
+            std::cout << "fail " << session->GetServices()->GetErrorMessage() << "\nend" << std::endl;
+            continue;
+        }
+        const Found found = ReadTable(*table);
+        table->EndRead();
+        std::printf("rows %zu %016llx\n", found.Rows.size(), static_cast<unsigned long long>(Digest(found.Rows)));
+        for (const std::string& fault : found.Faults)
+            std::cout << "fault " << fault << "\n";
+        std::cout << "end" << std::endl;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -347,7 +375,7 @@ int main(int argc, char** argv)
         TkxCompoundFileSettings::IdleIntervalMs = static_cast<int32_t>(number(8, 600000));
         TVlxLocalSession* session = NewSession(args[1]);
         TVlxTable* table = OpenStock(session);
-        std::cout << "open " << FileWriteSeam::Count() << std::endl;
+        std::cout << "open " << FileWriteSeam::Count() << " " << FileWriteSeam::SyncCount() << std::endl;
         Run(session, table, static_cast<uint64_t>(number(2)), static_cast<int32_t>(number(3)),
             static_cast<int32_t>(number(4)), static_cast<int32_t>(number(5)), static_cast<int32_t>(number(6)),
             true);
@@ -408,10 +436,14 @@ int main(int argc, char** argv)
         Reindex(args[1], args[2]);
         return 0;
     }
+    if (args.size() >= 2 && args[0] == "watch") {
+        Watch(args[1]);
+        return 0;
+    }
     if (args.size() >= 3 && args[0] == "check") {
         Check(args[1], args[2]);
         return 0;
     }
-    std::cerr << "usage: crash_writer create|run|append|leave|table|index|retable|reindex|check ...\n";
+    std::cerr << "usage: crash_writer create|run|append|leave|table|index|retable|reindex|watch|check ...\n";
     return 1;
 }

@@ -1,0 +1,202 @@
+#include "FileWriteSeam.h"
+
+#include "PowerLoss.h"
+#include "WinFileHooks.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+struct Settings {
+    int64_t killAt = 0; // 0: never
+    int64_t failAt = 0; // 0: never
+    int64_t failSyncAt = 0;
+    int64_t powerLossAt = 0;
+    uint64_t powerLossSeed = 0;
+    bool torn = false;
+    std::vector<std::string> skipped; // extensions, with their dot
+};
+
+Settings ReadSettings()
+{
+    Settings s;
+    if (const char* at = std::getenv("VLX_KILL_AT_WRITE")) {
+        char* end = nullptr;
+        s.killAt = std::strtoll(at, &end, 10);
+        s.torn = end && std::string(end) == "/2";
+    }
+    if (const char* fail = std::getenv("VLX_FAIL_AT_WRITE"))
+        s.failAt = std::strtoll(fail, nullptr, 10);
+    if (const char* fail = std::getenv("VLX_FAIL_AT_SYNC"))
+        s.failSyncAt = std::strtoll(fail, nullptr, 10);
+    if (const char* loss = std::getenv("VLX_POWER_LOSS_AT")) {
+        char* end = nullptr;
+        s.powerLossAt = std::strtoll(loss, &end, 10);
+        if (end && *end == ':')
+            s.powerLossSeed = std::strtoull(end + 1, nullptr, 10);
+    }
+    if (const char* skip = std::getenv("VLX_KILL_SKIP")) {
+        std::string list = skip;
+        size_t start = 0;
+        while (start <= list.size()) {
+            const size_t comma = list.find(',', start);
+            const std::string item = list.substr(start, comma == std::string::npos ? comma : comma - start);
+            if (!item.empty())
+                s.skipped.push_back(item);
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    return s;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class TWriteSeam : public TFileHooks {
+public:
+    explicit TWriteSeam(Settings settings)
+        : s_(std::move(settings)), power_(s_.powerLossAt > 0 ? new TPowerLoss : nullptr)
+    {
+    }
+
+    int64_t Count() const { return writes_.load(); }
+    int64_t SyncCount() const { return syncs_.load(); }
+
+    void Opened(int handle, const std::string& osPath, bool existed) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        skippedHandles_.erase(handle);
+        for (const std::string& extension : s_.skipped)
+            if (EndsWith(osPath, extension)) {
+                skippedHandles_.insert(handle);
+                return;
+            }
+        if (power_)
+            power_->Opened(handle, osPath, existed);
+    }
+
+    void Closed(int handle) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        skippedHandles_.erase(handle);
+        if (power_)
+            power_->Closed(handle);
+    }
+
+    bool BeforeWrite(int handle, const void* buffer, int64_t position, int32_t count) override
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        if (skippedHandles_.count(handle) != 0)
+            return true;
+        const int64_t n = ++writes_;
+        if (n == s_.failAt)
+            return false;
+        if (power_ && n == s_.powerLossAt) {
+            power_->Lose(s_.powerLossSeed);
+            End();
+        }
+        if (power_)
+            power_->BeforeWrite(handle, buffer, position, count);
+        if (n != s_.killAt)
+            return true;
+        if (s_.torn && buffer && count > 1 && position >= 0) {
+            const ssize_t ignored = pwrite(handle, buffer, static_cast<size_t>(count / 2), position);
+            (void)ignored;
+        }
+        End();
+    }
+
+    bool BeforeSync(int handle, const std::string&) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (handle >= 0 && skippedHandles_.count(handle) != 0)
+            return true;
+        return ++syncs_ != s_.failSyncAt;
+    }
+
+    void Synced(int handle, const std::string& folder) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (power_)
+            power_->Synced(handle, folder);
+    }
+
+    void BeforeDelete(const std::string& osPath) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (power_ && !SkippedName(osPath))
+            power_->BeforeDelete(osPath);
+    }
+
+    void BeforeRename(const std::string& from, const std::string& to) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (power_ && !SkippedName(from))
+            power_->BeforeRename(from, to);
+    }
+
+private:
+    bool SkippedName(const std::string& osPath) const
+    {
+        for (const std::string& extension : s_.skipped)
+            if (EndsWith(osPath, extension))
+                return true;
+        return false;
+    }
+
+    [[noreturn]] static void End()
+    {
+        kill(getpid(), SIGKILL);
+        for (;;)
+            pause();
+    }
+
+    const Settings s_;
+    std::atomic<int64_t> writes_ {0};
+    std::atomic<int64_t> syncs_ {0};
+    std::mutex lock_;
+    std::set<int> skippedHandles_;
+    TPowerLoss* power_; // lives as long as the process
+};
+
+// Lives as long as the process (files are still written while objects of
+// static life are destroyed at its end); installed before main runs.
+TWriteSeam& Seam()
+{
+    static TWriteSeam& seam = *new TWriteSeam(ReadSettings());
+    return seam;
+}
+
+const bool installed = [] {
+    SetFileHooks(&Seam());
+    return true;
+}();
+
+} // namespace
+
+namespace FileWriteSeam {
+
+int64_t Count()
+{
+    (void)installed;
+    return Seam().Count();
+}
+
+int64_t SyncCount()
+{
+    return Seam().SyncCount();
+}
+
+} // namespace FileWriteSeam
