@@ -398,6 +398,20 @@ void TVlxSubQueryRunner::PlaceOn(const std::vector<int32_t>& row)
     }
 }
 
+// A group's aggregates over its rows, the accessors on its last row.
+void TVlxSubQueryRunner::PlaceOnGroup(const std::vector<std::vector<int32_t>>& rows)
+{
+    TAggregateVisitor reset(true);
+    TAggregateVisitor update(false);
+    AcceptAll(*select_, reset);
+    for (const auto& row : rows) {
+        PlaceOn(row);
+        AcceptAll(*select_, update);
+    }
+    if (rows.empty())
+        PlaceOn({});
+}
+
 // The key of the current row's group: its GROUP BY values, or under
 // DISTINCT its select list's.
 std::string TVlxSubQueryRunner::GroupKey(bool grouped) const
@@ -478,18 +492,10 @@ void TVlxSubQueryRunner::Rerun()
     }
     // Each group: its aggregates over its rows, the accessors on its last
     // row, then HAVING.
-    TAggregateVisitor reset(true);
-    TAggregateVisitor update(false);
     for (const auto& rows : groups) {
         if (full())
             break;
-        AcceptAll(*select_, reset);
-        for (const auto& row : rows) {
-            PlaceOn(row);
-            AcceptAll(*select_, update);
-        }
-        if (rows.empty())
-            PlaceOn({});
+        PlaceOnGroup(rows);
         if (select_->Having && !select_->Having->IsTrue())
             continue;
         take(rows.empty() ? std::vector<int32_t>() : rows.back());
@@ -598,19 +604,7 @@ void TVlxSubQueryRunner::RunWithTop()
         groups[grouped && select_->GroupBy.empty() ? 0 : found->second].push_back(CurrentRow());
     }
     plan.Finish();
-    TAggregateVisitor reset(true);
-    TAggregateVisitor update(false);
-    // A group's aggregates over its rows, the accessors on its last row.
-    const auto placeOnGroup = [&](size_t group) {
-        const auto& rows = groups[group];
-        AcceptAll(*select_, reset);
-        for (const auto& row : rows) {
-            PlaceOn(row);
-            AcceptAll(*select_, update);
-        }
-        if (rows.empty())
-            PlaceOn({});
-    };
+    const auto placeOnGroup = [&](size_t group) { PlaceOnGroup(groups[group]); };
     for (size_t group = 0; group < groups.size() && (sorted || outputs.size() < top); ++group) {
         placeOnGroup(group);
         if (select_->Having && !select_->Having->IsTrue())

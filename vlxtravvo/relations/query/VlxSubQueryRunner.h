@@ -75,6 +75,7 @@ private:
     std::vector<int32_t> CurrentRow() const;
     void PlaceOn(const std::vector<int32_t>& row);
     std::string GroupKey(bool grouped) const;
+    void PlaceOnGroup(const std::vector<std::vector<int32_t>>& rows);
     void ResolveSortKeys();
     std::vector<TVlxVariant> SortValues() const;
     void RunWithTop();
