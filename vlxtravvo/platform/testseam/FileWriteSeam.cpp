@@ -147,6 +147,16 @@ public:
             power_->BeforeRename(from, to);
     }
 
+    // A power loss asked for at a write the run never reaches happens when
+    // the process ends: what its last steps (syncs, deletions) did not make
+    // durable is lost then, as if the machine stopped right after it.
+    void LoseAtEnd()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (power_ && writes_.load() < s_.powerLossAt)
+            power_->Lose(s_.powerLossSeed);
+    }
+
 private:
     bool SkippedName(const std::string& osPath) const
     {
@@ -181,6 +191,7 @@ TWriteSeam& Seam()
 
 const bool installed = [] {
     SetFileHooks(&Seam());
+    std::atexit([] { Seam().LoseAtEnd(); });
     return true;
 }();
 

@@ -20,7 +20,9 @@
 //   VLX_POWER_LOSS_AT=N:S   the machine loses its power just before the N-th
 //                           write (PowerLoss.h): what was not durable yet is
 //                           dropped or torn, chosen by the seed S; then the
-//                           process ends with SIGKILL
+//                           process ends with SIGKILL. A process that ends
+//                           before its N-th write loses the power as it
+//                           ends (after its last syncs and deletions)
 #pragma once
 
 #include <cstdint>

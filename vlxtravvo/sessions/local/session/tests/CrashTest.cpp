@@ -550,9 +550,9 @@ TEST_P(CrashTest, ACommitWhoseSyncFailsIsNotMadeAndLeavesASoundTable)
     EXPECT_GT(failedCommits, 0) << "no failed sync failed the commit";
 }
 
-// Power lost at every write of a commit (in CI at every third): what was
-// not synced is dropped or torn, names not synced in their folder are lost
-// in order, and a fresh process finds the table as it was before the
+// Power lost at every write of a commit (in CI at every third) and after
+// its last one: what was not synced is dropped or torn, names not synced in
+// their folder are lost in order, and a fresh process finds the table as it was before the
 // transaction or after it, never in between; once after, always after.
 // VLX_POWER_ROUNDS=n runs n random states over a longer run and prints the
 // figures.
@@ -573,6 +573,10 @@ TEST_P(CrashTest, APowerLossAtAnyWriteOfACommitLeavesTheTableWholeBeforeOrAfterI
     } else {
         for (int64_t write = first; write <= last + 1; write += InCI() ? 3 : 1)
             points.push_back(write);
+        // Past the last write the power goes as the writer ends: after its
+        // syncs and the journal's deletion.
+        if (points.back() != last + 1)
+            points.push_back(last + 1);
     }
     int damaged = 0, wrong = 0;
     int64_t madeFrom = -1;
