@@ -104,7 +104,7 @@ TEST(ChildProgram, AProgramThatEndsAtOnceIsWaitedForLikeAnyOther)
 TEST(ChildProgram, AHungProgramIsStoppedAtTheTimeLimit)
 {
     TimeLimit limit(std::chrono::milliseconds(300));
-    const ChildRun run = RunChildProgram({wxS("/bin/sleep"), wxS("60")}, wxS("Sleeping"));
+    const ChildRun run = RunChildProgram({wxS("/bin/sleep"), wxS("infinity")}, wxS("Sleeping"));
     EXPECT_EQ(run.end, ChildRun::TimedOut);
     EXPECT_EQ(ChildRunFailureText(run, wxS("Sleeping")),
               wxS("Sleeping: the program did not end within the time limit of 1 s and was stopped."));
@@ -142,14 +142,16 @@ TEST(ChildProgram, CancelStopsTheProgramAndEverythingItStarted)
         CancelTheWaitSoon();
     });
     const std::string grandchild = "echo $$ > '" + ready + "'; read word < '" + go + "'; touch '" + marker + "'";
+    // The program itself waits for the same word, so nothing but the
+    // cancel can end it before the test lets it.
     const ChildRun run = RunChildProgram({wxS("/bin/sh"), wxS("-c"),
-                                          wxString::FromUTF8("sh -c \"" + grandchild + "\" & sleep 60")},
+                                          wxString::FromUTF8("sh -c \"" + grandchild + "\" & read word < '" + go + "'")},
                                          wxS("Sleeping"));
     EXPECT_EQ(run.end, ChildRun::Cancelled);
     EXPECT_EQ(ChildRunFailureText(run, wxS("Sleeping")), wxS("Sleeping: cancelled; the program was stopped."));
 
-    // The grandchild was ended with it.  Were it still waiting, the word
-    // would let it write the marker and end normally.
+    // The grandchild was ended with it.  Were it (or the program) still
+    // waiting, the word would let it write the marker and end normally.
     const int goFd = ::open(go.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (goFd >= 0)
         ::close(goFd);
@@ -169,7 +171,7 @@ TEST(ChildProgram, CancelStopsTheProgramAndEverythingItStarted)
 TEST(ChildProgram, AnExchangeToolThatHangsEndsTheTableWithItsMessage)
 {
     dbtesting::TempFolder folder;
-    WriteScript(folder.File("vlxtravvo"), "exec sleep 60\n");
+    WriteScript(folder.File("vlxtravvo"), "exec sleep infinity\n");
     TimeLimit limit(std::chrono::milliseconds(300));
     const ExchangeFolder exchange;
     ExchangeRun run;

@@ -220,7 +220,7 @@ TEST_P(Concurrency, AWriterAmongReadersThatScanWithoutPauseCommits)
     std::vector<std::unique_ptr<Worker>> readers;
     for (int i = 0; i < 4; ++i)
         readers.push_back(std::make_unique<Worker>(std::vector<std::string> {
-            "scan", db_, "0", std::to_string(kCommits), "0", StopFile()}));
+            "scan", db_, std::to_string(kCommits), StopFile()}));
     Worker writer({"add", db_, std::to_string(kCommits), "7"});
     const Stats stats = StatsOf(writer.LineOf("stats"));
     Stop();

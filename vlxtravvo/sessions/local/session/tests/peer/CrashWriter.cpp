@@ -57,6 +57,7 @@
 #include "CrashWorkload.h"
 
 #include "FileWriteSeam.h"
+#include "PeerSession.h"
 #include "SysUnicode.h"
 #include "VlxKeyDefs.h"
 #include "VlxLocalSession.h"
@@ -78,24 +79,13 @@ using namespace crashwork;
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, TVlxLocalSession* session = nullptr)
-{
-    std::cout << "fail " << what;
-    if (session)
-        std::cout << ": " << session->GetServices()->GetErrorMessage();
-    std::cout << std::endl;
-    std::exit(2);
-}
+using peer::Fail;
 
 TVlxLocalSession* NewSession(const std::string& location)
 {
-    auto owned = std::make_unique<TVlxLocalSession>();
-    TVlxLocalSession* session = owned.get();
-    std::unique_ptr<TVlxSession> base(std::move(owned));
-    const int32_t number = VlxSession::GetSessionList().Add(base);
-    session->Connect(static_cast<uint16_t>(number));
-    session->SetLocation(location);
-    if (session->OpenDatabase() != 0)
+    int32_t code = 0;
+    TVlxLocalSession* session = peer::NewSession(location, code);
+    if (code != 0)
         Fail("open " + location, session);
     return session;
 }

@@ -14,15 +14,15 @@
 //       refused (-104 or a failed commit) is rolled back and made again, at
 //       most 100 times. Prints "committed <k>" after each commit, then
 //       "stats <committed> <longest ms> <refused>" at the end
-//   table_worker scan <db> <pause ms> <target> <most scans> [stop file]
-//       sums Qty over every record under one read lock per scan, pausing
-//       0 .. pause ms between scans; stops when the sum reaches target
-//       ("reached <scans>"), after the most scans ("gaveup <sum>"; 0: no
-//       limit) or when the stop file appears ("stopped <scans>")
+//   table_worker scan <db> <target> <stop file>
+//       sums Qty over every record under one read lock per scan, back to
+//       back; stops when the sum reaches target ("reached <scans>") or when
+//       the stop file appears ("stopped <scans>")
 //   table_worker open <db>
 //       opens the database and the table and sums Qty: "ok <sum>", or
 //       "fail <step> <code>: <message>"
 // A failure of another kind prints "fail <text>" and ends with exit code 2.
+#include "PeerSession.h"
 #include "VlxFieldSpec.h"
 #include "VlxLocalSession.h"
 #include "VlxServices.h"
@@ -35,7 +35,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -52,27 +51,8 @@ TVlxFieldSpec Column(const char* name, int16_t type)
     return spec;
 }
 
-[[noreturn]] void Fail(const std::string& what, TVlxLocalSession* session = nullptr)
-{
-    std::cout << "fail " << what;
-    if (session)
-        std::cout << ": " << session->GetServices()->GetErrorMessage();
-    std::cout << std::endl;
-    std::exit(2);
-}
-
-// The session, or the code and text of the failure.
-TVlxLocalSession* NewSession(const std::string& location, int32_t& code)
-{
-    auto owned = std::make_unique<TVlxLocalSession>();
-    TVlxLocalSession* session = owned.get();
-    std::unique_ptr<TVlxSession> base(std::move(owned));
-    const int32_t number = VlxSession::GetSessionList().Add(base);
-    session->Connect(static_cast<uint16_t>(number));
-    session->SetLocation(location);
-    code = session->OpenDatabase();
-    return session;
-}
+using peer::Fail;
+using peer::NewSession;
 
 TVlxTable* OpenCounter(TVlxLocalSession* session)
 {
@@ -208,31 +188,23 @@ void Add(const std::string& db, int32_t count, uint64_t seed, const std::string&
     std::cout << "stats " << committed << " " << longest << " " << refused << std::endl;
 }
 
-void Scan(const std::string& db, int32_t pauseMs, int64_t target, int64_t mostScans, const std::string& stop)
+void Scan(const std::string& db, int64_t target, const std::string& stop)
 {
     TVlxLocalSession* session = nullptr;
     TVlxTable* table = OpenOrFail(db, session);
     std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
-    std::mt19937 random(static_cast<uint32_t>(getpid()));
-    int64_t sum = 0;
     for (int64_t scans = 1;; ++scans) {
-        sum = Sum(table, record);
+        const int64_t sum = Sum(table, record);
         if (sum < 0)
             Fail("scan", session);
-        if (target > 0 && sum >= target) {
+        if (sum >= target) {
             std::cout << "reached " << scans << std::endl;
-            break;
-        }
-        if (mostScans > 0 && scans >= mostScans) {
-            std::cout << "gaveup " << sum << std::endl;
             break;
         }
         if (Exists(stop)) {
             std::cout << "stopped " << scans << std::endl;
             break;
         }
-        if (pauseMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(random() % uint32_t(pauseMs + 1)));
     }
     if (session->CloseDatabase() != 0)
         Fail("close", session);
@@ -279,8 +251,8 @@ int main(int argc, char** argv)
         Add(args[1], static_cast<int32_t>(number(2)), static_cast<uint64_t>(number(3)), text(4));
         return 0;
     }
-    if (args.size() >= 5 && args[0] == "scan") {
-        Scan(args[1], static_cast<int32_t>(number(2)), number(3), number(4), text(5));
+    if (args.size() >= 4 && args[0] == "scan") {
+        Scan(args[1], number(2), text(3));
         return 0;
     }
     if (args.size() >= 2 && args[0] == "open") {
