@@ -108,31 +108,6 @@ void MainFrame::LoadInventory()
     ApplyColumnWidths();
 }
 
-namespace {
-
-Location* FindLocationById(Location* location, int id)
-{
-    if (location->GetId() == id)
-        return location;
-    for (Location* child : location->GetChildren())
-        if (Location* found = FindLocationById(child, id))
-            return found;
-    return nullptr;
-}
-
-Item* FindItemById(Location* location, int id)
-{
-    for (Item* item : location->GetOwnItems())
-        if (item->GetId() == id)
-            return item;
-    for (Location* child : location->GetChildren())
-        if (Item* found = FindItemById(child, id))
-            return found;
-    return nullptr;
-}
-
-} // namespace
-
 void MainFrame::RunEditCommand(const std::function<void()>& work)
 {
     bool refused = false;
@@ -206,14 +181,14 @@ void MainFrame::ReloadInventory()
     }
     m_locationTree->Rebuild();
     m_locationTree->ExpandAll();
-    Location* location = FindLocationById(&m_rootLocation, locationId);
+    Location* location = m_rootLocation.FindLocation(locationId);
     if (!location)
         location = &m_rootLocation;
     m_locationTree->SelectLocation(location);
     if (m_itemList->GetLocation() != location)
         m_itemList->SetLocation(location);
     RefreshList();
-    if (Item* item = itemId != 0 ? FindItemById(location, itemId) : nullptr)
+    if (Item* item = itemId != 0 ? location->FindItem(itemId) : nullptr)
         ShowItemPhoto(m_itemList->SelectItem(item), 0);
 }
 

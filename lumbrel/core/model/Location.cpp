@@ -85,3 +85,24 @@ bool IsAtOrBelow(const Location* location, const Location* ancestor)
             return true;
     return false;
 }
+
+Location* Location::FindLocation(int id)
+{
+    if (m_id == id)
+        return this;
+    for (Location* child : m_children)
+        if (Location* found = child->FindLocation(id))
+            return found;
+    return nullptr;
+}
+
+Item* Location::FindItem(int id) const
+{
+    for (Item* item : m_items)
+        if (item->GetId() == id)
+            return item;
+    for (const Location* child : m_children)
+        if (Item* found = child->FindItem(id))
+            return found;
+    return nullptr;
+}

@@ -58,6 +58,12 @@ public:
     // Takes the child out of the children list when it is there; the child's
     // parent is set to null in any case. The child is not deleted.
     void RemoveChild(Location* child);
+    // This location or the one below it that has the id, or null.
+    Location* FindLocation(int id);
+    // The item with the id among the own items of this location and of every
+    // location below it, or null.
+    Item* FindItem(int id) const;
+
     // Gives the item this location and inserts it at the front.
     void AddItem(Item* item);
     // Takes the item out of the items list when it is there.

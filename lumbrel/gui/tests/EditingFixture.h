@@ -66,8 +66,8 @@ protected:
         LoadLocations(Db(), m_root.get());
     }
 
-    Item* FindItem(int id) const { return FindItemIn(*m_root, id); }
-    Location* FindLocation(int id) const { return FindLocationIn(*m_root, id); }
+    Item* FindItem(int id) const { return m_root->FindItem(id); }
+    Location* FindLocation(int id) const { return m_root->FindLocation(id); }
 
     // The stored value of a property, "<none>" when the item has no row.
     static std::string StoredProperty(int id, const std::string& name)
@@ -111,26 +111,5 @@ private:
         for (const auto& [name, value] : properties)
             Run("insert into item_property values (" + std::to_string(id) + ", '" + name + "', '" + value
                 + "')");
-    }
-
-    static Item* FindItemIn(const Location& location, int id)
-    {
-        for (Item* item : location.GetOwnItems())
-            if (item->GetId() == id)
-                return item;
-        for (const Location* child : location.GetChildren())
-            if (Item* item = FindItemIn(*child, id))
-                return item;
-        return nullptr;
-    }
-
-    static Location* FindLocationIn(Location& location, int id)
-    {
-        if (location.GetId() == id)
-            return &location;
-        for (Location* child : location.GetChildren())
-            if (Location* found = FindLocationIn(*child, id))
-                return found;
-        return nullptr;
     }
 };

@@ -65,13 +65,7 @@ Location* FindLocation(Location* root, const wxString& name)
 
 Item* FindItem(Location* root, int id)
 {
-    for (Item* item : root->GetOwnItems())
-        if (item->GetId() == id)
-            return item;
-    for (Location* child : root->GetChildren())
-        if (Item* found = FindItem(child, id))
-            return found;
-    return nullptr;
+    return root->FindItem(id);
 }
 
 void MemoryInventoryTest::SetUp()
