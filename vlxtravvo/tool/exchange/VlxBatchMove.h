@@ -72,6 +72,11 @@ public:
     std::string Losses;
 
     void Execute();
+    // Raises what would refuse a move from the source, which must be open,
+    // into a target with the columns of the model (an open dataset): the
+    // column lines and the filter. Writes nothing and leaves the source as
+    // it was; a caller that empties or replaces its target first checks it.
+    void CheckMove(TDataSet& source, TDataSet& targetModel);
     // The database component of the engine dataset (none without one).
     TVlxDatabase* GetDatabase();
 

@@ -176,6 +176,26 @@ std::vector<int32_t> TVlxBatchMove::MapColumns(TDataSet& source, TDataSet& targe
     return map;
 }
 
+void TVlxBatchMove::CheckMove(TDataSet& source, TDataSet& targetModel)
+{
+    if (!source.Active())
+        DatabaseError("Source data set must be open for the batch move");
+    MapColumns(source, targetModel);
+    TSavedFilter savedFilter(source);
+    try {
+        source.SetFilterText(Filter);
+        source.SetFiltered(true);
+    } catch (...) {
+        try {
+            savedFilter.Restore();
+        } catch (const Exception&) {
+            // The filter's own refusal is the one to report.
+        }
+        throw;
+    }
+    savedFilter.Restore();
+}
+
 void TVlxBatchMove::MoveRecords(TDataSet& source, TDataSet& target)
 {
     auto* table = dynamic_cast<IVlxBatchTable*>(&target);

@@ -101,6 +101,7 @@ bool TDataExchanger::Transfer(const TTransferRequest& request)
     move.SetVlxDataSet(table_.get());
     move.Mappings().SetCommaText(request.assignments);
     move.Filter = request.filter;
+    move.RecalcAutoInc = request.renewIds;
 
     // Another engine table finds or makes its database component by the
     // empty name: its name is taken as typed, from the working folder.
@@ -109,8 +110,13 @@ bool TDataExchanger::Transfer(const TTransferRequest& request)
         other = std::make_unique<VlxDataSet::TVlxTable>(nullptr);
         other->SetTableName(request.otherTable);
         if (request.recreate) {
-            if (other->Exists())
+            if (other->Exists()) {
+                // The table made anew has the engine table's columns: a
+                // move the filter or the column lines refuse leaves the
+                // user's table as it was.
+                move.CheckMove(*table_, *table_);
                 other->DeleteTable();
+            }
             other->FieldDefsVlx().Assign(&table_->FieldDefsVlx());
             other->IndexDefs().Assign(&table_->IndexDefs());
             other->SetTableLevel(table_->TableLevel());
@@ -133,7 +139,6 @@ bool TDataExchanger::Transfer(const TTransferRequest& request)
         console_.WriteDot();
         stop = false;
     };
-    move.RecalcAutoInc = request.renewIds;
     move.Execute();
 
     table_->Close();

@@ -131,6 +131,41 @@ TEST_F(ToolLossAndRefusalTest, AnEngineTargetIsOnlyWrittenAsAnEngineTable)
     EXPECT_EQ(Rows("victim.dat").size(), 10u);
 }
 
+// A copy that replaces an engine table is refused before the table is
+// touched when its filter or its column lines are refused; the same copy
+// allowed replaces it.
+TEST_F(ToolLossAndRefusalTest, ARefusedCopyLeavesTheEngineTargetAsItWas)
+{
+    MakePeople("people.dat");
+    MakePeople("copy.dat");
+    ASSERT_EQ(Run({"people.dat", "copy.dat", "-ma", "-n"}).exitCode, 0);
+    const std::vector<std::string> before = Rows("copy.dat");
+    ASSERT_EQ(before.size(), 10u);
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-cNoSuch > 3"}, "Unknown identifier \"NoSuch\""},
+        {{"-cBorn < 10/2/1993"}, "Type mismatch"},
+        {{"-aAge=NoSuch"}, "Unknown source column name \"NoSuch\"."},
+        {{"-aNoSuch=Age"}, "Unknown target column name \"NoSuch\"."},
+        {{"-aId=Age", "-n"}, "cannot assign to AutoInc field \"Id\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args {"people.dat", "copy.dat", "-fvlx", "-mc"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 1) << c.message << "\n" << run.output;
+        EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+        EXPECT_EQ(Rows("copy.dat"), before) << c.message;
+    }
+
+    const ProgramRun copied = Run({"people.dat", "copy.dat", "-fvlx", "-mc", "-cBorn < 10.2.1993"});
+    EXPECT_EQ(copied.exitCode, 0) << copied.output;
+    EXPECT_EQ(Rows("copy.dat").size(), 2u);
+}
+
 // dBase: a number too long for its field is written as "*", a text cut to
 // its field; the run says so by field and count and exits 1. The file is
 // complete and dbfread reads it.
