@@ -71,6 +71,15 @@ TColumnList ImportColumns(int32_t cursor, const TStrings& mappings, bool recalcA
     return columns;
 }
 
+bool FillsRecordId(int32_t cursor, const TColumnList& columns)
+{
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (VlxEng::GetColumnType(cursor, static_cast<int32_t>(i + 1)) == kRecordIdType)
+            return columns[i] != 0;
+    }
+    return true;
+}
+
 void CheckColumnOrder(int32_t cursor, const std::vector<std::string>& names, const std::string& fileName)
 {
     std::string misplaced;

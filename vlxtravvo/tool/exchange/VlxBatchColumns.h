@@ -28,6 +28,12 @@ TColumnList ExportColumns(int32_t cursor);
 // EConvertError for a source number that is no 16-bit integer.
 TColumnList ImportColumns(int32_t cursor, const TStrings& mappings, bool recalcAutoInc);
 
+// Whether the import's columns fill the engine table's record id column
+// from the file (true for a table without one). An import that keeps the
+// file's ids keeps them only then: a record id column no file column fills
+// gets new ids.
+bool FillsRecordId(int32_t cursor, const TColumnList& columns);
+
 // Import without mapping lines from a file whose first row names its
 // columns (names, in file order): raises EDatabaseError naming the columns
 // the file holds at another place than the engine table, which the columns

@@ -79,7 +79,9 @@ void TVlxBatchMove::ImportFile()
     const TColumnList columns = VlxBatchMove::ImportColumns(cursor, mappings_, RecalcAutoInc);
     if (FileType == tffSDF && ColumnNames && mappings_.Count() == 0)
         VlxBatchMove::CheckColumnOrder(cursor, TextColumnNames(FileName, Quote, Separator, CharSet), FileName);
-    const bool keepIds = !RecalcAutoInc;
+    // The file's ids are kept where it gives them; column lines that leave
+    // the record id out get new ids rather than none.
+    const bool keepIds = !RecalcAutoInc && VlxBatchMove::FillsRecordId(cursor, columns);
     const char* file = FileName.c_str();
     const char* filter = Filter.c_str();
     ErrorCount = 0;

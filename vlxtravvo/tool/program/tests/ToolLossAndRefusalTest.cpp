@@ -305,6 +305,20 @@ TEST_F(ToolLossAndRefusalTest, AnAppendNeverDoublesARecordId)
     EXPECT_EQ(Rows("people.dat").size(), 5u);
 }
 
+// Column lines that leave the record id out give the records new ids: the
+// file has none to keep.
+TEST_F(ToolLossAndRefusalTest, ColumnLinesWithoutTheIdGiveNewIds)
+{
+    MakePeople("people.dat");
+    std::ofstream(DbPath("names.txt")) << "Zed;Lima\r\nYan;Kiev\r\n";
+    const ProgramRun run = Run({"names.txt", "people.dat", "-fsdf", "-s;", "-aName=$1,City=$2"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> rows = Rows("people.dat");
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[5], "6|Zed|Lima||");
+    EXPECT_EQ(rows[6], "7|Yan|Kiev||");
+}
+
 // A row the table refuses is named with its row number, field and text; a
 // table that cannot grow is named, not the file read; a text file needs
 // its separator.
