@@ -149,7 +149,9 @@ TEST_F(RemoteSessionTest, ASocketFolderOthersMayWriteIsNotTrusted)
 }
 
 // A server that never accepts (its backlog full) fails the connect within
-// the time-out instead of holding it.
+// the time-out instead of holding it, and the failure says it is busy. The
+// backlog stays full whatever the time-out, so the outcome is the same on
+// any machine.
 TEST_F(RemoteSessionTest, AServerThatDoesNotAcceptGivesUnreachable)
 {
     const std::string stalled = folder.Path() + "/stalled";
@@ -169,6 +171,8 @@ TEST_F(RemoteSessionTest, AServerThatDoesNotAcceptGivesUnreachable)
     session.SetTimeout(1);
     EXPECT_EQ(session.Connect(1), -106);
     EXPECT_FALSE(session.IsConnected());
+    EXPECT_EQ(TVlxRemoteSession::LastConnectFailure(),
+              "the server \"stalled\" is busy: it takes no more connections now");
     close(first);
     close(listener);
 }
