@@ -113,8 +113,8 @@ void LoadQueriesBelow(DBC::Database database, int32_t locationId, RowSink& sink)
             LoadQueriesBelow(database, child, sink);
     }
 
-    st->Prepare("select i.id, count(m.item_id) from item i left join item_image m on i.id = m.item_id "
-                "where i.location_id = ? group by i.id");
+    st->Prepare("select i.id, m.image_number from item i left join item_image m on i.id = m.item_id "
+                "where i.location_id = ? order by i.id");
     st->Set(1, locationId);
     st->Execute();
     DBC::Statement properties = NewStatement(database, transaction);

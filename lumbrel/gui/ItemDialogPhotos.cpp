@@ -104,7 +104,7 @@ void ItemDialog::ApplyPhotoRemovals()
 {
     while (!m_removedPhotos.empty()) {
         const int number = m_removedPhotos.front();
-        DeletePhoto(GetDatabaseConnection(), number);
+        m_container->DeletePhoto(number);
         m_container->RemoveThumbnail(number);
         m_removedPhotos.erase(m_removedPhotos.begin());
     }
@@ -128,7 +128,7 @@ void ItemDialog::StoreNewPhotos()
     // Only now that every replacement is stored do the originals go.
     while (!m_replacedPhotos.empty()) {
         const int number = m_replacedPhotos.front();
-        DeletePhoto(GetDatabaseConnection(), number);
+        m_container->DeletePhoto(number);
         m_container->RemoveThumbnail(number);
         m_replacedPhotos.erase(m_replacedPhotos.begin());
     }

@@ -23,6 +23,8 @@ public:
     // Stores one photo with its thumbnail for the owner; returns the new
     // image number.
     virtual int SavePhoto(const wxImage& photo, const wxImage& thumbnail) = 0;
+    // Deletes the stored photo of the owner; a missing number is no error.
+    virtual void DeletePhoto(int imageNumber) = 0;
 
     // Reads the owner's thumbnails into the thumbnail array; answers whether
     // every thumbnail could be read.

@@ -23,6 +23,7 @@ public:
     ~Item() override;
 
     int SavePhoto(const wxImage& photo, const wxImage& thumbnail) override;
+    void DeletePhoto(int imageNumber) override;
     bool LoadThumbnails() override;
 
     int GetId() const { return m_id; }

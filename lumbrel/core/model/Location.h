@@ -29,6 +29,7 @@ public:
     ~Location() override;
 
     int SavePhoto(const wxImage& photo, const wxImage& thumbnail) override;
+    void DeletePhoto(int imageNumber) override;
     // Reads the thumbnails; the photo count then is the number held.
     bool LoadThumbnails() override;
 

@@ -142,11 +142,13 @@ void LoadNotes(DBC::Statement& notes, RowReader& reader, Item* item, RowFingerpr
     }
 }
 
+// One row per item and photo, the rows of an item together: an item
+// without photos comes once, with a NULL photo number.
 void LoadItems(DBC::Database database, DBC::Transaction transaction, DBC::Statement& statement,
                Location* location, RowReader& reader, const Names& names)
 {
-    statement->Prepare("select i.id, count(m.item_id) from item i left join item_image m on i.id = m.item_id "
-                       "where i.location_id = ? group by i.id");
+    statement->Prepare("select i.id, m.image_number from item i left join item_image m on i.id = m.item_id "
+                       "where i.location_id = ? order by i.id");
     statement->Set(1, static_cast<int32_t>(location->GetId()));
     statement->Execute();
 
@@ -155,26 +157,36 @@ void LoadItems(DBC::Database database, DBC::Transaction transaction, DBC::Statem
     DBC::Statement notes = DBC::StatementFactory(database, transaction);
     notes->Prepare("select datum, description, cost from item_note where item_id = ? order by datum");
 
+    Item* item = nullptr;
+    RowFingerprint rows;
     while (statement->Fetch()) {
         int32_t id = 0;
-        int32_t photos = 0;
         statement->Get(1, id);
-        statement->Get(2, photos);
-        auto* item = new Item(id, location);
-        item->SetPhotoCount(photos);
-        location->AddItem(item);
+        if (!item || item->GetId() != id) {
+            if (item)
+                item->SetStoredRows(rows.Value());
+            item = new Item(id, location);
+            location->AddItem(item);
 
-        RowFingerprint rows;
-        rows.Add('L', location->GetId());
-        properties->Set(1, id);
-        properties->Execute();
-        LoadProperties(properties, reader, names, item, rows);
+            rows = RowFingerprint();
+            rows.Add('L', location->GetId());
+            properties->Set(1, id);
+            properties->Execute();
+            LoadProperties(properties, reader, names, item, rows);
 
-        notes->Set(1, id);
-        notes->Execute();
-        LoadNotes(notes, reader, item, rows);
-        item->SetStoredRows(rows.Value());
+            notes->Set(1, id);
+            notes->Execute();
+            LoadNotes(notes, reader, item, rows);
+        }
+        if (!statement->IsNull(2)) {
+            int32_t number = 0;
+            statement->Get(2, number);
+            AddPhotoRow(rows, number);
+            item->SetPhotoCount(item->GetPhotoCount() + 1);
+        }
     }
+    if (item)
+        item->SetStoredRows(rows.Value());
 }
 
 void LoadBelow(DBC::Database database, Location* location, std::vector<int>& path, RowReader& reader,

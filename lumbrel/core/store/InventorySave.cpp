@@ -288,6 +288,20 @@ void SaveItem(DBC::Database database, Item* item)
     });
 }
 
+void ChangeItemPhotos(DBC::Database database, Item* item, const std::function<void(DBC::Transaction)>& change)
+{
+    Guarded([&] {
+        Work work = StartWork(database);
+        StoredItemReader reader(database, work.transaction);
+        CheckItemUnchanged(reader, item);
+        change(work.transaction);
+        uint64_t stored = 0;
+        reader.Read(item->GetId(), stored);
+        work.transaction->Commit();
+        item->SetStoredRows(stored);
+    });
+}
+
 void DeleteLocation(DBC::Database database, Location* location)
 {
     if (location->GetId() == 0)

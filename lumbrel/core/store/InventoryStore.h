@@ -4,6 +4,8 @@
 
 #include "dbc.h"
 
+#include <functional>
+
 class Item;
 class Location;
 
@@ -20,6 +22,13 @@ void SaveLocation(DBC::Database database, Location* location);
 // item without a location and "Item ID not retrieved." when SAVE_ITEM
 // answers nothing.
 void SaveItem(DBC::Database database, Item* item);
+
+// Runs a change of the stored item's photo rows in one transaction with the
+// check that a save makes: the item's row is locked and its rows compared
+// with those the item last read or wrote (StoreConflict, nothing written, on
+// a difference); afterwards the item keeps the fingerprint of its new rows.
+void ChangeItemPhotos(DBC::Database database, Item* item,
+                      const std::function<void(DBC::Transaction)>& change);
 
 // Delete the stored row (the database takes everything that hangs on it);
 // nothing happens for an object with id 0. The model is not touched.

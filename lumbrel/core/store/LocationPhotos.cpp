@@ -10,6 +10,11 @@ int Location::SavePhoto(const wxImage& photo, const wxImage& thumbnail)
     return StorePhoto(GetDatabaseConnection(), m_id, photo, thumbnail, true);
 }
 
+void Location::DeletePhoto(int imageNumber)
+{
+    ::DeletePhoto(GetDatabaseConnection(), imageNumber);
+}
+
 bool Location::LoadThumbnails()
 {
     m_thumbnails.clear();

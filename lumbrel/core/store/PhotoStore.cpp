@@ -1,6 +1,7 @@
 #include "PhotoStore.h"
 
 #include "DatabaseConnection.h"
+#include "InventoryStore.h"
 #include "Item.h"
 #include "JXError.h"
 #include "JpegCodec.h"
@@ -122,19 +123,27 @@ int StorePhoto(DatabaseConnection& connection, int ownerId, const wxImage& pictu
 
 void DeletePhoto(DatabaseConnection& connection, int imageNumber)
 {
-    Work work = StartWork(connection.database);
-    work.statement->Prepare("delete from item_image where image_number = ?");
-    work.statement->Set(1, static_cast<int32_t>(imageNumber));
-    work.statement->Execute();
-    work.transaction->Commit();
+    DBC::Transaction transaction = DBC::TransactionFactory(connection.database);
+    transaction->Start();
+    DeletePhoto(connection, imageNumber, transaction);
+    transaction->Commit();
 }
 
-void CopyPhotos(DatabaseConnection& connection, const Item& source, const Item& target)
+void DeletePhoto(DatabaseConnection& connection, int imageNumber, DBC::Transaction transaction)
 {
-    Work work = StartWork(connection.database);
-    work.statement->Prepare("execute procedure copy_images(?, ?)");
-    work.statement->Set(1, static_cast<int32_t>(source.GetId()));
-    work.statement->Set(2, static_cast<int32_t>(target.GetId()));
-    work.statement->Execute();
-    work.transaction->Commit();
+    DBC::Statement st = DBC::StatementFactory(connection.database, transaction);
+    st->Prepare("delete from item_image where image_number = ?");
+    st->Set(1, static_cast<int32_t>(imageNumber));
+    st->Execute();
+}
+
+void CopyPhotos(DatabaseConnection& connection, const Item& source, Item& target)
+{
+    ChangeItemPhotos(connection.database, &target, [&](DBC::Transaction transaction) {
+        DBC::Statement st = DBC::StatementFactory(connection.database, transaction);
+        st->Prepare("execute procedure copy_images(?, ?)");
+        st->Set(1, static_cast<int32_t>(source.GetId()));
+        st->Set(2, static_cast<int32_t>(target.GetId()));
+        st->Execute();
+    });
 }

@@ -33,7 +33,9 @@ int InsertPhoto(DatabaseConnection& connection, int ownerId, const wxImage& pict
 
 // Deletes the photo in a transaction of its own; a missing number is no error.
 void DeletePhoto(DatabaseConnection& connection, int imageNumber);
+// The same in the given started transaction without committing.
+void DeletePhoto(DatabaseConnection& connection, int imageNumber, DBC::Transaction transaction);
 
-// Copies every photo of the source item to the target item in a transaction
-// of its own.
-void CopyPhotos(DatabaseConnection& connection, const Item& source, const Item& target);
+// Copies every photo of the source item to the stored target item in a
+// transaction of its own, with the check of ChangeItemPhotos on the target.
+void CopyPhotos(DatabaseConnection& connection, const Item& source, Item& target);

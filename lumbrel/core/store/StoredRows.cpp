@@ -66,6 +66,11 @@ void AddNoteRow(RowFingerprint& rows, const DBC::Date* date, std::string_view de
     rows.Add('N', day, description, cost);
 }
 
+void AddPhotoRow(RowFingerprint& rows, int32_t imageNumber)
+{
+    rows.Add('I', imageNumber);
+}
+
 uint64_t LocationFingerprint(int32_t type, std::string_view name, int32_t parentId, std::string_view description)
 {
     RowFingerprint rows;
@@ -78,11 +83,13 @@ uint64_t LocationFingerprint(int32_t type, std::string_view name, int32_t parent
 StoredItemReader::StoredItemReader(DBC::Database database, DBC::Transaction transaction)
     : m_item(DBC::StatementFactory(database, transaction)),
       m_properties(DBC::StatementFactory(database, transaction)),
-      m_notes(DBC::StatementFactory(database, transaction))
+      m_notes(DBC::StatementFactory(database, transaction)),
+      m_photos(DBC::StatementFactory(database, transaction))
 {
     m_item->Prepare("select location_id from item where id = ? with lock");
     m_properties->Prepare("select property_name, property_value from item_property where item_id = ?");
     m_notes->Prepare("select datum, description, cost from item_note where item_id = ?");
+    m_photos->Prepare("select image_number from item_image where item_id = ?");
 }
 
 bool StoredItemReader::Read(int32_t id, uint64_t& fingerprint, int32_t* locationId)
@@ -111,6 +118,14 @@ bool StoredItemReader::Read(int32_t id, uint64_t& fingerprint, int32_t* location
         if (dated)
             m_notes->Get(1, date);
         AddNoteRow(rows, dated ? &date : nullptr, Text(m_notes, 2), Text(m_notes, 3));
+    }
+
+    m_photos->Set(1, id);
+    m_photos->Execute();
+    while (m_photos->Fetch()) {
+        int32_t number = 0;
+        m_photos->Get(1, number);
+        AddPhotoRow(rows, number);
     }
     fingerprint = rows.Value();
     return true;

@@ -44,13 +44,16 @@ private:
     DBC::Statement m_item;
     DBC::Statement m_properties;
     DBC::Statement m_notes;
+    DBC::Statement m_photos;
 };
 
-// The fingerprint of the loaded or stored text of one property row, note row
-// or location row, as the load computes it from the rows it reads.
+// The fingerprint of the loaded or stored text of one property row, note row,
+// photo row or location row, as the load computes it from the rows it reads.
+// A photo counts by its number: a changed picture is stored as a new photo.
 void AddPropertyRow(RowFingerprint& rows, std::string_view name, std::string_view value);
 void AddNoteRow(RowFingerprint& rows, const DBC::Date* date, std::string_view description,
                 std::string_view cost);
+void AddPhotoRow(RowFingerprint& rows, int32_t imageNumber);
 uint64_t LocationFingerprint(int32_t type, std::string_view name, int32_t parentId,
                              std::string_view description);
 

@@ -6,6 +6,8 @@
 #include "TestDatabase.h"
 
 #include "DatabaseConnection.h"
+#include "Item.h"
+#include "StoredRows.h"
 #include "dbc.h"
 
 #include <cstdint>
@@ -64,6 +66,17 @@ protected:
     }
 
     static int Rows(const std::string& table) { return Number("select count(*) from " + table); }
+
+    // The item made by hand takes its stored rows as its own, as if loaded.
+    static void TakeStoredRows(Item& item)
+    {
+        DBC::Transaction transaction = DBC::TransactionFactory(Db());
+        transaction->Start();
+        uint64_t stored = 0;
+        StoredItemReader(Db(), transaction).Read(item.GetId(), stored);
+        transaction->Commit();
+        item.SetStoredRows(stored);
+    }
 
     // A value read by isql-fb, an independent reader, while the program is
     // detached.

@@ -14,6 +14,7 @@ public:
     int loads = 0;
 
     int SavePhoto(const wxImage&, const wxImage&) override { return 0; }
+    void DeletePhoto(int) override {}
     bool LoadThumbnails() override
     {
         ++loads;

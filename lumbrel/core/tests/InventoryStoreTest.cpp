@@ -300,7 +300,7 @@ TEST_F(InventoryStore, DeletingALocationTakesEverythingBelow)
         item->SetProperty(wxS("Name"), where->GetName());
         item->GetNotes().push_back({wxS("n"), wxDateTime(1, wxDateTime::Jan, 2020), wxS("1")});
         SaveItem(Db(), item);
-        StorePhoto(GetDatabaseConnection(), item->GetId(), wxImage(4, 4), wxImage(2, 2), false);
+        item->SavePhoto(wxImage(4, 4), wxImage(2, 2));
         StorePhoto(GetDatabaseConnection(), where->GetId(), wxImage(4, 4), wxImage(2, 2), true);
     }
 

@@ -103,6 +103,7 @@ TEST_F(PhotoStoreTest, ItemPhotosThroughTheModel)
     Location room(1, wxS("Room"), 1, nullptr);
     auto* item = new Item(100, nullptr);
     room.AddItem(item);
+    TakeStoredRows(*item);
     const PhotoEntry photo(Filled(1024, 768, 50));
     const int number = item->SavePhoto(photo.image, photo.thumbnail);
     item->AddThumbnail(ThumbnailEntry {wxBitmap(photo.thumbnail), number});
@@ -112,6 +113,7 @@ TEST_F(PhotoStoreTest, ItemPhotosThroughTheModel)
     // An item loaded with one photo that gets a second one added reads both.
     Item loaded(100, &room);
     loaded.SetPhotoCount(1);
+    TakeStoredRows(loaded);
     const int second = loaded.SavePhoto(Filled(10, 10, 1), Filled(5, 5, 1));
     loaded.AddThumbnail(ThumbnailEntry {wxBitmap(Filled(5, 5, 1)), second});
     ASSERT_NE(loaded.GetThumbnail(1), nullptr);
@@ -125,6 +127,7 @@ TEST_F(PhotoStoreTest, DeleteAndCopy)
     const int b = StorePhoto(Holder(), 100, Filled(4, 4, 2), Filled(2, 2, 2), false);
     Item source(100, nullptr);
     Item target(101, nullptr);
+    TakeStoredRows(target);
     CopyPhotos(Holder(), source, target);
     EXPECT_EQ(Rows("item_image where item_id = 101"), 2);
     EXPECT_EQ(Rows("item_image"), 4);

@@ -11,6 +11,7 @@
 #include "DatabaseConnection.h"
 #include "InventoryStore.h"
 #include "JXError.h"
+#include "PhotoStore.h"
 #include "StoreConflict.h"
 
 #include <cstdlib>
@@ -370,6 +371,138 @@ TEST_F(ServerDatabase, LocationsChangedByAnotherUserAreNotOverwritten)
     ASSERT_TRUE(after.Find(wxS("Garage")));
     EXPECT_EQ(after.Find(wxS("Garage"))->GetParent()->GetName(), wxS("Loft"));
     EXPECT_EQ(after.Find(wxS("Garage"))->GetOwnItems().size(), 2u);
+}
+
+namespace {
+
+// The number of stored photos of the item, read on the connection.
+int StoredPhotos(DBC::Database database, int itemId)
+{
+    DBC::Transaction transaction = DBC::TransactionFactory(database);
+    transaction->Start();
+    DBC::Statement st = DBC::StatementFactory(database, transaction);
+    st->Prepare("select count(*) from item_image where item_id = ?");
+    st->Set(1, static_cast<int32_t>(itemId));
+    st->Execute();
+    int32_t count = -1;
+    if (st->Fetch())
+        st->Get(1, count);
+    transaction->Commit();
+    return count;
+}
+
+// Another program's photo change: one statement on its connection.
+void PhotoChange(OtherUser& other, const std::string& sql, int itemId)
+{
+    DBC::Transaction transaction = DBC::TransactionFactory(other.database);
+    transaction->Start();
+    DBC::Statement st = DBC::StatementFactory(other.database, transaction);
+    st->Prepare(sql);
+    st->Set(1, static_cast<int32_t>(itemId));
+    st->Execute();
+    transaction->Commit();
+}
+
+const char* const addPhoto
+    = "insert into item_image (image_number, item_id) values (gen_id(gen_item_image_id, 1), ?)";
+const char* const removePhotos = "delete from item_image where item_id = ?";
+
+} // namespace
+
+// A photo that another user added or removed is a change of the item: this
+// program's save, delete or photo change of its stale copy is refused.  Its
+// own photo changes, and the photos it read, never count as another user's.
+TEST_F(ServerDatabase, PhotosChangedByAnotherUserAreSeen)
+{
+    const wxImage picture(8, 6);
+    struct Case {
+        const char* name;
+        std::function<void(OtherUser&, Item*)> other; // what the other user does first
+        std::function<void(Item*)> mine;              // then this program, on its stale copy
+        std::string message;
+        int photos; // stored afterwards
+    };
+    const std::string changed = "This item was changed by another user after you opened it.";
+    const auto rename = [](Item* item) {
+        item->SetProperty(wxS("Serial"), wxS("42"));
+        SaveItem(Db(), item);
+    };
+    const std::vector<Case> cases = {
+        {"photo added/edit",
+         [](OtherUser& other, Item* item) { PhotoChange(other, addPhoto, item->GetId()); }, rename, changed,
+         2},
+        {"photo removed/edit",
+         [](OtherUser& other, Item* item) { PhotoChange(other, removePhotos, item->GetId()); }, rename,
+         changed, 0},
+        {"photo removed/delete",
+         [](OtherUser& other, Item* item) { PhotoChange(other, removePhotos, item->GetId()); },
+         [](Item* item) { DeleteItem(Db(), item); }, changed, 0},
+        {"photo added/photo added",
+         [](OtherUser& other, Item* item) { PhotoChange(other, addPhoto, item->GetId()); },
+         [&](Item* item) { item->SavePhoto(picture, picture); }, changed, 2},
+        {"edit/photo removed",
+         [](OtherUser& other, Item* item) {
+             item->SetProperty(wxS("Serial"), wxS("7"));
+             SaveItem(other.database, item);
+         },
+         [](Item* item) {
+             ASSERT_TRUE(item->LoadThumbnails());
+             item->DeletePhoto(item->GetThumbnail(0)->imageNumber);
+         },
+         changed, 1},
+        {"nothing/own photo changes and edit", [](OtherUser&, Item*) {},
+         [&](Item* item) {
+             ASSERT_TRUE(item->LoadThumbnails());
+             item->DeletePhoto(item->GetThumbnail(0)->imageNumber);
+             item->SavePhoto(picture, picture);
+             item->SavePhoto(picture, picture);
+             rename(item);
+         },
+         "", 2},
+    };
+
+    // One item per case, each with one photo stored through the model and
+    // edited afterwards: the program's own photo is no change of another.
+    {
+        Location setup(0, wxS("My Locations"), 0, nullptr);
+        Start(setup);
+        for (const Case& c : cases) {
+            SaveNewItem(setup, wxString::FromUTF8(c.name), wxS("Desk"));
+            Item* desk = OtherUser::FindLocation(&setup, wxString::FromUTF8(c.name))->GetOwnItems().front();
+            desk->SavePhoto(picture, picture);
+            desk->SetProperty(wxS("Comment"), wxS("with a photo"));
+            EXPECT_EQ(ConflictOf([&] { SaveItem(Db(), desk); }), "");
+        }
+        // A clone's copied photos are its own as well.
+        Item* source = OtherUser::FindLocation(&setup, wxS("photo added/edit"))->GetOwnItems().front();
+        auto* clone = new Item(*source);
+        source->GetLocation()->AddItem(clone);
+        SaveItem(Db(), clone);
+        CopyPhotos(GetDatabaseConnection(), *source, *clone);
+        EXPECT_EQ(StoredPhotos(Db(), clone->GetId()), 1);
+        EXPECT_EQ(ConflictOf([&] { DeleteItem(Db(), clone); }), "");
+    }
+    Detach();
+    Location mine(0, wxS("My Locations"), 0, nullptr);
+    Start(mine);
+    OtherUser other;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString location = wxString::FromUTF8(c.name);
+        Item* theirs = other.FindItem(location, wxS("Desk"));
+        Item* stale = OtherUser::FindLocation(&mine, location)->GetOwnItems().front();
+        ASSERT_TRUE(theirs && stale);
+        EXPECT_EQ(stale->GetPhotoCount(), 1);
+        c.other(other, theirs);
+        EXPECT_EQ(ConflictOf([&] { c.mine(stale); }), c.message);
+        EXPECT_EQ(StoredPhotos(other.database, theirs->GetId()), c.photos);
+    }
+    OtherUser after;
+    EXPECT_EQ(after.FindItem(wxS("edit/photo removed"), wxS("Desk"))->GetProperty(wxS("Serial")), wxS("7"));
+    EXPECT_EQ(after.FindItem(wxS("photo removed/delete"), wxS("Desk"))->GetPhotoCount(), 0);
+    EXPECT_EQ(
+        after.FindItem(wxS("nothing/own photo changes and edit"), wxS("Desk"))->GetProperty(wxS("Serial")),
+        wxS("42"));
 }
 
 // The README's set-up with a user of one's own: the user may create
