@@ -52,7 +52,9 @@ void ListDialog::OnDeleteSelected(wxCommandEvent& event)
             return;
         const int users = DeleteCategory(GetDatabaseConnection().database, m_entryList->GetString(selection));
         if (users > 0) {
-            wxMessageBox(wxString::Format(_("There are %d items in this category."), users),
+            wxMessageBox(wxString::Format(wxPLURAL("There is %d item in this category.",
+                                                   "There are %d items in this category.", users),
+                                          users),
                          _("Delete failed."), wxOK | wxICON_ERROR, this);
             return;
         }

@@ -132,7 +132,9 @@ void MainFrame::OnEmptyRecycleBin(wxCommandEvent&)
             return;
         const int count = static_cast<int>(bin->GetItemCount());
         const int answer = wxMessageBox(
-            wxString::Format(_("Are you sure you want to permanently delete these %d items?"), count),
+            wxString::Format(wxPLURAL("Are you sure you want to permanently delete this item?",
+                                      "Are you sure you want to permanently delete these %d items?", count),
+                             count),
             _("Empty recycle bin"), wxYES_NO | wxICON_EXCLAMATION, this);
         if (answer != wxYES)
             return;

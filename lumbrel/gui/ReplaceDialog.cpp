@@ -109,8 +109,9 @@ void ReplaceDialog::ReplaceAll()
         m_progress->SetValue(std::min(done++, range));
     }
     m_progress->SetValue(std::min(static_cast<int>(count), range));
-    wxMessageBox(wxString::Format(_("%d replacements were made"), total), _("Complete"),
-                 wxOK | wxICON_INFORMATION, this);
+    wxMessageBox(
+        wxString::Format(wxPLURAL("%d replacement was made", "%d replacements were made", total), total),
+        _("Complete"), wxOK | wxICON_INFORMATION, this);
 }
 
 void ReplaceDialog::OnCloseButton(wxCommandEvent&)

@@ -132,6 +132,14 @@ TEST_F(ListDialogTest, DeleteIsRefusedWhileItemsUseTheCategory)
     EXPECT_EQ(dialog.m_entryList->GetStringSelection(), wxS("Tools"));
     EXPECT_EQ(CategoryRows("Tools"), 1);
 
+    // One user is told in the singular.
+    dialog.m_entryList->SetStringSelection(wxS("Lighting"));
+    script.boxes.clear();
+    Click(ListDialogGUI::ID_DELETE_SELECTED);
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].message, wxS("There is 1 item in this category."));
+    EXPECT_EQ(CategoryRows("Lighting"), 1);
+
     // An unused category goes; a name in the field that was taken is free again.
     Type(wxS("other"));
     EXPECT_FALSE(dialog.m_addButton->IsEnabled());

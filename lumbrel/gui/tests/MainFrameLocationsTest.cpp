@@ -196,6 +196,14 @@ TEST_F(MainFrameLocationsTest, EmptyingTheBinAsksWithTheCountAndDeletesOnlyTheLi
     List()->UpdateList();
     EXPECT_EQ(Rows(), std::vector<wxString> {wxS("Hammer")});
 
+    // One item is asked about in the singular.
+    m_script->boxes.clear();
+    m_script->boxAnswers = {wxID_NO};
+    Command(ID_EMPTY_RECYCLE_BIN);
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string> {
+                  "Empty recycle bin|Are you sure you want to permanently delete this item?"});
+
     CloseFrame();
     EXPECT_EQ(Count("item", "location_id = 1"), "1");
     EXPECT_EQ(Count("item_image", "1 = 1"), "0");

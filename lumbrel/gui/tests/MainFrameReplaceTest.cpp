@@ -88,7 +88,7 @@ TEST_F(MainFrameReplaceTest, ReplacingIsCaseSensitiveAndCountsEveryOccurrence)
         EXPECT_EQ(dialog.m_progress->GetValue(), dialog.m_progress->GetRange());
     });
     EXPECT_EQ(Boxes(),
-              (std::vector<std::string> {warning, "Complete|1 replacements were made",
+              (std::vector<std::string> {warning, "Complete|1 replacement was made",
                                          "Complete|0 replacements were made"}));
 
     // Twice in the name and once in the insurer: three for one item.
