@@ -17,6 +17,7 @@
 #include "Item.h"
 #include "Location.h"
 #include "SearchFields.h"
+#include "StoreConflict.h"
 
 ReplaceDialog::ReplaceDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                              const wxSize& size, long style)
@@ -86,7 +87,14 @@ ReplaceDialog::~ReplaceDialog()
 void ReplaceDialog::OnReplaceAll(wxCommandEvent&)
 {
     // Inside the modal run a failure must not leave the handler.
-    RunShowingFailures([&] { ReplaceAll(); });
+    RunShowingFailures([&] {
+        try {
+            ReplaceAll();
+        } catch (const StoreConflict& conflict) {
+            m_conflict = std::make_unique<StoreConflict>(conflict);
+            Close();
+        }
+    });
 }
 
 void ReplaceDialog::ReplaceAll()

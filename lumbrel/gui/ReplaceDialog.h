@@ -9,7 +9,11 @@
 // model (Item::ReplaceText stores what it changes).
 #pragma once
 
+#include "StoreConflict.h"
+
 #include <wx/dialog.h>
+
+#include <memory>
 
 class Location;
 class wxButton;
@@ -29,8 +33,12 @@ public:
     void SetLocation(Location* location) { m_location = location; }
 
     // Replaces in every listed item, then shows the count; a failure stops
-    // the run and is shown, and the dialog stays usable.
+    // the run and is shown, and the dialog stays usable.  An item that
+    // another user changed or deleted stops the run too, and closes the
+    // dialog: its items are stale, and the caller reloads the inventory.
     void OnReplaceAll(wxCommandEvent& event);
+    // The conflict that ended the last use, or null; the dialog forgets it.
+    std::unique_ptr<StoreConflict> TakeConflict() { return std::move(m_conflict); }
     void OnCloseButton(wxCommandEvent& event);
 
     // The controls, public for the tests.
@@ -48,4 +56,6 @@ public:
 
 private:
     void ReplaceAll();
+
+    std::unique_ptr<StoreConflict> m_conflict;
 };

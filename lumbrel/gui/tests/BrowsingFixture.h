@@ -9,6 +9,7 @@
 
 #include <wx/menu.h>
 
+#include "ConnectionSettings.h"
 #include "DialogTesting.h"
 #include "ImagePanel.h"
 #include "Item.h"
@@ -108,6 +109,31 @@ protected:
         for (int row = 0; row < List()->GetItemCount(); ++row)
             names.push_back(List()->GetItemText(row, 0));
         return names;
+    }
+
+    // Selects the named item in the list, the list having the focus.
+    void SelectItem(const wxString& name)
+    {
+        TreeFocus(false);
+        Item* item = Listed(name);
+        ASSERT_NE(item, nullptr) << name;
+        List()->SelectItem(item);
+    }
+
+    // Runs the statement on a connection of its own, as another program
+    // on the same database would, and commits it.
+    static void RunAsOtherUser(const std::string& sql)
+    {
+        DBC::Database other = DBC::DatabaseFactory("", GetDatabaseFileName(), GetDatabaseUserName(),
+                                                   GetDatabasePassword(), "", "UTF8", "");
+        other->Connect();
+        DBC::Transaction transaction = DBC::TransactionFactory(other);
+        transaction->Start();
+        DBC::Statement statement = DBC::StatementFactory(other, transaction);
+        statement->Prepare(sql);
+        statement->Execute();
+        transaction->Commit();
+        other->Disconnect();
     }
 
     wxString SelectedName()

@@ -19,15 +19,6 @@ protected:
             + ", '2020-01-02', 'Descaled', '3.00');\ncommit;\n");
     }
 
-    // Selects the named item in the list, the list having the focus.
-    void SelectItem(const wxString& name)
-    {
-        TreeFocus(false);
-        Item* item = Listed(name);
-        ASSERT_NE(item, nullptr) << name;
-        List()->SelectItem(item);
-    }
-
     std::string Count(const std::string& table, const std::string& condition)
     {
         return m_db->Value("select count(*) from " + table + " where " + condition + ";");

@@ -2,6 +2,7 @@
 // case-sensitive count in one field or all, the items it leaves alone, and
 // a failure that leaves the dialog usable.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <wx/choice.h>
@@ -151,4 +152,41 @@ TEST_F(MainFrameReplaceTest, AFailedStoreIsShownAndTheDialogStaysUsable)
     for (const RecordedBox& box : m_script->boxes)
         EXPECT_NE(box.caption, wxS("Complete")) << "no summary";
     EXPECT_EQ(Stored("select count(*) from item_property where property_value = 'KeTTle';"), "0");
+}
+
+TEST_F(MainFrameReplaceTest, AnItemChangedElsewhereEndsTheRunAndTheWindowShowsWhatIsStored)
+{
+    StartBrowsing();
+    Tree()->SelectLocation(Named(wxS("Kitchen")));
+    SelectItem(wxS("Toaster"));
+    RunAsOtherUser("update item_property set property_value = 'Kettle (other user)' where property_name = "
+                   "'Name' and property_value = 'Kettle'");
+    // Shared with the handler, which the kept dialog outlives the test with.
+    const auto closed = std::make_shared<bool>(false);
+    FindAndReplace([closed](ReplaceDialog& dialog) {
+        dialog.Bind(wxEVT_CLOSE_WINDOW, [closed](wxCloseEvent& event) {
+            *closed = true;
+            event.Skip();
+        });
+        ReplaceAll(dialog, wxS("Blue"), 3, wxS("Green")); // the kettle's "Comment"
+    });
+    // Its items were stale: the dialog has closed itself.
+    EXPECT_TRUE(*closed);
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::string> {warning,
+                                         "Changed by another user|This item was changed by "
+                                         "another user after you opened it.\n\nThe window "
+                                         "now shows the inventory as it is stored."}));
+    EXPECT_EQ(Tree()->GetSelectedLocation(), Named(wxS("Kitchen")));
+    EXPECT_EQ(Rows(), (std::vector<wxString> {wxS("Kettle (other user)"), wxS("Toaster")}));
+    EXPECT_EQ(SelectedName(), wxS("Toaster"));
+    // As stored: the run left the kettle alone.
+    EXPECT_EQ(Listed(wxS("Kettle (other user)"))->GetProperty(wxS("Comment")), wxS("Blue lid, blue handle"));
+
+    // The reloaded items take the replacement.
+    m_script->boxes.clear();
+    FindAndReplace([](ReplaceDialog& dialog) { ReplaceAll(dialog, wxS("Blue"), 3, wxS("Green")); });
+    EXPECT_EQ(Boxes(), std::vector<std::string> {"Complete|1 replacement was made"});
+    CloseFrame();
+    EXPECT_EQ(StoredProperty("Kettle (other user)", "Comment"), "Green lid, blue handle");
 }

@@ -5,37 +5,11 @@
 #include <string>
 
 #include "BrowsingFixture.h"
-#include "ConnectionSettings.h"
 #include "ItemDialog.h"
 
 namespace {
 
-class MainFrameSharedTest : public BrowsingTest {
-protected:
-    // Runs the statement on a connection of its own, as another program
-    // on the same database would, and commits it.
-    static void OtherUser(const std::string& sql)
-    {
-        DBC::Database other = DBC::DatabaseFactory("", GetDatabaseFileName(), GetDatabaseUserName(),
-                                                   GetDatabasePassword(), "", "UTF8", "");
-        other->Connect();
-        DBC::Transaction transaction = DBC::TransactionFactory(other);
-        transaction->Start();
-        DBC::Statement statement = DBC::StatementFactory(other, transaction);
-        statement->Prepare(sql);
-        statement->Execute();
-        transaction->Commit();
-        other->Disconnect();
-    }
-
-    void SelectItem(const wxString& name)
-    {
-        TreeFocus(false);
-        Item* item = Listed(name);
-        ASSERT_NE(item, nullptr) << name;
-        List()->SelectItem(item);
-    }
-};
+using MainFrameSharedTest = BrowsingTest;
 
 const std::string reload = "\n\nThe window now shows the inventory as it is stored.";
 
@@ -46,8 +20,8 @@ TEST_F(MainFrameSharedTest, AnItemChangedOrDeletedElsewhereIsNotOverwritten)
     StartBrowsing();
     Tree()->SelectLocation(Named(wxS("Kitchen")));
     SelectItem(wxS("Kettle"));
-    OtherUser("update item_property set property_value = 'Kettle (other user)' where property_name = 'Name' "
-              "and property_value = 'Kettle'");
+    RunAsOtherUser("update item_property set property_value = 'Kettle (other user)' where property_name = "
+                   "'Name' and property_value = 'Kettle'");
     m_script->Expect<ItemDialog>([](ItemDialog& dialog) {
         dialog.m_nameText->SetValue(wxS("Kettle (mine)"));
         return int(wxID_OK);
@@ -65,7 +39,7 @@ TEST_F(MainFrameSharedTest, AnItemChangedOrDeletedElsewhereIsNotOverwritten)
     // Deleted by the other user, then deleted here into the recycle bin.
     m_script->boxes.clear();
     SelectItem(wxS("Toaster"));
-    OtherUser("delete from item where id = " + ItemNamed("Toaster"));
+    RunAsOtherUser("delete from item where id = " + ItemNamed("Toaster"));
     Command(ID_DELETE);
     EXPECT_EQ(Boxes(), std::vector<std::string> {"Changed by another user|This item was deleted by another "
                                                  "user after you opened it."
@@ -78,7 +52,7 @@ TEST_F(MainFrameSharedTest, NoItemIsAddedToALocationDeletedElsewhere)
 {
     StartBrowsing();
     Tree()->SelectLocation(Named(wxS("Garage")));
-    OtherUser("delete from location where name = 'Garage'");
+    RunAsOtherUser("delete from location where name = 'Garage'");
     m_script->Expect<ItemDialog>([](ItemDialog& dialog) {
         dialog.m_nameText->SetValue(wxS("Ladder"));
         return int(wxID_OK);
