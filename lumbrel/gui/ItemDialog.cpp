@@ -23,6 +23,7 @@
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -73,6 +74,7 @@ ItemDialog::~ItemDialog() = default;
 void ItemDialog::SetItem(Item* item)
 {
     m_item = item;
+    m_limitNote->SetLabel(wxEmptyString); // the kept dialog's note was of the last item
     if (!item) {
         m_container = nullptr;
         return;

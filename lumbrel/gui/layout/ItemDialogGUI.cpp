@@ -63,7 +63,8 @@ ItemDialogGUI::ItemDialogGUI(wxWindow* parent, int id, wxString title, wxPoint p
     BuildGeneralPage();
     BuildPhotosPage();
     BuildNotesPage();
-    contentSizer->Add(m_notebook, 1, wxBOTTOM | wxEXPAND, 12);
+    contentSizer->Add(m_notebook, 1, wxBOTTOM | wxEXPAND, 6);
+    m_limitNote = AddLimitNote(m_contentPanel, contentSizer, wxBOTTOM, 6);
 
     m_buttonSizer = AddOkCancelButtons(m_contentPanel, m_okButton, m_cancelButton);
     contentSizer->Add(m_buttonSizer, 0, wxRIGHT | wxEXPAND, 0);

@@ -1,7 +1,8 @@
 // ItemDialogGUI: the layout of the item dialog: a notebook with the pages
 // "General" (the item's properties), "Photos" (photo view, photo strip and
 // photo buttons) and "Changes and notes" (the notes list and its buttons),
-// with OK and Cancel below it.  Its event table sends nine button clicks and
+// with a line that tells of text cut at a field's limit and OK and Cancel
+// below it.  Its event table sends nine button clicks and
 // the activation of a notes row to ten virtual handlers that only skip the
 // event; ItemDialog overrides them and fills and reads the controls.
 //
@@ -93,6 +94,7 @@ public:
     wxButton* m_editNoteButton;
     wxButton* m_removeNoteButton;
 
+    wxStaticText* m_limitNote; // tells of typing or a paste cut at a field's limit
     wxStdDialogButtonSizer* m_buttonSizer;
     wxButton* m_okButton;
     wxButton* m_cancelButton;

@@ -61,6 +61,7 @@ LocationDialogGUI::LocationDialogGUI(wxWindow* parent, int id, wxString title, w
     contentSizer->Add(grid, 1, wxEXPAND, 5);
 
     contentSizer->Add(10, 10, 0, 0, 0);
+    m_limitNote = AddLimitNote(m_contentPanel, contentSizer, wxBOTTOM, 5);
 
     m_buttonSizer = AddOkCancelButtons(m_contentPanel, m_okButton, m_cancelButton);
     contentSizer->Add(m_buttonSizer, 0, wxEXPAND, 5);

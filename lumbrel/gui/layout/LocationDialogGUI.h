@@ -1,6 +1,7 @@
 // LocationDialogGUI: the layout of the location dialog: the location's name
 // with the "&Photos" button, a small tree of location types beside the
-// description, and OK and Cancel.  Its event table sends the button's click
+// description, a line that tells of text cut at a field's limit, and OK and
+// Cancel.  Its event table sends the button's click
 // to the one virtual handler, which only skips the event; LocationDialog
 // overrides it.  The fields are public for the window class and its tests.
 #pragma once
@@ -30,6 +31,7 @@ public:
     wxStaticText* m_descriptionLabel;
     wxTreeCtrl* m_typeTree;
     wxTextCtrl* m_descriptionText;
+    wxStaticText* m_limitNote; // tells of typing or a paste cut at a field's limit
     wxStdDialogButtonSizer* m_buttonSizer;
     wxButton* m_okButton;
     wxButton* m_cancelButton;

@@ -49,6 +49,7 @@ NoteDialogGUI::NoteDialogGUI(wxWindow* parent, int id, wxString title, wxPoint p
     grid->Add(m_costText, 0, wxEXPAND, 5);
 
     panelSizer->Add(grid, 1, wxTOP | wxRIGHT | wxLEFT | wxEXPAND, 15);
+    m_limitNote = AddLimitNote(m_panel, panelSizer, wxTOP | wxRIGHT | wxLEFT, 15);
 
     m_buttonSizer = AddOkCancelButtons(m_panel, m_okButton, m_cancelButton);
     panelSizer->Add(m_buttonSizer, 0, wxALL | wxEXPAND, 15);

@@ -23,6 +23,7 @@ public:
     wxStaticText* m_dateLabel;
     wxStaticText* m_descriptionLabel;
     wxStaticText* m_costLabel;
+    wxStaticText* m_limitNote; // tells of typing or a paste cut at a field's limit
     wxStdDialogButtonSizer* m_buttonSizer;
     wxButton* m_okButton;
     wxButton* m_cancelButton;

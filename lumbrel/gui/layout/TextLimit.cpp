@@ -2,6 +2,9 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -45,6 +48,16 @@ bool ClipboardText(wxString& pasted)
     return true;
 }
 
+// Tells the field's dialog that the limit refused or cut what came in.
+void TellLimit(wxTextCtrl* text, unsigned long maxLength)
+{
+    wxBell();
+    wxCommandEvent event(wxEVT_TEXT_MAXLEN, text->GetId());
+    event.SetEventObject(text);
+    event.SetInt(static_cast<int>(maxLength));
+    text->ProcessWindowEvent(event);
+}
+
 } // namespace
 
 void LimitTyping(wxTextCtrl* text, unsigned long maxLength)
@@ -53,7 +66,7 @@ void LimitTyping(wxTextCtrl* text, unsigned long maxLength)
         if (!InsertsCharacter(text, event) || Room(text, maxLength) > 0)
             event.Skip();
         else
-            wxBell();
+            TellLimit(text, maxLength);
     });
     text->Bind(wxEVT_TEXT_PASTE, [text, maxLength](wxClipboardTextEvent& event) {
         wxString pasted;
@@ -68,8 +81,7 @@ void LimitTyping(wxTextCtrl* text, unsigned long maxLength)
         }
         if (room > 0)
             text->WriteText(pasted.Left(room));
-        else
-            wxBell();
+        TellLimit(text, maxLength);
     });
     // Everything else (a middle-click paste, a drop): the toolkit marks the
     // field modified for a change of the user's, never for one of the
@@ -97,14 +109,27 @@ void LimitTyping(wxTextCtrl* text, unsigned long maxLength)
         *before = allowed;
         // What came in ends at the cursor once the toolkit has placed it
         // there, after its insertion: the end of it goes.
-        text->CallAfter([text, value, excess] {
+        text->CallAfter([text, maxLength, value, excess] {
             if (text->GetValue() != value)
                 return;
             const size_t cursor = std::min<size_t>(static_cast<size_t>(text->GetInsertionPoint()), value.length());
             const size_t from = cursor > excess ? cursor - excess : 0;
             text->ChangeValue(value.Left(from) + value.Mid(from + excess));
             text->SetInsertionPoint(static_cast<long>(from));
-            wxBell();
+            TellLimit(text, maxLength);
         });
     });
+}
+
+wxStaticText* AddLimitNote(wxWindow* parent, wxSizer* sizer, int flags, int border)
+{
+    auto* note = new wxStaticText(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    note->SetMinSize(wxSize(-1, note->GetCharHeight()));
+    sizer->Add(note, 0, flags | wxEXPAND, border);
+    parent->Bind(wxEVT_TEXT_MAXLEN, [note](wxCommandEvent& event) {
+        event.Skip();
+        note->SetLabel(wxString::Format(_("Only %d characters fit in this field."), event.GetInt()));
+    });
+    return note;
 }

@@ -14,6 +14,7 @@
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -246,6 +247,21 @@ TEST_F(ItemDialogTest, TheReusedDialogStartsEachItemsCategoryAfresh)
     dialog.SetItem(FindItem(7));
     EXPECT_EQ(dialog.m_categoryChoice->GetCount(), 3u); // offered for that item only
     EXPECT_EQ(dialog.m_categoryChoice->GetStringSelection(), wxS("Lighting"));
+}
+
+// The kept dialog tells of a cut at a field's limit until it shows the
+// next item.
+TEST_F(ItemDialogTest, ACutAtAFieldsLimitIsSaidUntilTheNextItem)
+{
+    ItemDialog& dialog = Open();
+    dialog.SetItem(FindItem(12));
+    dialog.m_yearText->ChangeValue(wxS("199"));
+    dialog.m_yearText->SetInsertionPointEnd();
+    EXPECT_EQ(TypeText(dialog.m_yearText, wxS("01")), 1u);
+    EXPECT_EQ(dialog.m_limitNote->GetLabel(), wxS("Only 4 characters fit in this field."));
+    dialog.SetItem(nullptr); // cancelled
+    dialog.SetItem(FindItem(7));
+    EXPECT_EQ(dialog.m_limitNote->GetLabel(), wxS(""));
 }
 
 TEST_F(ItemDialogTest, TheCategoryEditorHandsBackItsSelection)

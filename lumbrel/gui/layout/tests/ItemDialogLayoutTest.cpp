@@ -155,11 +155,15 @@ TEST_F(ItemDialogLayoutTest, TypingStopsAtEachFieldsLimitButSetValuesStayWhole)
            {d.m_serialText, 2000}, {d.m_barcodeText, 2000}, {d.m_yearText, 4},
            {d.m_valueText, 100},   {d.m_insuredText, 2000}, {d.m_policyText, 2000}};
     for (const auto& [text, limit] : limits) {
-        // Two characters short of the limit, then five typed: two get in.
+        // Two characters short of the limit, then five typed: two get in,
+        // and the dialog says why the rest did not.
+        d.m_limitNote->SetLabel(wxEmptyString);
         text->ChangeValue(wxString(wxS('6'), limit - 2));
         text->SetInsertionPointEnd();
         EXPECT_EQ(TypeText(text, wxS("77777")), 2u) << limit;
         EXPECT_EQ(text->GetValue().length(), limit);
+        EXPECT_EQ(d.m_limitNote->GetLabel(),
+                  wxString::Format(wxS("Only %d characters fit in this field."), int(limit)));
 
         const wxString longer(wxS('8'), limit + 10);
         text->SetValue(longer);
@@ -203,10 +207,11 @@ TEST_F(ItemDialogLayoutTest, TabOrderIsTheCreationOrder)
     };
     // The platform orders OK and Cancel itself.
     std::vector<wxWindow*> content = children(d.m_contentPanel);
-    ASSERT_EQ(content.size(), 3u);
+    ASSERT_EQ(content.size(), 4u);
     EXPECT_EQ(content[0], d.m_notebook);
-    EXPECT_TRUE((content[1] == d.m_okButton && content[2] == d.m_cancelButton)
-                || (content[1] == d.m_cancelButton && content[2] == d.m_okButton));
+    EXPECT_EQ(content[1], d.m_limitNote);
+    EXPECT_TRUE((content[2] == d.m_okButton && content[3] == d.m_cancelButton)
+                || (content[2] == d.m_cancelButton && content[3] == d.m_okButton));
     EXPECT_EQ(children(d.m_generalPage), general);
     EXPECT_EQ(children(d.m_photosPage), photos);
     EXPECT_EQ(children(d.m_notesPage), notes);

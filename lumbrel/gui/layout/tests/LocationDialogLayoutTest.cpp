@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/stattext.h>
 #include <wx/stockitem.h>
 #include <wx/textctrl.h>
@@ -60,5 +62,30 @@ TEST(LocationDialogLayout, ControlsSizesAndTheirRouting)
         EXPECT_EQ(dialog->calls, counting ? 1 : 0);
         dialog->Destroy();
     }
+    YieldFor(2);
+}
+
+// Typing and a paste cut at a field's limit are said in the dialog itself.
+TEST(LocationDialogLayout, CutsAtTheFieldLimitsAreSaidInTheDialog)
+{
+    auto* dialog = new PhotosCounter(true);
+    EXPECT_EQ(dialog->m_limitNote->GetLabel(), wxS(""));
+    dialog->m_nameText->ChangeValue(wxString(wxS('n'), 199));
+    dialog->m_nameText->SetInsertionPointEnd();
+    EXPECT_EQ(TypeText(dialog->m_nameText, wxS("xyz")), 1u);
+    EXPECT_EQ(dialog->m_nameText->GetValue().length(), 200u);
+    EXPECT_EQ(dialog->m_limitNote->GetLabel(), wxS("Only 200 characters fit in this field."));
+
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        ASSERT_TRUE(wxTheClipboard->SetData(new wxTextDataObject(wxString(wxS('d'), 2100))));
+    }
+    wxClipboardTextEvent paste(wxEVT_TEXT_PASTE, dialog->m_descriptionText->GetId());
+    paste.SetEventObject(dialog->m_descriptionText);
+    dialog->m_descriptionText->ProcessWindowEvent(paste);
+    EXPECT_EQ(dialog->m_descriptionText->GetValue().length(), 2000u);
+    EXPECT_EQ(dialog->m_limitNote->GetLabel(), wxS("Only 2000 characters fit in this field."));
+    dialog->Destroy();
     YieldFor(2);
 }

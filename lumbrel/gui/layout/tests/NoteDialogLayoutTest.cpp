@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/datectrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -51,8 +52,10 @@ TEST_F(NoteDialogLayoutTest, TypingStopsAtTheLimitsButSetValuesStayWhole)
     EXPECT_EQ(TypeText(description, wxS("e\rfgh")), 3u); // a line break counts as one
     EXPECT_EQ(description->GetValue().length(), 1000u);
     EXPECT_EQ(description->GetValue().Right(3), wxS("e\nf"));
+    EXPECT_EQ(m_dialog->m_limitNote->GetLabel(), wxS("Only 1000 characters fit in this field."));
     cost->ChangeValue(wxEmptyString);
     EXPECT_EQ(TypeText(cost, wxString(wxS('9'), 60)), 50u);
+    EXPECT_EQ(m_dialog->m_limitNote->GetLabel(), wxS("Only 50 characters fit in this field."));
 
     const wxString longNote(wxS('n'), 1500);
     description->SetValue(longNote);

@@ -7,6 +7,7 @@
 #include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -22,6 +23,7 @@ protected:
                                  wxTE_MULTILINE);
         sizer->Add(m_line, 0, wxEXPAND);
         sizer->Add(m_lines, 1, wxEXPAND);
+        m_note = AddLimitNote(m_frame, sizer, 0, 0);
         m_frame->SetSizer(sizer);
         LimitTyping(m_line, 4);
         LimitTyping(m_lines, 10);
@@ -38,16 +40,26 @@ protected:
     wxFrame* m_frame = nullptr;
     wxTextCtrl* m_line = nullptr;
     wxTextCtrl* m_lines = nullptr;
+    wxStaticText* m_note = nullptr;
 };
+
+wxString Note(int limit)
+{
+    return wxString::Format(wxS("Only %d characters fit in this field."), limit);
+}
 
 } // namespace
 
 TEST_F(TextLimitTest, TypingStopsAtTheLimitInBothKindsOfField)
 {
-    EXPECT_EQ(TypeText(m_line, wxS("199012")), 4u);
+    EXPECT_EQ(TypeText(m_line, wxS("1990")), 4u);
+    EXPECT_EQ(m_note->GetLabel(), wxS("")) << "nothing was refused yet";
+    EXPECT_EQ(TypeText(m_line, wxS("12")), 0u);
     EXPECT_EQ(m_line->GetValue(), wxS("1990"));
+    EXPECT_EQ(m_note->GetLabel(), Note(4));
     EXPECT_EQ(TypeText(m_lines, wxS("abc\rdefghijkl")), 10u); // Return is a character here
     EXPECT_EQ(m_lines->GetValue(), wxS("abc\ndefghi"));
+    EXPECT_EQ(m_note->GetLabel(), Note(10));
 
     // Typing over a selection replaces it, within the limit.
     m_line->SetSelection(1, 3);
@@ -64,6 +76,7 @@ TEST_F(TextLimitTest, ValuesSetByTheProgramKeepTheirLength)
     const wxString longText(wxS('z'), 5000);
     m_lines->SetValue(longText);
     EXPECT_EQ(m_lines->GetValue(), longText);
+    EXPECT_EQ(m_note->GetLabel(), wxS(""));
 
     // Nothing more can be typed into an over-long text, but it can be cut
     // down and then typed into again.
@@ -88,12 +101,14 @@ TEST_F(TextLimitTest, PastingIsCutToWhatFits)
     paste.SetEventObject(m_line);
     EXPECT_TRUE(m_line->ProcessWindowEvent(paste)); // handled here: the toolkit pastes nothing more
     EXPECT_EQ(m_line->GetValue(), wxS("ab12"));
+    EXPECT_EQ(m_note->GetLabel(), Note(4));
 
     m_lines->ChangeValue(wxEmptyString);
     wxClipboardTextEvent fits(wxEVT_TEXT_PASTE, m_lines->GetId());
     fits.SetEventObject(m_lines);
     m_lines->ProcessWindowEvent(fits);
     EXPECT_TRUE(fits.GetSkipped()); // a paste that fits is left to the toolkit
+    EXPECT_EQ(m_note->GetLabel(), Note(4)) << "a paste that fits says nothing";
 }
 
 // Real key presses and a real paste through the X server: they reach the
@@ -108,7 +123,10 @@ TEST_F(TextLimitTest, RealKeyPressesAndPasteStopAtTheLimit)
     YieldUntil([this] { return m_line->GetValue().length() >= 4; });
     YieldFor(20);
     EXPECT_EQ(m_line->GetValue(), wxS("abcd"));
+    EXPECT_EQ(m_note->GetLabel(), Note(4));
+    EXPECT_EQ(wxWindow::FindFocus(), m_line) << "the note takes nothing from the typing";
 
+    m_note->SetLabel(wxEmptyString);
     m_lines->SetFocus();
     ASSERT_TRUE(YieldUntil([this] { return wxWindow::FindFocus() == m_lines; }));
     {
@@ -120,6 +138,7 @@ TEST_F(TextLimitTest, RealKeyPressesAndPasteStopAtTheLimit)
     YieldUntil([this] { return !m_lines->GetValue().empty(); });
     YieldFor(20);
     EXPECT_EQ(m_lines->GetValue(), wxS("0123456789"));
+    EXPECT_EQ(m_note->GetLabel(), Note(10));
     keys.Char(WXK_RETURN);
     keys.Text("x");
     YieldFor(20);
