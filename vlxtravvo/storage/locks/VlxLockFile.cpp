@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 
 #include "SysTime.h"
 #include "VlxCommon.h"
@@ -268,6 +269,7 @@ void TVlxLockFile::Close()
     bool last = false;
     if (IsOpen() && ownSlot_ >= 0) {
         HeaderScope header(*this);
+        WritePendingChanges();
         if (aliveLocked_)
             lockStream_->UnlockRegion(true, AliveByteOffset(ownSlot_), 1);
         aliveLocked_ = false;
@@ -282,6 +284,7 @@ void TVlxLockFile::Close()
     ownSlot_ = -1;
     heldLock_ = 0;
     ticket_ = 0;
+    pendingChanges_.clear();
     if (changeStream_) {
         changeStream_->Close();
         if (last)
@@ -582,6 +585,16 @@ bool TVlxLockFile::OthersWaiting()
 void TVlxLockFile::ReleaseTableLock(uint8_t held, uint8_t keep)
 {
     HeaderScope header(*this);
+    // The moves of this lock's deletions are in the change file before the
+    // counter tells the others to replay it. Where they cannot be written
+    // the lock goes all the same, and the failure is told after.
+    std::exception_ptr lost;
+    try {
+        WritePendingChanges();
+    } catch (const EVlxEngine&) {
+        pendingChanges_.clear();
+        lost = std::current_exception();
+    }
     if (held == 1) {
         if (lockState_ > 0)
             --lockState_;
@@ -598,6 +611,8 @@ void TVlxLockFile::ReleaseTableLock(uint8_t held, uint8_t keep)
     WriteSlot(ownSlot_, ownImage_.data());
     WriteHeader();
     heldLock_ = keep;
+    if (lost)
+        std::rethrow_exception(lost);
 }
 
 bool TVlxLockFile::TryLockExclusive()
@@ -682,6 +697,36 @@ void TVlxLockFile::MoveRecordLockTag(int32_t oldRecordNo, int32_t newRecordNo)
     }
 }
 
+bool TVlxLockFile::IsRecordTagged(int32_t recordNo, bool countOwn)
+{
+    if (!IsOpen())
+        return true;
+    // Slots are only ever added at the end; a header that counts more than
+    // were read asks for a second read.
+    int32_t slots = std::max<int32_t>(slotCount_, 0) + 4;
+    for (int32_t round = 0; round < 4; ++round) {
+        const int32_t wanted = kHeaderSize + kSlotSize * slots;
+        look_.resize(static_cast<size_t>(wanted));
+        const int32_t got = fileSystem_->ReadAt(lockStream_->Handle(), look_.data(), 0, wanted);
+        if (got < kHeaderSize)
+            return true;
+        const int32_t count = GetI16(look_.data() + 22);
+        if (count > slots && got == wanted) {
+            slots = count;
+            continue;
+        }
+        const int32_t whole = std::min<int32_t>(count, (got - kHeaderSize) / kSlotSize);
+        for (int32_t i = 0; i < whole; ++i) {
+            if (i == ownSlot_ && !countOwn)
+                continue;
+            if (GetI32(look_.data() + kHeaderSize + int64_t(kSlotSize) * i + kSlotTag) == recordNo)
+                return true;
+        }
+        return false;
+    }
+    return true;
+}
+
 bool TVlxLockFile::HasChanged()
 {
     HeaderScope header(*this);
@@ -729,15 +774,27 @@ void TVlxLockFile::AppendChange(int32_t newRecordNo, int32_t oldRecordNo)
 {
     if (!changeStream_)
         RaiseEngineMessage(3, {changeName_});
-    const int64_t size = changeStream_->GetSize();
-    if (size < 0)
-        RaiseStream(*changeStream_, changeName_);
     uint8_t entry[8];
     PutI32(entry, newRecordNo);
     PutI32(entry + 4, oldRecordNo);
-    if (changeStream_->WriteAt(8, entry, size, false) != 0)
+    pendingChanges_.insert(pendingChanges_.end(), entry, entry + sizeof entry);
+    if (heldLock_ != 2)
+        WritePendingChanges();
+}
+
+void TVlxLockFile::WritePendingChanges()
+{
+    if (pendingChanges_.empty() || !changeStream_)
+        return;
+    const int64_t size = changeStream_->GetSize();
+    if (size < 0)
         RaiseStream(*changeStream_, changeName_);
-    changeReadPos_ = static_cast<int32_t>(size + 8);
+    const auto count = static_cast<int32_t>(pendingChanges_.size());
+    if (changeStream_->WriteAt(count, pendingChanges_.data(), size, false) != 0)
+        RaiseStream(*changeStream_, changeName_);
+    pendingChanges_.clear();
+    // This session does not replay its own moves.
+    changeReadPos_ = static_cast<int32_t>(size + count);
 }
 
 bool TVlxLockFile::ReadChange(int32_t& newRecordNo, int32_t& oldRecordNo)

@@ -106,6 +106,11 @@ public:
     void UnlockRecordTag();
     int32_t GetRecordLockTag() const;
     void MoveRecordLockTag(int32_t oldRecordNo, int32_t newRecordNo);
+    // Whether a slot (the session's own too when countOwn) holds the
+    // record's tag, seen in one read of the file without the header lock:
+    // what taking the tag and giving it back at once would have found at
+    // that moment. A file that cannot be read counts as holding it.
+    bool IsRecordTagged(int32_t recordNo, bool countOwn);
 
     bool HasChanged();
     int64_t GetModificationCount() const { return modificationCount_; }
@@ -118,7 +123,12 @@ public:
     void SetIndexCount(int32_t count);
     void GetUserInfo(TVlxLockUserInfo& info);
 
+    // Entries wait in memory while the write lock is held (nobody else
+    // replays them before it goes) and reach the change file together when
+    // it is given back or the file closed; changes that are forgotten drop
+    // theirs.
     void AppendChange(int32_t newRecordNo, int32_t oldRecordNo);
+    void DropPendingChanges() { pendingChanges_.clear(); }
     bool ReadChange(int32_t& newRecordNo, int32_t& oldRecordNo);
 
     // State seen by tests and the table.
@@ -149,6 +159,7 @@ private:
     void ForEachWaiter(const std::function<void(uint8_t wanted, uint32_t ticket)>& visit);
     void SetWaiting(uint8_t wanted, uint32_t ticket);
     bool TryRecordTag(int32_t recordNo);
+    void WritePendingChanges();
     [[noreturn]] void RaiseStream(const TkxFileSystemStream& stream, const std::string& name);
     int64_t AliveByteOffset(int32_t slot) const;
 
@@ -173,6 +184,9 @@ private:
     int32_t ownSlot_ = -1;
     std::array<uint8_t, kSlotSize> ownImage_ {};
     int32_t changeReadPos_ = 0;
+    std::vector<uint8_t> pendingChanges_;
+    // The header and slots as IsRecordTagged last read them.
+    std::vector<uint8_t> look_;
     int16_t headerDepth_ = 0;
     bool aliveLocked_ = false;
     // This session's place in the queue, 0 while it does not wait.

@@ -475,6 +475,10 @@ private:
     // keys and full-text words; an index that cannot follow is recorded in
     // keyResult. 0, or the failure to read or write the record.
     int32_t MoveLastRecord(int32_t recordNo, int32_t count, int32_t& keyResult);
+    // DeleteRecord's look at the record lock: 0 when nobody else holds it,
+    // -105 when someone does; counted tells whether a record lock was
+    // taken (and must be given back).
+    int32_t ProbeRecordLock(int32_t recordNo, bool& counted);
     // Frees the new chains and puts the replaced references back.
     void DropNewValues(uint8_t* record, const std::vector<std::pair<int32_t, int32_t>>& replaced);
     // The waiting keys of one index (see BeginDeferredKeys).

@@ -460,9 +460,32 @@ int32_t TVlxTable::UnlockRecord(int32_t)
     return 0;
 }
 
+int32_t TVlxTable::ProbeRecordLock(int32_t recordNo, bool& counted)
+{
+    counted = false;
+    // Under a write lock that outlasts the deletion (a transaction's), a
+    // look at the lock file finds what taking the tag and giving it back at
+    // once would: the tag is taken only when another session holds it, to
+    // wait for it as LockRecord does.
+    const bool held = lockFile_ && writeCount_ > 0 && lockLevel_ == llWrite && recordLockCount_ == 0;
+    if (held) {
+        for (int32_t i = 0; i < GetListenerCount(); ++i)
+            if (GetListener(i)->IsRecordInUse(recordNo))
+                return -105;
+        TVlxTableSection section(*this);
+        if (!lockFile_->IsRecordTagged(recordNo, false))
+            return 0;
+    }
+    const int32_t result = LockRecord(recordNo, nullptr);
+    counted = result == 0;
+    return result;
+}
+
 int32_t TVlxTable::MoveRecordLock(int32_t fromRecordNo, int32_t toRecordNo)
 {
-    if (lockFile_)
+    // Only a tag that is there has to follow its record; the look costs
+    // one read where the move takes the header lock.
+    if (lockFile_ && lockFile_->IsRecordTagged(fromRecordNo, true))
         lockFile_->MoveRecordLockTag(fromRecordNo, toRecordNo);
     return 0;
 }
@@ -657,6 +680,9 @@ int32_t TVlxTable::DiscardChanges()
     TVlxTableSection section(*this);
     if (!dataFile_ || !dataFile_->IsOpen())
         return 0;
+    // The moves of deletions that are forgotten never happened.
+    if (lockFile_)
+        lockFile_->DropPendingChanges();
     dataFile_->DiscardChanges();
     if (dataFile_->HasBlob && blobFile_ && blobFile_->IsOpen())
         blobFile_->DiscardChanges();

@@ -661,13 +661,15 @@ int32_t TVlxTable::MoveLastRecord(int32_t recordNo, int32_t count, int32_t& keyR
 
 int32_t TVlxTable::DeleteRecord(uint8_t*, int32_t recordNo)
 {
-    // The record lock is held until the deletion is done, so that no other
-    // session starts editing the record in between.
-    if (LockRecord(recordNo, nullptr) < 0)
+    // A record lock taken is held until the deletion is done, so that no
+    // other session starts editing the record in between.
+    bool counted = false;
+    if (ProbeRecordLock(recordNo, counted) < 0)
         return Fail(105, tableFileName_);
     const int16_t granted = BeginWrite();
     if (granted < 0) {
-        UnlockRecord(recordNo);
+        if (counted)
+            UnlockRecord(recordNo);
         ReportError(-granted, tableFileName_);
         return granted;
     }
@@ -760,7 +762,8 @@ int32_t TVlxTable::DeleteRecord(uint8_t*, int32_t recordNo)
         return result;
     });
     EndWrite();
-    UnlockRecord(recordNo);
+    if (counted)
+        UnlockRecord(recordNo);
     return changed;
 }
 

@@ -386,6 +386,48 @@ TEST_F(TableLocks, MatrixAndRecordLocksBetweenTwoProcesses)
     EXPECT_EQ(a->GetUserCount(), 1);
 }
 
+// Deletions under a write lock that a transaction holds look at the lock
+// file's tags instead of taking their own: another process's record lock
+// still refuses the deletion and follows the record moved into a gap, and
+// the moves reach the other process once the lock goes.
+TEST_F(TableLocks, DeletesUnderAHeldWriteLockKeepAnotherProcesssRecordLocks)
+{
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+    Fill(*a, 10);
+    Idle(a);
+    SessionPeer peer(folder);
+    auto peerTag = [&] {
+        TVlxLockUserInfo info;
+        a->GetLockFile()->GetUserInfo(info);
+        return info.Slots.at(1).RecordTag;
+    };
+    EXPECT_EQ(peer.Ask("lock 10"), "0");
+
+    ASSERT_EQ(session->StartTransaction(), 0);
+    EXPECT_EQ(Delete(*a, 10), -105) << "the last record, locked by the peer";
+    EXPECT_EQ(Message(session), "Record is being edited by another user");
+    ASSERT_EQ(Delete(*a, 3), 0) << Message(session);
+    EXPECT_EQ(a->GetLockLevel(), TVlxTable::llWrite);
+    EXPECT_EQ(peerTag(), 3) << "R10 moved into the gap with its lock";
+    EXPECT_EQ(Delete(*a, 3), -105);
+    EXPECT_EQ(peer.Ask("unlock 3"), "0");
+    EXPECT_EQ(peerTag(), 0);
+    // A lock taken while the write lock is held is seen as well.
+    EXPECT_EQ(peer.Ask("lock 5"), "0");
+    EXPECT_EQ(Delete(*a, 5), -105);
+    EXPECT_EQ(peer.Ask("unlock 5"), "0");
+    ASSERT_EQ(Delete(*a, 5), 0) << Message(session);
+    EXPECT_EQ(a->GetLockFile()->GetRecordLockTag(), 0) << "no tag of its own was written";
+    ASSERT_EQ(session->EndTransaction(true), 0) << Message(session);
+    Idle(a);
+
+    EXPECT_EQ(peer.Ask("changes"), "1 3>10 5>9");
+    EXPECT_EQ(peer.Ask("names"), "R1,R2,R10,R4,R9,R6,R7,R8");
+    EXPECT_EQ(peer.Ask("close"), "0");
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
 TEST_F(TableLocks, AKilledHoldersLocksAreReleased)
 {
     TVlxTable* a = OpenItems(session);
