@@ -479,6 +479,8 @@ private:
     // -105 when someone does; counted tells whether a record lock was
     // taken (and must be given back).
     int32_t ProbeRecordLock(int32_t recordNo, bool& counted);
+    // Whether a listener other than the accessor uses the record.
+    bool RecordInUseBesides(int32_t recordNo, IRelationListener* accessor);
     // Frees the new chains and puts the replaced references back.
     void DropNewValues(uint8_t* record, const std::vector<std::pair<int32_t, int32_t>>& replaced);
     // The waiting keys of one index (see BeginDeferredKeys).
@@ -542,6 +544,9 @@ private:
     // when there was none; when it cannot, the lock is given back and the
     // answer is the failure (its text names the journal).
     int32_t RestoreLeftJournal(uint8_t before, bool exclusive = false);
+    // Deletes the journal kept from the last epoch (kxFileSystem.h,
+    // ReleaseJournal) always, or when it may not be kept any longer.
+    void LetJournalGo(bool always);
     bool InTransaction() const;
     // Rolls back a dead session's log that the lock file reported, once the
     // table is open and not inside a log of its own.

@@ -409,13 +409,20 @@ void TVlxTable::ReleaseIdleLock(uint32_t tick)
 
 // ---------------------------------------------------------------- record locks
 
-int32_t TVlxTable::LockRecord(int32_t recordNo, IRelationListener* accessor)
+bool TVlxTable::RecordInUseBesides(int32_t recordNo, IRelationListener* accessor)
 {
     for (int32_t i = 0; i < GetListenerCount(); ++i) {
         IRelationListener* listener = GetListener(i);
         if (listener != accessor && listener->IsRecordInUse(recordNo))
-            return -105;
+            return true;
     }
+    return false;
+}
+
+int32_t TVlxTable::LockRecord(int32_t recordNo, IRelationListener* accessor)
+{
+    if (RecordInUseBesides(recordNo, accessor))
+        return -105;
     int32_t result = 0;
     if (recordLockCount_ == 0 && lockFile_) {
         const uint32_t start = VlxLockClock::Get().Tick();
@@ -469,9 +476,8 @@ int32_t TVlxTable::ProbeRecordLock(int32_t recordNo, bool& counted)
     // wait for it as LockRecord does.
     const bool held = lockFile_ && writeCount_ > 0 && lockLevel_ == llWrite && recordLockCount_ == 0;
     if (held) {
-        for (int32_t i = 0; i < GetListenerCount(); ++i)
-            if (GetListener(i)->IsRecordInUse(recordNo))
-                return -105;
+        if (RecordInUseBesides(recordNo, nullptr))
+            return -105;
         TVlxTableSection section(*this);
         if (!lockFile_->IsRecordTagged(recordNo, false))
             return 0;
