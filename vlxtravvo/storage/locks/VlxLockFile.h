@@ -125,9 +125,10 @@ public:
 
     // Entries wait in memory while the write lock is held (nobody else
     // replays them before it goes) and reach the change file together when
-    // it is given back or the file closed; changes that are forgotten drop
-    // theirs.
+    // the table's files are flushed (WritePendingChanges), the lock is given
+    // back or the file closed; changes that are forgotten drop theirs.
     void AppendChange(int32_t newRecordNo, int32_t oldRecordNo);
+    void WritePendingChanges();
     void DropPendingChanges() { pendingChanges_.clear(); }
     bool ReadChange(int32_t& newRecordNo, int32_t& oldRecordNo);
 
@@ -159,7 +160,6 @@ private:
     void ForEachWaiter(const std::function<void(uint8_t wanted, uint32_t ticket)>& visit);
     void SetWaiting(uint8_t wanted, uint32_t ticket);
     bool TryRecordTag(int32_t recordNo);
-    void WritePendingChanges();
     [[noreturn]] void RaiseStream(const TkxFileSystemStream& stream, const std::string& name);
     int64_t AliveByteOffset(int32_t slot) const;
 

@@ -630,6 +630,14 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
     }
     if (!open)
         return 0;
+    // The moves of the deletions flushed go with them.
+    if (lockFile_) {
+        try {
+            lockFile_->WritePendingChanges();
+        } catch (const EVlxEngine& e) {
+            return VlxTable::RecordEngineError(GetServices(), e);
+        }
+    }
     pendingFlushError_ = 0;
     unflushedChanges_ = false;
     if (!(GetOpenMode() & kModeWriteThrough) && flushCount_ < kReopenInterval) {

@@ -325,15 +325,14 @@ TEST_F(TableRecords, DeletingMovesTheLastRecordWithKeysWordsLocksAndChangeFile)
     EXPECT_TRUE(Search(*items, u"note3").empty());
     EXPECT_EQ(Search(*items, u"common").size(), 9u);
 
-    // The change file got the pair (3, 10).
+    // The change file gets the pair (3, 10) with the files, at the latest
+    // when this session gives its write lock back; the other session
+    // learns of it from there.
+    items->SyncLockLevel();
     const std::string changes = ReadFile(changeFile);
     ASSERT_EQ(changes.size(), changesBefore + 8);
     EXPECT_EQ(kxLE::GetI32(reinterpret_cast<const uint8_t*>(changes.data()) + changesBefore), 3);
     EXPECT_EQ(kxLE::GetI32(reinterpret_cast<const uint8_t*>(changes.data()) + changesBefore + 4), 10);
-
-    // The other session learns of it from the change file once this one
-    // gave its write lock back.
-    items->SyncLockLevel();
     EXPECT_EQ(theirs->CheckForChanges(), 1);
     EXPECT_EQ(theirListener.Deleted, (std::vector<std::pair<int32_t, int32_t>> {{3, 10}}));
     EXPECT_EQ(theirs->GetRecordCount(), 9);
