@@ -21,7 +21,11 @@
 // (too long, too deep, not supported) prints the time to its refusal and
 // the error. Linear growth shows as a time ratio near the size ratio.
 //
-//   conditions_bench [records] [size ...] [--sqlite-first]
+//   conditions_bench [records] [size ...] [--sqlite-first] [--only SHAPE] [--path PATH]
+//
+// --only runs the shapes whose name starts with SHAPE ("AND", "IN list"),
+// --path one path (language, filter, tree, sqlite3), so that the peak memory
+// printed is that path's.
 #include "VlxCoreCoder.h"
 #include "VlxCoreSolver.h"
 #include "VlxDbContext.h"
@@ -322,10 +326,28 @@ private:
 
 } // namespace
 
+// The value of "--name VALUE" taken out of the arguments; empty without.
+std::string TakeOption(int& argc, char** argv, const char* name)
+{
+    std::string value;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0 && i + 1 < argc)
+            value = argv[++i];
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return value;
+}
+
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool sqliteFirst = TakeSqliteFirst(argc, argv);
+    const std::string only = TakeOption(argc, argv, "--only");
+    const std::string path = TakeOption(argc, argv, "--path");
+    auto runs = [&path](const char* name) { return path.empty() || path == name; };
     const int32_t records = argc > 1 ? std::atoi(argv[1]) : 1000;
     std::vector<size_t> sizes;
     for (int i = 2; i < argc; ++i)
@@ -343,18 +365,22 @@ int main(int argc, char** argv)
     TSqlite sqlite(records);
     std::printf("%d records\n", records);
     for (const TShape& shape : kShapes) {
+        if (std::strncmp(shape.Name, only.c_str(), only.size()) != 0)
+            continue;
         for (size_t n : sizes) {
             const std::string sql = shape.Sql(n);
             std::printf("%s, %zu terms (%zu characters)\n", shape.Name, n, sql.size());
-            const bool withSqlite = shape.SqliteLimit == 0 || n <= shape.SqliteLimit;
-            if (!withSqlite)
+            const bool withSqlite = (shape.SqliteLimit == 0 || n <= shape.SqliteLimit) && runs("sqlite3");
+            if (!withSqlite && runs("sqlite3"))
                 std::printf("  sqlite3  not run above %zu terms\n", shape.SqliteLimit);
             if (sqliteFirst && withSqlite)
                 sqlite.Run(sql);
-            if (shape.Language)
+            if (shape.Language && runs("language"))
                 engine.RunLanguage("language", Wide(shape.Language(n)), Clock::now());
-            engine.RunFilter(sql);
-            engine.RunTree(sql);
+            if (runs("filter"))
+                engine.RunFilter(sql);
+            if (runs("tree"))
+                engine.RunTree(sql);
             if (!sqliteFirst && withSqlite)
                 sqlite.Run(sql);
         }

@@ -76,6 +76,12 @@ int32_t HeadLength(const std::string& code, int32_t position)
         return Fits(code, position, 3);
     case bcList:
         return Fits(code, position, 5);
+    case bcIntegerSet: {
+        if (left < 5)
+            return 0;
+        const int32_t n = Int32(code, position + 1);
+        return n < 0 ? 0 : Fits(code, position, 5 + 8 * int64_t(n));
+    }
     default:
         break;
     }

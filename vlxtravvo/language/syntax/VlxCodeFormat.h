@@ -78,6 +78,7 @@ enum : uint8_t {
     bcSumRecs = 222,
     bcProcedure = 223,     // int16 procedure number
     bcList = 224,          // int32 n, n bytes of code
+    bcIntegerSet = 225,    // int32 n, n int64 ascending: the right side of "=" or "<>"
     bcAggregate = 227,     // uint8 aggregate number (aggregate keys only)
     bcExternal = 231,      // int16 outside function number
     bcClassMember = 232,   // int16 member code of a global class
@@ -112,6 +113,29 @@ inline bool IsRecordLoop(uint8_t byte)
 inline bool IsComparison(uint8_t byte)
 {
     return byte >= opRange && byte <= opSimilar;
+}
+
+// Bytes that go on with an expression: after a bracket in a condition they
+// make the bracket the first operand of a comparison, not a group of
+// conditions.
+inline bool ContinuesExpression(uint8_t byte)
+{
+    switch (byte) {
+    case 42:
+    case 43:
+    case 45:
+    case 46:
+    case 47:
+    case 59:
+    case 91:
+    case opMod:
+    case opDiv:
+    case bcConvert:
+    case opIn:
+        return true;
+    default:
+        return IsComparison(byte);
+    }
 }
 
 // The bytes of the item at the position that come before any code nested in

@@ -258,6 +258,15 @@ void TTextWalk::Walk(int32_t from, int32_t to, int32_t mark)
             next = at + 5 + std::max(length, 0);
             break;
         }
+        case bcIntegerSet: {
+            // The numbers up to the length of a message.
+            Add("[");
+            const int32_t count = Int32(code_, at + 1);
+            for (int32_t i = 0; i < count && Text.size() < kMaxText; ++i)
+                Add((i == 0 ? "" : ", ") + std::to_string(Int64(code_, at + 5 + 8 * i)));
+            Add("]");
+            break;
+        }
         case bcNLoop:
             AddWord(0, bcNLoop);
             break;

@@ -369,6 +369,16 @@ protected:
     // markers go into the code when the condition is done.
     void InsertSkipMarker(int32_t operatorAt, int32_t start, size_t markersBefore);
     void WritePendingMarkers();
+    // Chains of comparisons of one column with integer constants, rewritten
+    // into comparisons with an integer set (VlxSolverValueSets.cpp): whether
+    // code may hold one (it has not run yet), and the rewriting.
+    static bool MayHoldChains(const std::string& code);
+    static void RewriteChains(std::string& code);
+    // The comparison of the left value with the integer set at the condition
+    // cursor after "=" or "<>": its truth, the cursor moved past the set;
+    // state is the left value's (a warning or an error leaves the truth
+    // unknown) and takes an error of the comparison.
+    uint8_t CompareWithSet(uint8_t op, const TVlxVariant& left, int16_t& state);
     // Narrows the current relation's accessor to the keys a comparison of
     // an index column allows (VlxSolverRanges.cpp).
     void NarrowRange(uint8_t op, int32_t column, const TVlxVariant& right, const TVlxVariant& upper);

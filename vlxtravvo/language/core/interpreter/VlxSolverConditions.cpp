@@ -46,28 +46,6 @@ constexpr uint8_t kOrTable[18] = {
 
 constexpr int32_t kMaxConditionDepth = 200;
 
-// Bytes that go on with an expression: after a bracket they make the
-// bracket the first operand of a comparison, not a group of conditions.
-bool ContinuesExpression(uint8_t byte)
-{
-    switch (byte) {
-    case 42:
-    case 43:
-    case 45:
-    case 46:
-    case 47:
-    case 59:
-    case 91:
-    case opMod:
-    case opDiv:
-    case bcConvert:
-    case opIn:
-        return true;
-    default:
-        return IsComparison(byte);
-    }
-}
-
 } // namespace
 
 std::u16string TVlxCoreSolver::Soundex(const std::u16string& text)
@@ -151,7 +129,12 @@ bool TVlxCoreSolver::EvaluateCondition(int32_t relationNo, std::string& code, ui
 
     std::vector<TSkipMarker> savedMarkers = std::move(pendingMarkers_);
     pendingMarkers_.clear();
-    condCode_ = code;
+    // The code is lent to the evaluation and handed back, never copied: a
+    // copy per record costs as much as a short condition's whole run.
+    condCode_ = std::move(code);
+    code.clear();
+    if (MayHoldChains(condCode_))
+        RewriteChains(condCode_);
     condPosition_ = 1;
     condMode_ = mode;
     condBaseLevel_ = base;
@@ -466,6 +449,7 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
     uint8_t truth = kUnknown;
     operand(left);
     const int32_t size = static_cast<int32_t>(condCode_.size());
+    const bool withSet = condPosition_ < size && static_cast<uint8_t>(condCode_[condPosition_]) == bcIntegerSet;
     // The upper bound of a range after its lower one: byte 129 and an
     // expression, else error 48 whatever the values.
     auto upperBound = [&](TVlxVariant& upper) {
@@ -479,7 +463,13 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
         rightReadColumn = rightReadColumn || lastLevel > 0;
         return true;
     };
-    if (state < 0) {
+    if (withSet) {
+        const uint8_t op = static_cast<uint8_t>(condCode_[condPosition_ - 1]);
+        condPosition_ += 1;
+        const uint8_t answer = CompareWithSet(op, left, state);
+        if (state == 0)
+            truth = answer;
+    } else if (state < 0) {
         // The value is not known now; the operator and its right side are
         // stepped over by evaluating them.
         const uint8_t op = condPosition_ <= size ? static_cast<uint8_t>(condCode_[condPosition_ - 1]) : 0;
