@@ -18,6 +18,11 @@
 // its WHEN tests; past kMaxCopiedNodes nodes copied for one text it refuses
 // with 60 (nested simple CASEs would grow the tree exponentially).  So a
 // tree, and its SQL text, stays proportional to the text it was read from.
+// A text of more than kMaxPredicates predicates (comparisons, IN, LIKE,
+// BETWEEN, IS NULL, EXISTS, bracketed conditions; the values of one IN
+// list count as one) is refused with 60 at the predicate past the limit,
+// before the tree holds more: each predicate costs about a kilobyte bound,
+// so the tree of a text stays within some hundred megabytes.
 // The engine-language text of a CASE nests one Choice per WHEN; a CASE with
 // more branches than the engine language's compiler nests runs
 // (TVlxCoreCoder::kMaxNestedRuns) is refused with 60 before it is written.
@@ -42,6 +47,7 @@ constexpr int32_t kMaxNesting = 200;
 constexpr int32_t kMaxTreeNesting = 2 * kMaxNesting;
 constexpr size_t kMaxTextLength = size_t(1) << 20;
 constexpr size_t kMaxCopiedNodes = 100000;
+constexpr size_t kMaxPredicates = 200000;
 // "The expression too long or contains too many nested levels"
 constexpr int16_t kTooComplex = 60;
 

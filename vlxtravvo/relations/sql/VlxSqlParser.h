@@ -187,6 +187,7 @@ private:
     std::u16string lastColumnWord_;
     int32_t nesting_ = 0;
     size_t copiedNodes_ = 0;
+    size_t predicates_ = 0;
 };
 
 namespace VlxSqlParse {

@@ -79,6 +79,7 @@ void TSqlParser::Start(TVlxServices* session)
     Session = session;
     Position = 1;
     lastColumnWord_.clear();
+    predicates_ = 0;
     NextToken();
 }
 
@@ -145,6 +146,8 @@ void TSqlParser::BooleanTerm(TVlxBooleanTerm& term)
 std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
 {
     const TLevel level(*this);
+    if (++predicates_ > VlxSqlLimits::kMaxPredicates)
+        RaiseSyntaxError(VlxSqlLimits::kTooComplex, std::string());
     uint8_t negated = 0;
     if (Token == sqNot) {
         negated = 1;

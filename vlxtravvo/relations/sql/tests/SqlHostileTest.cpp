@@ -231,6 +231,10 @@ TEST_F(SqlHostileTest, ClearErrorsOrTheRightRowsOnBothPaths)
          Error(kTooComplex)},
         {"OR chain of 100,000 terms", [] { return Repeat("qty = 5", 100000, " OR "); }, Rows(kQty5),
          Error(kTooComplex)},
+        // More predicates than a tree holds, refused before it grows further.
+        {"AND chain past the predicate limit",
+         [] { return Repeat("qty = 5", VlxSqlLimits::kMaxPredicates + 1, " AND "); }, Error(kTooComplex),
+         Error(kTooComplex)},
         {"100,000 additions", [] { return "qty + " + Repeat("0", 100000, " + ") + " = 5"; }, Rows(kQty5),
          Rows(kQty5)},
         {"100,000 multiplications", [] { return "qty * " + Repeat("1", 100000, " * ") + " = 5"; },
