@@ -375,8 +375,11 @@ int main(int argc, char** argv)
                 std::printf("  sqlite3  not run above %zu terms\n", shape.SqliteLimit);
             if (sqliteFirst && withSqlite)
                 sqlite.Run(sql);
-            if (shape.Language && runs("language"))
-                engine.RunLanguage("language", Wide(shape.Language(n)), Clock::now());
+            if (shape.Language && runs("language")) {
+                // The text is made before the clock starts.
+                const std::u16string language = Wide(shape.Language(n));
+                engine.RunLanguage("language", language, Clock::now());
+            }
             if (runs("filter"))
                 engine.RunFilter(sql);
             if (runs("tree"))
