@@ -26,6 +26,7 @@
 #include "WinPaths.h"
 #include "kxByteOrder.h"
 #include "kxJournalBytes.h"
+#include "kxWaitOutside.h"
 #include "kxWriteJournal.h"
 
 using namespace kxCompound;
@@ -210,7 +211,16 @@ void TkxCompoundFileImpl::RemoveEmptyJournal()
 
 void TkxCompoundFileImpl::BeginGroup()
 {
-    lock_.Enter();
+    // A thread that named its lock to be set aside (kxWaitOutside.h) waits
+    // for another thread's group without it. It never holds the container
+    // while it takes that lock back: it tries again afterwards.
+    TkxWaitOutside* outside = lock_.OwnedByCurrentThread() ? nullptr : TkxWaitOutside::Current();
+    if (!outside)
+        lock_.Enter();
+    while (outside && !lock_.TryEnter()) {
+        TkxLockSetAside away(*outside);
+        TCriticalSectionGuard wait(lock_);
+    }
     try {
         CheckOpen();
     } catch (...) {

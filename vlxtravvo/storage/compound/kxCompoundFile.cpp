@@ -6,6 +6,7 @@
 #include "SysTime.h"
 #include "WinError.h"
 #include "kxByteOrder.h"
+#include "kxWaitOutside.h"
 
 #include <cstring>
 
@@ -14,6 +15,7 @@ using namespace kxCompound;
 std::atomic<int32_t> TkxCompoundFileSettings::LockRounds {100};
 std::atomic<int32_t> TkxCompoundFileSettings::IdleIntervalMs {50};
 std::atomic<int32_t> TkxCompoundFileSettings::MaxPageCount {262144};
+std::atomic<void (*)(uint32_t)> TkxCompoundFileSettings::LockPause {nullptr};
 
 using kxLE::GetI32;
 
@@ -238,22 +240,55 @@ bool TkxCompoundFileImpl::AnyClientReads() const
 
 bool TkxCompoundFileImpl::BeginRead(int32_t client)
 {
-    lock_.Enter();
+    // A caller that named its lock to be set aside for waits (the page
+    // manager's, around a page's read) never waits here under it: it waits
+    // for the container without it, then tries again.
+    TkxWaitOutside* outside = lock_.OwnedByCurrentThread() ? nullptr : TkxWaitOutside::Current();
+    for (;;) {
+        if (!outside)
+            lock_.Enter();
+        else if (!lock_.TryEnter()) {
+            if (!WaitOutside(*outside, client))
+                return false;
+            continue;
+        }
+        const ReadStart started = StartRead(client, outside == nullptr);
+        if (started != ReadStart::Busy)
+            return started == ReadStart::Begun;
+        if (!WaitOutside(*outside, client))
+            return false;
+    }
+}
+
+bool TkxCompoundFileImpl::WaitOutside(TkxWaitOutside& outside, int32_t client)
+{
+    TkxLockSetAside away(outside);
+    // A read section begun and ended: its shared lock stays with the
+    // container until the container goes idle, so the next try finds it.
+    if (!BeginRead(client))
+        return false;
+    EndRead(client);
+    return true;
+}
+
+TkxCompoundFileImpl::ReadStart TkxCompoundFileImpl::StartRead(int32_t client, bool mayWait)
+{
+    // Entered: the section is left on every answer but Begun.
     try {
         CheckOpen();
         Client& c = ClientAt(client);
         if (c.Readers > 0 || c.Writers > 0) {
             ++c.Readers;
-            return true;
+            return ReadStart::Begun;
         }
         if (OtherClientWrites(client)) {
             lock_.Leave();
-            return false;
+            return ReadStart::Refused;
         }
         if (lockState_ == 0) {
-            if (!TakeSharedLock()) {
+            if (!TakeSharedLock(mayWait)) {
                 lock_.Leave();
-                return false;
+                return mayWait ? ReadStart::Refused : ReadStart::Busy;
             }
             lockState_ = 1;
             ++c.Readers;
@@ -264,10 +299,10 @@ bool TkxCompoundFileImpl::BeginRead(int32_t client)
                 --c.Readers;
                 throw;
             }
-            return true;
+            return ReadStart::Begun;
         }
         ++c.Readers;
-        return true;
+        return ReadStart::Begun;
     } catch (...) {
         lock_.Leave();
         throw;

@@ -100,10 +100,15 @@ struct TkxCompoundFileSettings {
     static std::atomic<int32_t> IdleIntervalMs;
     // Growth stops here: page positions must stay below 2^31 bytes.
     static std::atomic<int32_t> MaxPageCount;
+    // The pause between two tries of a file lock (nullptr: a sleep of the
+    // milliseconds); tests install one that moves the other side on instead
+    // of letting time pass.
+    static std::atomic<void (*)(uint32_t milliseconds)> LockPause;
 };
 
 class TkxCompoundFileImpl;
 class TkxVirtualDirectory;
+class TkxWaitOutside;
 
 // One page of a virtual file held in memory.
 struct TkxCachedPage {
@@ -235,6 +240,8 @@ public:
     void ReleaseClient(int32_t client);
     bool HasClients() const;
 
+    // Waits for the container unless the calling thread holds a lock named
+    // by a TkxWaitOutside (kxWaitOutside.h): then the wait goes on without it.
     bool BeginRead(int32_t client);
     void EndRead(int32_t client);
     bool BeginWrite(int32_t client);
@@ -268,6 +275,8 @@ public:
     // wrote and answers true; with `keep` false (or a group inside it ended
     // so) what was written since BeginGroup is dropped and the answer is
     // false. Groups nest. Raises EkxCompoundFileError when the commit fails.
+    // A thread that holds a lock named by a TkxWaitOutside waits for another
+    // thread's group without it.
     void BeginGroup();
     bool EndGroup(bool keep);
     // Transactions under way (kxFileSystem.h's epochs): while there is one,
@@ -294,6 +303,13 @@ private:
         int16_t Writers = -1;
         bool InUse() const { return Readers >= 0; }
     };
+    enum class ReadStart { Begun, Refused, Busy };
+    // BeginRead once the container's lock is entered; Busy when the file
+    // lock would have to be waited for and `mayWait` is off.
+    ReadStart StartRead(int32_t client, bool mayWait);
+    // Waits for a read section with the named lock set aside: false when
+    // even that was refused.
+    bool WaitOutside(TkxWaitOutside& outside, int32_t client);
 
     // Header and page table (allocation file).
     int32_t HeaderInt(int32_t offset) const;
@@ -344,8 +360,11 @@ private:
     // File locks between processes. A newcomer lets those who wait go
     // first: a reader while a writer waits, a writer for a few rounds while
     // anyone waits (so that an opener gets in between two commits of a busy
-    // writer). Waiters themselves only retry.
-    bool TakeSharedLock();
+    // writer). Waiters themselves only retry; a wait gives up once nothing
+    // it can see has moved for the budget's rounds (a holder keeps its
+    // lock), or after eight budgets in all. Without `wait`: one try, and
+    // none while a writer waits.
+    bool TakeSharedLock(bool wait = true);
     void ReleaseSharedLock();
     bool TakeExclusiveLock();
     // The exclusive lock if it is free now, without waiting.

@@ -12,6 +12,7 @@
 #include "kxCompoundFile.h"
 
 #include "SysTime.h"
+#include "kxByteOrder.h"
 
 #include <cerrno>
 #include <chrono>
@@ -38,7 +39,11 @@ LockResult SetLock(THandle handle, short type, int64_t start, int64_t length)
 
 void PauseBeforeRetry()
 {
-    Sleep(static_cast<uint32_t>(10 + Random(10)));
+    const uint32_t milliseconds = static_cast<uint32_t>(10 + Random(10));
+    if (auto pause = TkxCompoundFileSettings::LockPause.load())
+        pause(milliseconds);
+    else
+        Sleep(milliseconds);
 }
 
 // Whether another open file description holds a lock on the byte.
@@ -54,6 +59,54 @@ bool OthersHold(THandle handle, int64_t byte)
 
 // Rounds a new writer leaves to those who wait.
 constexpr int32_t kWriterCourtesyRounds = 3;
+// However much moves, a wait ends after this many budgets of rounds.
+constexpr int32_t kBudgetsAtMost = 8;
+
+// What a waiter sees of the others: the lock bytes they hold and the
+// container's change counter (a commit raises it).
+class LockWatch {
+public:
+    explicit LockWatch(THandle handle) : handle_(handle) { sight_ = Look(); }
+    // After a pause: a round in which nothing moved counts as still.
+    void NextRound()
+    {
+        const Sight seen = Look();
+        still_ = seen == sight_ ? still_ + 1 : 0;
+        sight_ = seen;
+    }
+    // Whether a wait with the budget is over after the round.
+    bool Spent(int32_t rounds, int32_t round) const
+    {
+        return still_ >= rounds || round >= kBudgetsAtMost * rounds;
+    }
+    int32_t StillRounds() const { return still_; }
+
+private:
+    struct Sight {
+        uint32_t HeldBytes = 0;
+        int32_t Counter = 0;
+        bool operator==(const Sight& other) const
+        {
+            return HeldBytes == other.HeldBytes && Counter == other.Counter;
+        }
+    };
+    Sight Look() const
+    {
+        Sight seen;
+        for (int32_t i = 0; i < LockBytesCount; ++i)
+            if (OthersHold(handle_, LockBytesStart + i))
+                seen.HeldBytes |= 1u << i;
+        uint8_t bytes[4];
+        // A read torn by a commit only counts as a move.
+        if (FileReadAt(handle_, bytes, OffChangeCounter, 4) == 4)
+            seen.Counter = kxLE::GetI32(bytes);
+        return seen;
+    }
+
+    THandle handle_;
+    Sight sight_;
+    int32_t still_ = 0;
+};
 
 // Holds a shared lock on a waiting byte while it lives.
 class WaitMark {
@@ -80,17 +133,19 @@ private:
 
 } // namespace
 
-bool TkxCompoundFileImpl::TakeSharedLock()
+bool TkxCompoundFileImpl::TakeSharedLock(bool wait)
 {
     if (Exclusive)
         return true; // nobody else can have the file open
     const int32_t rounds = TkxCompoundFileSettings::LockRounds.load();
     WaitMark waiting(handle_, ReaderWaitsByte);
-    // A newcomer stays behind a writer that waits (within the rounds); once
-    // it found the lock taken, it waits like anyone else.
+    LockWatch watch(handle_);
+    // A newcomer stays behind a writer that waits (until nothing has moved
+    // for the budget); once it found the lock taken, it waits like anyone
+    // else.
     bool newcomer = true;
     for (int32_t round = 0;; ++round) {
-        newcomer = newcomer && round < rounds && OthersHold(handle_, WriterWaitsByte);
+        newcomer = newcomer && (!wait || watch.StillRounds() < rounds) && OthersHold(handle_, WriterWaitsByte);
         for (int32_t byte = sharedLockByte_; !newcomer && byte < LockBytesStart + LockBytesCount; ++byte) {
             const LockResult result = SetLock(handle_, F_RDLCK, byte, 1);
             if (result == LockResult::Taken) {
@@ -102,11 +157,12 @@ bool TkxCompoundFileImpl::TakeSharedLock()
                 return false;
         }
         sharedLockByte_ = LockBytesStart;
-        if (round >= rounds)
+        if (!wait || watch.Spent(rounds, round))
             return false;
         if (!newcomer)
             waiting.Set();
         PauseBeforeRetry();
+        watch.NextRound();
     }
 }
 
@@ -124,6 +180,7 @@ bool TkxCompoundFileImpl::TakeExclusiveLock()
         return true;
     const int32_t rounds = TkxCompoundFileSettings::LockRounds.load();
     WaitMark waiting(handle_, WriterWaitsByte);
+    LockWatch watch(handle_);
     for (int32_t round = 0;; ++round) {
         // A few rounds for readers who wait already, before the first try
         // (writers are put in order by the tables' locks).
@@ -132,11 +189,12 @@ bool TkxCompoundFileImpl::TakeExclusiveLock()
             const LockResult result = SetLock(handle_, F_WRLCK, LockBytesStart, LockBytesCount);
             if (result == LockResult::Taken)
                 return true;
-            if (result == LockResult::Failed || round >= rounds)
+            if (result == LockResult::Failed || watch.Spent(rounds, round))
                 return false;
             waiting.Set();
         }
         PauseBeforeRetry();
+        watch.NextRound();
     }
 }
 

@@ -1,9 +1,12 @@
 // The page cache: page buffers, the free pool by buffer size, each
 // storage's page table and dirty list, the sweeps, flushing and trimming.
-// Everything here runs under the manager's lock.
+// Everything here runs under the manager's lock, but for the waits of a
+// page's read (kxWaitOutside.h): what was found before is checked again
+// after them.
 #include "VlxPageMan.h"
 
 #include "kxMemory.h"
+#include "kxWaitOutside.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,13 +24,15 @@ TVlxStoragePage* TVlxPageManager::AllocatePage(int32_t size)
     return page;
 }
 
-void TVlxPageManager::ReadPage(TVlxStorage& storage, TVlxStoragePage& page, const char* context)
+bool TVlxPageManager::ReadPage(TVlxStorage& storage, TVlxStoragePage& page, const char* context)
 {
+    TkxWaitOutside outside(lock_);
     const int32_t done = storage.FileSystem->ReadAt(storage.Handle, page.Buffer, page.Position, page.Size);
     if (done < 0 || done > page.Size)
         RaiseError(context, "Cannot read tile from storage");
     // Bytes past the end of the file read as zeros, never as an old buffer's.
     std::memset(page.Buffer + done, 0, size_t(page.Size - done));
+    return outside.SetAside();
 }
 
 size_t TVlxPageManager::Slot(const TVlxStorage& storage, int64_t position, int32_t size)
@@ -80,24 +85,42 @@ void TVlxPageManager::GrowTable(TVlxStorage& storage)
         AddToTable(storage, page);
 }
 
-TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageNo, int64_t position,
-                                          int32_t size)
+TVlxStoragePage* TVlxPageManager::FindPage(TVlxStorage& storage, int64_t position, int32_t size)
 {
     for (TVlxStoragePage* page = storage.PageTable[Slot(storage, position, size)]; page;
          page = page->NextInChain)
         if (page->Position == position && page->Size == size && !page->IsStale())
             return page;
+    return nullptr;
+}
+
+TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageNo, int64_t position,
+                                          int32_t size)
+{
+    if (TVlxStoragePage* cached = FindPage(storage, position, size))
+        return cached;
     CheckCacheSize();
     TVlxStoragePage* page = AllocatePage(size);
     page->StorageNo = storageNo;
     page->Position = position;
-    try {
-        ReadPage(storage, *page, "Loading tile");
-    } catch (...) {
+    auto giveBack = [&] {
         page->StorageNo = 0;
         page->Position = 0;
         pool_[page->Size].push_back(page);
+    };
+    bool setAside = false;
+    try {
+        setAside = ReadPage(storage, *page, "Loading tile");
+    } catch (...) {
+        giveBack();
         throw;
+    }
+    // Another thread may have brought the page in while the read waited.
+    if (setAside) {
+        if (TVlxStoragePage* cached = FindPage(storage, position, size)) {
+            giveBack();
+            return cached;
+        }
     }
     AddToTable(storage, page);
     return page;
@@ -118,9 +141,28 @@ TVlxStoragePage* TVlxPageManager::NewPage(TVlxStorage& storage, int32_t storageN
 
 void TVlxPageManager::ReloadPage(TVlxStorage& storage, TVlxStoragePage& page)
 {
-    ReadPage(storage, page, "Reloading tile");
-    page.State = TVlxStoragePage::Clean;
-    storage.NoteChange();
+    // Into a buffer of its own: while the read waits, another site on the
+    // page may read it again as well.
+    TVlxStoragePage* fresh = AllocatePage(page.Size);
+    fresh->Position = page.Position;
+    bool setAside = false;
+    try {
+        setAside = ReadPage(storage, *fresh, "Reloading tile");
+    } catch (...) {
+        fresh->Position = 0;
+        pool_[fresh->Size].push_back(fresh);
+        throw;
+    }
+    // Not when another thread read it again meanwhile, nor when it brought
+    // in a current copy of the tile: the page stays stale, and its site
+    // moves to that copy.
+    if (page.IsStale() && !(setAside && FindPage(storage, page.Position, page.Size))) {
+        std::memcpy(page.Buffer, fresh->Buffer, size_t(page.Size));
+        page.State = TVlxStoragePage::Clean;
+        storage.NoteChange();
+    }
+    fresh->Position = 0;
+    pool_[fresh->Size].push_back(fresh);
 }
 
 void TVlxPageManager::SetDirty(TVlxStorage& storage, TVlxStoragePage& page, int32_t clientNumber)

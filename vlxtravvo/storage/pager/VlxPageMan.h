@@ -139,7 +139,9 @@ public:
     int32_t OpenStorageCount();
 
     // Page supply for the page sites (called under the lock): the tile of
-    // `size` bytes at byte `position`.
+    // `size` bytes at byte `position`. A read that must wait for its file
+    // system (a container held by another thread or process) waits with the
+    // lock set aside, so that other sessions go on meanwhile.
     TVlxStoragePage* GetPage(TVlxStorage& storage, int32_t storageNo, int64_t position, int32_t size);
     TVlxStoragePage* NewPage(TVlxStorage& storage, int32_t storageNo, int64_t position, int32_t size);
     void ReloadPage(TVlxStorage& storage, TVlxStoragePage& page);
@@ -183,7 +185,12 @@ private:
     };
 
     TVlxStoragePage* AllocatePage(int32_t size);
-    void ReadPage(TVlxStorage& storage, TVlxStoragePage& page, const char* context);
+    // The cached page of the tile when it is current, else nullptr.
+    TVlxStoragePage* FindPage(TVlxStorage& storage, int64_t position, int32_t size);
+    // Reads the page's bytes; answers whether the lock was set aside while
+    // the file system waited (kxWaitOutside.h), so that what the caller
+    // found before must be checked again.
+    bool ReadPage(TVlxStorage& storage, TVlxStoragePage& page, const char* context);
     static size_t Slot(const TVlxStorage& storage, int64_t position, int32_t size);
     void Cover(TVlxStorage& storage, int64_t end);
     void AddToTable(TVlxStorage& storage, TVlxStoragePage* page);

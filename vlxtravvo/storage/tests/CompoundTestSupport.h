@@ -2,7 +2,11 @@
 // restored after each test, and a container held open as one client.
 #pragma once
 
+#include "kxByteOrder.h"
 #include "kxCompoundFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +47,7 @@ public:
         TkxCompoundFileSettings::LockRounds = 100;
         TkxCompoundFileSettings::IdleIntervalMs = 50;
         TkxCompoundFileSettings::MaxPageCount = 262144;
+        TkxCompoundFileSettings::LockPause = nullptr;
     }
 };
 
@@ -104,6 +109,55 @@ public:
 private:
     int32_t client_ = 0;
     TkxCompoundFileImpl* container_;
+};
+
+// Locks of the container file taken through a descriptor of its own: they
+// meet the container's locks as another process's would.
+class OtherProcessLock {
+public:
+    explicit OtherProcessLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
+    OtherProcessLock(const std::string& path, short type, off_t start, off_t length) : OtherProcessLock(path)
+    {
+        ok_ = Set(type, start, length);
+    }
+    ~OtherProcessLock() { close(fd_); }
+    OtherProcessLock(const OtherProcessLock&) = delete;
+    OtherProcessLock& operator=(const OtherProcessLock&) = delete;
+    bool Ok() const { return ok_; }
+    // Takes (F_RDLCK, F_WRLCK) or gives up (F_UNLCK) a lock without waiting.
+    bool Set(short type, off_t start, off_t length)
+    {
+        struct flock l = {};
+        l.l_type = type;
+        l.l_whence = SEEK_SET;
+        l.l_start = start;
+        l.l_len = length;
+        return fcntl(fd_, F_OFD_SETLK, &l) == 0;
+    }
+    // Whether the container (or anyone else) holds a lock on the bytes that
+    // a writer of them would meet.
+    bool OthersHold(off_t start, off_t length) const
+    {
+        struct flock l = {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = start;
+        l.l_len = length;
+        fcntl(fd_, F_OFD_GETLK, &l);
+        return l.l_type != F_UNLCK;
+    }
+    bool ContainerHoldsLock() const { return OthersHold(kxCompound::LockBytesStart, kxCompound::LockBytesCount); }
+    // Writes the header's change counter, as a commit would.
+    bool WriteChangeCounter(int32_t value)
+    {
+        uint8_t bytes[4];
+        kxLE::PutI32(bytes, value);
+        return pwrite(fd_, bytes, 4, kxCompound::OffChangeCounter) == 4;
+    }
+
+private:
+    int fd_;
+    bool ok_ = false;
 };
 
 inline std::string Pattern(size_t n, int seed)

@@ -16,6 +16,7 @@
 #include "VlxRedoLog.h"
 #include "VlxServices.h"
 #include "kxOSFileSystem.h"
+#include "kxWaitOutside.h"
 
 namespace {
 
@@ -593,7 +594,12 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
         // group begins, which holds back every write until it ends.
         if (settling)
             redoLog_->Write();
-        fileSystem->BeginWriteGroup(GetJournalName());
+        {
+            // Another thread's group on the same container is waited for
+            // with the page manager's lock set aside.
+            TkxWaitOutside outside(pages);
+            fileSystem->BeginWriteGroup(GetJournalName());
+        }
         try {
             result = open ? FlushFiles() : 0;
             if (result == 0 && settling) {

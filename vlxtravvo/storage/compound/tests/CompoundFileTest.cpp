@@ -408,37 +408,6 @@ TEST_F(CompoundFile, ChangeCounterRisesOncePerWriteSectionTaken)
 
 // Another open file description of the container stands for another process:
 // open-file-description locks conflict between descriptions as between processes.
-class OtherProcessLock {
-public:
-    OtherProcessLock(const std::string& path, short type, off_t start, off_t length)
-        : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC))
-    {
-        struct flock l = {};
-        l.l_type = type;
-        l.l_whence = SEEK_SET;
-        l.l_start = start;
-        l.l_len = length;
-        ok_ = fcntl(fd_, F_OFD_SETLK, &l) == 0;
-    }
-    ~OtherProcessLock() { close(fd_); }
-    bool Ok() const { return ok_; }
-    // True when the container holds a lock that a writer of the lock bytes would meet.
-    bool ContainerHoldsLock() const
-    {
-        struct flock l = {};
-        l.l_type = F_WRLCK;
-        l.l_whence = SEEK_SET;
-        l.l_start = 768;
-        l.l_len = 10;
-        fcntl(fd_, F_OFD_GETLK, &l);
-        return l.l_type != F_UNLCK;
-    }
-
-private:
-    int fd_;
-    bool ok_ = false;
-};
-
 TEST_F(CompoundFile, AFailedUpgradeKeepsTheReadersSharedLock)
 {
     Container().Save(path);
