@@ -2,6 +2,7 @@
 // restored after each test, and a container held open as one client.
 #pragma once
 
+#include "WinFiles.h"
 #include "kxByteOrder.h"
 #include "kxCompoundFile.h"
 
@@ -136,16 +137,7 @@ public:
     }
     // Whether the container (or anyone else) holds a lock on the bytes that
     // a writer of them would meet.
-    bool OthersHold(off_t start, off_t length) const
-    {
-        struct flock l = {};
-        l.l_type = F_WRLCK;
-        l.l_whence = SEEK_SET;
-        l.l_start = start;
-        l.l_len = length;
-        fcntl(fd_, F_OFD_GETLK, &l);
-        return l.l_type != F_UNLCK;
-    }
+    bool OthersHold(off_t start, off_t length) const { return IsRegionLockedByOthers(fd_, start, length); }
     bool ContainerHoldsLock() const { return OthersHold(kxCompound::LockBytesStart, kxCompound::LockBytesCount); }
     // Writes the header's change counter, as a commit would.
     bool WriteChangeCounter(int32_t value)
