@@ -212,14 +212,39 @@ void TkxCompoundFileImpl::RemoveEmptyJournal()
 void TkxCompoundFileImpl::BeginGroup()
 {
     // A thread that named its lock to be set aside (kxWaitOutside.h) waits
-    // for another thread's group without it. It never holds the container
-    // while it takes that lock back: it tries again afterwards.
+    // for another thread's group, and for the file lock of a group that
+    // writes, without it. It never holds the container while it takes that
+    // lock back: it tries again afterwards, and after a wait for the file
+    // lock that ran out it enters as any other thread.
     TkxWaitOutside* outside = lock_.OwnedByCurrentThread() ? nullptr : TkxWaitOutside::Current();
-    if (!outside)
+    const bool writing = outside && outside->Writing() && !ReadOnly;
+    bool entered = !outside;
+    if (entered)
         lock_.Enter();
-    while (outside && !lock_.TryEnter()) {
-        TkxLockSetAside away(*outside);
-        TCriticalSectionGuard wait(lock_);
+    while (!entered) {
+        if (lock_.TryEnter()) {
+            bool taken = false;
+            try {
+                taken = !writing || !IsOpen() || TakeWriteLock(false);
+            } catch (...) {
+                lock_.Leave();
+                throw;
+            }
+            if (taken)
+                break;
+            lock_.Leave();
+        }
+        bool ranOut = false;
+        {
+            TkxLockSetAside away(*outside);
+            TCriticalSectionGuard wait(lock_);
+            // Held, once taken, until the container goes idle.
+            ranOut = writing && IsOpen() && !TakeWriteLock(true);
+        }
+        if (ranOut) {
+            lock_.Enter();
+            entered = true;
+        }
     }
     try {
         CheckOpen();

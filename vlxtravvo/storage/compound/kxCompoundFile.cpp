@@ -339,11 +339,7 @@ bool TkxCompoundFileImpl::BeginWrite(int32_t client)
             ++c.Writers;
             return true;
         }
-        if (lockState_ == 1) {
-            ReleaseSharedLock();
-            lockState_ = 0;
-        }
-        if (!TakeExclusiveLock()) {
+        if (!TakeWriteLock(true)) {
             if (c.Readers > 0) {
                 // The client still reads: it must keep its shared lock.
                 if (!TakeSharedLock())
@@ -354,21 +350,29 @@ bool TkxCompoundFileImpl::BeginWrite(int32_t client)
             lock_.Leave();
             return false;
         }
-        lockState_ = 2;
         ++c.Writers;
-        try {
-            RecoverInterruptedCommit();
-            CheckChangeCounter();
-        } catch (...) {
-            --c.Writers;
-            throw;
-        }
-        SetHeaderInt(OffChangeCounter, HeaderInt(OffChangeCounter) + 1);
         return true;
     } catch (...) {
         lock_.Leave();
         throw;
     }
+}
+
+bool TkxCompoundFileImpl::TakeWriteLock(bool wait)
+{
+    if (lockState_ == 2)
+        return true;
+    if (lockState_ == 1) {
+        ReleaseSharedLock();
+        lockState_ = 0;
+    }
+    if (!(wait ? TakeExclusiveLock() : TryExclusiveLock()))
+        return false;
+    lockState_ = 2;
+    RecoverInterruptedCommit();
+    CheckChangeCounter();
+    SetHeaderInt(OffChangeCounter, HeaderInt(OffChangeCounter) + 1);
+    return true;
 }
 
 void TkxCompoundFileImpl::EndWrite(int32_t client)

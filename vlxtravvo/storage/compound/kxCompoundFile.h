@@ -276,7 +276,8 @@ public:
     // so) what was written since BeginGroup is dropped and the answer is
     // false. Groups nest. Raises EkxCompoundFileError when the commit fails.
     // A thread that holds a lock named by a TkxWaitOutside waits for another
-    // thread's group without it.
+    // thread's group without it, and for the exclusive file lock too when
+    // the scope says that the group is going to write.
     void BeginGroup();
     bool EndGroup(bool keep);
     // Transactions under way (kxFileSystem.h's epochs): while there is one,
@@ -367,6 +368,11 @@ private:
     bool TakeSharedLock(bool wait = true);
     void ReleaseSharedLock();
     bool TakeExclusiveLock();
+    // The exclusive lock for a writer to come, taken while no client is in
+    // a section (the container's lock entered): what BeginWrite does before
+    // it counts the writer. False when it is not to be had (after the
+    // budget's wait, or at once without `wait`).
+    bool TakeWriteLock(bool wait);
     // The exclusive lock if it is free now, without waiting.
     bool TryExclusiveLock();
     // Whether another process waits for a lock of the container.

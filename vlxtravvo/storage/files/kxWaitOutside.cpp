@@ -6,7 +6,8 @@ thread_local TkxWaitOutside* innermost = nullptr;
 
 } // namespace
 
-TkxWaitOutside::TkxWaitOutside(TCriticalSection& lock) : lock_(lock), outer_(innermost)
+TkxWaitOutside::TkxWaitOutside(TCriticalSection& lock, bool writing)
+    : lock_(lock), outer_(innermost), writing_(writing)
 {
     innermost = this;
 }

@@ -13,10 +13,12 @@
 
 #include "SyncObjs.h"
 
-// Names the lock for the calling thread while it lives; scopes nest.
+// Names the lock for the calling thread while it lives; scopes nest. With
+// `writing`, a write group begun inside the scope is going to write: it
+// waits for the file system's write lock outside the lock as well.
 class TkxWaitOutside {
 public:
-    explicit TkxWaitOutside(TCriticalSection& lock);
+    explicit TkxWaitOutside(TCriticalSection& lock, bool writing = false);
     ~TkxWaitOutside();
     TkxWaitOutside(const TkxWaitOutside&) = delete;
     TkxWaitOutside& operator=(const TkxWaitOutside&) = delete;
@@ -29,11 +31,13 @@ public:
     // else nullptr.
     static TkxWaitOutside* Current();
     TCriticalSection& Lock() const { return lock_; }
+    bool Writing() const { return writing_; }
 
 private:
     friend class TkxLockSetAside;
     TCriticalSection& lock_;
     TkxWaitOutside* outer_;
+    bool writing_;
     bool setAside_ = false;
 };
 

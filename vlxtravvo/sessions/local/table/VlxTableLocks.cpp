@@ -595,9 +595,10 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
         if (settling)
             redoLog_->Write();
         {
-            // Another thread's group on the same container is waited for
-            // with the page manager's lock set aside.
-            TkxWaitOutside outside(pages);
+            // Another thread's group on the same container, and the
+            // container's write lock when there is something to write, are
+            // waited for with the page manager's lock set aside.
+            TkxWaitOutside outside(pages, open && UnwrittenBytes() > 0);
             fileSystem->BeginWriteGroup(GetJournalName());
         }
         try {

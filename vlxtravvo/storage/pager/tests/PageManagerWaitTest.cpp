@@ -1,12 +1,13 @@
-// A read that waits for a single-file database's container waits without
-// the page manager's lock: the other sessions of the process go on reading
-// meanwhile (cached pages of the same container, files of another
-// database), and the waiting read ends with the right bytes.
+// A read or a flush that waits for a single-file database's container waits
+// without the page manager's lock: the other sessions of the process go on
+// reading meanwhile (cached pages of the same container, files of another
+// database), and the waiting one ends with the right bytes.
 #include "CompoundPeerProcess.h"
 #include "CompoundTestSupport.h"
 #include "PageManagerSupport.h"
 #include "VlxPageMan.h"
 #include "kxCompoundFileIntf.h"
+#include "kxWaitOutside.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,49 @@ TEST_F(PageManagerWait, AnotherThreadsWriteGroupHoldsUpOnlyTheContainersReaders)
     others.join();
     EXPECT_EQ(waitingByte, 'w');
     EXPECT_EQ(otherBytes, "cp");
+}
+
+// A table's flush: the page manager's lock, a write group begun in a scope
+// that says it writes, the pages written, the lock given up before the
+// group's commit.
+TEST_F(PageManagerWait, AFlushWaitsForTheContainersWriteLockWithoutThePageManagersLock)
+{
+    WriteWholeFile(*single, "written.dat", std::string(Block, '-'));
+    auto written = std::make_unique<TVlxClientStorage>(manager, single.get(), 2);
+    written->FileName = "written.dat";
+    written->Open(false, false);
+    const std::string container = dir.Path() + "/db.vlxd";
+    OtherProcessLock reader(container, F_RDLCK, kxCompound::LockBytesStart + 2, 1);
+    ASSERT_TRUE(reader.Ok());
+    std::thread flush([&] {
+        try {
+            {
+                TCriticalSectionGuard pages(manager.Lock());
+                {
+                    TkxWaitOutside outside(manager.Lock(), true);
+                    single->BeginWriteGroup("");
+                }
+                written->OwnSite()->GoToPage(0);
+                written->OwnSite()->WriteBytes("W", 0, 1, 0);
+                written->Flush();
+            }
+            EXPECT_TRUE(single->EndWriteGroup(true));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        finishes.Done(waitingReadDone);
+    });
+    // The flush says that it waits on the container's byte for writers.
+    while (!reader.OthersHold(kxCompound::WriterWaitsByte, 1) && !finishes.Read(waitingReadDone))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread others;
+    EXPECT_TRUE(OtherReadsEndFirst(others));
+    reader.Set(F_UNLCK, 0, 0);
+    flush.join();
+    others.join();
+    EXPECT_EQ(otherBytes, "cp");
+    written.reset();
+    EXPECT_EQ(ReadWholeFile(*single, "written.dat").substr(0, 2), "W-");
 }
 
 } // namespace

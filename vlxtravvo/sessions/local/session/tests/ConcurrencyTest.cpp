@@ -11,6 +11,7 @@
 // VLX_CONCURRENCY_FIGURES=1 runs the sizes of the figures kept in the notes
 // (4 x 2,000 transactions, 24 late openers) and prints them.
 #include "CompoundBuilder.h"
+#include "SpawnedChild.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -54,23 +52,11 @@ class Worker {
 public:
     explicit Worker(const std::vector<std::string>& args)
     {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            return;
-        std::vector<std::string> all {VLX_TABLE_WORKER};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        out_ = out[0];
+        std::vector<std::string> command {VLX_TABLE_WORKER};
+        command.insert(command.end(), args.begin(), args.end());
+        const spawned::Child child = spawned::Start(command);
+        pid_ = child.Pid;
+        out_ = child.Out;
     }
     ~Worker()
     {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CompoundBuilder.h"
+#include "SpawnedChild.h"
 
 #include <chrono>
 #include <cerrno>
@@ -18,11 +19,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace crashwork {
 
@@ -85,17 +83,8 @@ inline ChildRun RunWriter(const std::vector<std::string>& args, const std::vecto
                    int killAfterMs = -1)
 {
     ChildRun run;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        run.Lines.push_back("cannot make a pipe: " + std::string(std::strerror(errno)));
-        return run;
-    }
-    std::vector<std::string> argStore {VLX_CRASH_WRITER};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> command {VLX_CRASH_WRITER};
+    command.insert(command.end(), args.begin(), args.end());
     std::vector<std::string> envStore;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -103,22 +92,13 @@ inline ChildRun RunWriter(const std::vector<std::string>& args, const std::vecto
             envStore.push_back(entry);
     }
     envStore.insert(envStore.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (std::string& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        run.Lines.push_back("cannot start the writer: " + std::string(std::strerror(spawned)));
+    const spawned::Child child = spawned::Start(command, &envStore);
+    if (child.Pid < 0) {
+        run.Lines.push_back(child.Failure);
         return run;
     }
+    const pid_t pid = child.Pid;
+    const int out = child.Out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
     std::string pending;
     for (;;) {
@@ -133,11 +113,11 @@ inline ChildRun RunWriter(const std::vector<std::string>& args, const std::vecto
             }
             timeout = static_cast<int>(left.count());
         }
-        pollfd p {out[0], POLLIN, 0};
+        pollfd p {out, POLLIN, 0};
         if (poll(&p, 1, timeout) == 0)
             continue;
         char buffer[4096];
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        const ssize_t n = read(out, buffer, sizeof buffer);
         if (n <= 0)
             break;
         pending.append(buffer, static_cast<size_t>(n));
@@ -148,7 +128,7 @@ inline ChildRun RunWriter(const std::vector<std::string>& args, const std::vecto
     }
     if (!pending.empty())
         run.Lines.push_back(pending);
-    close(out[0]);
+    close(out);
     int status = 0;
     waitpid(pid, &status, 0);
     run.Killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
