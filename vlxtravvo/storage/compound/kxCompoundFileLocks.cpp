@@ -66,7 +66,15 @@ constexpr int32_t kBudgetsAtMost = 8;
 // container's change counter (a commit raises it).
 class LockWatch {
 public:
-    explicit LockWatch(THandle handle) : handle_(handle) { sight_ = Look(); }
+    explicit LockWatch(THandle handle) : handle_(handle) {}
+    // Before a pause: the first one looks (a lock taken at once costs no
+    // look at all).
+    void BeforePause()
+    {
+        if (!looked_)
+            sight_ = Look();
+        looked_ = true;
+    }
     // After a pause: a round in which nothing moved counts as still.
     void NextRound()
     {
@@ -105,6 +113,7 @@ private:
 
     THandle handle_;
     Sight sight_;
+    bool looked_ = false;
     int32_t still_ = 0;
 };
 
@@ -161,6 +170,7 @@ bool TkxCompoundFileImpl::TakeSharedLock(bool wait)
             return false;
         if (!newcomer)
             waiting.Set();
+        watch.BeforePause();
         PauseBeforeRetry();
         watch.NextRound();
     }
@@ -193,6 +203,7 @@ bool TkxCompoundFileImpl::TakeExclusiveLock()
                 return false;
             waiting.Set();
         }
+        watch.BeforePause();
         PauseBeforeRetry();
         watch.NextRound();
     }
