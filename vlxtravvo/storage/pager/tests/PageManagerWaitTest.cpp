@@ -188,8 +188,11 @@ TEST_F(PageManagerWait, AFlushWaitsForTheContainersWriteLockWithoutThePageManage
     written->FileName = "written.dat";
     written->Open(false, false);
     const std::string container = dir.Path() + "/db.vlxd";
-    OtherProcessLock reader(container, F_RDLCK, kxCompound::LockBytesStart + 2, 1);
-    ASSERT_TRUE(reader.Ok());
+    // A reader of another process, once this one's writes of the set-up
+    // have gone idle.
+    OtherProcessLock reader(container);
+    while (!reader.Set(F_RDLCK, kxCompound::LockBytesStart + 2, 1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::thread flush([&] {
         try {
             {
