@@ -358,10 +358,12 @@ int32_t ExportToTable(int32_t cursor, TExternalTable& table, const TColumnList& 
 // access (34); -205 at the first row that fails (its value, its append,
 // rewrite or delete: errors counts it), when the file cannot be opened (1)
 // or read (2), or the table cannot be flushed (3); the rows applied before
-// stay.
+// stay. A row holding more values than the file has columns fails (153), and
+// so does, with takenValues above 0 (the columns are taken by position), a
+// row holding a value that is not empty past its first takenValues.
 int32_t ImportFromTable(int32_t cursor, TExternalTable& table, TVlxBatchMode mode, const TColumnList& columns,
                         const char* filter, uint8_t reserved, bool keepIds,
-                        const TVlxTransferProgress& progress, int32_t& errors);
+                        const TVlxTransferProgress& progress, int32_t& errors, int32_t takenValues = 0);
 
 // The entry points by format: each makes its external table for the file
 // and runs the loop above. A failure to set up the table answers -204 or
@@ -382,7 +384,8 @@ int32_t ImportFromDBase(int32_t cursor, const char* fileName, TVlxBatchMode mode
                         const TVlxTransferProgress& progress, int32_t& errors);
 int32_t ImportFromText(int32_t cursor, const char* fileName, TVlxBatchMode mode, char quote, char separator,
                        bool columnNames, TVlxCharSet charSet, const TColumnList& columns, const char* filter,
-                       uint8_t reserved, bool keepIds, const TVlxTransferProgress& progress, int32_t& errors);
+                       uint8_t reserved, bool keepIds, const TVlxTransferProgress& progress, int32_t& errors,
+                       int32_t takenValues = 0);
 // The password and the value are accepted and have no effect.
 int32_t ImportFromVlx(int32_t cursor, const char* fileName, const char* password, int16_t value,
                       TVlxBatchMode mode, const TColumnList& columns, const char* filter, uint8_t reserved,

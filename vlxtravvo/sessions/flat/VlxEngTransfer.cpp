@@ -41,6 +41,7 @@ constexpr int32_t kReadFailed = 2;       // "Error while reading from file \"%s\
 constexpr int32_t kWriteFailed = 3;      // "Error while writing to file \"%s\""
 constexpr int32_t kInvalidCondition = 7; // "The search-condition is invalid: %s"
 constexpr int32_t kNoPermission = 34;
+constexpr int32_t kNoNullValues = 47; // "\"%s\" does not accept NULL values"
 constexpr int32_t kCanceled = 114;
 constexpr int32_t kExternalTable = 153; // "External table error: %s"
 constexpr int32_t kUnknownError = 52;    // "Unknown error: %s"
@@ -452,9 +453,10 @@ private:
 class TImportRun {
 public:
     TImportRun(TVlxCursor& cursor, TExternalTable& table, TVlxBatchMode mode, const TColumnList& columns,
-               bool keepIds, const TVlxTransferProgress& progress, int32_t& errors)
+               bool keepIds, const TVlxTransferProgress& progress, int32_t& errors, int32_t takenValues)
         : cursor_(cursor), session_(*cursor.GetSession()), services_(*session_.GetServices()), table_(table),
-          mode_(mode), columns_(columns), keepIds_(keepIds), progress_(progress), errors_(errors)
+          mode_(mode), columns_(columns), keepIds_(keepIds), takenValues_(takenValues), progress_(progress),
+          errors_(errors)
     {
     }
 
@@ -617,15 +619,31 @@ private:
     // 8-bit text for the columns that take it as such, wide text for
     // WideString, WideMemo and blob columns.
     // False (the failure recorded) for a row holding values that no column
-    // of the file takes: they would be lost.
+    // of the file takes, or, with the columns taken by position, values past
+    // the ones the table takes: they would be lost.  Empty values past the
+    // table's columns lose nothing.
     bool RowFits()
     {
         const int32_t columns = table_.GetColumnCount();
-        const int32_t values = table_.GetRowValueCount();
-        if (values <= columns)
+        int32_t values = table_.GetRowValueCount();
+        if (values > columns) {
+            services_.SetError(kExternalTable, Format("row %d holds %d values, more than the file's %d columns",
+                                                      {rowNo_, values, columns}));
+            ++errors_;
+            return false;
+        }
+        if (takenValues_ <= 0 || values <= takenValues_)
             return true;
-        services_.SetError(kExternalTable,
-                           Format("row %d holds %d values, more than the file's %d columns", {rowNo_, values, columns}));
+        while (values > takenValues_) {
+            table_.GetFieldAnsi(values - 1, spareText_);
+            if (!spareText_.empty())
+                break;
+            --values;
+        }
+        if (values <= takenValues_)
+            return true;
+        services_.SetError(kExternalTable, Format("row %d holds %d values, more than the table's %d columns",
+                                                  {rowNo_, values, takenValues_}));
         ++errors_;
         return false;
     }
@@ -664,7 +682,14 @@ private:
                     table_.GetFieldAnsi(entry - 1, lastText_);
                     last = &lastText_;
                 }
-                set = accessor_->SetText(column, *last, last->empty());
+                // An empty id would be stored as 0, shared by every such
+                // record: the file must give the id it keeps.
+                if (type == ftRecordId && last->empty()) {
+                    services_.SetError(kNoNullValues, relation_->GetColumnName(column));
+                    set = -kNoNullValues;
+                } else {
+                    set = accessor_->SetText(column, *last, last->empty());
+                }
             }
             if (set < 0) {
                 KeepLastText(last);
@@ -889,6 +914,7 @@ private:
     TVlxBatchMode mode_;
     const TColumnList& columns_;
     bool keepIds_;
+    int32_t takenValues_;
     const TVlxTransferProgress& progress_;
     int32_t& errors_;
     TVlxAccessor* accessor_ = nullptr;
@@ -897,6 +923,7 @@ private:
     std::vector<uint8_t> record_;
     int32_t applied_ = 0;
     std::string lastText_;
+    std::string spareText_;
     int64_t rowNo_ = 0;
     int32_t failedColumn_ = 0;
     // Kept ids: tracked (VouchForKeptId), the highest the table holds (-1:
@@ -925,11 +952,12 @@ int32_t ExportToTable(int32_t cursor, TExternalTable& table, const TColumnList& 
 
 int32_t ImportFromTable(int32_t cursor, TExternalTable& table, TVlxBatchMode mode, const TColumnList& columns,
                         const char* filter, uint8_t /*reserved*/, bool keepIds,
-                        const TVlxTransferProgress& progress, int32_t& errors)
+                        const TVlxTransferProgress& progress, int32_t& errors, int32_t takenValues)
 {
     if (!IsLocalCursor(cursor))
         return VlxEngResult::InvalidCursor;
-    TImportRun run(*VlxCursorTable::GetCursor(cursor), table, mode, columns, keepIds, progress, errors);
+    TImportRun run(*VlxCursorTable::GetCursor(cursor), table, mode, columns, keepIds, progress, errors,
+                   takenValues);
     return run.Run(Text8(filter));
 }
 

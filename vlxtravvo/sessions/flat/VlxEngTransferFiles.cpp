@@ -175,7 +175,8 @@ int32_t ImportFromDBase(int32_t cursor, const char* fileName, TVlxBatchMode mode
 
 int32_t ImportFromText(int32_t cursor, const char* fileName, TVlxBatchMode mode, char quote, char separator,
                        bool columnNames, TVlxCharSet charSet, const TColumnList& columns, const char* filter,
-                       uint8_t reserved, bool keepIds, const TVlxTransferProgress& progress, int32_t& errors)
+                       uint8_t reserved, bool keepIds, const TVlxTransferProgress& progress, int32_t& errors,
+                       int32_t takenValues)
 {
     if (CheckCursorHandle(cursor) == kRemote)
         return TVlxRemoteSession::NotSupported();
@@ -187,7 +188,7 @@ int32_t ImportFromText(int32_t cursor, const char* fileName, TVlxBatchMode mode,
     table.ColumnNameRow = columnNames;
     table.CharSet = charSet;
     table.SetFileName(Text8(fileName));
-    return ImportFromTable(cursor, table, mode, columns, filter, reserved, keepIds, progress, errors);
+    return ImportFromTable(cursor, table, mode, columns, filter, reserved, keepIds, progress, errors, takenValues);
 }
 
 int32_t ImportFromVlx(int32_t cursor, const char* fileName, const char* /*password*/, int16_t /*value*/,

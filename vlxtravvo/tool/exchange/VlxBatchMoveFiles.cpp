@@ -93,8 +93,11 @@ void TVlxBatchMove::ImportFile()
                                          kProgressBridge, ErrorCount);
         break;
     case tffSDF:
+        // Without column lines the file's values go to the columns by
+        // position: a row with more than the table takes is refused.
         result = VlxEng::ImportFromText(cursor, file, Mode, Quote, Separator, ColumnNames, CharSet, columns,
-                                        filter, 0, keepIds, kProgressBridge, ErrorCount);
+                                        filter, 0, keepIds, kProgressBridge, ErrorCount,
+                                        mappings_.Count() == 0 ? static_cast<int32_t>(columns.size()) : 0);
         break;
     default:
         result = VlxEng::ImportFromVlx(cursor, file, "", 0, Mode, columns, filter, 0, keepIds,

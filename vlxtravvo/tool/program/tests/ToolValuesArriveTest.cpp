@@ -4,7 +4,8 @@
 // are not ours (python3-dbfread, Python's XML parser, xmllint): the bytes
 // of a text imported into a blob, dBase logicals never set and blanks in
 // front of a text, TABs and missing values in the XML packet, UTF-8 text
-// files; and rows or headers the columns cannot take are refused by name.
+// files; and rows, headers or empty record ids the columns cannot take are
+// refused by name.
 #include "DBaseTestSupport.h"
 #include "ProgramRunner.h"
 #include "ReaderPrograms.h"
@@ -189,9 +190,11 @@ TEST_F(ToolValuesArrive, AUtf8TextFileIsReadAsUtf8)
     EXPECT_EQ(Column("names.dat", "S").back(), "a?b");
 }
 
-// A row with more values than the file has columns, and a first row that
-// names the table's columns in another order, are refused by the row and by
-// the names; the table keeps only what came before.
+// A row with more values than the file has columns or, without column
+// lines, than the table has, and a first row that names the table's columns
+// in another order, are refused by the row and by the names; the table keeps
+// only what came before.  Empty values past the table's columns lose
+// nothing, and column lines choose the values they take.
 TEST_F(ToolValuesArrive, RowsAndHeadersTheColumnsCannotTakeAreRefused)
 {
     MakeTable("t.dat", {{"Id", dtInteger, 0}, {"N", dtString, 10}, {"S", dtString, 10}});
@@ -203,12 +206,15 @@ TEST_F(ToolValuesArrive, RowsAndHeadersTheColumnsCannotTakeAreRefused)
     };
     const Case cases[] = {
         {"1;a;b\r\n2;c;d;e\r\n", {}, "row 2 holds 4 values, more than the file's 3 columns", 1},
+        {"6;a;b;c\r\n7;d;e;f\r\n", {}, "row 1 holds 4 values, more than the table's 3 columns", 1},
         {"Id;N;S\r\n3;a;b;;\r\n4;c;d;x\r\n", {"-r"}, "row 2 holds 4 values, more than the file's 3 columns", 2},
+        {"Id;N;S;X\r\n6;a;b;;\r\n7;d;e;f\r\n", {"-r"}, "row 2 holds 4 values, more than the table's 3 columns",
+         3},
         {"N;S;Id\r\nx;y;5\r\n", {"-r"},
          "The first row of file \"t.txt\" names columns of the table at other places: N (column 1 of the file, 2 "
          "of the table), S (column 2 of the file, 3 of the table), Id (column 3 of the file, 1 of the table); map "
          "them with -a",
-         2},
+         3},
     };
     for (const Case& c : cases) {
         Write("t.txt", c.file);
@@ -223,4 +229,28 @@ TEST_F(ToolValuesArrive, RowsAndHeadersTheColumnsCannotTakeAreRefused)
     const ProgramRun mapped = Run({"t.txt", "t.dat", "-fsdf", "-s;", "-r", "-aN=$1,S=$2,Id=$3"});
     EXPECT_EQ(mapped.exitCode, 0) << mapped.output;
     EXPECT_EQ(Rows("t.dat").back(), "5|x|y");
+
+    Write("t.txt", "8;a;b;\r\n9;c;d;;\r\n");
+    const ProgramRun emptyPast = Run({"t.txt", "t.dat", "-fsdf", "-s;"});
+    EXPECT_EQ(emptyPast.exitCode, 0) << emptyPast.output;
+    Write("t.txt", "10;e;f;g\r\n");
+    const ProgramRun chosen = Run({"t.txt", "t.dat", "-fsdf", "-s;", "-aId=$1,N=$2,S=$3"});
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.output;
+    const std::vector<std::string> rows = Rows("t.dat");
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()),
+              (std::vector<std::string> {"8|a|b", "9|c|d", "10|e|f"}));
+}
+
+// An empty record id in the file would be stored as 0 for every such
+// record: the row is refused by its number and the field, the rows before
+// it stay.
+TEST_F(ToolValuesArrive, AnEmptyRecordIdIsRefused)
+{
+    MakeTable("ids.dat", {{"Id", dtAutoInc, 0}, {"N", dtString, 10}});
+    Write("ids.txt", "1;a\r\n;b\r\n;c\r\n");
+    const ProgramRun run = Run({"ids.txt", "ids.dat", "-fsdf", "-s;"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "row 2, field Id, text \"\": \"Id\" does not accept NULL values"))
+        << run.output;
+    EXPECT_EQ(Rows("ids.dat"), std::vector<std::string> {"1|a"});
 }
