@@ -310,6 +310,9 @@ private:
     // be read (a creation that never ended), by their names, once nobody
     // holds the data file open.
     int32_t DeleteUnreadableTable(const std::string& fileName);
+    // The files of a table the session registered for its creation, made
+    // whole or not at all; 0 or the failure's code.
+    int32_t MakeTableFiles(TVlxTable& table, TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys);
     std::string RelationTableFileOf(TVlxTable& table, const std::string& columnName);
 
     std::unique_ptr<TVlxServices> services_;

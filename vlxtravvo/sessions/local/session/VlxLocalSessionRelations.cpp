@@ -9,6 +9,7 @@
 #include "VlxRelationList.h"
 #include "VlxServices.h"
 #include "VlxTable.h"
+#include "VlxTableCreationMark.h"
 #include "VlxVirtualRelation.h"
 #include "WinPaths.h"
 
@@ -190,6 +191,8 @@ int32_t TVlxLocalSession::OpenTable(const std::u16string& name, const std::u16st
     const std::string base = ChangeFileExt(ExtractFileName(fileName), "");
     if (FindRelation(base) > 0)
         return Fail(35, base);
+    // A table whose making stopped half way is taken away first.
+    TVlxCreationMark::Settle(services_->FileSystemForPath(ExtractFilePath(fileName)), fileName);
 
     auto owned = std::make_unique<TVlxTable>(services_.get(), this);
     TVlxTable* table = owned.get();

@@ -14,6 +14,7 @@
 #include "VlxServices.h"
 #include "VlxSqlErrors.h"
 #include "VlxTable.h"
+#include "VlxTableCreationMark.h"
 #include "WinFiles.h"
 #include "WinPaths.h"
 #include "kxFileSystem.h"
@@ -234,15 +235,8 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
         }
         result = VlxKeyCompiler::CompileKeyFields10(*parent, foreignKey->GetParentColumnsText(), description);
     }
-    if (result == 0) {
-        try {
-            result = table->CreateTableFiles(candidateKeys, foreignKeys);
-        } catch (const EVlxEngine& e) {
-            result = VlxTable::RecordEngineError(services_.get(), e);
-        } catch (const std::exception& e) {
-            result = Fail(3, fileName + ": " + e.what());
-        }
-    }
+    if (result == 0)
+        result = MakeTableFiles(*table, candidateKeys, foreignKeys);
     table->AfterRestructure();
     ResolveLinks(1);
 
@@ -257,12 +251,41 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
     return result;
 }
 
+int32_t TVlxLocalSession::MakeTableFiles(TVlxTable& table, TVlxNamedDefs* candidateKeys,
+                                         TVlxNamedDefs* foreignKeys)
+{
+    const std::string& fileName = table.GetTableFileName();
+    // The files come into being whole or not at all (VlxTableCreationMark.h).
+    TVlxCreationMark mark(table.GetFileSystem(), fileName);
+    int32_t result = 0;
+    try {
+        if (mark.Take() == TVlxCreationMark::Taken::Busy)
+            return Fail(72, fileName);
+        result = table.CreateTableFiles(candidateKeys, foreignKeys);
+        if (result == 0)
+            mark.Made();
+    } catch (const EVlxEngine& e) {
+        result = VlxTable::RecordEngineError(services_.get(), e);
+    } catch (const std::exception& e) {
+        result = Fail(3, fileName + ": " + e.what());
+    }
+    if (result < 0) {
+        try {
+            mark.Undo();
+        } catch (const std::exception&) {
+            // The mark stays: the next look for the table undoes it.
+        }
+    }
+    return result;
+}
+
 int32_t TVlxLocalSession::CreateRelationTable(const std::u16string& owner, const std::u16string& related,
                                               const std::u16string& fileName, int16_t level)
 {
     const std::string file = WideToUtf8(fileName);
     TkxFileSystem* fileSystem = services_->FileSystemForPath(ExtractFilePath(file));
     try {
+        TVlxCreationMark::Settle(fileSystem, file);
         if (fileSystem != nullptr && fileSystem->FileExists(file))
             return Fail(72, file);
     } catch (const std::exception& e) {
@@ -323,6 +346,8 @@ int32_t TVlxLocalSession::DeleteTable(const std::u16string& name, const std::u16
         relationNo = 0;
     }
     if (relationNo < 1) {
+        const std::string fileName = ExpandTableFileName(name);
+        TVlxCreationMark::Settle(services_->FileSystemForPath(ExtractFilePath(fileName)), fileName);
         // The table is opened again exclusively and tolerantly, whatever
         // language driver it names; the session's own driver comes back on
         // every path.
@@ -332,7 +357,7 @@ int32_t TVlxLocalSession::DeleteTable(const std::u16string& name, const std::u16
         services_->UnloadLanguageDriver();
         services_->SetLanguageDriver(driver);
         if (relationNo == -kUnreadableHeader)
-            return DeleteUnreadableTable(ExpandTableFileName(name));
+            return DeleteUnreadableTable(fileName);
         if (relationNo < 1)
             return relationNo;
     }
@@ -350,23 +375,10 @@ int32_t TVlxLocalSession::DeleteUnreadableTable(const std::string& fileName)
         if (handle < 0)
             return Fail(155, fileName);
         fileSystem->CloseFile(handle);
-        // The journal goes first: one left behind would bring the old bytes
-        // back over a table made again under the name.
-        std::vector<std::string> files {ChangeFileExt(fileName, ".jnl"), fileName,
-                                        ChangeFileExt(fileName, VlxRelation::kMemoExt),
-                                        ChangeFileExt(fileName, VlxRelation::kBlobExt),
-                                        ChangeFileExt(fileName, ".cin")};
-        // Index and full-text files carry the table's name.
-        TkxFindFileRec found;
-        const std::string folder = ExtractFilePath(fileName);
-        if (fileSystem->FindFirst(ChangeFileExt(fileName, "") + "!*", 0, found)) {
-            do
-                files.push_back(folder + found.Name);
-            while (fileSystem->FindNext(found));
-            fileSystem->FindClose(found);
-        }
-        for (const std::string& file : files)
-            if (fileSystem->FileExists(file) && !fileSystem->DeleteFile(file))
+        // The data file goes first: without it there is no table, and what
+        // a stop leaves after it a new table of the name clears away.
+        for (const std::string& file : TVlxCreationMark::FilesOf(*fileSystem, fileName))
+            if (!fileSystem->DeleteFile(file) && fileSystem->FileExists(file))
                 return Fail(155, file);
     } catch (const EVlxEngine& e) {
         return VlxTable::RecordEngineError(services_.get(), e);
@@ -388,8 +400,12 @@ int32_t TVlxLocalSession::DeleteOpenTable(int32_t relationNo, int32_t relationTa
     if (!table->IsExclusive())
         return -103;
 
+    // The data file goes first: from then on there is no table, whatever a
+    // stop leaves; then the journal, which would bring old bytes back into
+    // the files that stay. A table made again under the name clears those
+    // (VlxTableCreationMark.h).
     const std::string tableFile = table->GetTableFileName();
-    std::vector<std::string> files {tableFile};
+    std::vector<std::string> files {tableFile, table->GetJournalName()};
     for (int32_t slot = table->GetFirstIndexSlot(); slot <= table->GetLastIndexSlot(); ++slot)
         if (TVlxIndexFile* index = table->GetIndex(slot))
             files.push_back(index->FileName);
@@ -401,7 +417,6 @@ int32_t TVlxLocalSession::DeleteOpenTable(int32_t relationNo, int32_t relationTa
         files.push_back(ChangeFileExt(tableFile, VlxRelation::kMemoExt));
     if (table->GetDataFile() && table->GetDataFile()->HasBlob)
         files.push_back(ChangeFileExt(tableFile, VlxRelation::kBlobExt));
-    files.push_back(table->GetJournalName());
 
     std::vector<std::string> relationTables;
     for (int32_t column = 1; column <= table->GetColumnCount(); ++column) {
@@ -449,6 +464,7 @@ bool TVlxLocalSession::TableExists(const std::u16string& name)
         file += VlxRelation::kDataExt;
     TkxFileSystem* fileSystem = services_->FileSystemForPath(ExtractFilePath(file));
     try {
+        TVlxCreationMark::Settle(fileSystem, file);
         return fileSystem != nullptr && fileSystem->FileExists(file);
     } catch (const std::exception& e) {
         // A container that cannot be read: the table is not there to use.

@@ -6,7 +6,8 @@
 // database, checks the table, drops what the killed writer left and makes
 // it again, and checks once more. Nothing may stand in its way (no "already
 // exists", no table that can be neither opened nor deleted), and the
-// table's records stay as they were.
+// table's records stay as they were. A killed table creation leaves no
+// table or a whole one.
 //
 // The first writes of a table's opening make its lock file: a kill there
 // must not lock anybody out of the table.
@@ -128,31 +129,26 @@ protected:
 
 } // namespace
 
-TEST_P(StructureCrashTest, AKillAtAnyWriteOfATableCreationLeavesADatabaseThatTakesTheTableAgain)
+TEST_P(StructureCrashTest, AKillAtAnyWriteOfATableCreationLeavesNoTableOrAWholeOne)
 {
     Database(dir / "base");
     const auto [opened, done] = Count("table");
     ASSERT_GT(done, opened + 1);
-    int points = 0, unrepaired = 0, halfMade = 0;
+    int points = 0, broken = 0, absent = 0;
     for (const int64_t write : WritePoints(opened + 1, done, 8)) {
         const bool torn = write % 2 == 0;
         const Checked checked = KillAndRepair("table", "retable", write, torn);
         ++points;
-        // What the killed creation left may be found wanting; once deleted
-        // and made again the table is whole.
-        const size_t again = checked.Report.find("made again\n");
-        const bool repaired = checked.Sound
-            || (again != std::string::npos && checked.Report.find("end\n", again) != std::string::npos
-                && checked.Report.find("fault ", again) == std::string::npos
-                && checked.Report.find("finding ", again) == std::string::npos);
-        halfMade += checked.Sound ? 0 : 1;
-        unrepaired += repaired ? 0 : 1;
-        EXPECT_TRUE(repaired) << "write " << write << (torn ? " (torn)" : "") << ":\n" << checked.Report;
+        // The table the killed creation left opens and checks clean, or
+        // there is none; either way it can be deleted and made again.
+        const bool whole = checked.Sound && checked.Report.find("unopened") == std::string::npos;
+        absent += checked.Report.find("absent\n") != std::string::npos ? 1 : 0;
+        broken += whole ? 0 : 1;
+        EXPECT_TRUE(whole) << "write " << write << (torn ? " (torn)" : "") << ":\n" << checked.Report;
     }
     if (!InCi())
-        std::cout << KindName(GetParam()) << ": " << points << " kills in a table creation, " << unrepaired
-                  << " left a state the user could not open or repair (" << halfMade
-                  << " left a table that opened with faults until it was made again)\n";
+        std::cout << KindName(GetParam()) << ": " << points << " kills in a table creation, " << broken
+                  << " left a table that was not whole (" << absent << " left no table)\n";
 }
 
 TEST_P(StructureCrashTest, AKillAtAnyWriteOfAnIndexBuildLeavesTheRecordsAndLetsTheIndexBeMadeAgain)

@@ -37,9 +37,9 @@
 //       "done <writes>", "closed <writes>"
 //   crash_writer retable <db> <scratch folder>
 //       what a user does after a table creation was killed: opens the
-//       database, checks Stock when it opens (as "check" prints it),
-//       deletes it, creates it again ("made again"), adds a record and
-//       checks it; "end"
+//       database, checks Stock when it opens (as "check" prints it, or
+//       "unopened <message>"; "absent" when there is none), deletes it,
+//       creates it again ("made again"), adds a record and checks it; "end"
 //   crash_writer reindex <db> <scratch folder>
 //       the same after a killed index build: checks Stock, drops ByQty
 //       when the table lists it, builds it again and checks again; "end"
@@ -284,6 +284,8 @@ void Retable(const std::string& db, const std::string& scratch)
         }
         if (session->DeleteTable(u"Stock", u"", {}, 0) != 0)
             Fail("delete", session);
+    } else {
+        std::cout << "absent\n";
     }
     if (session->TableExists(u"Stock"))
         Fail("the deleted table is still there");
