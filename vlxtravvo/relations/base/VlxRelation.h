@@ -366,6 +366,12 @@ public:
     int32_t CheckDropIndex(int32_t slot);
     // Closes the index, frees its slot and deletes its file.
     void DeleteIndex(int32_t slot);
+    // The same, the file kept.
+    void ReleaseIndexSlot(int32_t slot);
+    // Index files of the relation's name (from level 4 on) that no slot
+    // names: what a build or a drop that never ended left (user indexes
+    // only), by their full names.
+    std::vector<std::string> LeftIndexFiles();
     // Deletes the temporary indexes that may be dropped and the damaged
     // system indexes; false when there were none or the table lock failed.
     bool DropUnusableIndexes();

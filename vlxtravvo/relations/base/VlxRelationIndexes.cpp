@@ -4,6 +4,7 @@
 // dropping indexes.
 #include "VlxRelation.h"
 
+#include "WinPaths.h"
 #include "kxFileSystem.h"
 
 void TVlxRelation::NoteUsedIndexSlot(int32_t slot)
@@ -159,19 +160,56 @@ int32_t TVlxRelation::CheckDropIndex(int32_t slot)
     return 0;
 }
 
+void TVlxRelation::ReleaseIndexSlot(int32_t slot)
+{
+    TVlxIndexFile* index = GetIndex(slot);
+    if (index == nullptr)
+        return;
+    if (index->IsOpen()) {
+        index->DiscardChanges();
+        index->Close();
+    }
+    CloseIndex(slot);
+}
+
 void TVlxRelation::DeleteIndex(int32_t slot)
 {
     TVlxIndexFile* index = GetIndex(slot);
     if (index == nullptr)
         return;
     const std::string path = index->FileName;
-    if (index->IsOpen()) {
-        index->DiscardChanges();
-        index->Close();
-    }
-    CloseIndex(slot);
+    ReleaseIndexSlot(slot);
     if (TkxFileSystem* fileSystem = GetFileSystem())
         fileSystem->DeleteFile(path);
+}
+
+std::vector<std::string> TVlxRelation::LeftIndexFiles()
+{
+    std::vector<std::string> left;
+    TkxFileSystem* fileSystem = GetFileSystem();
+    // Only from level 4 on do index files carry the table's name.
+    if (fileSystem == nullptr || GetLevel() < 4)
+        return left;
+    const std::string pattern = GetIndexFileName("*");
+    const std::string folder = pattern.substr(0, pattern.size() - ExtractFileName(pattern).size());
+    const std::string prefix = GetTableName() + "!";
+    const std::string extension = VlxRelation::kIndexExt;
+    TkxFindFileRec found;
+    if (!fileSystem->FindFirst(pattern, 0, found))
+        return left;
+    do {
+        const std::string& name = found.Name;
+        if (name.size() <= prefix.size() + extension.size())
+            continue;
+        const std::string indexName
+            = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+        // Temporary indexes are built without the write lock: another
+        // process's may be under way.
+        if (GetIndexKind(indexName) == VlxRelation::ikUser && FindOpenIndex(indexName) < 0)
+            left.push_back(folder + name);
+    } while (fileSystem->FindNext(found));
+    fileSystem->FindClose(found);
+    return left;
 }
 
 bool TVlxRelation::DropUnusableIndexes()

@@ -276,8 +276,14 @@ public:
     int32_t CreateIndex(const std::string& name, const std::string& definition, const TProgress& progress,
                         int32_t expectedCount, bool unique);
     // Drops the index of a slot under the table lock: 0, -6 for an empty
-    // slot, -34 or -116 (CheckDropIndex), or the table lock's failure.
+    // slot, -34 or -116 (CheckDropIndex), or the table lock's failure. The
+    // list of indexes on the disk loses it before its file goes (inside a
+    // transaction the file stays for the next open to remove).
     int32_t DropIndex(int32_t slot);
+    // With write rights: the index files of the table's name that no index
+    // names (LeftIndexFiles) deleted, when the write lock can be had at
+    // once; else they stay for a later open.
+    void RemoveLeftIndexFiles();
     // With the index right (open mode bit 3) every index is rebuilt from the
     // records; the first failure stops it. Without the right nothing is
     // rebuilt and the answer is 0.

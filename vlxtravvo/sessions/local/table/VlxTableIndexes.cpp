@@ -11,6 +11,7 @@
 #include "SysText.h"
 #include "VlxDataFile.h"
 #include "VlxLockFile.h"
+#include "VlxServices.h"
 #include "WinPaths.h"
 
 #include <cctype>
@@ -69,10 +70,16 @@ int32_t TVlxTable::DropIndex(int32_t slot)
         return allowed;
     if (const int32_t locked = LockTable(); locked < 0)
         return locked;
-    DeleteIndex(slot);
+    // A stop between the two leaves a file that no index names, which the
+    // next open removes; never a listed index without its file.
+    const std::string file = GetIndex(slot)->FileName;
+    ReleaseIndexSlot(slot);
     IndexDropped(slot);
+    const int32_t flushed = Flush();
+    if (flushed >= 0 && !InTransaction())
+        GetFileSystem()->DeleteFile(file);
     UnlockTable();
-    return 0;
+    return flushed < 0 ? flushed : 0;
 }
 
 void TVlxTable::IndexDropped(int32_t slot)
@@ -90,6 +97,22 @@ void TVlxTable::IndexDropped(int32_t slot)
             listener->IndexDropped(slot);
 }
 
+void TVlxTable::RemoveLeftIndexFiles()
+{
+    if (IsReadOnly() || (GetOpenMode() & VlxRelation::kOpenModeIndexRights) == 0 || LeftIndexFiles().empty())
+        return;
+    if (TryBeginWrite() < 0) {
+        // Left for an open that gets the write lock at once.
+        GetServices()->ClearError();
+        return;
+    }
+    // Under the write lock the table has read what others changed, and
+    // nobody builds or drops an index.
+    for (const std::string& file : LeftIndexFiles())
+        GetFileSystem()->DeleteFile(file);
+    EndWrite();
+}
+
 // ---------------------------------------------------------------- rebuilding
 
 int32_t TVlxTable::RebuildIndexes(const TProgress& progress)
@@ -99,6 +122,9 @@ int32_t TVlxTable::RebuildIndexes(const TProgress& progress)
     for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
         if (GetIndex(slot) == nullptr)
             continue;
+        // A listed index knows its key once opened; one that cannot be
+        // opened is refused by the build.
+        EnsureIndexOpen(slot);
         if (const int32_t result = BuildIndex(slot, 0, progress, true); result != 0)
             return result;
     }

@@ -197,6 +197,7 @@ int32_t TVlxTable::Open(int16_t tolerantFlag)
 
         RecoverRedoLog();
         SyncLockLevel();
+        RemoveLeftIndexFiles();
         ArmIdleRelease();
         return 0;
     } catch (const std::exception& e) {

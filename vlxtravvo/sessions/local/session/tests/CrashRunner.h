@@ -138,7 +138,7 @@ inline ChildRun RunWriter(const std::vector<std::string>& args, const std::vecto
 
 // What a fresh process finds in the database.
 struct Checked {
-    bool Sound = false;  // no fault, no finding, no duplicate id
+    bool Sound = false;  // no fault, no finding, no duplicate id, no index file left
     uint64_t Digest = 0; // of the rows (the last ones printed)
     std::vector<uint64_t> Digests; // of every check printed
     std::string Report;
@@ -156,7 +156,7 @@ inline Checked ReadCheck(const ChildRun& run)
             size_t count = 0;
             in >> count >> std::hex >> checked.Digest;
             checked.Digests.push_back(checked.Digest);
-        } else if (line.rfind("fault ", 0) == 0 || line.rfind("finding ", 0) == 0
+        } else if (line.rfind("fault ", 0) == 0 || line.rfind("finding ", 0) == 0 || line.rfind("left ", 0) == 0
                    || (line.rfind("duplicates ", 0) == 0 && line != "duplicates 0")) {
             faults = true;
         } else if (line == "end") {

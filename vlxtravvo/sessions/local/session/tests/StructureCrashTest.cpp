@@ -1,8 +1,8 @@
 // Structure changes survive a kill at any write, in a folder and in a
 // single-file database: a writer process (tests/peer/CrashWriter.cpp)
-// creates a table, or builds an index over a table's records, and is ended
-// with SIGKILL at a chosen write of the file layer (whole, or torn in the
-// middle). A fresh process then does what a user would: opens the
+// creates a table, or builds, drops or rebuilds an index over a table's
+// records, and is ended with SIGKILL at a chosen write of the file layer
+// (whole, or torn in the middle). A fresh process then does what a user would: opens the
 // database, checks the table, drops what the killed writer left and makes
 // it again, and checks once more. Nothing may stand in its way (no "already
 // exists", no table that can be neither opened nor deleted), and the
@@ -174,6 +174,34 @@ TEST_P(StructureCrashTest, AKillAtAnyWriteOfAnIndexBuildLeavesTheRecordsAndLetsT
         std::cout << KindName(GetParam()) << ": " << points << " kills in an index build over "
                   << (rows ? rows : "300") << " records, " << unrepaired
                   << " left a state the user could not open or repair\n";
+}
+
+// A kill inside a drop or a rebuild of an index leaves the records, the
+// indexes listed whole, and no index file that no index names once the
+// table is opened again; the index can be dropped and built again.
+TEST_P(StructureCrashTest, AKillAtAnyWriteOfAnIndexDropOrRebuildLeavesTheRecordsAndNoStrayIndexFile)
+{
+    MakeStock(40);
+    const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
+    ASSERT_TRUE(base.Sound) << base.Report;
+    for (const std::string mode : {"dropindex", "rebuild"}) {
+        const auto [opened, done] = Count(mode);
+        ASSERT_GT(done, opened) << mode;
+        int unrepaired = 0, points = 0;
+        for (const int64_t write : WritePoints(opened + 1, done, 4)) {
+            const bool torn = write % 2 == 1;
+            const Checked checked = KillAndRepair(mode, "redrop", write, torn);
+            ++points;
+            const bool kept = checked.Sound && checked.Digests.size() == 2 && checked.Digests[0] == base.Digest
+                && checked.Digests[1] == base.Digest;
+            unrepaired += kept ? 0 : 1;
+            EXPECT_TRUE(kept) << mode << " write " << write << (torn ? " (torn)" : "") << ":\n"
+                              << checked.Report;
+        }
+        if (!InCi())
+            std::cout << KindName(GetParam()) << ": " << points << " kills in " << mode << ", " << unrepaired
+                      << " left a state the user could not open or repair\n";
+    }
 }
 
 // The writes of a table's opening, lock files counted too: the lock and

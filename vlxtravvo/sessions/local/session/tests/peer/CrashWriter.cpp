@@ -35,6 +35,17 @@
 //   crash_writer index <db>
 //       builds the index "ByQty" over Stock's records: "open <writes>",
 //       "done <writes>", "closed <writes>"
+//   crash_writer dropindex <db>
+//       drops the index "ByName" of Stock: "open <writes>", "done
+//       <writes>", "closed <writes>"
+//   crash_writer rebuild <db>
+//       rebuilds every index of Stock from its records: the same lines
+//   crash_writer redrop <db> <scratch folder>
+//       what a user does after an index drop or rebuild was killed: opens
+//       Stock, prints "left <file>" per index file that no index names
+//       (the open removes those), checks it, drops ByName when the table
+//       lists it and builds it again, drops it and builds it once more,
+//       checks again; "end"
 //   crash_writer retable <db> <scratch folder>
 //       what a user does after a table creation was killed: opens the
 //       database, checks Stock when it opens (as "check" prints it, or
@@ -304,11 +315,19 @@ void Retable(const std::string& db, const std::string& scratch)
     std::cout << "end" << std::endl;
 }
 
+// The index files that the open left although no index names them.
+void ReportLeftFiles(TVlxTable* table)
+{
+    for (const std::string& file : table->LeftIndexFiles())
+        std::cout << "left " << file << "\n";
+}
+
 void Reindex(const std::string& db, const std::string& scratch)
 {
     TVlxLocalSession* session = NewSession(db);
     TVlxTable* findings = FindingsTable(scratch);
     TVlxTable* table = OpenStock(session);
+    ReportLeftFiles(table);
     Report(session, table, findings);
     if (const int32_t slot = IndexSlot(table, "ByQty"); slot >= 0 && table->DropIndex(slot) != 0)
         Fail("drop index", session);
@@ -316,6 +335,24 @@ void Reindex(const std::string& db, const std::string& scratch)
         Fail("create index", session);
     if (IndexSlot(table, "ByQty") < 0)
         Fail("the index is not listed");
+    Report(session, table, findings);
+    std::cout << "end" << std::endl;
+}
+
+void Redrop(const std::string& db, const std::string& scratch)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxTable* findings = FindingsTable(scratch);
+    TVlxTable* table = OpenStock(session);
+    ReportLeftFiles(table);
+    Report(session, table, findings);
+    for (int round = 0; round < 2; ++round) {
+        if (const int32_t slot = IndexSlot(table, "ByName"); slot >= 0 && table->DropIndex(slot) != 0)
+            Fail("drop index", session);
+        if (table->CreateIndex("ByName", "Name", nullptr, 0, false) < 0)
+            Fail("create index", session);
+    }
+    ReportLeftFiles(table);
     Report(session, table, findings);
     std::cout << "end" << std::endl;
 }
@@ -403,17 +440,22 @@ int main(int argc, char** argv)
         std::cout << "writes " << FileWriteSeam::Count() << std::endl;
         return 0;
     }
-    if (args.size() >= 2 && (args[0] == "table" || args[0] == "index")) {
+    if (args.size() >= 2
+        && (args[0] == "table" || args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild")) {
         // The container commits only when asked, so that the writes of a
         // run are the same each time.
         TkxCompoundFileSettings::IdleIntervalMs = 600000;
         TVlxLocalSession* session = NewSession(args[1]);
-        TVlxTable* table = args[0] == "index" ? OpenStock(session) : nullptr;
+        TVlxTable* table = args[0] != "table" ? OpenStock(session) : nullptr;
         std::cout << "open " << FileWriteSeam::Count() << std::endl;
         if (table == nullptr)
             CreateStock(session);
-        else if (table->CreateIndex("ByQty", "Qty", nullptr, 0, false) < 0)
+        else if (args[0] == "index" && table->CreateIndex("ByQty", "Qty", nullptr, 0, false) < 0)
             Fail("create index", session);
+        else if (args[0] == "dropindex" && table->DropIndex(IndexSlot(table, "ByName")) != 0)
+            Fail("drop index", session);
+        else if (args[0] == "rebuild" && table->RebuildIndexes(nullptr) != 0)
+            Fail("rebuild", session);
         std::cout << "done " << FileWriteSeam::Count() << std::endl;
         if (session->CloseDatabase() != 0)
             Fail("close", session);
@@ -422,6 +464,10 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 3 && args[0] == "retable") {
         Retable(args[1], args[2]);
+        return 0;
+    }
+    if (args.size() >= 3 && args[0] == "redrop") {
+        Redrop(args[1], args[2]);
         return 0;
     }
     if (args.size() >= 3 && args[0] == "reindex") {
@@ -436,6 +482,7 @@ int main(int argc, char** argv)
         Check(args[1], args[2]);
         return 0;
     }
-    std::cerr << "usage: crash_writer create|run|append|leave|table|index|retable|reindex|watch|check ...\n";
+    std::cerr << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|retable|reindex|redrop|watch|"
+                 "check ...\n";
     return 1;
 }
