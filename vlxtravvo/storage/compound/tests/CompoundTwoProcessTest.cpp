@@ -4,7 +4,9 @@
 #include "CompoundPeerProcess.h"
 #include "CompoundTestSupport.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 using namespace builder;
 
@@ -15,6 +17,17 @@ using Clock = std::chrono::steady_clock;
 int64_t MillisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::atomic<int> PausesTaken {0};
+std::atomic<uint32_t> PausedMilliseconds {0};
+
+// Takes the pause for real, so that the peer's process goes on as it would.
+void CountPause(uint32_t milliseconds)
+{
+    ++PausesTaken;
+    PausedMilliseconds += milliseconds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 class CompoundTwoProcesses : public ::testing::Test {
@@ -39,9 +52,15 @@ TEST_F(CompoundTwoProcesses, AWriterKeepsTheReaderOutForTheWholeLockBudget)
     ASSERT_EQ(peer.Ask("open " + path), "ok");
     ASSERT_EQ(peer.Ask("hold"), "ok");
     TkxCompoundFileSettings::LockRounds = 100; // the real budget: 100 pauses of 10..19 ms
-    const auto start = Clock::now();
+    // The pauses are counted, not timed: the reader must spend the whole
+    // budget before it gives up, however fast or slow the machine is.
+    PausesTaken = 0;
+    PausedMilliseconds = 0;
+    TkxCompoundFileSettings::LockPause = CountPause;
     EXPECT_FALSE(client->BeginRead(client.Id()));
-    EXPECT_GE(MillisecondsSince(start), 1000);
+    TkxCompoundFileSettings::LockPause = nullptr;
+    EXPECT_GE(PausesTaken.load(), 100);
+    EXPECT_GE(PausedMilliseconds.load(), 1000u);
     EXPECT_EQ(client->LockState(), 0);
     EXPECT_EQ(peer.Ask("release"), "ok");
     // Once the writer has been idle for its interval, the lock is free.
