@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,16 @@ public:
         l.l_len = length;
         return fcntl(fd_, F_OFD_SETLK, &l) == 0;
     }
+    // Takes a lock, waiting until whoever holds the bytes gives them up.
+    bool SetWaiting(short type, off_t start, off_t length)
+    {
+        struct flock l = {};
+        l.l_type = type;
+        l.l_whence = SEEK_SET;
+        l.l_start = start;
+        l.l_len = length;
+        return fcntl(fd_, F_OFD_SETLKW, &l) == 0;
+    }
     // Whether the container (or anyone else) holds a lock on the bytes that
     // a writer of them would meet.
     bool OthersHold(off_t start, off_t length) const { return IsRegionLockedByOthers(fd_, start, length); }
@@ -162,3 +174,76 @@ inline std::string Pattern(size_t n, int seed)
     }
     return s;
 }
+
+// Stands in for the pause between two tries of a container lock while it
+// lives: a thread whose try failed (and that has set its waiting mark) tells
+// so and stays in the pause until the test opens the gate. From then on the
+// pauses are the container's own again.
+class LockPauseGate {
+public:
+    LockPauseGate()
+    {
+        std::lock_guard<std::mutex> guard(Mutex());
+        Paused() = 0;
+        Opened() = false;
+        Ended() = false;
+        TkxCompoundFileSettings::LockPause = &Pause;
+    }
+    ~LockPauseGate() { Open(); }
+    LockPauseGate(const LockPauseGate&) = delete;
+    LockPauseGate& operator=(const LockPauseGate&) = delete;
+
+    // Until a thread sits in a pause, or the waiter said it ended without one.
+    void WaitForPause()
+    {
+        std::unique_lock<std::mutex> lock(Mutex());
+        Changed().wait(lock, [] { return Paused() > 0 || Ended(); });
+    }
+    void WaiterEnded()
+    {
+        std::lock_guard<std::mutex> guard(Mutex());
+        Ended() = true;
+        Changed().notify_all();
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> guard(Mutex());
+        TkxCompoundFileSettings::LockPause = nullptr;
+        Opened() = true;
+        Changed().notify_all();
+    }
+
+private:
+    static void Pause(uint32_t)
+    {
+        std::unique_lock<std::mutex> lock(Mutex());
+        ++Paused();
+        Changed().notify_all();
+        Changed().wait(lock, [] { return Opened(); });
+    }
+    static std::mutex& Mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::condition_variable& Changed()
+    {
+        static std::condition_variable c;
+        return c;
+    }
+    static int& Paused()
+    {
+        static int n = 0;
+        return n;
+    }
+    static bool& Opened()
+    {
+        static bool b = false;
+        return b;
+    }
+    static bool& Ended()
+    {
+        static bool b = false;
+        return b;
+    }
+};

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -57,6 +58,8 @@ protected:
     TVlxPageManager manager;
     std::unique_ptr<TVlxClientStorage> waits, cached, plain;
     Finishes finishes;
+    // Set where the waiting side waits for another process's lock.
+    std::optional<LockPauseGate> gate;
     bool waitingReadDone = false;
     bool otherReadsDone = false;
     char waitingByte = 0;
@@ -92,8 +95,15 @@ protected:
             } catch (const std::exception& e) {
                 ADD_FAILURE() << e.what();
             }
-            finishes.Done(waitingReadDone);
+            WaiterDone();
         });
+    }
+
+    void WaiterDone()
+    {
+        if (gate)
+            gate->WaiterEnded();
+        finishes.Done(waitingReadDone);
     }
 
     std::thread OtherReads()
@@ -129,14 +139,14 @@ TEST_F(PageManagerWait, AnotherProcessHoldingTheContainerHoldsUpOnlyItsReaders)
     CompoundPeerProcess peer;
     ASSERT_EQ(peer.Ask("open " + dir.Path() + "/db.vlxd"), "ok");
     ASSERT_EQ(peer.Ask("hold"), "ok");
+    gate.emplace();
     std::thread reader = WaitingRead();
-    // The reader says that it waits on the container's waiting byte.
-    OtherProcessLock probe(dir.Path() + "/db.vlxd");
-    while (!probe.OthersHold(kxCompound::ReaderWaitsByte, 1) && !finishes.Read(waitingReadDone))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The reader's try failed: it sits in the pause until the gate opens.
+    gate->WaitForPause();
     std::thread others;
     EXPECT_TRUE(OtherReadsEndFirst(others));
     EXPECT_EQ(peer.Ask("release"), "ok");
+    gate->Open();
     reader.join();
     others.join();
     EXPECT_EQ(waitingByte, 'w');
@@ -191,8 +201,8 @@ TEST_F(PageManagerWait, AFlushWaitsForTheContainersWriteLockWithoutThePageManage
     // A reader of another process, once this one's writes of the set-up
     // have gone idle.
     OtherProcessLock reader(container);
-    while (!reader.Set(F_RDLCK, kxCompound::LockBytesStart + 2, 1))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(reader.SetWaiting(F_RDLCK, kxCompound::LockBytesStart + 2, 1));
+    gate.emplace();
     std::thread flush([&] {
         try {
             {
@@ -209,14 +219,15 @@ TEST_F(PageManagerWait, AFlushWaitsForTheContainersWriteLockWithoutThePageManage
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
-        finishes.Done(waitingReadDone);
+        WaiterDone();
     });
-    // The flush says that it waits on the container's byte for writers.
-    while (!reader.OthersHold(kxCompound::WriterWaitsByte, 1) && !finishes.Read(waitingReadDone))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The flush's try of the write lock failed: it sits in the pause.
+    gate->WaitForPause();
+    EXPECT_TRUE(reader.OthersHold(kxCompound::WriterWaitsByte, 1)) << "the flush marks that it waits";
     std::thread others;
     EXPECT_TRUE(OtherReadsEndFirst(others));
     reader.Set(F_UNLCK, 0, 0);
+    gate->Open();
     flush.join();
     others.join();
     EXPECT_EQ(otherBytes, "cp");
