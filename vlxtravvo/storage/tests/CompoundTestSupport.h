@@ -128,25 +128,9 @@ public:
     OtherProcessLock& operator=(const OtherProcessLock&) = delete;
     bool Ok() const { return ok_; }
     // Takes (F_RDLCK, F_WRLCK) or gives up (F_UNLCK) a lock without waiting.
-    bool Set(short type, off_t start, off_t length)
-    {
-        struct flock l = {};
-        l.l_type = type;
-        l.l_whence = SEEK_SET;
-        l.l_start = start;
-        l.l_len = length;
-        return fcntl(fd_, F_OFD_SETLK, &l) == 0;
-    }
+    bool Set(short type, off_t start, off_t length) { return Lock(F_OFD_SETLK, type, start, length); }
     // Takes a lock, waiting until whoever holds the bytes gives them up.
-    bool SetWaiting(short type, off_t start, off_t length)
-    {
-        struct flock l = {};
-        l.l_type = type;
-        l.l_whence = SEEK_SET;
-        l.l_start = start;
-        l.l_len = length;
-        return fcntl(fd_, F_OFD_SETLKW, &l) == 0;
-    }
+    bool SetWaiting(short type, off_t start, off_t length) { return Lock(F_OFD_SETLKW, type, start, length); }
     // Whether the container (or anyone else) holds a lock on the bytes that
     // a writer of them would meet.
     bool OthersHold(off_t start, off_t length) const { return IsRegionLockedByOthers(fd_, start, length); }
@@ -160,6 +144,16 @@ public:
     }
 
 private:
+    bool Lock(int command, short type, off_t start, off_t length)
+    {
+        struct flock l = {};
+        l.l_type = type;
+        l.l_whence = SEEK_SET;
+        l.l_start = start;
+        l.l_len = length;
+        return fcntl(fd_, command, &l) == 0;
+    }
+
     int fd_;
     bool ok_ = false;
 };
