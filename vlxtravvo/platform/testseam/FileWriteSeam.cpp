@@ -17,6 +17,7 @@ namespace {
 
 struct Settings {
     int64_t killAt = 0; // 0: never
+    int64_t killAtDelete = 0;
     int64_t failAt = 0; // 0: never
     int64_t failSyncAt = 0;
     int64_t powerLossAt = 0;
@@ -33,6 +34,8 @@ Settings ReadSettings()
         s.killAt = std::strtoll(at, &end, 10);
         s.torn = end && std::string(end) == "/2";
     }
+    if (const char* at = std::getenv("VLX_KILL_AT_DELETE"))
+        s.killAtDelete = std::strtoll(at, nullptr, 10);
     if (const char* fail = std::getenv("VLX_FAIL_AT_WRITE"))
         s.failAt = std::strtoll(fail, nullptr, 10);
     if (const char* fail = std::getenv("VLX_FAIL_AT_SYNC"))
@@ -73,6 +76,7 @@ public:
 
     int64_t Count() const { return writes_.load(); }
     int64_t SyncCount() const { return syncs_.load(); }
+    int64_t DeleteCount() const { return deletes_.load(); }
 
     void Opened(int handle, const std::string& osPath, bool existed) override
     {
@@ -136,14 +140,20 @@ public:
     void BeforeDelete(const std::string& osPath) override
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (power_ && !SkippedName(osPath))
+        if (SkippedName(osPath))
+            return;
+        CountDelete();
+        if (power_)
             power_->BeforeDelete(osPath);
     }
 
     void BeforeRename(const std::string& from, const std::string& to) override
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (power_ && !SkippedName(from))
+        if (SkippedName(from))
+            return;
+        CountDelete();
+        if (power_)
             power_->BeforeRename(from, to);
     }
 
@@ -158,6 +168,14 @@ public:
     }
 
 private:
+    // A deletion or a rename counted; at the chosen one the process ends
+    // before the name changes.
+    void CountDelete()
+    {
+        if (++deletes_ == s_.killAtDelete)
+            End();
+    }
+
     bool SkippedName(const std::string& osPath) const
     {
         for (const std::string& extension : s_.skipped)
@@ -176,6 +194,7 @@ private:
     const Settings s_;
     std::atomic<int64_t> writes_ {0};
     std::atomic<int64_t> syncs_ {0};
+    std::atomic<int64_t> deletes_ {0};
     std::mutex lock_;
     std::set<int> skippedHandles_;
     TPowerLoss* power_; // lives as long as the process
@@ -208,6 +227,11 @@ int64_t Count()
 int64_t SyncCount()
 {
     return Seam().SyncCount();
+}
+
+int64_t DeleteCount()
+{
+    return Seam().DeleteCount();
 }
 
 } // namespace FileWriteSeam

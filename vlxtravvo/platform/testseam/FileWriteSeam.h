@@ -10,13 +10,18 @@
 //                           write
 //   VLX_KILL_AT_WRITE=N/2   make the first half of the N-th write, then end
 //                           (a write the machine stopped in the middle of)
+//   VLX_KILL_AT_DELETE=N    end the process (SIGKILL) just before the N-th
+//                           deletion or rename of a file: the points between
+//                           the writes (counted apart from them, so the
+//                           numbers of the writes stay as they were)
 //   VLX_FAIL_AT_WRITE=N     the N-th write fails (error 112, the disk full)
 //                           without writing anything: a disk that refuses
 //   VLX_FAIL_AT_SYNC=N      the N-th sync of a file or a folder fails (a
 //                           device error): nothing is known to be durable
-//   VLX_KILL_SKIP=.net,.mov writes to files with these extensions are neither
-//                           counted nor killed at (files whose writes depend
-//                           on timing, such as lock files)
+//   VLX_KILL_SKIP=.net,.mov writes to, deletions and renames of files with
+//                           these extensions are neither counted nor killed
+//                           at (files whose writes depend on timing, such as
+//                           lock files)
 //   VLX_POWER_LOSS_AT=N:S   the machine loses its power just before the N-th
 //                           write (PowerLoss.h): what was not durable yet is
 //                           dropped or torn, chosen by the seed S; then the
@@ -29,8 +34,10 @@
 
 namespace FileWriteSeam {
 
-// The writes and the syncs counted so far in this process.
+// The writes, the syncs and the deletions (renames included) counted so
+// far in this process.
 int64_t Count();
 int64_t SyncCount();
+int64_t DeleteCount();
 
 } // namespace FileWriteSeam

@@ -13,6 +13,7 @@ TEST(ShippedProgram, CarriesNoWriteSeam)
     ASSERT_TRUE(in.good()) << VLXTRAVVO_PROGRAM;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 0u);
-    for (const char* hook : {"VLX_KILL_AT_WRITE", "VLX_FAIL_AT_WRITE", "VLX_FAIL_AT_SYNC", "VLX_POWER_LOSS_AT"})
+    for (const char* hook : {"VLX_KILL_AT_WRITE", "VLX_KILL_AT_DELETE", "VLX_FAIL_AT_WRITE",
+                             "VLX_FAIL_AT_SYNC", "VLX_POWER_LOSS_AT"})
         EXPECT_EQ(bytes.find(hook), std::string::npos) << hook;
 }

@@ -84,10 +84,11 @@ protected:
     void MakeStock(int32_t rows)
     {
         const std::string db = Database(dir / "base");
-        const ChildRun created = RunWriter({"create", db, std::to_string(kSeed), "3", std::to_string(kMaxOps)});
+        const ChildRun created
+            = RunWriter({"create", db, std::to_string(kSeed), "3", std::to_string(kMaxOps)});
         ASSERT_TRUE(created.Has("created")) << created.Text();
-        const ChildRun appended
-            = RunWriter({"append", db, std::to_string(kSeed), std::to_string(rows), "1000000000"}, kSkipLocks);
+        const ChildRun appended = RunWriter(
+            {"append", db, std::to_string(kSeed), std::to_string(rows), "1000000000"}, kSkipLocks);
         ASSERT_TRUE(appended.Has("closed")) << appended.Text();
     }
 
@@ -99,14 +100,23 @@ protected:
         return Database(folder);
     }
 
-    // The writer's run without a kill: the writes of its opening, and the
-    // last write of its change (made when the database closes).
-    std::pair<int64_t, int64_t> Count(const std::string& mode, const std::vector<std::string>& env = kSkipLocks)
+    // The writer's run without a kill: the writes and deletions of its
+    // opening, and the last of its change (made when the database closes).
+    struct Counts {
+        int64_t Opened = -1, Done = -1;
+        int64_t OpenedDeletes = -1, DoneDeletes = -1;
+    };
+    Counts Count(const std::string& mode, const std::vector<std::string>& env = kSkipLocks)
     {
         const ChildRun counted = RunWriter({mode, Round("counted")}, env);
         EXPECT_GE(counted.Number("closed"), 0) << counted.Text();
         fs::remove_all(dir / "counted");
-        return {counted.Number("open"), counted.Number("closed")};
+        const std::vector<int64_t> opened = counted.Numbers("open"), closed = counted.Numbers("closed");
+        EXPECT_EQ(opened.size(), 2u) << counted.Text();
+        EXPECT_EQ(closed.size(), 2u) << counted.Text();
+        if (opened.size() != 2 || closed.size() != 2)
+            return {};
+        return {opened[0], closed[0], opened[1], closed[1]};
     }
 
     // Kills the writer at the write, then lets a fresh process repair and
@@ -114,10 +124,22 @@ protected:
     Checked KillAndRepair(const std::string& mode, const std::string& repair, int64_t write, bool torn,
                           bool skipLocks = true)
     {
-        const std::string name = "w" + std::to_string(write);
+        return KillAndRepairWith(mode, repair, "w" + std::to_string(write), KillAt(write, torn, skipLocks));
+    }
+
+    // The same at the deletion (or rename) of a file.
+    Checked KillAtDeleteAndRepair(const std::string& mode, const std::string& repair, int64_t deletion)
+    {
+        return KillAndRepairWith(mode, repair, "d" + std::to_string(deletion),
+                                 {"VLX_KILL_AT_DELETE=" + std::to_string(deletion), kSkipLocks[0]});
+    }
+
+    Checked KillAndRepairWith(const std::string& mode, const std::string& repair, const std::string& name,
+                              const std::vector<std::string>& env)
+    {
         const std::string db = Round(name);
-        const ChildRun run = RunWriter({mode, db}, KillAt(write, torn, skipLocks));
-        EXPECT_TRUE(run.Killed || run.Number("closed") >= 0) << "write " << write << ":\n" << run.Text();
+        const ChildRun run = RunWriter({mode, db}, env);
+        EXPECT_TRUE(run.Killed || run.Number("closed") >= 0) << name << ":\n" << run.Text();
         fs::create_directories(dir / (name + "/scratch"));
         const Checked checked = ReadCheck(RunWriter({repair, db, dir / (name + "/scratch")}));
         fs::remove_all(dir / name);
@@ -132,10 +154,10 @@ protected:
 TEST_P(StructureCrashTest, AKillAtAnyWriteOfATableCreationLeavesNoTableOrAWholeOne)
 {
     Database(dir / "base");
-    const auto [opened, done] = Count("table");
-    ASSERT_GT(done, opened + 1);
+    const Counts counts = Count("table");
+    ASSERT_GT(counts.Done, counts.Opened + 1);
     int points = 0, broken = 0, absent = 0;
-    for (const int64_t write : WritePoints(opened + 1, done, 8)) {
+    for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 8)) {
         const bool torn = write % 2 == 0;
         const Checked checked = KillAndRepair("table", "retable", write, torn);
         ++points;
@@ -157,10 +179,10 @@ TEST_P(StructureCrashTest, AKillAtAnyWriteOfAnIndexBuildLeavesTheRecordsAndLetsT
     MakeStock(rows && std::atoi(rows) > 0 ? std::atoi(rows) : 300);
     const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
     ASSERT_TRUE(base.Sound) << base.Report;
-    const auto [opened, done] = Count("index");
-    ASSERT_GT(done, opened + 1);
+    const Counts counts = Count("index");
+    ASSERT_GT(counts.Done, counts.Opened + 1);
     int unrepaired = 0, points = 0;
-    for (const int64_t write : WritePoints(opened + 1, done, 8)) {
+    for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 8)) {
         const bool torn = write % 2 == 1;
         const Checked checked = KillAndRepair("index", "reindex", write, torn);
         ++points;
@@ -185,19 +207,25 @@ TEST_P(StructureCrashTest, AKillAtAnyWriteOfAnIndexDropOrRebuildLeavesTheRecords
     const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
     ASSERT_TRUE(base.Sound) << base.Report;
     for (const std::string mode : {"dropindex", "rebuild"}) {
-        const auto [opened, done] = Count(mode);
-        ASSERT_GT(done, opened) << mode;
+        const Counts counts = Count(mode);
+        ASSERT_GT(counts.Done, counts.Opened) << mode;
         int unrepaired = 0, points = 0;
-        for (const int64_t write : WritePoints(opened + 1, done, 4)) {
-            const bool torn = write % 2 == 1;
-            const Checked checked = KillAndRepair(mode, "redrop", write, torn);
+        auto expectKept = [&](const Checked& checked, const std::string& point) {
             ++points;
-            const bool kept = checked.Sound && checked.Digests.size() == 2 && checked.Digests[0] == base.Digest
-                && checked.Digests[1] == base.Digest;
+            const bool kept = checked.Sound && checked.Digests.size() == 2
+                && checked.Digests[0] == base.Digest && checked.Digests[1] == base.Digest;
             unrepaired += kept ? 0 : 1;
-            EXPECT_TRUE(kept) << mode << " write " << write << (torn ? " (torn)" : "") << ":\n"
-                              << checked.Report;
+            EXPECT_TRUE(kept) << mode << " " << point << ":\n" << checked.Report;
+        };
+        for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 4)) {
+            const bool torn = write % 2 == 1;
+            expectKept(KillAndRepair(mode, "redrop", write, torn),
+                       "write " + std::to_string(write) + (torn ? " (torn)" : ""));
         }
+        // A drop's file deletions come after its list of indexes is saved.
+        for (const int64_t deletion : WritePoints(counts.OpenedDeletes + 1, counts.DoneDeletes, 2))
+            expectKept(KillAtDeleteAndRepair(mode, "redrop", deletion),
+                       "deletion " + std::to_string(deletion));
         if (!InCi())
             std::cout << KindName(GetParam()) << ": " << points << " kills in " << mode << ", " << unrepaired
                       << " left a state the user could not open or repair\n";
@@ -212,13 +240,44 @@ TEST_P(StructureCrashTest, AKillWhileALockFileIsMadeLocksNobodyOut)
     MakeStock(20);
     const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
     ASSERT_TRUE(base.Sound) << base.Report;
-    const auto [opened, done] = Count("index", {});
+    const int64_t opened = Count("index", {}).Opened;
     ASSERT_GT(opened, 1);
     for (int64_t write = 1; write <= opened; ++write) {
         const Checked checked = KillAndRepair("index", "check", write, write % 2 == 0, false);
         ASSERT_TRUE(checked.Sound) << "write " << write << ":\n" << checked.Report;
         EXPECT_EQ(checked.Digest, base.Digest) << "write " << write;
     }
+}
+
+// A kill at any write or file deletion of a table's deletion leaves the
+// table whole or gone: a fresh process opens it with its records, or finds
+// none; either way it can be made again.
+TEST_P(StructureCrashTest, AKillAtAnyWriteOrDeletionOfATableDeletionLeavesTheTableWholeOrGone)
+{
+    MakeStock(40);
+    const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
+    ASSERT_TRUE(base.Sound) << base.Report;
+    const Counts counts = Count("droptable");
+    ASSERT_GT(counts.DoneDeletes, counts.OpenedDeletes);
+    int points = 0, broken = 0;
+    auto expectWholeOrGone = [&](const Checked& checked, const std::string& point) {
+        ++points;
+        const bool gone = checked.Report.find("absent\n") != std::string::npos;
+        const bool whole = checked.Sound && checked.Report.find("unopened") == std::string::npos
+            && (gone ? checked.Digests.size() == 1
+                     : checked.Digests.size() == 2 && checked.Digests[0] == base.Digest);
+        broken += whole ? 0 : 1;
+        EXPECT_TRUE(whole) << point << ":\n" << checked.Report;
+    };
+    for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 3))
+        expectWholeOrGone(KillAndRepair("droptable", "retable", write, write % 2 == 1),
+                          "write " + std::to_string(write));
+    for (const int64_t deletion : WritePoints(counts.OpenedDeletes + 1, counts.DoneDeletes, 4))
+        expectWholeOrGone(KillAtDeleteAndRepair("droptable", "retable", deletion),
+                          "deletion " + std::to_string(deletion));
+    if (!InCi())
+        std::cout << KindName(GetParam()) << ": " << points << " kills in a table deletion, " << broken
+                  << " left a table neither whole nor gone\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StructureCrashTest, ::testing::Values(Kind::Folder, Kind::SingleFile),

@@ -40,6 +40,10 @@
 //       <writes>", "closed <writes>"
 //   crash_writer rebuild <db>
 //       rebuilds every index of Stock from its records: the same lines
+//   crash_writer droptable <db>
+//       deletes the table Stock: the same lines. The lines "open", "done"
+//       and "closed" of these five runs carry after the writes the
+//       deletions (renames included) counted so far
 //   crash_writer redrop <db> <scratch folder>
 //       what a user does after an index drop or rebuild was killed: opens
 //       Stock, prints "left <file>" per index file that no index names
@@ -441,25 +445,33 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args.size() >= 2
-        && (args[0] == "table" || args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild")) {
+        && (args[0] == "table" || args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild"
+            || args[0] == "droptable")) {
         // The container commits only when asked, so that the writes of a
         // run are the same each time.
         TkxCompoundFileSettings::IdleIntervalMs = 600000;
         TVlxLocalSession* session = NewSession(args[1]);
-        TVlxTable* table = args[0] != "table" ? OpenStock(session) : nullptr;
-        std::cout << "open " << FileWriteSeam::Count() << std::endl;
-        if (table == nullptr)
+        const bool opened = args[0] != "table" && args[0] != "droptable";
+        TVlxTable* table = opened ? OpenStock(session) : nullptr;
+        auto counts = [] {
+            return std::to_string(FileWriteSeam::Count()) + " "
+                + std::to_string(FileWriteSeam::DeleteCount());
+        };
+        std::cout << "open " << counts() << std::endl;
+        if (args[0] == "table")
             CreateStock(session);
+        else if (args[0] == "droptable" && session->DeleteTable(u"Stock", u"", {}, 0) != 0)
+            Fail("delete table", session);
         else if (args[0] == "index" && table->CreateIndex("ByQty", "Qty", nullptr, 0, false) < 0)
             Fail("create index", session);
         else if (args[0] == "dropindex" && table->DropIndex(IndexSlot(table, "ByName")) != 0)
             Fail("drop index", session);
         else if (args[0] == "rebuild" && table->RebuildIndexes(nullptr) != 0)
             Fail("rebuild", session);
-        std::cout << "done " << FileWriteSeam::Count() << std::endl;
+        std::cout << "done " << counts() << std::endl;
         if (session->CloseDatabase() != 0)
             Fail("close", session);
-        std::cout << "closed " << FileWriteSeam::Count() << std::endl;
+        std::cout << "closed " << counts() << std::endl;
         return 0;
     }
     if (args.size() >= 3 && args[0] == "retable") {
@@ -482,7 +494,8 @@ int main(int argc, char** argv)
         Check(args[1], args[2]);
         return 0;
     }
-    std::cerr << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|retable|reindex|redrop|watch|"
-                 "check ...\n";
+    std::cerr
+        << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|droptable|retable|reindex|"
+           "redrop|watch|check ...\n";
     return 1;
 }
