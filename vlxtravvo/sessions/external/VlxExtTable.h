@@ -130,6 +130,10 @@ public:
     // columns when it has values no column takes.  The default: the
     // columns.
     virtual int32_t GetRowValueCount() { return GetColumnCount(); }
+    // Whether every row holds the columns the file declares (a dBase
+    // header, an engine table), so that values past a limit can be seen
+    // before the first row is read.  A text file's rows vary.
+    virtual bool DeclaresRowColumns() const { return true; }
     // Whether a blob value the table gives is the engine's stored form (its
     // type word first, one character a byte), as another engine table gives
     // it; a file's text is the blob's bytes alone.

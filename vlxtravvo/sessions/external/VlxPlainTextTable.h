@@ -49,6 +49,7 @@ public:
     // The row's values up to its last one that is not empty, at least the
     // columns.
     int32_t GetRowValueCount() override;
+    bool DeclaresRowColumns() const override { return false; }
     int64_t GetRowCount() override;
     int64_t GetRowNo() override;
     // Adds ".txt" to a name without extension; a separator 0 fails before

@@ -360,7 +360,9 @@ int32_t ExportToTable(int32_t cursor, TExternalTable& table, const TColumnList& 
 // or read (2), or the table cannot be flushed (3); the rows applied before
 // stay. A row holding more values than the file has columns fails (153), and
 // so does, with takenValues above 0 (the columns are taken by position), a
-// row holding a value that is not empty past its first takenValues.
+// row holding a value that is not empty past its first takenValues; a file
+// whose rows all hold its declared columns (dBase, an engine table) and
+// that declares more than takenValues fails so before any row is applied.
 int32_t ImportFromTable(int32_t cursor, TExternalTable& table, TVlxBatchMode mode, const TColumnList& columns,
                         const char* filter, uint8_t reserved, bool keepIds,
                         const TVlxTransferProgress& progress, int32_t& errors, int32_t takenValues = 0);
@@ -381,7 +383,7 @@ int32_t ExportToVlx(int32_t cursor, const char* fileName, const TColumnList& col
                     const TVlxTransferProgress& progress);
 int32_t ImportFromDBase(int32_t cursor, const char* fileName, TVlxBatchMode mode, TVlxCharSet charSet,
                         const TColumnList& columns, const char* filter, uint8_t reserved, bool keepIds,
-                        const TVlxTransferProgress& progress, int32_t& errors);
+                        const TVlxTransferProgress& progress, int32_t& errors, int32_t takenValues = 0);
 int32_t ImportFromText(int32_t cursor, const char* fileName, TVlxBatchMode mode, char quote, char separator,
                        bool columnNames, TVlxCharSet charSet, const TColumnList& columns, const char* filter,
                        uint8_t reserved, bool keepIds, const TVlxTransferProgress& progress, int32_t& errors,
@@ -389,7 +391,8 @@ int32_t ImportFromText(int32_t cursor, const char* fileName, TVlxBatchMode mode,
 // The password and the value are accepted and have no effect.
 int32_t ImportFromVlx(int32_t cursor, const char* fileName, const char* password, int16_t value,
                       TVlxBatchMode mode, const TColumnList& columns, const char* filter, uint8_t reserved,
-                      bool keepIds, const TVlxTransferProgress& progress, int32_t& errors);
+                      bool keepIds, const TVlxTransferProgress& progress, int32_t& errors,
+                      int32_t takenValues = 0);
 // ---- links (VlxEngLinks.cpp)
 
 // How the table hangs below its master in the session's link model: the

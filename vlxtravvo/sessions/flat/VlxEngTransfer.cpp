@@ -498,6 +498,10 @@ public:
             services_.SetError(kOpenFailed, table_.FileName());
             return Failed();
         }
+        if (!DeclaredColumnsFit()) {
+            CloseQuietly(table_);
+            return Failed();
+        }
         bool failed = false;
         bool locked = false;
         try {
@@ -645,6 +649,24 @@ private:
         services_.SetError(kExternalTable, Format("row %d holds %d values, more than the table's %d columns",
                                                   {rowNo_, values, takenValues_}));
         ++errors_;
+        return false;
+    }
+
+    // False (the failure recorded) for a file whose rows all hold more
+    // columns than the table takes by position: the values of the columns
+    // past them would be lost, and that is known before any row is applied.
+    bool DeclaredColumnsFit()
+    {
+        if (takenValues_ <= 0 || !table_.DeclaresRowColumns())
+            return true;
+        const int32_t columns = table_.GetColumnCount();
+        if (columns <= takenValues_)
+            return true;
+        std::string names;
+        for (int32_t column = takenValues_; column < columns; ++column)
+            names += (names.empty() ? "" : ", ") + table_.GetColumnName(column);
+        services_.SetError(kExternalTable, Format("the file has %d fields, more than the table's %d columns: %s",
+                                                  {columns, takenValues_, names}));
         return false;
     }
 

@@ -159,7 +159,7 @@ int32_t ExportToVlx(int32_t cursor, const char* fileName, const TColumnList& col
 
 int32_t ImportFromDBase(int32_t cursor, const char* fileName, TVlxBatchMode mode, TVlxCharSet charSet,
                         const TColumnList& columns, const char* filter, uint8_t reserved, bool keepIds,
-                        const TVlxTransferProgress& progress, int32_t& errors)
+                        const TVlxTransferProgress& progress, int32_t& errors, int32_t takenValues)
 {
     if (CheckCursorHandle(cursor) == kRemote)
         return TVlxRemoteSession::NotSupported();
@@ -170,7 +170,7 @@ int32_t ImportFromDBase(int32_t cursor, const char* fileName, TVlxBatchMode mode
     table.CharSet = charSet;
     table.NamesFromWorkingFolder = true;
     table.SetFileName(Text8(fileName));
-    return ImportFromTable(cursor, table, mode, columns, filter, reserved, keepIds, progress, errors);
+    return ImportFromTable(cursor, table, mode, columns, filter, reserved, keepIds, progress, errors, takenValues);
 }
 
 int32_t ImportFromText(int32_t cursor, const char* fileName, TVlxBatchMode mode, char quote, char separator,
@@ -193,7 +193,7 @@ int32_t ImportFromText(int32_t cursor, const char* fileName, TVlxBatchMode mode,
 
 int32_t ImportFromVlx(int32_t cursor, const char* fileName, const char* /*password*/, int16_t /*value*/,
                       TVlxBatchMode mode, const TColumnList& columns, const char* filter, uint8_t reserved,
-                      bool keepIds, const TVlxTransferProgress& progress, int32_t& errors)
+                      bool keepIds, const TVlxTransferProgress& progress, int32_t& errors, int32_t takenValues)
 {
     if (CheckCursorHandle(cursor) == kRemote)
         return TVlxRemoteSession::NotSupported();
@@ -202,7 +202,7 @@ int32_t ImportFromVlx(int32_t cursor, const char* fileName, const char* /*passwo
         return VlxEngResult::InvalidCursor;
     TExtVlxTable table(static_cast<int16_t>(local->GetSessionNo()));
     table.SetFileName(Text8(fileName));
-    return ImportFromTable(cursor, table, mode, columns, filter, reserved, keepIds, progress, errors);
+    return ImportFromTable(cursor, table, mode, columns, filter, reserved, keepIds, progress, errors, takenValues);
 }
 
 } // namespace VlxEng

@@ -82,6 +82,10 @@ void TVlxBatchMove::ImportFile()
     // The file's ids are kept where it gives them; column lines that leave
     // the record id out get new ids rather than none.
     const bool keepIds = !RecalcAutoInc && VlxBatchMove::FillsRecordId(cursor, columns);
+    // Without column lines the file's values go to the columns by
+    // position: values past the table's columns are refused, a file that
+    // declares more columns (dBase) before any row is applied.
+    const int32_t taken = mappings_.Count() == 0 ? static_cast<int32_t>(columns.size()) : 0;
     const char* file = FileName.c_str();
     const char* filter = Filter.c_str();
     ErrorCount = 0;
@@ -90,18 +94,15 @@ void TVlxBatchMove::ImportFile()
     switch (FileType) {
     case tffDBase:
         result = VlxEng::ImportFromDBase(cursor, file, Mode, CharSet, columns, filter, 0, keepIds,
-                                         kProgressBridge, ErrorCount);
+                                         kProgressBridge, ErrorCount, taken);
         break;
     case tffSDF:
-        // Without column lines the file's values go to the columns by
-        // position: a row with more than the table takes is refused.
         result = VlxEng::ImportFromText(cursor, file, Mode, Quote, Separator, ColumnNames, CharSet, columns,
-                                        filter, 0, keepIds, kProgressBridge, ErrorCount,
-                                        mappings_.Count() == 0 ? static_cast<int32_t>(columns.size()) : 0);
+                                        filter, 0, keepIds, kProgressBridge, ErrorCount, taken);
         break;
     default:
         result = VlxEng::ImportFromVlx(cursor, file, "", 0, Mode, columns, filter, 0, keepIds,
-                                       kProgressBridge, ErrorCount);
+                                       kProgressBridge, ErrorCount, taken);
         break;
     }
     if (result < 0)

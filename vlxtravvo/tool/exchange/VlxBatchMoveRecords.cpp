@@ -169,6 +169,15 @@ std::vector<int32_t> TVlxBatchMove::MapColumns(TDataSet& source, TDataSet& targe
         }
         return map;
     }
+    // By position, the source's fields past the target's would be left
+    // behind without a word.
+    if (source.FieldCount() > target.FieldCount()) {
+        std::string names;
+        for (int32_t i = target.FieldCount(); i < source.FieldCount(); ++i)
+            names += (names.empty() ? "" : ", ") + source.Fields().Fields(i)->FieldName();
+        DatabaseErrorFmt("The source has %d columns, more than the target's %d: %s; map them with -a",
+                         {source.FieldCount(), target.FieldCount(), names});
+    }
     for (int32_t i = 1; i <= target.FieldCount(); ++i) {
         const bool autoInc = target.Fields().Fields(i - 1)->DataType() == Db::ftAutoInc;
         map[static_cast<size_t>(i - 1)] = (source.FieldCount() < i || (autoInc && RecalcAutoInc)) ? 0 : i;

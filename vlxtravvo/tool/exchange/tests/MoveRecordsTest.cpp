@@ -37,7 +37,7 @@ std::unique_ptr<TMemoryDataSet> Target(std::vector<TMemoryDataSet::Column> colum
 TEST(MoveRecords, AppendsEveryRecordWithProgress)
 {
     auto source = People(250);
-    auto target = Target({{"Name", Db::ftString, 20}, {"Age", Db::ftInteger}});
+    auto target = Target({{"Name", Db::ftString, 20}, {"Age", Db::ftInteger}, {"City", Db::ftString, 20}});
     source->Open();
     source->SetFilterText("keep me");
     TTestBatchMove move;
@@ -67,7 +67,7 @@ TEST(MoveRecords, AppendsEveryRecordWithProgress)
 TEST(MoveRecords, StopEndsTheMoveAndTheOpeningAnswerIsIgnored)
 {
     auto source = People(10);
-    auto target = Target({{"Name", Db::ftString, 20}});
+    auto target = Target({{"Name", Db::ftString, 20}, {"Age", Db::ftInteger}, {"City", Db::ftString, 20}});
     source->Open();
     TTestBatchMove move;
     int calls = 0;
@@ -89,6 +89,22 @@ TEST(MoveRecords, MappingLinesByNameAndNumber)
     EXPECT_EQ(target->Stored(1, 0).AsString(), "C");
     EXPECT_EQ(target->Stored(1, 1).AsString(), "P2");
     EXPECT_EQ(target->Stored(1, 2).AsInteger(), 22);
+}
+
+// By position, source fields past the target's would be left behind: the
+// move is refused before any record, naming them.
+TEST(MoveRecords, ByPositionRefusesSourceFieldsPastTheTarget)
+{
+    auto source = People(2);
+    auto target = Target({{"Name", Db::ftString, 20}});
+    source->Open();
+    TTestBatchMove move;
+    EXPECT_EQ(MessageOf([&] { move.MoveRecords(*source, *target); }),
+              "The source has 3 columns, more than the target's 1: Age, City; map them with -a");
+    EXPECT_EQ(target->RowCount(), 0);
+    move.Mappings().SetCommaText("Name=City");
+    move.MoveRecords(*source, *target);
+    EXPECT_EQ(target->RowCount(), 2);
 }
 
 TEST(MoveRecords, ByPositionLeavesExtraTargetFieldsEmpty)

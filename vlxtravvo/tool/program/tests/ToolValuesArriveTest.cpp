@@ -241,6 +241,40 @@ TEST_F(ToolValuesArrive, RowsAndHeadersTheColumnsCannotTakeAreRefused)
               (std::vector<std::string> {"8|a|b", "9|c|d", "10|e|f"}));
 }
 
+// A dBase file or an engine table with more fields than the target, taken
+// by position, would leave the values of the fields past the target's
+// columns behind: refused before any record is written, naming the fields.
+// Column lines choose what goes in.
+TEST_F(ToolValuesArrive, SourcesWiderThanTheTargetAreRefused)
+{
+    MakeTable("wide.dat", {{"Id", dtInteger, 0}, {"N", dtString, 10}, {"S", dtString, 10}, {"X", dtString, 10}});
+    Write("wide.txt", "1;a;b;x1\r\n2;c;d;x2\r\n");
+    ASSERT_EQ(Run({"wide.txt", "wide.dat", "-fsdf", "-s;"}).exitCode, 0);
+    ASSERT_EQ(Run({"wide.dat", "wide.dbf", "-fdbase"}).exitCode, 0);
+    MakeTable("t.dat", {{"Id", dtInteger, 0}, {"N", dtString, 10}, {"S", dtString, 10}});
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"wide.dbf", "t.dat", "-fdbase"}, "the file has 4 fields, more than the table's 3 columns: X"},
+        {{"wide.dat", "t.dat"}, "The source has 4 columns, more than the target's 3: X; map them with -a"},
+        {{"wide.dat", "t.dat", "-fvlx", "-ma"}, "The source has 4 columns, more than the target's 3: X; map them "
+                                                 "with -a"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Run(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args[0] << "\n" << run.output;
+        EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+        EXPECT_TRUE(Rows("t.dat").empty()) << c.args[0];
+    }
+    const ProgramRun chosen = Run({"wide.dbf", "t.dat", "-fdbase", "-aId=$1,N=$2,S=$4"});
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.output;
+    EXPECT_EQ(Rows("t.dat"), (std::vector<std::string> {"1|a|x1", "2|c|x2"}));
+    const ProgramRun narrower = Run({"t.dat", "wide.dat", "-fvlx", "-ma"});
+    EXPECT_EQ(narrower.exitCode, 0) << narrower.output;
+}
+
 // An empty record id in the file would be stored as 0 for every such
 // record: the row is refused by its number and the field, the rows before
 // it stay.
