@@ -65,8 +65,7 @@ void HtmlReport::WriteHeader(wxString& html) const
                 "content=\"text/html;charset=utf-8\"></HEAD><BODY BGCOLOR=\"white\">");
     if (!m_options.tableForm)
         return;
-    html += wxS("<TABLE BGCOLOR=black CELLSPACING=0 cellpadding=0 BORDER=0 WIDTH=\"99%\"><tr><td>"
-                "<TABLE BGCOLOR=\"black\" CELLSPACING=\"1\" WIDTH=\"100%\" CELLPADDING=\"3\" BORDER=\"0\">");
+    html += kReportTableOpening;
     html += wxS("<TR BGCOLOR=\"#CCCCCC\">");
     for (const wxString& title : m_options.titles)
         html += wxS("<TD align=\"center\">") + title + wxS("</TD>");
@@ -76,7 +75,7 @@ void HtmlReport::WriteHeader(wxString& html) const
 void HtmlReport::WriteFooter(wxString& html) const
 {
     if (m_options.tableForm)
-        html += wxS("</TABLE></td></tr></table>");
+        html += kReportTableClosing;
     html += wxS("</BODY></HTML>");
 }
 

@@ -26,6 +26,14 @@ struct ReportOptions {
     wxArrayString titles;       // the checked report column titles, in list order
 };
 
+// The table form's table: an outer black table holding the table of rows,
+// whose black background shows through one pixel of cell spacing between the
+// cells as the table's rules.
+inline constexpr const char* kReportTableOpening
+    = "<TABLE BGCOLOR=black CELLSPACING=0 cellpadding=0 BORDER=0 WIDTH=\"99%\"><tr><td>"
+      "<TABLE BGCOLOR=\"black\" CELLSPACING=\"1\" WIDTH=\"100%\" CELLPADDING=\"3\" BORDER=\"0\">";
+inline constexpr const char* kReportTableClosing = "</TABLE></td></tr></table>";
+
 class HtmlReport {
 public:
     // The report appends the names of the photos it stores in the in-memory

@@ -1,5 +1,7 @@
 #include "ReportPrinting.h"
 
+#include "ReportRules.h"
+
 #include <wx/dcgraph.h>
 #include <wx/dcprint.h>
 
@@ -12,6 +14,15 @@ namespace {
 // resolution its pixel sizes refer to.
 constexpr int kPrintFontSize = 12;
 constexpr double kTypicalScreenDpi = 96.0;
+// The narrowest table rule on paper, in points.
+constexpr double kMinimumRulePoints = 0.5;
+
+// The title, once the rules' tag is known to the parsers the printout makes.
+const wxString& WithReportRules(const wxString& title)
+{
+    RegisterReportRules();
+    return title;
+}
 
 } // namespace
 
@@ -45,7 +56,7 @@ bool ReportPrinting::PreviewReport(const wxString& html)
     return DoPreview(MakePrintout(html), MakePrintout(html));
 }
 
-ReportPrintout::ReportPrintout(const wxString& title) : wxHtmlPrintout(title) {}
+ReportPrintout::ReportPrintout(const wxString& title) : wxHtmlPrintout(WithReportRules(title)) {}
 
 void ReportPrintout::SetReportMargins(const wxPageSetupDialogData& setup)
 {
@@ -123,6 +134,8 @@ void ReportPrintout::OnPreparePrinting()
             }
             SetPPIPrinter(int(std::floor(m_ppiX * m_scale)), int(std::floor(m_ppiY * m_scale)));
         }
+        // The page is laid out in the printer's pixels, whatever the scale.
+        SetHtmlText(RuleReportTable(m_html, int(std::ceil(m_ppiY * kMinimumRulePoints / 72.0))));
         wxHtmlPrintout::OnPreparePrinting();
     });
 }

@@ -7,6 +7,7 @@
 //   black);
 // - a report wider than the printable width is scaled down to it, on every
 //   paper, instead of being cut at the right edge;
+// - the table form's rules are drawn as lines (ReportRules.h);
 // - the print dialog offers all pages: before the pages are counted the
 //   printout asks for none in particular (wxHtmlPrintout asked for page 1
 //   to -1, which the GTK dialog takes as "Pages: 1").

@@ -6,6 +6,7 @@
 
 #include "PrintDialog.h"
 #include "ReportImages.h"
+#include "RuleScan.h"
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
@@ -30,6 +31,7 @@ public:
     using PrintDialog::m_imageFiles;
     using PrintDialog::m_printing;
     using PrintDialog::PrintDialog;
+    using PrintDialogGUI::m_groupRadioBox;
     using PrintDialogGUI::m_itemsRadio;
     using PrintDialogGUI::m_notesCheck;
     using PrintDialogGUI::m_propertyList;
@@ -214,3 +216,31 @@ TEST_F(GtkPrintTest, TheTableFitsTheWidthOfA4AndLetter)
                         "Tools", "Drill", "SN-1", "45", "12.50", serial.c_str()});
     }
 }
+
+TEST_F(GtkPrintTest, TheTablesRulesAreLinesThatAViewerShowsWhole)
+{
+    m_dialog->m_groupRadioBox->SetSelection(2); // no group rows across the columns
+    const wxString html = m_dialog->BuildHtml();
+    size_t rows = 0;
+    for (size_t at = html.find(wxS("<TR")); at != wxString::npos; at = html.find(wxS("<TR"), at + 1))
+        ++rows;
+    ASSERT_GE(rows, 2u);
+    const PdfText pdf = PrintToPdf(wxPAPER_A4);
+    ASSERT_EQ(pdf.pages, 1);
+    // As a viewer shows the page at about half its size on screen: the
+    // cell spacing is then half a pixel wide.
+    for (const int dpi : {50, 72}) {
+        SCOPED_TRACE(testing::Message() << dpi << " dpi");
+        int code = 0;
+        const std::string prefix = m_folder.File("page-" + std::to_string(dpi));
+        const std::string output = dbtesting::RunProgram(
+            {"pdftoppm", "-gray", "-r", std::to_string(dpi), "-singlefile", m_folder.File("report.pdf"), prefix},
+            &code);
+        ASSERT_EQ(code, 0) << output;
+        const TableRules rules = FindTableRules(ReadPgm(prefix + ".pgm"));
+        EXPECT_EQ(rules.horizontal.size(), rows + 1);
+        EXPECT_EQ(rules.vertical.size(), 6u); // the five checked properties
+        EXPECT_EQ(rules.broken, 0);
+    }
+}
+
