@@ -11,6 +11,8 @@
 #include "VlxDatabase.h"
 #include "VlxDatabaseList.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace TravvoMain {
@@ -33,6 +35,49 @@ void FreeUnusedImplicitDatabases()
     }
     for (TVlxDatabase* database : unused)
         delete database;
+}
+
+// Makes the table anew with the model's columns, indexes and level.
+void MakeLike(VlxDataSet::TVlxTable& table, VlxDataSet::TVlxTable& model)
+{
+    table.FieldDefsVlx().Assign(&model.FieldDefsVlx());
+    table.IndexDefs().Assign(&model.IndexDefs());
+    table.SetTableLevel(model.TableLevel());
+    table.CreateTable();
+}
+
+// The name of a table beside the target that no table has yet: the
+// target's name with "~copy" (and a number) before its extension.
+std::string SideTableName(VlxDataSet::TVlxTable& probe, const std::string& target)
+{
+    const size_t dot = target.rfind('.');
+    const std::string stem = target.substr(0, dot);
+    const std::string extension = target.substr(dot);
+    for (int32_t n = 0;; ++n) {
+        const std::string name = stem + "~copy" + (n == 0 ? std::string() : std::to_string(n)) + extension;
+        probe.SetTableName(name);
+        if (!probe.Exists())
+            return name;
+    }
+}
+
+// Whether two names lead to one file.
+bool SameFile(const std::string& one, const std::string& other)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(one, other, error);
+}
+
+// Deletes a table the run made; false when it stays.
+bool DeleteQuietly(VlxDataSet::TVlxTable& table)
+{
+    try {
+        table.Close();
+        table.DeleteTable();
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -106,27 +151,35 @@ bool TDataExchanger::Transfer(const TTransferRequest& request)
     // Another engine table finds or makes its database component by the
     // empty name: its name is taken as typed, from the working folder.
     std::unique_ptr<VlxDataSet::TVlxTable> other;
+    // A copy that makes its target anew (-mc) fills a new table: the
+    // target itself when there was none, else a table beside it that takes
+    // the target's place only once the copy is complete. A copy that fails
+    // leaves no new table, and an existing target as it was.
+    std::unique_ptr<VlxDataSet::TVlxTable> side;
+    VlxDataSet::TVlxTable* filled = nullptr;
     if (request.format == tffVlx) {
         other = std::make_unique<VlxDataSet::TVlxTable>(nullptr);
         other->SetTableName(request.otherTable);
         if (request.recreate) {
+            // The new table has the engine table's columns: what the filter
+            // or the column lines refuse is refused before any table is made.
+            move.CheckMove(*table_, *table_);
+            if (request.databaseFile.empty() && SameFile(request.engineTable, request.otherTable))
+                throw EDatabaseError(Format("%s cannot be made anew from itself.", {request.otherTable}));
             if (other->Exists()) {
-                // The table made anew has the engine table's columns: a
-                // move the filter or the column lines refuse leaves the
-                // user's table as it was.
-                move.CheckMove(*table_, *table_);
-                other->DeleteTable();
+                side = std::make_unique<VlxDataSet::TVlxTable>(nullptr);
+                SideTableName(*side, request.otherTable);
+                filled = side.get();
+            } else {
+                filled = other.get();
             }
-            other->FieldDefsVlx().Assign(&table_->FieldDefsVlx());
-            other->IndexDefs().Assign(&table_->IndexDefs());
-            other->SetTableLevel(table_->TableLevel());
-            other->CreateTable();
+            MakeLike(*filled, *table_);
         }
         // The source of a move must be open; for an import that is the
         // other table.
         if (!request.exportDirection)
             other->Open();
-        move.SetDataSet(other.get());
+        move.SetDataSet(filled != nullptr ? filled : other.get());
     } else {
         move.FileType = request.format;
         move.Separator = request.separator;
@@ -139,10 +192,27 @@ bool TDataExchanger::Transfer(const TTransferRequest& request)
         console_.WriteDot();
         stop = false;
     };
-    move.Execute();
+    try {
+        move.Execute();
+    } catch (Exception& error) {
+        if (filled != nullptr) {
+            move.SetDataSet(nullptr);
+            if (!DeleteQuietly(*filled))
+                error.SetMessage(error.Message()
+                                 + Format(" (%s holds the %d records copied before the failure)",
+                                          {filled->TableName(), move.MovedCount}));
+            else if (side)
+                error.SetMessage(error.Message() + Format(" (%s is as it was)", {request.otherTable}));
+            else
+                error.SetMessage(error.Message() + Format(" (%s is not made)", {request.otherTable}));
+        }
+        throw;
+    }
+    move.SetDataSet(nullptr);
+    if (side)
+        ReplaceWithCopy(*other, *side, move.MovedCount);
 
     table_->Close();
-    move.SetDataSet(nullptr);
     other.reset();
     console_.WriteLine();
     console_.WriteLine(Format("Batch move has moved %d records.", {move.MovedCount}));
@@ -153,6 +223,38 @@ bool TDataExchanger::Transfer(const TTransferRequest& request)
                                                            : "Values the table does not hold")
                        + " as they were given: " + move.Losses);
     return false;
+}
+
+void TDataExchanger::ReplaceWithCopy(VlxDataSet::TVlxTable& target, VlxDataSet::TVlxTable& copy, int32_t count)
+{
+    // The copy's records move over as they are: their values and ids were
+    // taken by a table of the same definitions already.
+    copy.Open();
+    TVlxBatchMove replace(nullptr);
+    replace.SetVlxDataSet(&copy);
+    replace.SetDataSet(&target);
+    replace.Direction = bmdExport;
+    replace.RecalcAutoInc = false;
+    bool deleted = false;
+    try {
+        target.Close();
+        target.DeleteTable();
+        deleted = true;
+        MakeLike(target, copy);
+        replace.Execute();
+    } catch (Exception& error) {
+        replace.SetDataSet(nullptr);
+        copy.Close();
+        const std::string left = deleted ? Format("%s holds %d of them", {target.TableName(), replace.MovedCount})
+                                         : Format("%s is as it was", {target.TableName()});
+        error.SetMessage(error.Message()
+                         + Format(" (the %d records copied are in %s; %s)", {count, copy.TableName(), left}));
+        throw;
+    }
+    replace.SetDataSet(nullptr);
+    target.Close();
+    copy.Close();
+    copy.DeleteTable();
 }
 
 std::unique_ptr<IDataExchanger> MakeDataExchanger(TTravvoConsole& console)

@@ -10,6 +10,7 @@
 
 #include "TravvoRun.h"
 
+#include <cstdint>
 #include <memory>
 
 class TVlxBatchMove;
@@ -31,6 +32,10 @@ public:
 private:
     // After a dBase export: the columns whose field names were made unique.
     void ReportFieldNames(const TTransferRequest& request);
+    // A copy made anew beside its target takes the target's place: the
+    // target is made again like the copy and gets its records, the copy
+    // goes. Raises what failed, saying where the records are.
+    void ReplaceWithCopy(VlxDataSet::TVlxTable& target, VlxDataSet::TVlxTable& copy, int32_t count);
 
     TTravvoConsole& console_;
     std::unique_ptr<TVlxDatabase> database_;

@@ -166,6 +166,60 @@ TEST_F(ToolLossAndRefusalTest, ARefusedCopyLeavesTheEngineTargetAsItWas)
     EXPECT_EQ(Rows("copy.dat").size(), 2u);
 }
 
+// A copy that makes its target anew and fails partway (the third record
+// holds a value the target's column refuses) leaves no new table, and an
+// existing target as it was; the copy that succeeds replaces the target and
+// leaves no other table behind. A table is not made anew from itself.
+TEST_F(ToolLossAndRefusalTest, AFailedCopyLeavesNoNewTableAndTheOldOneAsItWas)
+{
+    DataSetTable& source = Table("src.dat");
+    source.FieldDefsVlx().Add("Id", dtAutoInc);
+    source.FieldDefsVlx().Add("S", dtString, 10);
+    source.FieldDefsVlx().Add("K", dtInteger);
+    source.CreateTable();
+    source.Open();
+    for (const char* text : {"12", "13", "x"}) {
+        source.Append();
+        source.FieldByName("S")->SetAsString(text);
+        source.FieldByName("K")->SetAsInteger(1);
+        source.Post();
+    }
+    source.Close();
+    database->CloseUnusedTables();
+    MakePeople("copy.dat");
+    const std::vector<std::string> before = Rows("copy.dat");
+    auto filesOf = [&](const std::string& prefix) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder("db")))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    const ProgramRun made = Run({"src.dat", "new.dat", "-fvlx", "-mc", "-aK=S"});
+    EXPECT_EQ(made.exitCode, 1) << made.output;
+    EXPECT_TRUE(Contains(made.output, "(new.dat is not made)")) << made.output;
+    EXPECT_TRUE(filesOf("new").empty());
+
+    const ProgramRun replaced = Run({"src.dat", "copy.dat", "-fvlx", "-mc", "-aK=S"});
+    EXPECT_EQ(replaced.exitCode, 1) << replaced.output;
+    EXPECT_TRUE(Contains(replaced.output, "(copy.dat is as it was)")) << replaced.output;
+    EXPECT_EQ(Rows("copy.dat"), before);
+    EXPECT_TRUE(filesOf("copy~").empty());
+
+    const ProgramRun copied = Run({"src.dat", "copy.dat", "-fvlx", "-mc"});
+    EXPECT_EQ(copied.exitCode, 0) << copied.output;
+    EXPECT_TRUE(Contains(copied.output, "Batch move has moved 3 records.")) << copied.output;
+    EXPECT_EQ(Rows("copy.dat"), Rows("src.dat"));
+    EXPECT_TRUE(filesOf("copy~").empty());
+
+    const ProgramRun itself = Run({"copy.dat", "./copy.dat", "-fvlx", "-mc"});
+    EXPECT_EQ(itself.exitCode, 1) << itself.output;
+    EXPECT_TRUE(Contains(itself.output, "./copy.dat cannot be made anew from itself.")) << itself.output;
+    EXPECT_EQ(Rows("copy.dat"), Rows("src.dat"));
+    EXPECT_TRUE(filesOf("copy~").empty());
+}
+
 // dBase: a number too long for its field is written as "*", a text cut to
 // its field; the run says so by field and count and exits 1. The file is
 // complete and dbfread reads it.
