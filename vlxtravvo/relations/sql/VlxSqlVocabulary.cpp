@@ -1,5 +1,7 @@
 #include "VlxSqlVocabulary.h"
 
+#include "VlxColumnTypeNames.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -201,13 +203,6 @@ const TSqlStdFunctionEntry kStdFunctions[kSqlStdFunctionCount] = {
     {"UPPER", 12, 1},
 };
 
-// Type names of codes -1 (the NULL literal) to 21.
-const char* const kColumnTypeNames[23] = {
-    "NULL",    "Char",    "string",    "SmallInt",   "Float",    "Byte",     "Boolean", "Date",
-    "Memo",    "Enum",    "RecordId",  "Link",       "Blob",     "Relation", "Time",    "<Direct>",
-    "<HLine>", "LongInt", "TimeStamp", "WideString", "WideMemo", "HugeInt",  "Guid",
-};
-
 // The entries of a table by their words (ASCII upper case), found in
 // constant time: every identifier of a condition is looked up in several
 // tables.  Where a word is in the table twice, the first entry counts, as a
@@ -349,10 +344,8 @@ uint8_t StdFunctionArgCount(uint8_t kind)
 std::string ColumnTypeName(int32_t columnType)
 {
     if (columnType == ctNullLiteral)
-        return kColumnTypeNames[0];
-    if (columnType >= 0 && columnType <= 21)
-        return kColumnTypeNames[columnType + 1];
-    return std::string();
+        return Vlx02::ColumnTypeName(-1);
+    return columnType >= 0 ? Vlx02::ColumnTypeName(columnType) : std::string();
 }
 
 } // namespace VlxSqlVocabulary

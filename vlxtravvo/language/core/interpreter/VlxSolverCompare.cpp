@@ -7,6 +7,7 @@
 
 #include "SysUnicode.h"
 #include "VlxDate.h"
+#include "VlxColumnTypeNames.h"
 #include "VlxLanguageTypes.h"
 #include "VlxServices.h"
 
@@ -94,8 +95,13 @@ int16_t TVlxCoreSolver::CompareVariants(const TVlxVariant& a, const TVlxVariant&
     const bool bNumber = tb == vtInteger || tb == vtFloat;
     const bool aDate = ta == vtDate || ta == vtTimeStamp;
     const bool bDate = tb == vtDate || tb == vtTimeStamp;
-    if (DatesApartFromNumbers != 0 && ((aDate && bNumber) || (aNumber && bDate)))
-        return mismatch();
+    if (DatesApartFromNumbers != 0 && ((aDate && bNumber) || (aNumber && bDate))) {
+        // Refused as the SQL side refuses the comparison: the second
+        // operand's type, "->", the first's, by their column types' names.
+        ErrorText = AnsiToWide(Vlx02::ColumnTypeName(Vlx02::EasyTypeToColumnType(tb)) + "->"
+                               + Vlx02::ColumnTypeName(Vlx02::EasyTypeToColumnType(ta)));
+        return static_cast<int16_t>(-44);
+    }
     if ((ta == vtInteger || ta == vtDate) && (tb == vtInteger || tb == vtDate))
         return Order(a.Int, b.Int);
     if ((aNumber || ta == vtDate) && (bNumber || tb == vtDate))

@@ -320,10 +320,23 @@ TEST_F(ToolLossAndRefusalTest, DatesInFiltersAreDatesOrRefused)
     const ProgramRun example = Run({"people.dat", "all.txt", "-fsdf", "-s;", "-qd", "-cBorn > 1.1.1900"});
     EXPECT_TRUE(Contains(example.output, "Batch move has moved 5 records.")) << example.output;
 
-    const ProgramRun quotient = Run({"people.dat", "wrong.txt", "-fsdf", "-s;", "-qd", "-cBorn < 10/2/1993"});
-    EXPECT_EQ(quotient.exitCode, 1) << quotient.output;
-    EXPECT_TRUE(Contains(quotient.output, "Type mismatch")) << quotient.output;
-    EXPECT_FALSE(Contains(quotient.output, "Batch move has moved")) << quotient.output;
+    // A quotient or a sum is a number, refused in the same words whether the
+    // filter goes to a file export or to another engine table.
+    struct Case {
+        const char* filter;
+        const char* mismatch;
+    };
+    for (const Case& c : {Case {"-cBorn < 10/2/1993", "Type mismatch: Float->Date"},
+                          Case {"-cBorn < 10-5", "Type mismatch: HugeInt->Date"},
+                          Case {"-c10-5 > Born", "Type mismatch: Date->HugeInt"}}) {
+        const ProgramRun quotient = Run({"people.dat", "wrong.txt", "-fsdf", "-s;", "-qd", c.filter});
+        EXPECT_EQ(quotient.exitCode, 1) << quotient.output;
+        EXPECT_TRUE(Contains(quotient.output, c.mismatch)) << quotient.output;
+        EXPECT_FALSE(Contains(quotient.output, "Batch move has moved")) << quotient.output;
+        const ProgramRun copy = Run({"people.dat", "wrong.dat", "-fvlx", "-mc", c.filter});
+        EXPECT_EQ(copy.exitCode, 1) << copy.output;
+        EXPECT_TRUE(Contains(copy.output, c.mismatch)) << copy.output;
+    }
 }
 
 // Imports keep record ids; an id the target holds already stops the run

@@ -114,6 +114,15 @@ TEST_F(Compare, ThePairOfTypesDecidesTheCommonForm)
             << Vlx02::EasyTypeToName(c.A.Tag) << " " << Vlx02::EasyTypeToName(c.B.Tag) << " " << &c - cases;
     Solver().CompareVariants(Text(u"1"), Integer(1), 0);
     EXPECT_EQ(WideToAnsi(Solver().ErrorText), "String<->Integer");
+    // Dates kept apart from numbers (a transfer's filter): refused with the
+    // SQL side's text, the second operand's column type first.
+    Solver().DatesApartFromNumbers = 1;
+    EXPECT_EQ(Solver().CompareVariants(day, Real(2.5), 0), -44);
+    EXPECT_EQ(WideToAnsi(Solver().ErrorText), "Float->Date");
+    EXPECT_EQ(Solver().CompareVariants(Integer(5), Stamp(2009, 1, 1, 0), 0), -44);
+    EXPECT_EQ(WideToAnsi(Solver().ErrorText), "TimeStamp->HugeInt");
+    EXPECT_EQ(Solver().CompareVariants(day, day, 0), 2);
+    Solver().DatesApartFromNumbers = 0;
     // A time stamp from a damaged file compares with nothing.
     TVlxVariant damaged = Stamp(2009, 1, 1, 0);
     damaged.Int = VlxDate::MSecsPerDay + 5;
