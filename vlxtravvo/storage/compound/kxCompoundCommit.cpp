@@ -133,17 +133,19 @@ void TkxCompoundFileImpl::ReplayJournal(bool began)
     diskSize_ = GetFileSize64(handle_);
 }
 
-void TkxCompoundFileImpl::RecoverInterruptedCommit()
+bool TkxCompoundFileImpl::RecoverInterruptedCommit(bool mayWait)
 {
     // A journal can only be a stopped process's: a living writer holds the
     // exclusive lock until its commit is through, and we hold a lock.
     const bool began = CommitBegan();
     if (!began && !TkxWriteJournal::HasContent(JournalPath()))
-        return;
+        return true;
     if (lockState_ == 2) {
         ReplayJournal(began);
-        return;
+        return true;
     }
+    if (!mayWait)
+        return false;
     // Readers must not see the container half written: the exclusive lock,
     // for as long as the replay takes.
     ReleaseSharedLock();
@@ -167,7 +169,7 @@ void TkxCompoundFileImpl::RecoverInterruptedCommit()
     // that nobody could remove yet never counted. Else it is still there
     // and nothing can be read.
     if (exclusive)
-        return;
+        return true;
     const bool stillBegan = CommitBegan();
     bool needed = false;
     try {
@@ -176,7 +178,7 @@ void TkxCompoundFileImpl::RecoverInterruptedCommit()
         needed = true;
     }
     if (!needed)
-        return;
+        return true;
     if (stillBegan) {
         // A damaged journal is told as such, whoever meets it.
         TkxWriteJournal journal(JournalPath());

@@ -260,6 +260,19 @@ bool TkxCompoundFileImpl::BeginRead(int32_t client)
     }
 }
 
+void TkxCompoundFileImpl::EnterLock()
+{
+    TkxWaitOutside* outside = lock_.OwnedByCurrentThread() ? nullptr : TkxWaitOutside::Current();
+    if (!outside) {
+        lock_.Enter();
+        return;
+    }
+    while (!lock_.TryEnter()) {
+        TkxLockSetAside away(*outside);
+        TCriticalSectionGuard wait(lock_);
+    }
+}
+
 bool TkxCompoundFileImpl::WaitOutside(TkxWaitOutside& outside, int32_t client)
 {
     TkxLockSetAside away(outside);
@@ -292,12 +305,24 @@ TkxCompoundFileImpl::ReadStart TkxCompoundFileImpl::StartRead(int32_t client, bo
             }
             lockState_ = 1;
             ++c.Readers;
+            bool recovered = false;
             try {
-                RecoverInterruptedCommit();
-                CheckChangeCounter();
+                recovered = RecoverInterruptedCommit(mayWait);
+                if (recovered)
+                    CheckChangeCounter();
             } catch (...) {
                 --c.Readers;
                 throw;
+            }
+            if (!recovered) {
+                // A stopped process's commit to finish, and the wait for the
+                // exclusive lock that needs is not to be made here: the
+                // caller waits outside its lock and tries again.
+                --c.Readers;
+                ReleaseSharedLock();
+                lockState_ = 0;
+                lock_.Leave();
+                return ReadStart::Busy;
             }
             return ReadStart::Begun;
         }
@@ -323,7 +348,42 @@ void TkxCompoundFileImpl::EndRead(int32_t client)
 
 bool TkxCompoundFileImpl::BeginWrite(int32_t client)
 {
-    lock_.Enter();
+    // A caller that named its lock to be set aside for writing waits for
+    // another thread's hold of the container, and for the exclusive file
+    // lock, without it; it never holds the container while it takes that
+    // lock back.
+    TkxWaitOutside* outside = lock_.OwnedByCurrentThread() ? nullptr : TkxWaitOutside::Current();
+    if (!outside || !outside->Writing() || ReadOnly) {
+        lock_.Enter();
+        return StartWrite(client);
+    }
+    for (;;) {
+        if (lock_.TryEnter()) {
+            bool ready = false;
+            try {
+                ready = !IsOpen() || lockState_ == 2 || OtherClientActive(client) || TakeWriteLock(false);
+            } catch (...) {
+                lock_.Leave();
+                throw;
+            }
+            if (ready)
+                return StartWrite(client);
+            lock_.Leave();
+        }
+        bool ranOut = false;
+        {
+            TkxLockSetAside away(*outside);
+            TCriticalSectionGuard wait(lock_);
+            // Held, once taken, until the container goes idle.
+            ranOut = IsOpen() && lockState_ != 2 && !OtherClientActive(client) && !TakeWriteLock(true);
+        }
+        if (ranOut)
+            return false;
+    }
+}
+
+bool TkxCompoundFileImpl::StartWrite(int32_t client)
+{
     try {
         CheckOpen();
         Client& c = ClientAt(client);

@@ -244,6 +244,8 @@ public:
     // by a TkxWaitOutside (kxWaitOutside.h): then the wait goes on without it.
     bool BeginRead(int32_t client);
     void EndRead(int32_t client);
+    // A thread that holds a lock named by a TkxWaitOutside for writing
+    // waits for the container and its exclusive lock without it.
     bool BeginWrite(int32_t client);
     void EndWrite(int32_t client);
 
@@ -266,6 +268,9 @@ public:
 
     // The container's lock; held from a Begin to its End.
     TCriticalSection& Lock() { return lock_; }
+    // Enters the container's lock. A thread that holds a lock named by a
+    // TkxWaitOutside waits for another thread's hold without it.
+    void EnterLock();
     // Background thread and close: commits and gives the file lock up when
     // no client is writing (or reading).
     void FlushIfIdle();
@@ -308,6 +313,9 @@ private:
     // BeginRead once the container's lock is entered; Busy when the file
     // lock would have to be waited for and `mayWait` is off.
     ReadStart StartRead(int32_t client, bool mayWait);
+    // BeginWrite once the container's lock is entered (left on every answer
+    // but true).
+    bool StartWrite(int32_t client);
     // Waits for a read section with the named lock set aside: false when
     // even that was refused.
     bool WaitOutside(TkxWaitOutside& outside, int32_t client);
@@ -343,8 +351,10 @@ private:
     void DropUncommitted();
     // With a file lock taken: finishes a commit that a stopped process left
     // half written (it needs the exclusive lock for that, and gives it back
-    // for the lock held before).
-    void RecoverInterruptedCommit();
+    // for the lock held before). Without `mayWait`, under the shared lock,
+    // it answers false instead when there is something to finish: the
+    // caller is to wait for the exclusive lock elsewhere.
+    bool RecoverInterruptedCommit(bool mayWait = true);
     // Whether the container carries the mark of a commit that began.
     bool CommitBegan() const;
     // Whether the journal beside the container asks for a recovery: a

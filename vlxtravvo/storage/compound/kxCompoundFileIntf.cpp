@@ -191,14 +191,16 @@ int32_t TkxCompoundFileIntf::OpenFile(const std::string& name, int32_t mode)
 int32_t TkxCompoundFileIntf::ReadAt(int32_t handle, void* buffer, int64_t position, int32_t count)
 {
     Check(false);
-    OpenHandle* h = HandleAt(handle);
-    if (!h)
-        return -1;
     TkxCompoundSection section(*container_, client_, false);
     if (!section.Begun()) {
         lastError_ = ERROR_SHARING_VIOLATION;
         return -1;
     }
+    // Looked up inside the section: a section begun may have waited with
+    // the caller's lock set aside, while another thread added handles.
+    OpenHandle* h = HandleAt(handle);
+    if (!h)
+        return -1;
     const int32_t done = h->File->ReadAt(buffer, count, position);
     lastError_ = 0;
     return done;
@@ -223,14 +225,16 @@ int32_t TkxCompoundFileIntf::WriteAt(int32_t handle, const void* buffer, int64_t
 int64_t TkxCompoundFileIntf::GetFileSize(int32_t handle)
 {
     Check(false);
-    OpenHandle* h = HandleAt(handle);
-    if (!h)
-        return -1;
     TkxCompoundSection section(*container_, client_, false);
     if (!section.Begun()) {
         lastError_ = ERROR_SHARING_VIOLATION;
         return -1;
     }
+    // Looked up inside the section: a section begun may have waited with
+    // the caller's lock set aside, while another thread added handles.
+    OpenHandle* h = HandleAt(handle);
+    if (!h)
+        return -1;
     return h->File->GetSize();
 }
 
@@ -254,24 +258,31 @@ void TkxCompoundFileIntf::Truncate(int32_t handle, int64_t size)
 bool TkxCompoundFileIntf::IsEndOfFile(int32_t handle, int64_t position)
 {
     Check(false);
-    OpenHandle* h = HandleAt(handle);
-    if (!h)
-        return true;
     TkxCompoundSection section(*container_, client_, false);
     if (!section.Begun()) {
         lastError_ = ERROR_SHARING_VIOLATION;
         return true;
     }
+    // Looked up inside the section: a section begun may have waited with
+    // the caller's lock set aside, while another thread added handles.
+    OpenHandle* h = HandleAt(handle);
+    if (!h)
+        return true;
     return h->File->IsEndOfFile(position);
 }
 
 void TkxCompoundFileIntf::CloseFile(int32_t handle)
 {
     Check(false);
-    if (!HandleAt(handle))
-        return;
-    TCriticalSectionGuard guard(container_->Lock());
-    ForgetHandle(handle);
+    container_->EnterLock();
+    try {
+        if (HandleAt(handle))
+            ForgetHandle(handle);
+    } catch (...) {
+        container_->Lock().Leave();
+        throw;
+    }
+    container_->Lock().Leave();
 }
 
 int32_t TkxCompoundFileIntf::LockRegion(int32_t handle, bool exclusive, int64_t, int64_t)
@@ -374,6 +385,18 @@ std::string TkxCompoundFileIntf::ExpandFileName(const std::string& name)
 std::string TkxCompoundFileIntf::FileKey(const std::string& name) const
 {
     return UpperCase(kxCompound::RootedName(name));
+}
+
+bool TkxCompoundFileIntf::BeginWrites()
+{
+    Check(true);
+    return container_->BeginWrite(client_);
+}
+
+void TkxCompoundFileIntf::EndWrites()
+{
+    Check(true);
+    container_->EndWrite(client_);
 }
 
 void TkxCompoundFileIntf::BeginWriteGroup(const std::string&)

@@ -66,6 +66,8 @@ public:
     std::string ExpandFileName(const std::string& name) override;
     // The container's write group (the journal name is not used: the
     // container keeps one journal of its own).
+    bool BeginWrites() override;
+    void EndWrites() override;
     void BeginWriteGroup(const std::string& journal) override;
     bool EndWriteGroup(bool keep) override;
     void BeginEpoch(const std::string& journal) override;

@@ -110,6 +110,14 @@ public:
     // (kxUndoJournal.h); a single-file database commits its container
     // through a journal of its own (kxCompoundFile.h). Here: writes go to
     // the files as they come.
+    // Holds the file system for the calling thread's writes from
+    // BeginWrites until EndWrites (false: it could not be had, and the
+    // writes will fail as well), so that no write in between waits for it:
+    // a single-file database's container. A thread that named its lock to
+    // be set aside for writing (kxWaitOutside.h) waits for it without that
+    // lock. Here: nothing to hold.
+    virtual bool BeginWrites() { return true; }
+    virtual void EndWrites() {}
     virtual void BeginWriteGroup(const std::string& journal);
     virtual bool EndWriteGroup(bool keep);
     virtual void BeginEpoch(const std::string& journal);

@@ -6,6 +6,8 @@ thread_local TkxWaitOutside* innermost = nullptr;
 
 } // namespace
 
+std::atomic<void (*)()> TkxLockSetAside::OnSetAside {nullptr};
+
 TkxWaitOutside::TkxWaitOutside(TCriticalSection& lock, bool writing)
     : lock_(lock), outer_(innermost), writing_(writing)
 {
@@ -30,6 +32,8 @@ TkxLockSetAside::TkxLockSetAside(TkxWaitOutside& scope) : lock_(scope.lock_), de
             s->setAside_ = true;
     for (int i = 0; i < depth_; ++i)
         lock_.Leave();
+    if (void (*hook)() = OnSetAside.load())
+        hook();
 }
 
 TkxLockSetAside::~TkxLockSetAside()

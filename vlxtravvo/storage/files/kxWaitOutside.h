@@ -13,6 +13,8 @@
 
 #include "SyncObjs.h"
 
+#include <atomic>
+
 // Names the lock for the calling thread while it lives; scopes nest. With
 // `writing`, a write group begun inside the scope is going to write: it
 // waits for the file system's write lock outside the lock as well.
@@ -45,6 +47,10 @@ private:
 // them all again when it goes.
 class TkxLockSetAside {
 public:
+    // For tests: called by a thread that has just set its lock aside,
+    // before it waits (nullptr: nothing is called).
+    static std::atomic<void (*)()> OnSetAside;
+
     explicit TkxLockSetAside(TkxWaitOutside& scope);
     ~TkxLockSetAside();
     TkxLockSetAside(const TkxLockSetAside&) = delete;

@@ -3,20 +3,37 @@
 
 #include "SysFormat.h"
 #include "WinError.h"
+#include "kxWaitOutside.h"
 
 #include <algorithm>
 
 namespace {
 
-int32_t PageCountOf(TVlxPageManager& manager, TVlxStorage& storage)
+// The file's size as its file system has it now (-1 when it failed), read
+// with the manager's lock held. A file system that must wait for its
+// container first waits with the lock set aside (kxWaitOutside.h); the size
+// itself is read once the lock is held again.
+int64_t ReadSize(TVlxPageManager& manager, TVlxStorage& storage)
 {
-    const int64_t size = storage.FileSystem->GetFileSize(storage.Handle);
+    TkxWaitOutside outside(manager.Lock());
+    return storage.FileSystem->GetFileSize(storage.Handle);
+}
+
+int64_t SizeOf(TVlxPageManager& manager, TVlxStorage& storage)
+{
+    const int64_t size = ReadSize(manager, storage);
     if (size < 0)
         manager.RaiseError("Reading storage size " + storage.Name,
                            SysErrorMessage(uint32_t(storage.FileSystem->GetLastError())));
+    return size;
+}
+
+// The storage's length set from the file's size.
+void SetLength(TVlxStorage& storage, int64_t size)
+{
     storage.DataLength = size;
     const int32_t blockSize = storage.FileSystem->GetBlockSize();
-    return int32_t((size + blockSize - 1) / blockSize);
+    storage.PageCount = int32_t((size + blockSize - 1) / blockSize);
 }
 
 } // namespace
@@ -148,23 +165,34 @@ int64_t TVlxClientStorage::UnwrittenBytes()
     return int64_t(storage.DirtyList.size()) * storage.TileSize(fileSystem_->GetBlockSize());
 }
 
+// The size is read before the sweep: a wait for it may let other sessions
+// change the cache, but never the file, and the sweep and the new length
+// follow without a wait in between.
 void TVlxClientStorage::Refresh()
 {
     TCriticalSectionGuard guard(manager_->Lock());
     TVlxStorage& storage = OpenStorageRef();
+    const int64_t size = SizeOf(*manager_, storage);
     manager_->RefreshSweep(storage);
-    storage.PageCount = PageCountOf(*manager_, storage);
+    SetLength(storage, size);
 }
 
 void TVlxClientStorage::DiscardChanges()
 {
     TCriticalSectionGuard guard(manager_->Lock());
     TVlxStorage& storage = OpenStorageRef();
+    const int64_t size = SizeOf(*manager_, storage);
     manager_->DiscardSweep(storage);
     for (TVlxStoragePage* page : storage.DirtyList)
         page->InDirtyList = false;
     storage.DirtyList.clear();
-    storage.PageCount = PageCountOf(*manager_, storage);
+    SetLength(storage, size);
+}
+
+int64_t TVlxClientStorage::FileSize()
+{
+    TCriticalSectionGuard guard(manager_->Lock());
+    return ReadSize(*manager_, OpenStorageRef());
 }
 
 void TVlxClientStorage::SetPageCount(int32_t clientPages)

@@ -1,8 +1,8 @@
 // The page cache: page buffers, the free pool by buffer size, each
 // storage's page table and dirty list, the sweeps, flushing and trimming.
 // Everything here runs under the manager's lock, but for the waits of a
-// page's read (kxWaitOutside.h): what was found before is checked again
-// after them.
+// page's read and of a flush's hold of its file system (kxWaitOutside.h):
+// what was found before is checked again after them.
 #include "VlxPageMan.h"
 
 #include "kxMemory.h"
@@ -279,13 +279,35 @@ void TVlxPageManager::TruncateSweep(TVlxStorage& storage, int32_t blockCount)
 void TVlxPageManager::FlushStorage(TVlxStorage& storage)
 {
     reclaimFloor_ = 0; // the pages written become clean
-    const int32_t blockSize = BlockSize(storage);
     // A storage opened for reading is never written, whatever its file
     // system would allow; its changes stay in the cache.
-    if (storage.ReadOnly
-        && std::any_of(storage.DirtyList.begin(), storage.DirtyList.end(),
-                       [](const TVlxStoragePage* page) { return page->IsDirty(); }))
+    const bool dirty = std::any_of(storage.DirtyList.begin(), storage.DirtyList.end(),
+                                   [](const TVlxStoragePage* page) { return page->IsDirty(); });
+    if (storage.ReadOnly && dirty)
         RaiseError("Saving tile", "Cannot write tile to storage");
+    // The file system is held for the writes before any page is looked at:
+    // a wait for it (a single-file database's container that another thread
+    // or process holds) is made with the lock set aside, and the pages are
+    // taken as they are once it is held again.
+    bool held = false;
+    if (!storage.ReadOnly && dirty) {
+        TkxWaitOutside outside(lock_, true);
+        held = storage.FileSystem->BeginWrites();
+    }
+    try {
+        WriteDirtyPages(storage);
+    } catch (...) {
+        if (held)
+            storage.FileSystem->EndWrites();
+        throw;
+    }
+    if (held)
+        storage.FileSystem->EndWrites();
+}
+
+void TVlxPageManager::WriteDirtyPages(TVlxStorage& storage)
+{
+    const int32_t blockSize = BlockSize(storage);
     const int64_t length = storage.Length(blockSize);
     if (!storage.ReadOnly)
         storage.FileSystem->Truncate(storage.Handle, length);
@@ -324,7 +346,7 @@ void TVlxPageManager::ForgetFile(TkxFileSystem* fileSystem, const std::string& n
     TCriticalSectionGuard guard(lock_);
     const std::string key = fileSystem->FileKey(name);
     for (auto& storage : storages_) {
-        if (!storage || storage->FileSystem != fileSystem || storage->Key != key)
+        if (!storage || storage->Closing || storage->FileSystem != fileSystem || storage->Key != key)
             continue;
         storage->NoteChange();
         Sweep(*storage, [](TVlxStoragePage& page) {

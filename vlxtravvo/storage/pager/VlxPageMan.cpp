@@ -9,6 +9,7 @@
 #include "WinError.h"
 #include "kxLog.h"
 #include "kxMemory.h"
+#include "kxWaitOutside.h"
 
 #include <algorithm>
 
@@ -183,45 +184,118 @@ int32_t TVlxPageManager::CreateStorage(TkxFileSystem* fileSystem, const std::str
     return int32_t(storages_.size());
 }
 
+int32_t TVlxPageManager::FindStorage(TkxFileSystem* fileSystem, const std::string& key, int32_t* closing)
+{
+    for (size_t i = 0; i < storages_.size(); ++i) {
+        const TVlxStorage* storage = storages_[i].get();
+        if (!storage || storage->FileSystem != fileSystem || storage->Key != key)
+            continue;
+        if (!storage->Closing)
+            return int32_t(i) + 1;
+        if (closing)
+            *closing = int32_t(i) + 1;
+    }
+    return 0;
+}
+
+void TVlxPageManager::WaitForClose()
+{
+    uint64_t seen = 0;
+    {
+        std::lock_guard<std::mutex> guard(closeMutex_);
+        seen = closes_;
+    }
+    // The close ends under the lock: no count is missed in between.
+    TkxWaitOutside scope(lock_);
+    TkxLockSetAside away(scope);
+    std::unique_lock<std::mutex> wait(closeMutex_);
+    closed_.wait(wait, [&] { return closes_ != seen; });
+}
+
+void TVlxPageManager::EndClose(int32_t storageNo)
+{
+    storages_[size_t(storageNo) - 1].reset();
+    std::lock_guard<std::mutex> guard(closeMutex_);
+    ++closes_;
+    closed_.notify_all();
+}
+
 int32_t TVlxPageManager::OpenStorage(TkxFileSystem* fileSystem, const std::string& name, bool readOnly,
                                      bool exclusive)
 {
     TCriticalSectionGuard guard(lock_);
     const std::string key = fileSystem->FileKey(name);
-    for (size_t i = 0; i < storages_.size(); ++i) {
-        TVlxStorage* storage = storages_[i].get();
-        if (storage && storage->FileSystem == fileSystem && storage->Key == key) {
-            ++storage->UseCount;
-            return int32_t(i) + 1;
+    // A storage of the file that is being closed is waited for: its handle
+    // still refuses what it refuses to others.
+    auto waitForClose = [&] {
+        int32_t closing = 0;
+        FindStorage(fileSystem, key, &closing);
+        if (closing)
+            WaitForClose();
+        return closing != 0;
+    };
+    for (;;) {
+        if (const int32_t open = FindStorage(fileSystem, key)) {
+            ++Storage(open).UseCount;
+            return open;
         }
+        if (waitForClose())
+            continue;
+        // The file system's calls may wait for its container with the lock
+        // set aside. Whatever they found, a storage of the file that another
+        // session opened meanwhile is the one to share: the handle opened
+        // here goes.
+        TkxWaitOutside outside(lock_);
+        int32_t handle = 0;
+        auto openedMeanwhile = [&] {
+            const int32_t open = outside.SetAside() ? FindStorage(fileSystem, key) : 0;
+            if (open) {
+                if (handle > 0)
+                    fileSystem->CloseFile(handle);
+                ++Storage(open).UseCount;
+            }
+            return open;
+        };
+        if (!fileSystem->FileExists(name)) {
+            if (const int32_t open = openedMeanwhile())
+                return open;
+            throw EVlxPMStorageNotFound(Format("Storage \"%s\" not found", {name}));
+        }
+        handle = fileSystem->OpenFile(name, VlxPageMan::OpenMode(readOnly, exclusive));
+        if (handle < 1) {
+            const int32_t error = fileSystem->GetLastError();
+            if (const int32_t open = openedMeanwhile())
+                return open;
+            if (outside.SetAside() && waitForClose())
+                continue;
+            throw EVlxPMStorageAccessDenied(
+                Format("Cannot open storage \"%s\": %s", {name, SysErrorMessage(uint32_t(error))}));
+        }
+        const int32_t blockSize = fileSystem->GetBlockSize();
+        int64_t size = 0;
+        try {
+            size = fileSystem->GetFileSize(handle);
+        } catch (...) {
+            fileSystem->CloseFile(handle);
+            throw;
+        }
+        if (size < 0) {
+            const int32_t error = fileSystem->GetLastError();
+            fileSystem->CloseFile(handle);
+            throw EVlxPMStorageAccessDenied(
+                Format("Cannot open storage \"%s\": %s", {name, SysErrorMessage(uint32_t(error))}));
+        }
+        if (const int32_t open = openedMeanwhile())
+            return open;
+        auto storage = std::make_unique<TVlxStorage>(fileSystem, name, handle,
+                                                     int32_t((size + blockSize - 1) / blockSize));
+        storage->DataLength = size;
+        storage->ReadOnly = readOnly;
+        storage->Exclusive = exclusive;
+        storages_.push_back(std::move(storage));
+        Log(1, "Storage \"%s\" opened.", {name});
+        return int32_t(storages_.size());
     }
-    if (!fileSystem->FileExists(name))
-        throw EVlxPMStorageNotFound(Format("Storage \"%s\" not found", {name}));
-    const int32_t handle = fileSystem->OpenFile(name, VlxPageMan::OpenMode(readOnly, exclusive));
-    if (handle < 1)
-        throw EVlxPMStorageAccessDenied(Format(
-            "Cannot open storage \"%s\": %s", {name, SysErrorMessage(uint32_t(fileSystem->GetLastError()))}));
-    const int32_t blockSize = fileSystem->GetBlockSize();
-    int64_t size = 0;
-    try {
-        size = fileSystem->GetFileSize(handle);
-    } catch (...) {
-        fileSystem->CloseFile(handle);
-        throw;
-    }
-    if (size < 0) {
-        fileSystem->CloseFile(handle);
-        throw EVlxPMStorageAccessDenied(Format(
-            "Cannot open storage \"%s\": %s", {name, SysErrorMessage(uint32_t(fileSystem->GetLastError()))}));
-    }
-    auto storage = std::make_unique<TVlxStorage>(fileSystem, name, handle,
-                                                 int32_t((size + blockSize - 1) / blockSize));
-    storage->DataLength = size;
-    storage->ReadOnly = readOnly;
-    storage->Exclusive = exclusive;
-    storages_.push_back(std::move(storage));
-    Log(1, "Storage \"%s\" opened.", {name});
-    return int32_t(storages_.size());
 }
 
 TVlxStorage& TVlxPageManager::Storage(int32_t storageNo)
@@ -245,9 +319,17 @@ void TVlxPageManager::ReleaseStorage(int32_t storageNo)
         return;
     // Unwritten changes are dropped: clients flush before they close.
     ReleaseAllSweep(storage);
-    std::unique_ptr<TVlxStorage> gone = std::move(storages_[size_t(storageNo) - 1]);
-    if (gone->Handle > 0)
-        gone->FileSystem->CloseFile(gone->Handle);
+    if (storage.Handle > 0) {
+        storage.Closing = true;
+        try {
+            TkxWaitOutside outside(lock_);
+            storage.FileSystem->CloseFile(storage.Handle);
+        } catch (...) {
+            EndClose(storageNo);
+            throw;
+        }
+    }
+    EndClose(storageNo);
 }
 
 namespace VlxPageMan {

@@ -26,9 +26,11 @@
 #include "kxFileSystem.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +85,9 @@ public:
     int64_t DataLength = 0;
     int32_t StoragePageSize = 0;
     int32_t UseCount = 1;
+    // The last user let go and the file is being closed: the storage stays
+    // in the table until it is, and an open of the file waits for that.
+    bool Closing = false;
     // Chains of pages; a page hashes to its tile number (position div size)
     // modulo the length.
     std::vector<TVlxStoragePage*> PageTable;
@@ -133,7 +138,12 @@ public:
 
     // Storage numbers are table index + 1. Used by the client storages.
     int32_t CreateStorage(TkxFileSystem* fileSystem, const std::string& name);
+    // A file system that must wait for its container to open the file waits
+    // with the lock set aside; a storage of the name that another session
+    // opened meanwhile is then shared.
     int32_t OpenStorage(TkxFileSystem* fileSystem, const std::string& name, bool readOnly, bool exclusive);
+    // The last release closes the file. A file system that must wait for
+    // its container to close it waits with the lock set aside.
     void ReleaseStorage(int32_t storageNo);
     TVlxStorage& Storage(int32_t storageNo);
     int32_t OpenStorageCount();
@@ -156,6 +166,8 @@ public:
     // Takes a page out of its storage's table and back into the free pool.
     void RecyclePage(TVlxStorage& storage, TVlxStoragePage* page);
     // Writes the dirty pages of a storage (see TVlxClientStorage::Flush).
+    // The file system's hold for the writes is waited for with the lock set
+    // aside.
     void FlushStorage(TVlxStorage& storage);
     // The file changed behind the cache (a flush that a stopped process left
     // half done was finished): its unchanged pages are read again when next
@@ -185,6 +197,12 @@ private:
     };
 
     TVlxStoragePage* AllocatePage(int32_t size);
+    // The number of the open storage of the file, 0 when none; a storage
+    // being closed is none (the number of such a one in `closing`).
+    int32_t FindStorage(TkxFileSystem* fileSystem, const std::string& key, int32_t* closing = nullptr);
+    // With the lock set aside until a storage being closed is closed.
+    void WaitForClose();
+    void EndClose(int32_t storageNo);
     // The cached page of the tile when it is current, else nullptr.
     TVlxStoragePage* FindPage(TVlxStorage& storage, int64_t position, int32_t size);
     // Reads the page's bytes; answers whether the lock was set aside while
@@ -197,6 +215,8 @@ private:
     void RemoveFromTable(TVlxStorage& storage, TVlxStoragePage* page);
     void GrowTable(TVlxStorage& storage);
     void PruneDirtyList(TVlxStorage& storage);
+    // FlushStorage's writes, once the file system is held for them.
+    void WriteDirtyPages(TVlxStorage& storage);
     // Visits every page of the storage; the visitor answers true to recycle.
     template <typename Visit> void Sweep(TVlxStorage& storage, Visit visit);
     int32_t BlockSize(TVlxStorage& storage) { return storage.FileSystem->GetBlockSize(); }
@@ -204,6 +224,10 @@ private:
     TCriticalSection lock_;
     std::vector<FileSystemEntry> fileSystems_;
     std::vector<std::unique_ptr<TVlxStorage>> storages_;
+    // Closes ended, counted, for the opens that wait for one.
+    std::mutex closeMutex_;
+    std::condition_variable closed_;
+    uint64_t closes_ = 0;
     std::map<int32_t, std::vector<TVlxStoragePage*>> pool_; // by buffer size
     TkxLog* log_ = nullptr;
     int64_t cacheLimit_ = 0;
@@ -248,6 +272,10 @@ public:
     // Drops every cached page (unwritten changes too) and reads the size again.
     void Refresh();
     void DiscardChanges();
+    // The file's size as its file system has it now (not the cached length);
+    // -1 when the file system failed to tell. Like every call here it may
+    // set the manager's lock aside while the file system waits.
+    int64_t FileSize();
     void SetPageCount(int32_t clientPages);
     // Closes the file's handle and opens it again with the open mode of the storage.
     void Reopen();

@@ -1008,8 +1008,8 @@ int32_t TVlxDataFile1::CreateFile(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* f
 int64_t TVlxDataFile1::FileBytes()
 {
     TCriticalSectionGuard guard(storage_->Manager().Lock());
-    TVlxStorage& storage = storage_->Manager().Storage(storage_->StorageNo());
-    return std::min(StorageBytes(), storage.FileSystem->GetFileSize(storage.Handle));
+    const int64_t size = storage_->FileSize();
+    return std::min(StorageBytes(), size);
 }
 
 void TVlxDataFile1::ReadWholeHeader(int32_t level, TVlxTableHeaderData& data)

@@ -141,14 +141,21 @@ template <typename Make>
 TkxFileSystem* TVlxLocalSession::AcquireFileSystem(const std::string& name, Make make)
 {
     TVlxPageManager& manager = VlxPageMan::GetPageManager();
-    // The manager's lock keeps the look-up and the registration together, so
-    // that two sessions of the process share one file system per database.
-    TCriticalSectionGuard guard(manager.Lock());
     if (TkxFileSystem* registered = manager.AcquireFileSystem(name))
         return registered;
+    // Made without the manager's lock: opening a container may wait for
+    // another process, and the other sessions of this one go on meanwhile.
     std::unique_ptr<TkxFileSystem> made = make();
     if (!made)
         return nullptr;
+    // The manager's lock keeps the second look-up and the registration
+    // together, so that two sessions of the process share one file system
+    // per database: one that another session registered meanwhile is used.
+    TCriticalSectionGuard guard(manager.Lock());
+    if (TkxFileSystem* registered = manager.AcquireFileSystem(name)) {
+        made->Release();
+        return registered;
+    }
     manager.RegisterFileSystem(name, made.release());
     return manager.AcquireFileSystem(name);
 }

@@ -6,12 +6,16 @@
 #include "CompoundTestSupport.h"
 #include "PageManagerSupport.h"
 #include "VlxPageMan.h"
+#include "WinPaths.h"
 #include "kxCompoundFileIntf.h"
+#include "kxByteOrder.h"
 #include "kxWaitOutside.h"
+#include "kxWriteJournal.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -21,21 +25,13 @@ namespace {
 
 constexpr int32_t Block = 8192;
 
-// Which of two readers finished first, seen by a third thread.
-class Finishes {
+// Flags that threads set and the test reads.
+class Flags {
 public:
-    void Done(bool& flag)
+    void Set(bool& flag)
     {
         std::lock_guard<std::mutex> guard(mutex_);
         flag = true;
-        changed_.notify_all();
-    }
-    // Waits until one of them is done. The bound only keeps a broken build
-    // from hanging: then the order of the two is what fails.
-    void WaitForEither(const bool& a, const bool& b)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(120), [&] { return a || b; });
     }
     bool Read(const bool& flag)
     {
@@ -45,7 +41,91 @@ public:
 
 private:
     std::mutex mutex_;
+};
+
+// Counts, while it lives, the waits that set a lock aside (kxWaitOutside.h):
+// the test learns that a thread now waits without the page manager's lock.
+class SetAsideCount {
+public:
+    SetAsideCount()
+    {
+        std::lock_guard<std::mutex> guard(Mutex());
+        Count() = 0;
+        TkxLockSetAside::OnSetAside = &Note;
+    }
+    ~SetAsideCount() { TkxLockSetAside::OnSetAside = nullptr; }
+    SetAsideCount(const SetAsideCount&) = delete;
+    SetAsideCount& operator=(const SetAsideCount&) = delete;
+
+    void WaitFor(int count)
+    {
+        std::unique_lock<std::mutex> lock(Mutex());
+        Changed().wait(lock, [count] { return Count() >= count; });
+    }
+
+private:
+    static void Note()
+    {
+        std::lock_guard<std::mutex> guard(Mutex());
+        ++Count();
+        Changed().notify_all();
+    }
+    static std::mutex& Mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::condition_variable& Changed()
+    {
+        static std::condition_variable c;
+        return c;
+    }
+    static int& Count()
+    {
+        static int n = 0;
+        return n;
+    }
+};
+
+// Another thread's write group on a container, from its construction until
+// End: the container is held by that thread meanwhile.
+class GroupHolder {
+public:
+    explicit GroupHolder(TkxFileSystem& fs)
+        : thread_([this, &fs] {
+              fs.BeginWriteGroup("");
+              std::unique_lock<std::mutex> lock(mutex_);
+              grouped_ = true;
+              changed_.notify_all();
+              changed_.wait(lock, [this] { return end_; });
+              lock.unlock();
+              fs.EndWriteGroup(true);
+          })
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return grouped_; });
+    }
+    ~GroupHolder() { End(); }
+    GroupHolder(const GroupHolder&) = delete;
+    GroupHolder& operator=(const GroupHolder&) = delete;
+
+    void End()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            end_ = true;
+            changed_.notify_all();
+        }
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
     std::condition_variable changed_;
+    bool grouped_ = false;
+    bool end_ = false;
+    std::thread thread_;
 };
 
 class PageManagerWait : public ::testing::Test {
@@ -57,11 +137,10 @@ protected:
     std::unique_ptr<TkxFileSystem> folder = MakeFileSystem(FileSystemKind::OS, dir.Path());
     TVlxPageManager manager;
     std::unique_ptr<TVlxClientStorage> waits, cached, plain;
-    Finishes finishes;
+    Flags flags;
     // Set where the waiting side waits for another process's lock.
     std::optional<LockPauseGate> gate;
     bool waitingReadDone = false;
-    bool otherReadsDone = false;
     char waitingByte = 0;
     std::string otherBytes;
 
@@ -103,7 +182,7 @@ protected:
     {
         if (gate)
             gate->WaiterEnded();
-        finishes.Done(waitingReadDone);
+        flags.Set(waitingReadDone);
     }
 
     std::thread OtherReads()
@@ -120,17 +199,79 @@ protected:
             } catch (const std::exception& e) {
                 ADD_FAILURE() << e.what();
             }
-            finishes.Done(otherReadsDone);
         });
     }
 
-    // Whether the other reads, started now, end while the waiting one
-    // still waits.
-    bool OtherReadsEndFirst(std::thread& others)
+    // Whether the page manager's lock is free: no session holds it, the
+    // waiting one included.
+    bool ManagerLockFree()
     {
-        others = OtherReads();
-        finishes.WaitForEither(otherReadsDone, waitingReadDone);
-        return finishes.Read(otherReadsDone) && !finishes.Read(waitingReadDone);
+        if (!manager.Lock().TryEnter())
+            return false;
+        manager.Lock().Leave();
+        return true;
+    }
+
+    // While the waiting side sits in the gate's pause: the page manager's
+    // lock is free, another session's reads (a cached page of the
+    // container, a file of another database) go through, and the waiting
+    // side still waits.
+    void ExpectOthersGoOn()
+    {
+        const bool lockFree = ManagerLockFree();
+        EXPECT_TRUE(lockFree) << "the waiting session holds the page manager's lock";
+        if (lockFree) {
+            std::thread others = OtherReads();
+            others.join();
+            EXPECT_EQ(otherBytes, "cp");
+        }
+        EXPECT_FALSE(flags.Read(waitingReadDone)) << "the waiting side did not wait";
+    }
+
+    void FlushWhileAnotherProcessReads(bool inGroup)
+    {
+        const std::string name = inGroup ? "grouped.dat" : "alone.dat";
+        WriteWholeFile(*single, name, std::string(Block, '-'));
+        auto written = std::make_unique<TVlxClientStorage>(manager, single.get(), 2);
+        written->FileName = name;
+        written->Open(false, false);
+        // A reader of another process, once this one's writes of the set-up
+        // have gone idle.
+        OtherProcessLock reader(dir.Path() + "/db.vlxd");
+        ASSERT_TRUE(reader.SetWaiting(F_RDLCK, kxCompound::LockBytesStart + 2, 1));
+        gate.emplace();
+        waitingReadDone = false;
+        otherBytes.clear();
+        std::thread flush([&] {
+            try {
+                {
+                    TCriticalSectionGuard pages(manager.Lock());
+                    if (inGroup) {
+                        TkxWaitOutside outside(manager.Lock(), true);
+                        single->BeginWriteGroup("");
+                    }
+                    written->OwnSite()->GoToPage(0);
+                    written->OwnSite()->WriteBytes("W", 0, 1, 0);
+                    written->Flush();
+                }
+                if (inGroup) {
+                    EXPECT_TRUE(single->EndWriteGroup(true));
+                }
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+            WaiterDone();
+        });
+        // The flush's try of the write lock failed: it sits in the pause.
+        gate->WaitForPause();
+        EXPECT_TRUE(reader.OthersHold(kxCompound::WriterWaitsByte, 1)) << "the flush marks that it waits";
+        ExpectOthersGoOn();
+        reader.Set(F_UNLCK, 0, 0);
+        gate->Open();
+        flush.join();
+        gate.reset();
+        written.reset();
+        EXPECT_EQ(ReadWholeFile(*single, name).substr(0, 2), "W-");
     }
 };
 
@@ -143,96 +284,202 @@ TEST_F(PageManagerWait, AnotherProcessHoldingTheContainerHoldsUpOnlyItsReaders)
     std::thread reader = WaitingRead();
     // The reader's try failed: it sits in the pause until the gate opens.
     gate->WaitForPause();
-    std::thread others;
-    EXPECT_TRUE(OtherReadsEndFirst(others));
+    ExpectOthersGoOn();
     EXPECT_EQ(peer.Ask("release"), "ok");
     gate->Open();
     reader.join();
-    others.join();
     EXPECT_EQ(waitingByte, 'w');
-    EXPECT_EQ(otherBytes, "cp");
     EXPECT_EQ(peer.Stop(), 0);
 }
 
 TEST_F(PageManagerWait, AnotherThreadsWriteGroupHoldsUpOnlyTheContainersReaders)
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool grouped = false;
-    bool end = false;
-    std::thread writer([&] {
-        single->BeginWriteGroup("");
-        std::unique_lock<std::mutex> lock(mutex);
-        grouped = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return end; });
-        lock.unlock();
-        single->EndWriteGroup(true);
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return grouped; });
-    }
+    GroupHolder group(*single);
+    SetAsideCount setAside;
     std::thread reader = WaitingRead();
-    std::thread others;
-    EXPECT_TRUE(OtherReadsEndFirst(others));
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        end = true;
-        changed.notify_all();
-    }
-    writer.join();
+    setAside.WaitFor(1);
+    ExpectOthersGoOn();
+    group.End();
     reader.join();
-    others.join();
     EXPECT_EQ(waitingByte, 'w');
-    EXPECT_EQ(otherBytes, "cp");
 }
 
-// A table's flush: the page manager's lock, a write group begun in a scope
-// that says it writes, the pages written, the lock given up before the
-// group's commit.
-TEST_F(PageManagerWait, AFlushWaitsForTheContainersWriteLockWithoutThePageManagersLock)
+// The last session closing a file waits for the container that another
+// thread holds without the page manager's lock; a session that opens the
+// file meanwhile waits for the close (the handle being closed still
+// refuses what it refuses) and then opens it again.
+TEST_F(PageManagerWait, AClosingSessionWaitsForTheContainerWithoutThePageManagersLock)
 {
-    WriteWholeFile(*single, "written.dat", std::string(Block, '-'));
-    auto written = std::make_unique<TVlxClientStorage>(manager, single.get(), 2);
-    written->FileName = "written.dat";
-    written->Open(false, false);
-    const std::string container = dir.Path() + "/db.vlxd";
-    // A reader of another process, once this one's writes of the set-up
-    // have gone idle.
-    OtherProcessLock reader(container);
-    ASSERT_TRUE(reader.SetWaiting(F_RDLCK, kxCompound::LockBytesStart + 2, 1));
-    gate.emplace();
-    std::thread flush([&] {
+    GroupHolder group(*single);
+    SetAsideCount setAside;
+    std::thread closer([this] {
         try {
-            {
-                TCriticalSectionGuard pages(manager.Lock());
-                {
-                    TkxWaitOutside outside(manager.Lock(), true);
-                    single->BeginWriteGroup("");
-                }
-                written->OwnSite()->GoToPage(0);
-                written->OwnSite()->WriteBytes("W", 0, 1, 0);
-                written->Flush();
-            }
-            EXPECT_TRUE(single->EndWriteGroup(true));
+            waits->Close();
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
         WaiterDone();
     });
-    // The flush's try of the write lock failed: it sits in the pause.
+    setAside.WaitFor(1);
+    ExpectOthersGoOn();
+    std::unique_ptr<TVlxClientStorage> again;
+    std::thread opener([&] {
+        try {
+            again = Open(*single, "waits.dat");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    });
+    setAside.WaitFor(2);
+    EXPECT_TRUE(ManagerLockFree()) << "the opening session holds the page manager's lock";
+    group.End();
+    closer.join();
+    opener.join();
+    ASSERT_TRUE(again);
+    char byte = 0;
+    again->OwnSite()->GoToPage(0);
+    again->OwnSite()->ReadBytes(0, &byte, 1);
+    EXPECT_EQ(byte, 'w');
+    EXPECT_EQ(manager.OpenStorageCount(), 3);
+}
+
+// A flush under the page manager's lock, as a table's, waits for the
+// container's write lock (another process reads) without the lock: in a
+// write group begun in a scope that says it writes (the pages written, the
+// lock given up before the group's commit), or outside any group.
+TEST_F(PageManagerWait, AFlushWaitsForTheContainersWriteLockWithoutThePageManagersLock)
+{
+    for (const bool inGroup : {true, false}) {
+        SCOPED_TRACE(inGroup ? "in a write group" : "outside a write group");
+        FlushWhileAnotherProcessReads(inGroup);
+    }
+}
+
+// A commit that a stopped process left to finish: the read that meets it
+// waits for the exclusive lock that finishing needs (another process reads)
+// without the page manager's lock, and reads what the commit wrote.
+TEST_F(PageManagerWait, AReadThatFinishesAStoppedCommitWaitsWithoutThePageManagersLock)
+{
+    const std::string container = dir.Path() + "/db.vlxd";
+    // Another process's reader, once this one holds no lock of the
+    // container (its set-up has gone idle).
+    OtherProcessLock reader(container);
+    ASSERT_TRUE(reader.SetWaiting(F_WRLCK, kxCompound::LockBytesStart, kxCompound::LockBytesCount));
+    ASSERT_TRUE(reader.Set(F_RDLCK, kxCompound::LockBytesStart, kxCompound::LockBytesCount));
+    std::string bytes;
+    {
+        std::ifstream in(container, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t page = bytes.find(std::string(Block, 'w'));
+    ASSERT_NE(page, std::string::npos);
+    uint8_t counter[4];
+    kxLE::PutI32(counter, kxLE::GetI32(bytes.data() + kxCompound::OffChangeCounter) + 1);
+    TkxWriteJournal journal(ToInternalPath(container) + ".jnl");
+    const uint32_t target = journal.Target(ToInternalPath(container));
+    journal.AddWrite(target, int64_t(page), "W", 1);
+    journal.AddWrite(target, kxCompound::OffChangeCounter, counter, 4);
+    journal.Commit(true);
+    gate.emplace();
+    std::thread waiting = WaitingRead();
+    // The read's try of the exclusive lock failed: it sits in the pause.
     gate->WaitForPause();
-    EXPECT_TRUE(reader.OthersHold(kxCompound::WriterWaitsByte, 1)) << "the flush marks that it waits";
-    std::thread others;
-    EXPECT_TRUE(OtherReadsEndFirst(others));
+    ExpectOthersGoOn();
     reader.Set(F_UNLCK, 0, 0);
     gate->Open();
-    flush.join();
-    others.join();
-    EXPECT_EQ(otherBytes, "cp");
-    written.reset();
-    EXPECT_EQ(ReadWholeFile(*single, "written.dat").substr(0, 2), "W-");
+    waiting.join();
+    EXPECT_EQ(waitingByte, 'W');
 }
+
+// What else a session does with the page manager's lock that may have to
+// wait for the container: each waits without the lock, and finds what it
+// was waiting for once it holds the lock again.
+enum class ContainerCall { OpenStorage, Refresh, DiscardChanges, FileSize };
+
+class PageManagerWaitFor : public PageManagerWait, public ::testing::WithParamInterface<ContainerCall> {
+protected:
+    std::unique_ptr<TVlxClientStorage> late;
+    int64_t size = -2;
+
+    void Call()
+    {
+        switch (GetParam()) {
+        case ContainerCall::OpenStorage:
+            late = Open(*single, "late.dat");
+            break;
+        case ContainerCall::Refresh:
+            waits->Refresh();
+            break;
+        case ContainerCall::DiscardChanges:
+            waits->DiscardChanges();
+            break;
+        case ContainerCall::FileSize:
+            size = waits->FileSize();
+            break;
+        }
+    }
+
+    // What the call found, read after the other process let go.
+    void CheckFound()
+    {
+        char byte = 0;
+        switch (GetParam()) {
+        case ContainerCall::OpenStorage:
+            ASSERT_TRUE(late);
+            late->OwnSite()->GoToPage(0);
+            late->OwnSite()->ReadBytes(0, &byte, 1);
+            EXPECT_EQ(byte, 'l');
+            EXPECT_EQ(late->GetPageCount(), 2);
+            break;
+        case ContainerCall::Refresh:
+        case ContainerCall::DiscardChanges:
+            EXPECT_EQ(waits->GetPageCount(), 1);
+            EXPECT_EQ(waits->GetDataLength(), Block);
+            waits->OwnSite()->GoToPage(0);
+            waits->OwnSite()->ReadBytes(0, &byte, 1);
+            EXPECT_EQ(byte, 'w');
+            break;
+        case ContainerCall::FileSize:
+            EXPECT_EQ(size, Block);
+            break;
+        }
+    }
+};
+
+TEST_P(PageManagerWaitFor, AnotherProcessHoldingTheContainerHoldsUpOnlyTheCallingSession)
+{
+    WriteWholeFile(*single, "late.dat", std::string(2 * Block, 'l'));
+    CompoundPeerProcess peer;
+    ASSERT_EQ(peer.Ask("open " + dir.Path() + "/db.vlxd"), "ok");
+    ASSERT_EQ(peer.Ask("hold"), "ok");
+    gate.emplace();
+    std::thread caller([this] {
+        try {
+            Call();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        WaiterDone();
+    });
+    // The call's try of the container failed: it sits in the pause.
+    gate->WaitForPause();
+    ExpectOthersGoOn();
+    EXPECT_EQ(peer.Ask("release"), "ok");
+    gate->Open();
+    caller.join();
+    CheckFound();
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
+std::string CallName(const ::testing::TestParamInfo<ContainerCall>& info)
+{
+    static const char* const names[] = {"OpenStorage", "Refresh", "DiscardChanges", "FileSize"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, PageManagerWaitFor,
+                         ::testing::Values(ContainerCall::OpenStorage, ContainerCall::Refresh,
+                                           ContainerCall::DiscardChanges, ContainerCall::FileSize),
+                         CallName);
 
 } // namespace
