@@ -14,9 +14,7 @@
 #include "VlxDataFile.h"
 #include "VlxPageMan.h"
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "WinPaths.h"
 
@@ -237,21 +235,17 @@ TEST_F(StorageRoad, ARecordChangedByAnotherProcessShowsOnceTheWriterIsIdle)
     TablePeerProcess peer;
     ASSERT_EQ(peer.Ask("open " + copy + " Item.dat"), "ok");
     ASSERT_EQ(peer.Ask("setname 5 changed elsewhere"), "ok");
-    // The writer holds the container until it has been idle for 50 ms;
-    // until then reads here fail, and afterwards they see the change.
-    std::string seen;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        try {
-            t.Refresh();
-            t.ReadRecord(5, rec);
-            seen = sample::GetName(t, rec);
-            if (seen == "changed elsewhere")
-                break;
-        } catch (const std::exception&) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The writer holds the container until it has been idle for its
+    // interval; until then reads here fail, and afterwards they see the
+    // change. A lock that waits for its release tells when that is.
+    const auto noWriter = [&copy] {
+        OtherProcessLock idle(copy);
+        return idle.SetWaiting(F_RDLCK, kxCompound::LockBytesStart, kxCompound::LockBytesCount);
+    };
+    ASSERT_TRUE(noWriter());
+    t.Refresh();
+    t.ReadRecord(5, rec);
+    const std::string seen = sample::GetName(t, rec);
     EXPECT_EQ(seen, "changed elsewhere");
     EXPECT_EQ(t.RecordCount(), RecordCount);
     // The rest of the record is as it was.
@@ -264,14 +258,8 @@ TEST_F(StorageRoad, ARecordChangedByAnotherProcessShowsOnceTheWriterIsIdle)
     sample::SetName(t, rec, "changed here");
     t.WriteRecord(6, rec);
     t.Flush();
-    std::string reply;
-    const auto again = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - again < std::chrono::seconds(10)) {
-        reply = peer.Ask("getname 6");
-        if (reply == "data changed here")
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(noWriter());
+    const std::string reply = peer.Ask("getname 6");
     EXPECT_EQ(reply, "data changed here");
     EXPECT_EQ(peer.Stop(), 0);
 }

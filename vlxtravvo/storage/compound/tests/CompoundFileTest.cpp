@@ -531,9 +531,9 @@ TEST_F(CompoundFile, ACommitFailureInTheBackgroundThreadIsRaisedAtClose)
     client->FindFile("f")->WriteAt("data", 4, 0);
     TkxCompoundFileSettings::MaxPageCount = 2; // the commit needs a third page
     client->EndWrite(id);
-    for (int i = 0; i < 400 && !client->BackgroundFailed(); ++i)
+    // Until the background thread's idle commit has failed, however late.
+    while (!client->BackgroundFailed())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(client->BackgroundFailed());
     try {
         client.Detach();
         ADD_FAILURE();

@@ -5,18 +5,10 @@
 #include "CompoundTestSupport.h"
 
 #include <atomic>
-#include <chrono>
 
 using namespace builder;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int64_t MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 std::atomic<int> PausesTaken {0};
 std::atomic<uint32_t> PausedMilliseconds {0};
@@ -41,6 +33,14 @@ protected:
         c.PageCount = 3;
         c.Root = {File("t.dat", "first", {2})};
         c.Save(path);
+    }
+
+    // Until no process holds the container's exclusive lock: a writer's
+    // idle release, however late.
+    void WaitUntilNoWriter()
+    {
+        OtherProcessLock idle(path);
+        ASSERT_TRUE(idle.SetWaiting(F_RDLCK, kxCompound::LockBytesStart, kxCompound::LockBytesCount));
     }
 };
 
@@ -81,15 +81,11 @@ TEST_F(CompoundTwoProcesses, TheReaderSeesTheWritersChangeOnceTheWriterIsIdle)
     ASSERT_EQ(peer.Ask("open " + path), "ok");
     ASSERT_EQ(peer.Ask("write t.dat second"), "ok");
     ASSERT_EQ(peer.Ask("write new.dat third"), "ok");
-    // The peer keeps its exclusive lock until it has been idle for about
-    // 50 ms; until then this process cannot read.
-    std::string seen;
-    const auto start = Clock::now();
-    while (MillisecondsSince(start) < 10000) {
-        seen = client.Read("t.dat");
-        if (seen != "<busy>")
-            break;
-    }
+    // The peer keeps its exclusive lock until it has been idle for its
+    // interval; until then this process cannot read. A lock that waits for
+    // that tells when it is.
+    WaitUntilNoWriter();
+    const std::string seen = client.Read("t.dat");
     EXPECT_EQ(seen, "second");
     EXPECT_EQ(client.Read("new.dat"), "third");
     // One count per time the peer held the container for writing: one, or
@@ -98,13 +94,8 @@ TEST_F(CompoundTwoProcesses, TheReaderSeesTheWritersChangeOnceTheWriterIsIdle)
 
     // And the other way round: the peer sees what this process writes.
     client.Write("t.dat", "fourth");
-    std::string reply;
-    const auto again = Clock::now();
-    while (MillisecondsSince(again) < 10000) {
-        reply = peer.Ask("read t.dat");
-        if (reply != "busy")
-            break;
-    }
+    WaitUntilNoWriter();
+    const std::string reply = peer.Ask("read t.dat");
     EXPECT_EQ(reply, "data fourth");
     EXPECT_EQ(peer.Stop(), 0);
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 using namespace sessiontest;
@@ -103,6 +104,40 @@ TEST_F(Database, SessionsOfOneProcessShareTheDatabaseFileSystem)
     EXPECT_EQ(first->GetServices()->DatabaseFileSystem(), second->GetServices()->DatabaseFileSystem());
     EXPECT_NE(first->GetServices()->ConnectionId, 0);
     EXPECT_NE(first->GetServices()->ConnectionId, second->GetServices()->ConnectionId);
+}
+
+// A session that opens a single-file database while another process holds
+// its container waits for it without the page manager's lock: another
+// session of the process opens its database meanwhile.
+TEST_F(Database, OpeningAContainerThatAnotherProcessHoldsHoldsUpNoOtherSession)
+{
+    CompoundSettingsGuard compound {1000000};
+    const std::string container = dir / "held.vlxd";
+    builder::Container().Save(container);
+    TVlxLocalSession* waiting = NewSession(container);
+    OtherProcessLock writer(container, F_WRLCK, kxCompound::LockBytesStart, kxCompound::LockBytesCount);
+    ASSERT_TRUE(writer.Ok());
+    LockPauseGate gate;
+    int16_t opened = -1;
+    std::thread opener([&] {
+        opened = waiting->OpenDatabase();
+        gate.WaiterEnded();
+    });
+    // The open's try of the container failed: it sits in the pause.
+    gate.WaitForPause();
+    TCriticalSection& pages = VlxPageMan::GetPageManager().Lock();
+    const bool lockFree = pages.TryEnter();
+    EXPECT_TRUE(lockFree) << "the opening session holds the page manager's lock";
+    if (lockFree) {
+        pages.Leave();
+        TVlxLocalSession* other = OpenSession(Folder("other"));
+        EXPECT_FALSE(other->IsSingleFileDatabase());
+    }
+    ASSERT_TRUE(writer.Set(F_UNLCK, 0, 0));
+    gate.Open();
+    opener.join();
+    EXPECT_EQ(opened, 0) << Message(waiting);
+    EXPECT_TRUE(waiting->IsSingleFileDatabase());
 }
 
 TEST_F(Database, SingleFileDatabaseKeepsItsLockFilesBesideAndItsRedoLogInside)

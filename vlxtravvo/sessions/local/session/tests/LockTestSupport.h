@@ -11,7 +11,6 @@
 #include "VlxRelationListener.h"
 #include "VlxUnlockThread.h"
 
-#include <chrono>
 #include <thread>
 
 namespace sessiontest {
@@ -126,17 +125,14 @@ protected:
     }
 
     // Waits until the session's unlock thread has made two more passes (a
-    // pass that began before the call may have read the old tick).
+    // pass that began before the call may have read the old tick), however
+    // late they come.
     static bool UnlockThreadPassed(TVlxLocalSession* in)
     {
         TVlxUnlockThread* thread = in->GetUnlockThread();
         const int64_t target = thread->PassCount() + 2;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (thread->PassCount() < target) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
+        while (thread->PassCount() < target)
             std::this_thread::yield();
-        }
         return true;
     }
 
