@@ -1,5 +1,6 @@
 #include "ReportPrinting.h"
 
+#include "PrintMeasuringDC.h"
 #include "ReportRules.h"
 
 #include <wx/dcgraph.h>
@@ -71,20 +72,25 @@ void ReportPrintout::SetReportText(const wxString& html)
     SetHtmlText(html);
 }
 
-template <class Step> auto ReportPrintout::OnDrawingDC(Step step)
+template <class Step> auto ReportPrintout::OnDC(wxDC& dc, Step step)
 {
-    wxDC* dc = GetDC();
-    auto* printer = dynamic_cast<wxPrinterDC*>(dc);
-    if (!printer)
-        return step();
-    wxGCDC graphics(*printer);
-    SetDC(&graphics);
+    wxDC* own = GetDC();
+    SetDC(&dc);
     struct Restore {
         ReportPrintout* printout;
         wxDC* dc;
         ~Restore() { printout->SetDC(dc); }
-    } restore {this, dc};
+    } restore {this, own};
     return step();
+}
+
+template <class Step> auto ReportPrintout::OnDrawingDC(Step step)
+{
+    auto* printer = dynamic_cast<wxPrinterDC*>(GetDC());
+    if (!printer)
+        return step();
+    wxGCDC graphics(*printer);
+    return OnDC(graphics, step);
 }
 
 void ReportPrintout::MeasureWidth(int ppiPrinterY, int& reportWidth, int& printableWidth)
@@ -109,16 +115,22 @@ void ReportPrintout::MeasureWidth(int ppiPrinterY, int& reportWidth, int& printa
 
 void ReportPrintout::OnPreparePrinting()
 {
-    OnDrawingDC([this] {
-        // The resolution the printer gave, kept over a second preparation.
-        int ppiX = 0, ppiY = 0;
-        GetPPIPrinter(&ppiX, &ppiY);
-        if (m_ppiY == 0 || ppiY != int(std::floor(m_ppiY * m_scale))) {
-            m_ppiX = ppiX;
-            m_ppiY = ppiY;
-        }
-        m_scale = 1.0;
-        SetPPIPrinter(m_ppiX, m_ppiY);
+    // The resolution the printer gave, kept over a second preparation.
+    int ppiX = 0, ppiY = 0;
+    GetPPIPrinter(&ppiX, &ppiY);
+    if (m_ppiY == 0 || ppiY != int(std::floor(m_ppiY * m_scale))) {
+        m_ppiX = ppiX;
+        m_ppiY = ppiY;
+    }
+    m_scale = 1.0;
+    SetPPIPrinter(m_ppiX, m_ppiY);
+    // Printing and the preview lay the pages out alike, whatever they draw
+    // on.
+    int pageWidth = 0, pageHeight = 0;
+    GetPageSizePixels(&pageWidth, &pageHeight);
+    PrintMeasuringDC layout(wxSize(pageWidth, pageHeight),
+                            wxSize(m_ppiX > 0 ? m_ppiX : 72, m_ppiY > 0 ? m_ppiY : 72));
+    OnDC(layout, [this] {
         // A report wider than the paper is drawn at a lower resolution, so
         // that it is laid out on a wider page and shrinks to the paper's
         // width; a table's narrowest form does not shrink in proportion, so

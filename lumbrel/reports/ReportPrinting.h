@@ -8,6 +8,9 @@
 // - a report wider than the printable width is scaled down to it, on every
 //   paper, instead of being cut at the right edge;
 // - the table form's rules are drawn as lines (ReportRules.h);
+// - printing and the preview lay the pages out alike, on a DC that measures
+//   text as the printer does (PrintMeasuringDC.h), so that the preview
+//   counts the pages that are printed;
 // - the print dialog offers all pages: before the pages are counted the
 //   printout asks for none in particular (wxHtmlPrintout asked for page 1
 //   to -1, which the GTK dialog takes as "Pages: 1").
@@ -52,6 +55,8 @@ public:
     double GetFitScale() const { return m_scale; }
 
 private:
+    // Runs the step with the printout drawing on the DC given.
+    template <class Step> auto OnDC(wxDC& dc, Step step);
     // Runs the step on a graphics context over the printer's surface when
     // printing to a printer DC, else on the DC as it is (preview, PostScript).
     template <class Step> auto OnDrawingDC(Step step);

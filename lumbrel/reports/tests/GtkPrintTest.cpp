@@ -14,6 +14,7 @@
 #include <wx/checklst.h>
 #include <wx/gtk/print.h>
 #include <wx/modalhook.h>
+#include <wx/prntbase.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
@@ -31,6 +32,7 @@ public:
     using PrintDialog::m_imageFiles;
     using PrintDialog::m_printing;
     using PrintDialog::PrintDialog;
+    static constexpr int kPreviewButton = ID_PREVIEW_BUTTON;
     using PrintDialogGUI::m_groupRadioBox;
     using PrintDialogGUI::m_itemsRadio;
     using PrintDialogGUI::m_notesCheck;
@@ -165,6 +167,28 @@ protected:
         return ReadPdf(path);
     }
 
+    // Opens the preview as Preview does; returns the number of pages it
+    // counts and closes it.
+    int PreviewPages()
+    {
+        ClickButton(m_dialog.get(), PrintProbe::kPreviewButton);
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* frame = dynamic_cast<wxPreviewFrame*>(window);
+            if (!frame || frame->IsBeingDeleted())
+                continue;
+            // The page count the preview shows once it has drawn its first
+            // page, as its first painting does.
+            wxPrintPreviewBase* preview = frame->GetControlBar()->GetPrintPreview();
+            EXPECT_TRUE(preview->RenderPage(1));
+            const int pages = preview->GetMaxPage();
+            frame->Destroy();
+            wxTheApp->ProcessIdle();
+            return pages;
+        }
+        ADD_FAILURE() << "no preview";
+        return 0;
+    }
+
     void ItemBlocks()
     {
         m_dialog->m_itemsRadio->SetValue(true);
@@ -244,3 +268,35 @@ TEST_F(GtkPrintTest, TheTablesRulesAreLinesThatAViewerShowsWhole)
     }
 }
 
+TEST_F(GtkPrintTest, ThePreviewCountsThePagesThatArePrinted)
+{
+    // Texts the report's fonts may lack or cannot break: emoji, CJK,
+    // combining marks, a long word; many items and long notes.
+    const char* const texts[] = {
+        "\xF0\x9F\x93\xA6 box \xF0\x9F\x94\xA7\xF0\x9F\x94\xA8 tools \xE2\x9C\x82\xEF\xB8\x8F",
+        "\xE5\x8F\x8E\xE7\xB4\x8D\xE7\xAE\xB1 \xE5\xB7\xA5\xE5\x85\xB7\xE7\xAE\xB1 \xED\x95\x9C\xEA\xB8\x80",
+        "Cafe\xCC\x81 n\xCC\x83o\xCC\x88 a\xCC\x8A\xCC\x81\xCC\x83 Z\xCD\x91\xCD\x8B\xCD\x92",
+        "Supercalifragilisticexpialidocious-Donaudampfschifffahrtsgesellschaftskapitaenswitwe-0123456789",
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87",
+    };
+    Location* garage = FindLocation(wxS("Garage"));
+    for (int number = 0; number < 60; ++number) {
+        const wxString text = wxString::FromUTF8(texts[number % std::size(texts)]);
+        const std::string name = (text + wxString::Format(wxS(" %d"), number)).utf8_string();
+        const std::string comment = (text + wxS(" ") + text + wxS(" ") + text).utf8_string();
+        Item* item = AddItem(*garage, {{"Name", name.c_str()}, {"Comment", comment.c_str()}}, 1000 + number);
+        for (int note = 0; note < number % 4; ++note)
+            item->GetNotes().push_back(ItemNote {text + wxS(" ") + text, wxDateTime(1, wxDateTime::Feb, 2012),
+                                                 wxS("1.00")});
+    }
+    for (const bool table : {true, false}) {
+        if (!table) {
+            ItemBlocks();
+            m_dialog->m_notesCheck->SetValue(true);
+        }
+        SCOPED_TRACE(table ? "table" : "item blocks");
+        const PdfText pdf = PrintToPdf(wxPAPER_A4);
+        EXPECT_GT(pdf.pages, 1);
+        EXPECT_EQ(PreviewPages(), pdf.pages);
+    }
+}
