@@ -1,5 +1,5 @@
 // Binding and three-valued evaluation of search conditions.
-#include "VlxSqlConditionNodes.h"
+#include "VlxSqlConstantRun.h"
 
 #include "SysUnicode.h"
 #include "VlxLanguageTypes.h"
@@ -114,21 +114,15 @@ void TVlxBooleanFactor::Bind(const TSqlBinding& binding)
         CheckCompatible(*Solver, *Left, *Lower);
 }
 
-TVlxBooleanFactor::TOperandValues& TVlxBooleanFactor::OperandValues()
+uint8_t TVlxBooleanFactor::CompareFlags() const
 {
-    if (!operandValues_) {
-        operandValues_ = std::make_unique<TOperandValues>();
-        operandValues_->LeftLiteral = Left ? Left->LiteralValue() : nullptr;
-        operandValues_->RightLiteral = Right ? Right->LiteralValue() : nullptr;
-    }
-    return *operandValues_;
+    return static_cast<uint8_t>((1 - ((Options >> 1) & 3)) & 3);
 }
 
 // 1 less, 2 equal, 3 greater from the solver; 0 when a value is null.
 uint8_t TVlxBooleanFactor::Compare(uint8_t code, const TVlxVariant& left, const TVlxVariant& right)
 {
-    const uint8_t mode = static_cast<uint8_t>((1 - ((Options >> 1) & 3)) & 3);
-    const int16_t c = Solver->CompareVariants(left, right, mode);
+    const int16_t c = Solver->CompareVariants(left, right, CompareFlags());
     if (c < 0)
         SqlRaiseEngineError(-c, WideToAnsi(Solver->ErrorText));
     if (c == 0) {
@@ -206,11 +200,13 @@ void TVlxBooleanFactor::Evaluate(TSqlRatings& ratings, uint8_t& result)
             }
         } else if (ValueSet) {
             // The last comparison made decides.
-            result = sqlFalse;
-            for (const auto& item : ValueSet->Items) {
-                result = Compare(scoEqual, left, OperandValue(*item, values.Right, rating));
-                if (result == sqlTrue)
-                    break;
+            if (!AnswerFromSet(left, result)) {
+                result = sqlFalse;
+                for (const auto& item : ValueSet->Items) {
+                    result = Compare(scoEqual, left, OperandValue(*item, values.Right, rating));
+                    if (result == sqlTrue)
+                        break;
+                }
             }
         } else {
             const bool isNull = VlxVariant::IsNull(left);
@@ -236,7 +232,10 @@ void TVlxBooleanTerm::Bind(const TSqlBinding& binding)
 void TVlxBooleanTerm::Evaluate(TSqlRatings& ratings, uint8_t& result)
 {
     for (TVlxBooleanTerm* node = this; node; node = node->Next.get()) {
-        node->Factor->Evaluate(ratings, result);
+        if (node->run_ && node->run_->AnswerAnd(ratings, result))
+            node = node->run_->LastTerm;
+        else
+            node->Factor->Evaluate(ratings, result);
         if (result != sqlTrue)
             return;
     }
@@ -245,6 +244,7 @@ void TVlxBooleanTerm::Evaluate(TSqlRatings& ratings, uint8_t& result)
 void TVlxSearchCondition::Bind(const TSqlBinding& binding)
 {
     const TSqlNesting nesting;
+    runsFound_ = false;
     for (TVlxSearchCondition* node = this; node; node = node->Next.get())
         node->FirstTerm->Bind(binding);
 }
@@ -253,8 +253,13 @@ void TVlxSearchCondition::Bind(const TSqlBinding& binding)
 void TVlxSearchCondition::Evaluate(TSqlRatings& ratings, uint8_t& result)
 {
     const TSqlNesting nesting;
+    if (!runsFound_)
+        FindRuns();
     for (TVlxSearchCondition* node = this; node; node = node->Next.get()) {
-        node->FirstTerm->Evaluate(ratings, result);
+        if (node->run_ && node->run_->AnswerOr(ratings, result))
+            node = node->run_->LastBranch;
+        else
+            node->FirstTerm->Evaluate(ratings, result);
         if (result == sqlTrue)
             return;
     }

@@ -3,7 +3,7 @@
 // binding and evaluation VlxSqlConditionEval.cpp.  Chains are walked in
 // loops, also when copied and freed; every walk of a condition takes one
 // level of TSqlNesting.
-#include "VlxSqlConditionNodes.h"
+#include "VlxSqlConstantRun.h"
 
 #include "VlxSqlLimits.h"
 
@@ -186,6 +186,8 @@ void TVlxBooleanTerm::TakeOver(TVlxBooleanTerm& other)
 {
     Factor = std::move(other.Factor);
     Next = std::move(other.Next);
+    run_.reset();
+    other.run_.reset();
 }
 
 void TVlxBooleanTerm::CopyFrom(const TVlxBooleanTerm& other)
@@ -258,6 +260,7 @@ void TVlxSearchCondition::Accept(TVlxSyntaxNodeVisitor& visitor)
 void TVlxSearchCondition::Simplify()
 {
     const TSqlNesting nesting;
+    runsFound_ = false;
     std::vector<TVlxSearchCondition*> branches;
     for (TVlxSearchCondition* node = this; node; node = node->Next.get())
         branches.push_back(node);

@@ -62,6 +62,10 @@ uint8_t MirrorOperator(uint8_t code);
 } // namespace VlxSqlOperators
 
 class TVlxSearchCondition;
+class TVlxSqlConstantSet;
+// A run of predicates comparing one column with constants, answered with a
+// set of the constants (VlxSqlConstantRun.h).
+struct TSqlConstantRun;
 
 // One predicate.
 class TVlxBooleanFactor : public TObject {
@@ -79,6 +83,8 @@ public:
     /* 5 */ virtual void Bind(const TSqlBinding& binding);
     /* 6 */ virtual void Simplify();
     virtual void Accept(TVlxSyntaxNodeVisitor& visitor);
+    // The flags this predicate's comparisons compare texts with.
+    uint8_t CompareFlags() const;
 
     TVlxSolver* Solver = nullptr;
     TVlxHeldNode<TVlxExpression> Right; // the upper bound of BETWEEN
@@ -106,11 +112,16 @@ private:
         // (TVlxExpression::LiteralValue), else nullptr.
         const TVlxVariant* LeftLiteral = nullptr;
         const TVlxVariant* RightLiteral = nullptr;
+        // The items of a long IN list of constants as a set, else nullptr.
+        std::unique_ptr<TVlxSqlConstantSet> Constants;
     };
 
     TOperandValues& OperandValues();
     uint8_t Compare(uint8_t code, const TVlxVariant& left, const TVlxVariant& right);
     uint8_t EvaluateLike(const TVlxVariant& left, const TVlxVariant& right);
+    // The IN list's answer from its set: false when the caller compares in
+    // turn.
+    bool AnswerFromSet(const TVlxVariant& left, uint8_t& result);
     std::u16string LikeLanguageText() const;
 
     std::unique_ptr<TOperandValues> operandValues_;
@@ -141,6 +152,12 @@ public:
 
     std::unique_ptr<TVlxBooleanFactor> Factor;
     std::unique_ptr<TVlxBooleanTerm> Next;
+
+private:
+    friend class TVlxSearchCondition;
+    // Set on the first node of a run of "column <> constant" predicates
+    // when the head of the OR chain holding this chain first evaluates.
+    std::unique_ptr<TSqlConstantRun> run_;
 };
 
 // A yes-or-no test of the current records, for code that needs no more.
@@ -178,6 +195,13 @@ public:
 
 private:
     void SimplifyTerms();
+    // Marks the runs of this chain and of its AND chains (the head's job,
+    // before its first evaluation after binding).
+    void FindRuns();
+
+    // Set on the first branch of a run of "column = constant" predicates.
+    std::unique_ptr<TSqlConstantRun> run_;
+    bool runsFound_ = false;
     void UnwrapSingleNested();
     void FoldNullSafeEquality();
 };

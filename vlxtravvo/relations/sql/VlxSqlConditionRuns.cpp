@@ -1,0 +1,224 @@
+// Finding and answering the runs of VlxSqlConstantRun.h, and the sets of
+// long IN lists of constants.
+#include "VlxSqlConstantRun.h"
+
+#include "VlxSolver.h"
+#include "VlxSqlErrors.h"
+
+#include <algorithm>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+void Lower(TSqlRatings& ratings, uint8_t truth, int16_t rating)
+{
+    ratings[truth] = std::min(ratings[truth], rating);
+}
+
+// The constants' values as evaluating the operands gives them; false when
+// an operand is no literal or its evaluation fails.
+bool ConstantValues(const std::vector<TVlxExpression*>& operands, std::vector<TVlxVariant>& values)
+{
+    values.resize(operands.size());
+    try {
+        for (size_t i = 0; i < operands.size(); ++i) {
+            if (!operands[i]->IsSingleLiteral())
+                return false;
+            int16_t rating = kNoRating;
+            operands[i]->Evaluate(values[i], rating);
+        }
+    } catch (const EVlxEngine&) {
+        return false;
+    }
+    return true;
+}
+
+// A set of the operands' constants for the comparisons of the predicate;
+// nullptr when they make none.
+std::unique_ptr<TVlxSqlConstantSet> MakeSet(const TVlxBooleanFactor& predicate,
+                                            const std::vector<TVlxExpression*>& operands)
+{
+    if (operands.size() < TVlxSqlConstantSet::kMinConstants || !predicate.Solver || !predicate.Left
+        || !predicate.Left->Session)
+        return nullptr;
+    std::vector<TVlxVariant> values;
+    if (!ConstantValues(operands, values))
+        return nullptr;
+    auto set = std::make_unique<TVlxSqlConstantSet>(std::move(values), *predicate.Solver, *predicate.Left->Session,
+                                                    predicate.CompareFlags());
+    return set->Usable() ? std::move(set) : nullptr;
+}
+
+// A predicate that can be a member of a run of the operator.
+bool IsMember(const TVlxBooleanFactor& predicate, uint8_t code)
+{
+    return typeid(predicate) == typeid(TVlxBooleanFactor) && predicate.Operator == code && !predicate.Negated
+        && !predicate.Nested && !predicate.Lower && !predicate.ValueSet && predicate.Left && predicate.Right
+        && predicate.Left->IsSingleColumn() && predicate.Right->IsSingleLiteral();
+}
+
+// Two members read the same column alike and compare alike.
+bool SameColumn(const TVlxBooleanFactor& a, const TVlxBooleanFactor& b)
+{
+    const TVlxSimpleFactor* x = a.Left->SingleFactor();
+    const TVlxSimpleFactor* y = b.Left->SingleFactor();
+    return x && y && x->Accessor && x->Accessor == y->Accessor && x->ColumnNo == y->ColumnNo
+        && x->Sign == y->Sign && x->RelationPosition == y->RelationPosition
+        && a.Left->ResultType == b.Left->ResultType && a.Left->Session == b.Left->Session
+        && a.Options == b.Options && a.Solver == b.Solver;
+}
+
+// The right operands of the members from the start node on, the last
+// member's node in last; member answers a node's predicate when it is a
+// member, else nullptr.
+template <typename TNode, typename TMember>
+std::vector<TVlxExpression*> RunFrom(TNode* start, TMember member, TNode*& last)
+{
+    std::vector<TVlxExpression*> operands;
+    TVlxBooleanFactor* first = member(*start);
+    for (TNode* node = start; node; node = node->Next.get()) {
+        TVlxBooleanFactor* predicate = member(*node);
+        if (!predicate || !SameColumn(*first, *predicate))
+            break;
+        operands.push_back(predicate->Right.get());
+        last = node;
+    }
+    return operands;
+}
+
+// A run found in a chain: its first and last nodes and its set.
+template <typename TNode> struct TFoundRun {
+    TNode* Start;
+    TNode* Last;
+    TVlxBooleanFactor* First;
+    std::unique_ptr<TVlxSqlConstantSet> Constants;
+};
+
+// The runs that start in the chain from the node on.
+template <typename TNode, typename TMember> std::vector<TFoundRun<TNode>> Runs(TNode* chain, TMember member)
+{
+    std::vector<TFoundRun<TNode>> runs;
+    for (TNode* node = chain; node; node = node->Next.get()) {
+        TVlxBooleanFactor* first = member(*node);
+        if (!first)
+            continue;
+        TNode* last = node;
+        const std::vector<TVlxExpression*> operands = RunFrom(node, member, last);
+        if (std::unique_ptr<TVlxSqlConstantSet> set = MakeSet(*first, operands))
+            runs.push_back({node, last, first, std::move(set)});
+        node = last;
+    }
+    return runs;
+}
+
+} // namespace
+
+// ---- runs
+
+bool TSqlConstantRun::AnswerOr(TSqlRatings& ratings, uint8_t& result)
+{
+    int16_t rating = kNoRating;
+    First.Left->Evaluate(Column, rating);
+    if (VlxVariant::IsNull(Column)) {
+        result = sqlUnknown;
+        Lower(ratings, result, rating);
+        return true;
+    }
+    const int32_t match = Constants.FirstEqual(Column);
+    if (match < 0)
+        return false;
+    if (Constants.FirstNotNull() < match)
+        Lower(ratings, sqlFalse, rating);
+    if (Constants.FirstNull() < match)
+        Lower(ratings, sqlUnknown, rating);
+    if (match < Constants.Count()) {
+        result = sqlTrue;
+        Lower(ratings, result, rating);
+    } else {
+        result = Constants.LastIsNull() ? sqlUnknown : sqlFalse;
+    }
+    return true;
+}
+
+bool TSqlConstantRun::AnswerAnd(TSqlRatings& ratings, uint8_t& result)
+{
+    int16_t rating = kNoRating;
+    First.Left->Evaluate(Column, rating);
+    if (VlxVariant::IsNull(Column)) {
+        result = sqlUnknown;
+        Lower(ratings, result, rating);
+        return true;
+    }
+    const int32_t match = Constants.FirstEqual(Column);
+    if (match < 0)
+        return false;
+    const int32_t stop = std::min(match, Constants.FirstNull());
+    if (stop > 0)
+        Lower(ratings, sqlTrue, rating);
+    result = stop == Constants.Count() ? sqlTrue : stop == match ? sqlFalse : sqlUnknown;
+    Lower(ratings, result, rating);
+    return true;
+}
+
+// ---- marking
+
+void TVlxSearchCondition::FindRuns()
+{
+    runsFound_ = true;
+    for (TVlxSearchCondition* branch = this; branch; branch = branch->Next.get()) {
+        branch->run_.reset();
+        for (TVlxBooleanTerm* term = branch->FirstTerm.get(); term; term = term->Next.get())
+            term->run_.reset();
+        auto notEqual = [](TVlxBooleanTerm& term) {
+            return IsMember(*term.Factor, scoNotEqual) ? term.Factor.get() : nullptr;
+        };
+        for (auto& found : Runs(branch->FirstTerm.get(), notEqual)) {
+            found.Start->run_ = std::make_unique<TSqlConstantRun>(*found.First, std::move(*found.Constants));
+            found.Start->run_->LastTerm = found.Last;
+        }
+    }
+    auto equal = [](TVlxSearchCondition& branch) {
+        TVlxBooleanTerm* term = branch.FirstTerm.get();
+        return term && !term->Next && IsMember(*term->Factor, scoEqual) ? term->Factor.get() : nullptr;
+    };
+    for (auto& found : Runs(this, equal)) {
+        found.Start->run_ = std::make_unique<TSqlConstantRun>(*found.First, std::move(*found.Constants));
+        found.Start->run_->LastBranch = found.Last;
+    }
+}
+
+// ---- IN lists
+
+bool TVlxBooleanFactor::AnswerFromSet(const TVlxVariant& left, uint8_t& result)
+{
+    TOperandValues& values = OperandValues();
+    if (!values.Constants)
+        return false;
+    const TVlxSqlConstantSet& set = *values.Constants;
+    if (VlxVariant::IsNull(left)) {
+        result = sqlUnknown;
+        return true;
+    }
+    const int32_t match = set.FirstEqual(left);
+    if (match < 0)
+        return false;
+    result = match < set.Count() ? sqlTrue : set.LastIsNull() ? sqlUnknown : sqlFalse;
+    return true;
+}
+
+TVlxBooleanFactor::TOperandValues& TVlxBooleanFactor::OperandValues()
+{
+    if (!operandValues_) {
+        operandValues_ = std::make_unique<TOperandValues>();
+        operandValues_->LeftLiteral = Left ? Left->LiteralValue() : nullptr;
+        operandValues_->RightLiteral = Right ? Right->LiteralValue() : nullptr;
+        if (ValueSet && !Right) {
+            std::vector<TVlxExpression*> items;
+            for (const auto& item : ValueSet->Items)
+                items.push_back(item.get());
+            operandValues_->Constants = MakeSet(*this, items);
+        }
+    }
+    return *operandValues_;
+}
