@@ -80,7 +80,7 @@ bool FillsRecordId(int32_t cursor, const TColumnList& columns)
     return true;
 }
 
-void CheckColumnOrder(int32_t cursor, const std::vector<std::string>& names, const std::string& fileName)
+void CheckColumnOrder(int32_t cursor, const std::vector<std::string>& names, const std::string& subject)
 {
     std::string misplaced;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -92,9 +92,7 @@ void CheckColumnOrder(int32_t cursor, const std::vector<std::string>& names, con
                              column});
     }
     if (!misplaced.empty())
-        DatabaseErrorFmt("The first row of file \"%s\" names columns of the table at other places: %s; "
-                         "map them with -a",
-                         {fileName, misplaced});
+        DatabaseErrorFmt("%s columns of the table at other places: %s; map them with -a", {subject, misplaced});
 }
 
 } // namespace VlxBatchMove

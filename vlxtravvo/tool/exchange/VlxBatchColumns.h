@@ -34,10 +34,12 @@ TColumnList ImportColumns(int32_t cursor, const TStrings& mappings, bool recalcA
 // gets new ids.
 bool FillsRecordId(int32_t cursor, const TColumnList& columns);
 
-// Import without mapping lines from a file whose first row names its
-// columns (names, in file order): raises EDatabaseError naming the columns
-// the file holds at another place than the engine table, which the columns
-// taken by number would fill with each other's values.
-void CheckColumnOrder(int32_t cursor, const std::vector<std::string>& names, const std::string& fileName);
+// Import without mapping lines from a file that names its columns (names,
+// in file order: a text file's first row, a dBase file's fields): raises
+// EDatabaseError naming the columns the file holds at another place than
+// the engine table, which the columns taken by number would fill with each
+// other's values. `subject` leads the message ("The first row of file
+// \"t.txt\" names").
+void CheckColumnOrder(int32_t cursor, const std::vector<std::string>& names, const std::string& subject);
 
 } // namespace VlxBatchMove

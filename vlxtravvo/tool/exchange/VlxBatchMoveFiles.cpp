@@ -4,11 +4,13 @@
 
 #include "DBErrors.h"
 #include "VlxBatchDataSet.h"
+#include "VlxDBaseTable.h"
 #include "VlxDatabase.h"
 #include "VlxEng.h"
 #include "VlxMessages.h"
 #include "VlxPlainTextTable.h"
 #include "VlxSessionErrors.h"
+#include "kxOSFileSystem.h"
 
 #include <vector>
 
@@ -41,6 +43,31 @@ std::vector<std::string> TextColumnNames(const std::string& fileName, char quote
         names.clear();
     }
     table.Close();
+    return names;
+}
+
+// The field names of a dBase file, as the import reads them; none when
+// the file cannot be read (the import reports that itself).
+std::vector<std::string> DBaseColumnNames(const std::string& fileName, TVlxCharSet charSet)
+{
+    TkxOSFileSystem fileSystem;
+    TDBaseTable table(&fileSystem);
+    table.CharSet = charSet;
+    table.NamesFromWorkingFolder = true;
+    std::vector<std::string> names;
+    try {
+        table.SetFileName(fileName);
+        table.Open();
+        for (int32_t i = 0; i < table.GetColumnCount(); ++i)
+            names.push_back(table.GetColumnName(i));
+    } catch (const Exception&) {
+        names.clear();
+    }
+    try {
+        table.Close();
+    } catch (const Exception&) {
+        // Only read.
+    }
     return names;
 }
 
@@ -78,7 +105,11 @@ void TVlxBatchMove::ImportFile()
     const int32_t cursor = engine.BatchCursor();
     const TColumnList columns = VlxBatchMove::ImportColumns(cursor, mappings_, RecalcAutoInc);
     if (FileType == tffSDF && ColumnNames && mappings_.Count() == 0)
-        VlxBatchMove::CheckColumnOrder(cursor, TextColumnNames(FileName, Quote, Separator, CharSet), FileName);
+        VlxBatchMove::CheckColumnOrder(cursor, TextColumnNames(FileName, Quote, Separator, CharSet),
+                                       Format("The first row of file \"%s\" names", {FileName}));
+    if (FileType == tffDBase && mappings_.Count() == 0)
+        VlxBatchMove::CheckColumnOrder(cursor, DBaseColumnNames(FileName, CharSet),
+                                       Format("The fields of file \"%s\" name", {FileName}));
     // The file's ids are kept where it gives them; column lines that leave
     // the record id out get new ids rather than none.
     const bool keepIds = !RecalcAutoInc && VlxBatchMove::FillsRecordId(cursor, columns);

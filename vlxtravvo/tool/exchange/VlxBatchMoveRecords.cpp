@@ -178,6 +178,20 @@ std::vector<int32_t> TVlxBatchMove::MapColumns(TDataSet& source, TDataSet& targe
         DatabaseErrorFmt("The source has %d columns, more than the target's %d: %s; map them with -a",
                          {source.FieldCount(), target.FieldCount(), names});
     }
+    // By position, a source field named like a target field at another
+    // place would fill another field with its values.
+    std::string misplaced;
+    for (int32_t i = 0; i < source.FieldCount(); ++i) {
+        const std::string& name = source.Fields().Fields(i)->FieldName();
+        const TField* field = target.FindField(name);
+        if (field == nullptr || field->Index() == i)
+            continue;
+        misplaced += Format("%s%s (column %d of the source, %d of the target)",
+                            {misplaced.empty() ? "" : ", ", name, i + 1, field->Index() + 1});
+    }
+    if (!misplaced.empty())
+        DatabaseErrorFmt("The source names columns of the target at other places: %s; map them with -a",
+                         {misplaced});
     for (int32_t i = 1; i <= target.FieldCount(); ++i) {
         const bool autoInc = target.Fields().Fields(i - 1)->DataType() == Db::ftAutoInc;
         map[static_cast<size_t>(i - 1)] = (source.FieldCount() < i || (autoInc && RecalcAutoInc)) ? 0 : i;

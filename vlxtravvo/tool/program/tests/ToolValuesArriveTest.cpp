@@ -241,17 +241,23 @@ TEST_F(ToolValuesArrive, RowsAndHeadersTheColumnsCannotTakeAreRefused)
               (std::vector<std::string> {"8|a|b", "9|c|d", "10|e|f"}));
 }
 
-// A dBase file or an engine table with more fields than the target, taken
-// by position, would leave the values of the fields past the target's
-// columns behind: refused before any record is written, naming the fields.
-// Column lines choose what goes in.
-TEST_F(ToolValuesArrive, SourcesWiderThanTheTargetAreRefused)
+// A dBase file or an engine table with more fields than the target, or
+// naming the target's columns at other places, taken by position, would
+// leave values behind or fill fields with each other's values: refused
+// before any record is written, naming the fields. Column lines choose
+// what goes in.
+TEST_F(ToolValuesArrive, SourcesTheTargetCannotTakeByPositionAreRefused)
 {
     MakeTable("wide.dat", {{"Id", dtInteger, 0}, {"N", dtString, 10}, {"S", dtString, 10}, {"X", dtString, 10}});
     Write("wide.txt", "1;a;b;x1\r\n2;c;d;x2\r\n");
     ASSERT_EQ(Run({"wide.txt", "wide.dat", "-fsdf", "-s;"}).exitCode, 0);
     ASSERT_EQ(Run({"wide.dat", "wide.dbf", "-fdbase"}).exitCode, 0);
+    MakeTable("swap.dat", {{"Id", dtInteger, 0}, {"S", dtString, 10}, {"N", dtString, 10}});
+    ASSERT_EQ(Run({"wide.txt", "swap.dat", "-fsdf", "-s;", "-aId=$1,S=$3,N=$2"}).exitCode, 0);
+    ASSERT_EQ(Run({"swap.dat", "swap.dbf", "-fdbase"}).exitCode, 0);
     MakeTable("t.dat", {{"Id", dtInteger, 0}, {"N", dtString, 10}, {"S", dtString, 10}});
+    const char* const swapped = "S (column 2 of the source, 3 of the target), N (column 3 of the source, 2 of the "
+                                "target); map them with -a";
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -261,6 +267,11 @@ TEST_F(ToolValuesArrive, SourcesWiderThanTheTargetAreRefused)
         {{"wide.dat", "t.dat"}, "The source has 4 columns, more than the target's 3: X; map them with -a"},
         {{"wide.dat", "t.dat", "-fvlx", "-ma"}, "The source has 4 columns, more than the target's 3: X; map them "
                                                  "with -a"},
+        {{"swap.dbf", "t.dat", "-fdbase"},
+         "The fields of file \"swap.dbf\" name columns of the table at other places: S (column 2 of the file, 3 of "
+         "the table), N (column 3 of the file, 2 of the table); map them with -a"},
+        {{"swap.dat", "t.dat"}, swapped},
+        {{"swap.dat", "t.dat", "-fvlx", "-ma"}, swapped},
     };
     for (const Case& c : cases) {
         const ProgramRun run = Run(c.args);
@@ -273,6 +284,9 @@ TEST_F(ToolValuesArrive, SourcesWiderThanTheTargetAreRefused)
     EXPECT_EQ(Rows("t.dat"), (std::vector<std::string> {"1|a|x1", "2|c|x2"}));
     const ProgramRun narrower = Run({"t.dat", "wide.dat", "-fvlx", "-ma"});
     EXPECT_EQ(narrower.exitCode, 0) << narrower.output;
+    const ProgramRun named = Run({"swap.dat", "t.dat", "-aId=Id,N=N,S=S"});
+    EXPECT_EQ(named.exitCode, 0) << named.output;
+    EXPECT_EQ(Rows("t.dat").back(), "2|c|d");
 }
 
 // An empty record id in the file would be stored as 0 for every such
