@@ -38,6 +38,11 @@ Location* MainFrame::ChooseLocation(Location* preselected, const wxString& title
     tree->ExpandAll();
     tree->SelectLocation(preselected);
     tree->SetFocus();
+    // As the main window's first showing (ShowMainFrame): without the size
+    // set once more as the client size, wxGTK under a window manager shows
+    // the first such dialog of the process hidden first and forgets the
+    // centring (it opened at the screen's top-left).
+    dialog.SetClientSize(dialog.GetClientSize());
     dialog.CentreOnParent();
 
     if (dialog.ShowModal() != wxID_OK)
