@@ -29,7 +29,7 @@ wxString TableReport(Location* location)
 
 // The page as the preview draws it: an A4 page of a printer of the
 // resolution given, scaled onto a bitmap of the width given.
-wxImage RenderPage(const wxString& html, int ppi, int bitmapWidth)
+wxImage RenderPage(const wxString& html, int ppi, int bitmapWidth, int page = 1)
 {
     const int pageWidth = int(210 / 25.4 * ppi), pageHeight = int(297 / 25.4 * ppi);
     wxBitmap bitmap(bitmapWidth, bitmapWidth * pageHeight / pageWidth);
@@ -45,7 +45,7 @@ wxImage RenderPage(const wxString& html, int ppi, int bitmapWidth)
         printout.SetPPIPrinter(ppi, ppi);
         printout.SetPPIScreen(96, 96);
         printout.OnPreparePrinting();
-        EXPECT_TRUE(printout.OnPrintPage(1));
+        EXPECT_TRUE(printout.OnPrintPage(page));
     }
     return bitmap.ConvertToImage();
 }
@@ -80,6 +80,21 @@ TEST_F(ReportRulesTest, EveryRuleIsALineAcrossTheWholeTable)
         SCOPED_TRACE(testing::Message() << c.ppi << " ppi on " << c.bitmapWidth << " pixels");
         const TableRules rules = FindTableRules(GreyFromImage(RenderPage(html, c.ppi, c.bitmapWidth)));
         EXPECT_EQ(rules.horizontal.size(), rows + 1);
+        EXPECT_EQ(rules.vertical.size(), std::size(Titles) + 1);
+        EXPECT_EQ(rules.broken, 0);
+    }
+}
+
+TEST_F(ReportRulesTest, ATableGoingOnOnTheNextPageIsClosedAndOpenedByRules)
+{
+    Location* garage = FindLocation(wxS("Garage"));
+    for (int number = 0; number < 120; ++number)
+        AddItem(*garage, {{"Name", "Box"}, {"Comment", "books\nand papers"}}, 100 + number);
+    const wxString html = TableReport(m_root.get());
+    for (const int page : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "page " << page);
+        const TableRules rules = FindTableRules(GreyFromImage(RenderPage(html, 600, 400, page)));
+        EXPECT_GT(rules.horizontal.size(), 10u);
         EXPECT_EQ(rules.vertical.size(), std::size(Titles) + 1);
         EXPECT_EQ(rules.broken, 0);
     }
