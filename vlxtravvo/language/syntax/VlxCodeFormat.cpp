@@ -82,6 +82,13 @@ int32_t HeadLength(const std::string& code, int32_t position)
         const int32_t n = Int32(code, position + 1);
         return n < 0 ? 0 : Fits(code, position, 5 + 8 * int64_t(n));
     }
+    case bcConstantSet: {
+        if (left < 11)
+            return 0;
+        const int32_t n = Int32(code, position + 3);
+        const int32_t length = Int32(code, position + 7);
+        return n < 0 || length < 4 * int64_t(n) ? 0 : Fits(code, position, 11 + int64_t(length));
+    }
     default:
         break;
     }

@@ -79,6 +79,7 @@ enum : uint8_t {
     bcProcedure = 223,     // int16 procedure number
     bcList = 224,          // int32 n, n bytes of code
     bcIntegerSet = 225,    // int32 n, n int64 ascending: the right side of "=" or "<>"
+    bcConstantSet = 226,   // uint8 origin, uint8 flags, int32 n, int32 length, length bytes: the same
     bcAggregate = 227,     // uint8 aggregate number (aggregate keys only)
     bcExternal = 231,      // int16 outside function number
     bcClassMember = 232,   // int16 member code of a global class

@@ -267,6 +267,32 @@ void TTextWalk::Walk(int32_t from, int32_t to, int32_t mark)
             Add("]");
             break;
         }
+        case bcConstantSet: {
+            // The constants in written order up to the length of a message.
+            Add("[");
+            const int32_t count = Int32(code_, at + 3);
+            int32_t entry = at + 11 + 4 * count;
+            const int32_t end = at + 11 + Int32(code_, at + 7);
+            for (int32_t i = 0; i < count && entry < end && Text.size() < kMaxText; ++i) {
+                Add(i == 0 ? "" : ", ");
+                const uint8_t kind = static_cast<uint8_t>(code_[entry - 1]);
+                if (kind == vtString) {
+                    const int32_t n = Word(code_, entry + 1);
+                    Add(u"'" + Units(code_, entry + 3, n) + u"'");
+                    entry += 3 + 2 * n;
+                    continue;
+                }
+                if (kind == vtFloat)
+                    Add(kxUtils::FloatToStr15(Real(code_, entry + 1)));
+                else if (kind == vtDate)
+                    Add(VlxDate::DateToStr(VlxDate::DayNumberToDate(static_cast<int32_t>(Int64(code_, entry + 1)))));
+                else
+                    Add(std::to_string(Int64(code_, entry + 1)));
+                entry += 9;
+            }
+            Add("]");
+            break;
+        }
         case bcNLoop:
             AddWord(0, bcNLoop);
             break;

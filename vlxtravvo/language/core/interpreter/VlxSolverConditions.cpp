@@ -134,7 +134,7 @@ bool TVlxCoreSolver::EvaluateCondition(int32_t relationNo, std::string& code, ui
     condCode_ = std::move(code);
     code.clear();
     if (MayHoldChains(condCode_))
-        RewriteChains(condCode_);
+        RewriteChains(condCode_, services_.CompareFlags);
     condPosition_ = 1;
     condMode_ = mode;
     condBaseLevel_ = base;
@@ -449,7 +449,8 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
     uint8_t truth = kUnknown;
     operand(left);
     const int32_t size = static_cast<int32_t>(condCode_.size());
-    const bool withSet = condPosition_ < size && static_cast<uint8_t>(condCode_[condPosition_]) == bcIntegerSet;
+    const uint8_t setTag = condPosition_ < size ? static_cast<uint8_t>(condCode_[condPosition_]) : 0;
+    const bool withSet = setTag == bcIntegerSet || setTag == bcConstantSet;
     // The upper bound of a range after its lower one: byte 129 and an
     // expression, else error 48 whatever the values.
     auto upperBound = [&](TVlxVariant& upper) {
@@ -466,7 +467,8 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
     if (withSet) {
         const uint8_t op = static_cast<uint8_t>(condCode_[condPosition_ - 1]);
         condPosition_ += 1;
-        const uint8_t answer = CompareWithSet(op, left, state);
+        const uint8_t answer
+            = setTag == bcIntegerSet ? CompareWithSet(op, left, state) : CompareWithConstantSet(op, left, state);
         if (state == 0)
             truth = answer;
     } else if (state < 0) {

@@ -26,6 +26,9 @@
 #include <vector>
 
 #include "VlxCodeFormat.h"
+#include "VlxCollate.h"
+#include "VlxConstantSets.h"
+#include "VlxDate.h"
 #include "VlxServices.h"
 
 using namespace VlxCode;
@@ -34,6 +37,11 @@ namespace {
 
 // Shorter chains run as they are written.
 constexpr size_t kMinSetTerms = 8;
+using VlxConstantSets::TConstant;
+using VlxConstantSets::KindOf;
+using VlxConstantSets::AppendInt32;
+using VlxConstantSets::AppendInt64;
+using VlxConstantSets::AppendConstantSet;
 // The smallest term: column (4 bytes), operator, 1-byte literal (2 bytes).
 constexpr size_t kMinTermBytes = 7;
 
@@ -41,23 +49,40 @@ struct TSetTerm {
     int32_t End = 0; // the position after the term
     int32_t Column = 0; // the position of its column item
     uint8_t Op = 0;
-    int64_t Value = 0;
+    TConstant Value;
 };
 
 // One chain to rewrite: the code from Start up to End becomes the column
 // at Column (none for a value list after "in", which keeps its left
-// operand), the operator and the set of the values.
+// operand), the operator and the set of the constants.
 struct TChain {
     int32_t Start;
     int32_t End;
     int32_t Column;
     uint8_t Op;
-    std::vector<int64_t> Values;
+    std::vector<TConstant> Constants;
 };
+
+// The constants of a chain or list as integers, sorted and without repeats;
+// false when one is no integer.
+bool IntegerValues(const std::vector<TConstant>& constants, std::vector<int64_t>& values)
+{
+    for (const TConstant& constant : constants) {
+        if (constant.Tag != vtInteger)
+            return false;
+        values.push_back(constant.Int);
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return true;
+}
 
 class TChainFinder {
 public:
-    explicit TChainFinder(const std::string& code) : code_(code), size_(static_cast<int32_t>(code.size())) {}
+    TChainFinder(const std::string& code, uint8_t compareFlags)
+        : code_(code), size_(static_cast<int32_t>(code.size())), compareFlags_(compareFlags)
+    {
+    }
 
     // The chains of the condition region from up to (before) to; false
     // when the code holds a skip marker or cannot be walked.
@@ -67,11 +92,15 @@ public:
 
 private:
     uint8_t Byte(int32_t position) const { return static_cast<uint8_t>(code_[position - 1]); }
-    // "column = [-]integer" or "column <> [-]integer" at the position, that
-    // an AND, an OR, ")" or the end follows.
+    // "column = constant" or "column <> constant" at the position, that an
+    // AND, an OR, ")" or the end follows.
     bool ReadTerm(int32_t at, int32_t to, TSetTerm& term) const;
-    // "[-]integer" at the position: the position after it, else 0.
-    int32_t ReadInteger(int32_t at, int32_t to, int64_t& value) const;
+    // A constant at the position ("[-]integer", "[-]real", a text, a date):
+    // the position after it, else 0.
+    int32_t ReadConstant(int32_t at, int32_t to, TConstant& value) const;
+    // Whether the constants can make a set: one kind, and no text the
+    // prefix flag would read as a prefix.
+    bool Settable(const std::vector<TConstant>& constants) const;
     // The chain that starts at the position after the item before (0 at
     // the start of a region): its end, or 0 when there is none to rewrite.
     int32_t Chain(int32_t at, int32_t to, uint8_t before);
@@ -82,9 +111,10 @@ private:
 
     const std::string& code_;
     const int32_t size_;
+    const uint8_t compareFlags_;
 };
 
-int32_t TChainFinder::ReadInteger(int32_t at, int32_t to, int64_t& value) const
+int32_t TChainFinder::ReadConstant(int32_t at, int32_t to, TConstant& value) const
 {
     int32_t literal = at;
     const bool negative = literal < to && Byte(literal) == 45;
@@ -95,25 +125,58 @@ int32_t TChainFinder::ReadInteger(int32_t at, int32_t to, int64_t& value) const
     const int32_t length = HeadLength(code_, literal);
     if (length == 0 || literal + length > to)
         return 0;
+    value = TConstant();
     switch (Byte(literal)) {
     case bcInt8:
-        value = Byte(literal + 1);
+        value.Int = Byte(literal + 1);
         break;
     case bcInt16:
-        value = Word(code_, literal + 1);
+        value.Int = Word(code_, literal + 1);
         break;
     case bcInt64:
-        value = Int64(code_, literal + 1);
+        value.Int = Int64(code_, literal + 1);
         break;
+    case bcReal:
+        value.Tag = vtFloat;
+        value.Float = negative ? -Real(code_, literal + 1) : Real(code_, literal + 1);
+        return literal + length;
+    case bcString:
+        if (negative)
+            return 0;
+        value.Tag = vtString;
+        value.Text = Units(code_, literal + 3, Word(code_, literal + 1));
+        return literal + length;
+    case bcDate: {
+        if (negative)
+            return 0;
+        const int32_t packed = Int32(code_, literal + 1);
+        value.Tag = vtDate;
+        value.Int = packed > 0 ? VlxDate::DateToDayNumber(packed) : 0;
+        return literal + length;
+    }
     default:
         return 0;
     }
     if (negative) {
-        if (value == std::numeric_limits<int64_t>::min())
+        if (value.Int == std::numeric_limits<int64_t>::min())
             return 0;
-        value = -value;
+        value.Int = -value.Int;
     }
     return literal + length;
+}
+
+bool TChainFinder::Settable(const std::vector<TConstant>& constants) const
+{
+    if (constants.size() < kMinSetTerms)
+        return false;
+    for (const TConstant& constant : constants) {
+        if (KindOf(constant.Tag) != KindOf(constants.front().Tag))
+            return false;
+        if ((compareFlags_ & collatePrefix) && constant.Tag == vtString && !constant.Text.empty()
+            && constant.Text.back() == u'*')
+            return false;
+    }
+    return true;
 }
 
 bool TChainFinder::ReadTerm(int32_t at, int32_t to, TSetTerm& term) const
@@ -123,8 +186,8 @@ bool TChainFinder::ReadTerm(int32_t at, int32_t to, TSetTerm& term) const
     const uint8_t op = Byte(at + 4);
     if (op != opEqual && op != opNotEqual)
         return false;
-    int64_t value = 0;
-    const int32_t end = ReadInteger(at + 5, to, value);
+    TConstant value;
+    const int32_t end = ReadConstant(at + 5, to, value);
     if (end == 0)
         return false;
     if (end < to && Byte(end) != opOr && Byte(end) != opAnd && Byte(end) != 41)
@@ -132,7 +195,7 @@ bool TChainFinder::ReadTerm(int32_t at, int32_t to, TSetTerm& term) const
     term.End = end;
     term.Column = at;
     term.Op = op;
-    term.Value = value;
+    term.Value = std::move(value);
     return true;
 }
 
@@ -145,14 +208,16 @@ int32_t TChainFinder::Chain(int32_t at, int32_t to, uint8_t before)
     // An OR chain after an AND: its first term is the AND's operand.
     if (separator == opOr && before == opAnd)
         return 0;
-    std::vector<int64_t> values {first.Value};
+    const uint8_t kind = KindOf(first.Value.Tag);
+    std::vector<TConstant> values {first.Value};
     int32_t end = first.End;
     int32_t previousEnd = 0;
     while (end < to && Byte(end) == separator) {
         TSetTerm next;
-        if (!ReadTerm(end + 1, to, next) || next.Op != first.Op || !SameColumn(next.Column, first.Column))
+        if (!ReadTerm(end + 1, to, next) || next.Op != first.Op || !SameColumn(next.Column, first.Column)
+            || KindOf(next.Value.Tag) != kind)
             break;
-        values.push_back(next.Value);
+        values.push_back(std::move(next.Value));
         previousEnd = end;
         end = next.End;
     }
@@ -161,10 +226,8 @@ int32_t TChainFinder::Chain(int32_t at, int32_t to, uint8_t before)
         values.pop_back();
         end = previousEnd;
     }
-    if (values.size() < kMinSetTerms)
+    if (!Settable(values))
         return 0;
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
     Chains.push_back({at, end, first.Column, first.Op, std::move(values)});
     return end;
 }
@@ -178,21 +241,19 @@ int32_t TChainFinder::IntegerList(int32_t at, int32_t to)
     if (length == 0 || list + length > to)
         return 0;
     const int32_t end = list + length;
-    std::vector<int64_t> values;
+    std::vector<TConstant> values;
     int32_t item = list + 5;
     while (item < end) {
-        int64_t value = 0;
-        const int32_t next = ReadInteger(item, end, value);
+        TConstant value;
+        const int32_t next = ReadConstant(item, end, value);
         if (next == 0 || (next < end && Byte(next) != opAnd))
             return 0;
-        values.push_back(value);
+        values.push_back(std::move(value));
         item = next < end ? next + 1 : next;
     }
-    if (values.size() < kMinSetTerms || Byte(end - 1) == opAnd)
+    if (!Settable(values) || Byte(end - 1) == opAnd)
         return 0;
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
-    Chains.push_back({at, end, 0, opEqual, std::move(values)});
+    Chains.push_back({at, end, 0, opIn, std::move(values)});
     return end;
 }
 
@@ -248,18 +309,6 @@ bool TChainFinder::Region(int32_t from, int32_t to)
     return true;
 }
 
-void AppendInt32(std::string& code, int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        code += static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
-}
-
-void AppendInt64(std::string& code, int64_t value)
-{
-    for (int i = 0; i < 8; ++i)
-        code += static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
-}
-
 } // namespace
 
 bool TVlxCoreSolver::MayHoldChains(const std::string& code)
@@ -284,9 +333,9 @@ bool TVlxCoreSolver::MayHoldChains(const std::string& code)
     return false;
 }
 
-void TVlxCoreSolver::RewriteChains(std::string& code)
+void TVlxCoreSolver::RewriteChains(std::string& code, uint8_t compareFlags)
 {
-    TChainFinder finder(code);
+    TChainFinder finder(code, compareFlags);
     if (!finder.Region(1, static_cast<int32_t>(code.size()) + 1) || finder.Chains.empty())
         return;
     std::string rewritten;
@@ -296,11 +345,17 @@ void TVlxCoreSolver::RewriteChains(std::string& code)
         rewritten.append(code, static_cast<size_t>(from - 1), static_cast<size_t>(chain.Start - from));
         if (chain.Column > 0)
             rewritten.append(code, static_cast<size_t>(chain.Column - 1), 4);
-        rewritten += static_cast<char>(chain.Op);
-        rewritten += static_cast<char>(bcIntegerSet);
-        AppendInt32(rewritten, static_cast<int32_t>(chain.Values.size()));
-        for (int64_t value : chain.Values)
-            AppendInt64(rewritten, value);
+        // A value list answers as "=" does.
+        rewritten += static_cast<char>(chain.Op == opIn ? static_cast<uint8_t>(opEqual) : chain.Op);
+        std::vector<int64_t> integers;
+        if (IntegerValues(chain.Constants, integers)) {
+            rewritten += static_cast<char>(bcIntegerSet);
+            AppendInt32(rewritten, static_cast<int32_t>(integers.size()));
+            for (int64_t value : integers)
+                AppendInt64(rewritten, value);
+        } else {
+            AppendConstantSet(rewritten, chain.Constants, chain.Op == opIn, compareFlags);
+        }
         from = chain.End;
     }
     rewritten.append(code, static_cast<size_t>(from - 1), std::string::npos);
