@@ -14,7 +14,7 @@
 //             the same rows in an in-memory database
 //
 // The shapes: an OR chain and an AND chain that no record cuts short (each
-// record runs every term), a CASE of N WHENs, a sub-query of N SELECTs
+// record runs every term), an OR chain of real constants, a CASE of N WHENs, a sub-query of N SELECTs
 // joined by UNION, and an IN list of 10 N values (sqlite3 takes a CASE of at
 // most 10,000 WHENs here: its statement compiler is quadratic in them). A
 // path that refuses a text
@@ -96,8 +96,22 @@ std::string Chain(size_t n, const char* op, const char* comparison)
     return text;
 }
 
+// "qty = -1.5 OR qty = -2.5 ...": constants no integer set takes.
+std::string RealChain(size_t n)
+{
+    std::string text;
+    text.reserve(n * 22);
+    for (size_t i = 1; i <= n; ++i) {
+        text += i == 1 ? "qty = -" : " OR qty = -";
+        text += std::to_string(i);
+        text += ".5";
+    }
+    return text;
+}
+
 const TShape kShapes[] = {
     {"OR chain", [](size_t n) { return Chain(n, "OR", "="); }, [](size_t n) { return Chain(n, "OR", "="); }},
+    {"Real OR chain", RealChain, RealChain},
     {"AND chain", [](size_t n) { return Chain(n, "AND", "<>"); },
      [](size_t n) { return Chain(n, "AND", "<>"); }},
     {"CASE WHENs",
