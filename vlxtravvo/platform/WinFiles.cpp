@@ -532,6 +532,23 @@ bool DeleteFileA(const std::string& name)
     return true;
 }
 
+bool DeleteHeldFile(THandle handle, const std::string& name)
+{
+    const std::string osPath = ToOsPath(name);
+    struct stat held, named;
+    if (fstat(handle, &held) != 0)
+        return FailErrno();
+    if (lstat(osPath.c_str(), &named) != 0)
+        return FailPath(osPath);
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        return Fail(ERROR_FILE_NOT_FOUND);
+    if (TFileHooks* hooks = Hooks())
+        hooks->BeforeDelete(osPath);
+    if (unlink(osPath.c_str()) != 0)
+        return FailPath(osPath);
+    return true;
+}
+
 bool MoveFileA(const std::string& oldName, const std::string& newName)
 {
     const std::string from = ToOsPath(oldName);

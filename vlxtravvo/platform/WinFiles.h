@@ -94,6 +94,12 @@ bool UnlockFile(THandle handle, int64_t offset, int64_t length);
 bool IsRegionLockedByOthers(THandle handle, int64_t offset, int64_t length);
 
 bool DeleteFileA(const std::string& name);
+// Deletes the file of that name that `handle` holds open (DeleteFileA
+// refuses a file held open): only while the name still leads to that very
+// file, so that a file made since under the name stays (ERROR_FILE_NOT_FOUND
+// then). A file held with no sharing cannot be opened, deleted or made
+// again by anyone else meanwhile.
+bool DeleteHeldFile(THandle handle, const std::string& name);
 bool MoveFileA(const std::string& oldName, const std::string& newName);
 // Directory bit 16, read-only bit 1, archive bit 32 for files;
 // INVALID_FILE_ATTRIBUTES when there is no such name.

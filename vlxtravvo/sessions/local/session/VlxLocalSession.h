@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,9 +311,11 @@ private:
     // be read (a creation that never ended), by their names, once nobody
     // holds the data file open.
     int32_t DeleteUnreadableTable(const std::string& fileName);
-    // The files of a table the session registered for its creation, made
-    // whole or not at all; 0 or the failure's code.
-    int32_t MakeTableFiles(TVlxTable& table, TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys);
+    // The files of a table the session registered for its creation, and
+    // then the tables that `makeTables` makes (`tables`: their data files),
+    // made whole or not at all; 0 or the failure's code.
+    int32_t MakeTableFiles(TVlxTable& table, TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys,
+                           const std::vector<std::string>& tables, const std::function<int32_t()>& makeTables);
     std::string RelationTableFileOf(TVlxTable& table, const std::string& columnName);
 
     std::unique_ptr<TVlxServices> services_;

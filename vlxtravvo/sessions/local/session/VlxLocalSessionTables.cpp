@@ -82,6 +82,10 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
     auto owned = std::make_unique<TVlxTable>(services_.get(), this);
     TVlxTable* table = owned.get();
     table->SetTableFileName(fileName);
+    // As the open will take it: a relation table's journal has a name of
+    // its own.
+    table->SetRelationTable(CollateCompareShortStr(ExtractFileExt(fileName), VlxRelation::kRelationTableExt)
+                            == 0);
     table->PrepareCreate(level);
     TVlxDataFile1* dataFile = table->GetDataFile();
     dataFile->Capacity = capacity;
@@ -235,33 +239,62 @@ int32_t TVlxLocalSession::CreateTable(const std::u16string& name, const std::u16
         }
         result = VlxKeyCompiler::CompileKeyFields10(*parent, foreignKey->GetParentColumnsText(), description);
     }
-    if (result == 0)
-        result = MakeTableFiles(*table, candidateKeys, foreignKeys);
-    table->AfterRestructure();
-    ResolveLinks(1);
-
-    if (result == 0 && createRelationTables)
-        for (const TRelationColumn& column : relationColumns) {
-            result
-                = CreateRelationTable(name, AnsiToWide(column.Related), Utf8ToWide(column.FileName), level);
-            if (result < 0)
-                break;
+    // The relation tables are made with the table, under its mark: none may
+    // be there before.
+    std::vector<std::string> relationFiles;
+    for (size_t i = 0; i < relationColumns.size() && createRelationTables && result == 0; ++i) {
+        const std::string& file = relationColumns[i].FileName;
+        TkxFileSystem* fileSystem = services_->FileSystemForPath(ExtractFilePath(file));
+        try {
+            TVlxCreationMark::Settle(fileSystem, file);
+            if (fileSystem != nullptr && fileSystem->FileExists(file))
+                result = Fail(72, file);
+        } catch (const std::exception& e) {
+            result = Fail(37, file + ": " + e.what());
         }
+        relationFiles.push_back(file);
+    }
+    bool restructured = false;
+    auto restructure = [&] {
+        table->AfterRestructure();
+        ResolveLinks(1);
+        restructured = true;
+    };
+    auto makeRelationTables = [&] {
+        restructure();
+        for (const TRelationColumn& column : relationColumns) {
+            const int32_t made
+                = CreateRelationTable(name, AnsiToWide(column.Related), Utf8ToWide(column.FileName), level);
+            if (made < 0)
+                return made;
+        }
+        return 0;
+    };
+    if (result == 0 && createRelationTables)
+        result = MakeTableFiles(*table, candidateKeys, foreignKeys, relationFiles, makeRelationTables);
+    else if (result == 0)
+        result = MakeTableFiles(*table, candidateKeys, foreignKeys, {}, [&] { return 0; });
+    if (!restructured)
+        restructure();
     UnregisterRelation(relationNo);
     return result;
 }
 
 int32_t TVlxLocalSession::MakeTableFiles(TVlxTable& table, TVlxNamedDefs* candidateKeys,
-                                         TVlxNamedDefs* foreignKeys)
+                                         TVlxNamedDefs* foreignKeys, const std::vector<std::string>& tables,
+                                         const std::function<int32_t()>& makeTables)
 {
     const std::string& fileName = table.GetTableFileName();
     // The files come into being whole or not at all (VlxTableCreationMark.h).
     TVlxCreationMark mark(table.GetFileSystem(), fileName);
     int32_t result = 0;
     try {
-        if (mark.Take() == TVlxCreationMark::Taken::Busy)
+        if (mark.Take(tables) == TVlxCreationMark::Taken::Busy)
             return Fail(72, fileName);
-        result = table.CreateTableFiles(candidateKeys, foreignKeys);
+        result = table.CreateTableFiles(candidateKeys, foreignKeys,
+                                        [&](const std::vector<std::string>& files) { mark.Cover(files); });
+        if (result == 0)
+            result = makeTables();
         if (result == 0)
             mark.Made();
     } catch (const EVlxEngine& e) {
@@ -438,6 +471,15 @@ int32_t TVlxLocalSession::DeleteOpenTable(int32_t relationNo, int32_t relationTa
     if (hasCatalogue_ && relationNo > 2)
         DeleteCatalogueRows(tableName, false);
 
+    // A stop from here on leaves the mark: the next look for the table
+    // finishes the deletion (VlxTableCreationMark.h).
+    TVlxCreationMark mark(fileSystem, tableFile);
+    try {
+        if (!mark.TakeToDelete(files, relationTables))
+            return Fail(155, tableFile);
+    } catch (const std::exception& e) {
+        return Fail(155, tableFile + ": " + e.what());
+    }
     int32_t result = 0;
     for (const std::string& file : files) {
         try {
@@ -451,6 +493,14 @@ int32_t TVlxLocalSession::DeleteOpenTable(int32_t relationNo, int32_t relationTa
         const int32_t deleted = DeleteTable(Utf8ToWide(file), std::u16string(), {}, 0);
         if (deleted < 0)
             result = deleted;
+    }
+    // A deletion that failed keeps its mark: the next look finishes it.
+    if (result == 0) {
+        try {
+            mark.Deleted();
+        } catch (const std::exception& e) {
+            result = Fail(155, tableFile + ": " + e.what());
+        }
     }
     return result;
 }

@@ -39,6 +39,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -126,7 +127,10 @@ public:
     // Writes a new table: data file, memo and blob files as the columns need
     // them, one index file per index slot, the index name list. Nothing
     // stays open. 0 or the first failure, reported with what it concerns.
-    int16_t CreateTableFiles(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys);
+    // `beforeIndexFiles` is given the index files' names before the first
+    // is made.
+    int16_t CreateTableFiles(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys,
+                             const std::function<void(const std::vector<std::string>&)>& beforeIndexFiles = {});
     // The record-id key description kept in the data file's header.
     void SetIndicationDef(const TVlxHeaderKeyDescription& description);
     TVlxDataFile1* GetDataFile() const { return dataFile_.get(); }

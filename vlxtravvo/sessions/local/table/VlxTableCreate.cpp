@@ -16,7 +16,9 @@ void TVlxTable::PrepareCreate(int16_t level)
     dataFile_->Level = level;
 }
 
-int16_t TVlxTable::CreateTableFiles(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys)
+int16_t
+TVlxTable::CreateTableFiles(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreignKeys,
+                            const std::function<void(const std::vector<std::string>&)>& beforeIndexFiles)
 {
     SetOpenMode(kModeRights | kModeExclusive);
     TVlxServices* services = GetServices();
@@ -47,6 +49,13 @@ int16_t TVlxTable::CreateTableFiles(TVlxNamedDefs* candidateKeys, TVlxNamedDefs*
             for (int32_t i = 0; foreignKeys && i < foreignKeys->GetCount(); ++i)
                 foreignKeys_.Add(foreignKeys->GetItem(i)->Clone());
             SetupIndexSlots(candidateKeys);
+            if (beforeIndexFiles) {
+                std::vector<std::string> files;
+                for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
+                    if (TVlxIndexFile* index = GetIndex(slot))
+                        files.push_back(index->FileName);
+                beforeIndexFiles(files);
+            }
             for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot() && result == 0; ++slot) {
                 TVlxIndexFile* index = GetIndex(slot);
                 result = index->CreateIndex(index->Tree().ChooseNodeSize(index->KeyBufferSize()));

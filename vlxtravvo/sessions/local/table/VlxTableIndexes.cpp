@@ -13,11 +13,46 @@
 #include "VlxLockFile.h"
 #include "VlxServices.h"
 #include "WinPaths.h"
+#include "kxFileSystem.h"
 
 #include <cctype>
 #include <cstring>
 
 namespace {
+
+// The full-text files of the table's name ("<table>!<name>.ift") that no
+// full-text index of the table names: what a stopped creation or drop of
+// one left.
+std::vector<std::string> LeftFulltextFiles(TVlxTable& table)
+{
+    std::vector<std::string> left;
+    TkxFileSystem* fileSystem = table.GetFileSystem();
+    if (fileSystem == nullptr)
+        return left;
+    const std::string folder = table.GetDirectory(0);
+    const std::string prefix = table.GetTableName() + "!";
+    const std::string extension = VlxRelation::kFulltextExt;
+    const std::vector<std::string> names = table.GetFulltextNames();
+    TkxFindFileRec found;
+    if (!fileSystem->FindFirst(folder + prefix + "*" + extension, 0, found))
+        return left;
+    do {
+        const std::string& name = found.Name;
+        if (name.size() <= prefix.size() + extension.size()
+            || !SameText(name.substr(0, prefix.size()), prefix)
+            || !SameText(name.substr(name.size() - extension.size()), extension))
+            continue;
+        const std::string indexName
+            = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+        bool named = false;
+        for (const std::string& listed : names)
+            named = named || SameText(listed, indexName);
+        if (!named)
+            left.push_back(folder + name);
+    } while (fileSystem->FindNext(found));
+    fileSystem->FindClose(found);
+    return left;
+}
 
 bool StartsWithText(const std::string& text, const std::string& prefix)
 {
@@ -99,7 +134,8 @@ void TVlxTable::IndexDropped(int32_t slot)
 
 void TVlxTable::RemoveLeftIndexFiles()
 {
-    if (IsReadOnly() || (GetOpenMode() & VlxRelation::kOpenModeIndexRights) == 0 || LeftIndexFiles().empty())
+    if (IsReadOnly() || (GetOpenMode() & VlxRelation::kOpenModeIndexRights) == 0
+        || (LeftIndexFiles().empty() && LeftFulltextFiles(*this).empty()))
         return;
     if (TryBeginWrite() < 0) {
         // Left for an open that gets the write lock at once.
@@ -109,6 +145,8 @@ void TVlxTable::RemoveLeftIndexFiles()
     // Under the write lock the table has read what others changed, and
     // nobody builds or drops an index.
     for (const std::string& file : LeftIndexFiles())
+        GetFileSystem()->DeleteFile(file);
+    for (const std::string& file : LeftFulltextFiles(*this))
         GetFileSystem()->DeleteFile(file);
     EndWrite();
 }

@@ -394,11 +394,12 @@ TEST_F(CreateTable, LikeAnotherRelation)
     EXPECT_EQ(other->GetColumnCount(), 5);
 
     // A Relation column's table is named after the column: a copy in the
-    // same folder finds it there already; the copy itself stays.
+    // same folder finds it there already, and is not made (a table is made
+    // with its relation tables or not at all).
     ASSERT_EQ(Create(u"Tagged", {Column("Id", ftRecordId, 1), Column("Tags", ftRelation)}), 0);
     TVlxTable* tagged = Open(u"Tagged");
     ASSERT_NE(tagged, nullptr);
     EXPECT_EQ(session->CreateTableLike(tagged->GetRelationNo(), u"Retagged", 0, 1), -72);
     EXPECT_NE(Message(session).find("Tags.rel\" already exists"), std::string::npos) << Message(session);
-    EXPECT_TRUE(Exists(folder + "/Retagged.dat"));
+    EXPECT_FALSE(Exists(folder + "/Retagged.dat"));
 }

@@ -19,16 +19,19 @@ namespace spawned {
 struct Child {
     pid_t Pid = -1;
     int Out = -1;        // the reading end of the child's standard output
+    int In = -1;         // the writing end of its standard input, when asked for
     std::string Failure; // why it did not start
 };
 
 // `command`: the program and its arguments; `env`: the child's whole
-// environment ("NAME=value" each), this process's when nullptr.
-inline Child Start(std::vector<std::string> command, std::vector<std::string>* env = nullptr)
+// environment ("NAME=value" each), this process's when nullptr; `input`:
+// its standard input is a pipe from this process (else this process's).
+inline Child Start(std::vector<std::string> command, std::vector<std::string>* env = nullptr,
+                   bool input = false)
 {
     Child child;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
+    int out[2], in[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) != 0 || (input && pipe2(in, O_CLOEXEC) != 0)) {
         child.Failure = "cannot make a pipe: " + std::string(std::strerror(errno));
         return child;
     }
@@ -45,17 +48,24 @@ inline Child Start(std::vector<std::string> command, std::vector<std::string>* e
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (input)
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     const int failed
         = posix_spawn(&child.Pid, argv[0], &actions, nullptr, argv.data(), env ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    if (input)
+        close(in[0]);
     if (failed != 0) {
         close(out[0]);
+        if (input)
+            close(in[1]);
         child.Pid = -1;
         child.Failure = "cannot start " + command[0] + ": " + std::string(std::strerror(failed));
         return child;
     }
     child.Out = out[0];
+    child.In = in[1];
     return child;
 }
 

@@ -17,11 +17,14 @@
 #include "CrashRunner.h"
 #include "CrashWorkload.h"
 #include "TempDir.h"
+#include "VlxTableCreationMark.h"
+#include "kxOSFileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -280,5 +283,94 @@ TEST_P(StructureCrashTest, AKillAtAnyWriteOrDeletionOfATableDeletionLeavesTheTab
                   << " left a table neither whole nor gone\n";
 }
 
+// A table with a Relation column is made and deleted with its relation
+// table as one: a kill at any write or file deletion of either leaves both
+// or neither, and the table can be made again.
+TEST_P(StructureCrashTest, AKillInATableWithARelationTableLeavesBothOrNeither)
+{
+    Database(dir / "base");
+    for (const std::string mode : {"reltable", "dropreltable"}) {
+        if (mode == "dropreltable") {
+            const ChildRun made = RunWriter({"reltable", Database(dir / "base")}, kSkipLocks);
+            ASSERT_GE(made.Number("closed"), 0) << made.Text();
+        }
+        const Counts counts = Count(mode);
+        ASSERT_GE(counts.Done, counts.Opened) << mode;
+        int points = 0, broken = 0;
+        auto expectBothOrNeither = [&](const Checked& checked, const std::string& point) {
+            ++points;
+            const bool sound = checked.Report.find("\nend\n") != std::string::npos
+                && checked.Report.find("unopened") == std::string::npos
+                && checked.Report.find("left ") == std::string::npos;
+            broken += sound ? 0 : 1;
+            EXPECT_TRUE(sound) << mode << " " << point << ":\n" << checked.Report;
+        };
+        for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 4))
+            expectBothOrNeither(KillAndRepair(mode, "rereltable", write, write % 2 == 0),
+                                "write " + std::to_string(write));
+        for (const int64_t deletion : WritePoints(counts.OpenedDeletes + 1, counts.DoneDeletes, 3))
+            expectBothOrNeither(KillAtDeleteAndRepair(mode, "rereltable", deletion),
+                                "deletion " + std::to_string(deletion));
+        if (!InCi())
+            std::cout << KindName(GetParam()) << ": " << points << " kills in " << mode << ", " << broken
+                      << " left a table without its relation table\n";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StructureCrashTest, ::testing::Values(Kind::Folder, Kind::SingleFile),
                          [](const ::testing::TestParamInfo<Kind>& info) { return KindName(info.param); });
+
+// Two processes settle and make again the same half-made table at one
+// moment: the one that settles deletes the mark it judged while it holds it,
+// never a mark the other made since under the name. The settler stops while
+// it holds the mark until this process has tried to make the table.
+TEST(CreationMarkRace, ASettlerDeletesOnlyTheMarkItJudged)
+{
+    TempDir dir;
+    const std::string db = DatabaseIn(dir / "base", false);
+    const std::string markFile = db + "/Stock.dat.making";
+    // A maker that stopped once it began: its mark (not made, an empty list
+    // ended), and a data file without a header.
+    std::ofstream(markFile, std::ios::binary) << std::string(1, '\0') << ".\n";
+    std::ofstream(db + "/Stock.dat", std::ios::binary) << "half";
+
+    const spawned::Child settler = spawned::Start({VLX_CRASH_WRITER, "settle", db}, nullptr, true);
+    ASSERT_GE(settler.Pid, 0) << settler.Failure;
+    auto nextLine = [&] {
+        std::string line;
+        char c = 0;
+        while (read(settler.Out, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    };
+    ASSERT_EQ(nextLine(), "settling");
+    EXPECT_FALSE(fs::exists(db + "/Stock.dat")) << "the stopped maker's files are deleted first";
+
+    TkxOSFileSystem folder;
+    folder.SetRootDir(db);
+    TVlxCreationMark mark(&folder, "Stock.dat");
+    const TVlxCreationMark::Taken taken = mark.Take();
+    const bool told = write(settler.In, "go\n", 3) == 3;
+    close(settler.In);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(nextLine(), "absent");
+    EXPECT_EQ(nextLine(), "settled");
+    close(settler.Out);
+    int status = 0;
+    waitpid(settler.Pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // The settler held the mark it judged, so this process could not make
+    // one meanwhile; once it is done the table can be made, and the mark
+    // made for it stays as long as its maker holds it.
+    EXPECT_EQ(taken, TVlxCreationMark::Taken::Busy);
+    if (taken == TVlxCreationMark::Taken::Yes) {
+        EXPECT_TRUE(fs::exists(markFile)) << "the settler deleted the new maker's mark";
+        return;
+    }
+    TVlxCreationMark again(&folder, "Stock.dat");
+    ASSERT_EQ(again.Take(), TVlxCreationMark::Taken::Yes);
+    EXPECT_TRUE(fs::exists(markFile));
+    again.Undo();
+    EXPECT_FALSE(fs::exists(markFile));
+}

@@ -324,6 +324,34 @@ TEST_F(TableIndexes, FulltextIndexesAreCreatedRefusedRebuiltAndSearched)
     EXPECT_EQ(docs->RebuildFulltextIndexes(), 0);
 }
 
+// A full-text file of the table's name that no full-text index names (what
+// a stopped creation or drop left) is deleted by the next open with write
+// rights, so that the index can be made again; the listed index keeps its
+// file.
+TEST_F(TableIndexes, AFulltextFileThatNoIndexNamesIsRemovedAtOpen)
+{
+    TVlxTable* docs = CreateAndOpen(u"docs", 5);
+    ASSERT_NE(docs, nullptr);
+    ASSERT_GT(AppendTexts(*docs, {"plain words"}), 0) << Message(session);
+    const std::vector<TVlxFieldSpec> wordColumns {Column("Word", ftString, 40), Column("Id", ftRecordId, 1)};
+    TVlxNamedDefs wordKey;
+    wordKey.Add(new TVlxCandidateKeyDef("", "Word", false));
+    ASSERT_EQ(
+        session->CreateTable(u"Words", u"", true, &wordKey, nullptr, nullptr, wordColumns, 100, 5, u"", 0),
+        0);
+    ASSERT_EQ(docs->CreateFulltextIndex("words", "Name", nullptr, "Words"), 0) << Message(session);
+    ASSERT_EQ(session->CloseRelation(docs->GetRelationNo(), true, true), 0);
+    std::filesystem::copy_file(folder + "/docs!words.ift", folder + "/docs!left.ift");
+
+    const int32_t n = session->OpenTable(u"docs", u"", false, false, true, 15);
+    ASSERT_GT(n, 0) << Message(session);
+    docs = dynamic_cast<TVlxTable*>(session->GetRelation(n));
+    EXPECT_FALSE(Exists(folder + "/docs!left.ift"));
+    EXPECT_TRUE(Exists(folder + "/docs!words.ift"));
+    EXPECT_EQ(docs->CreateFulltextIndex("left", "Name", nullptr, "Words"), 0) << Message(session);
+    EXPECT_EQ(docs->FindFulltextIndex("words"), 1);
+}
+
 TEST_F(TableIndexes, SearchBelowLevelFourByANameThatIsNoRelationColumn)
 {
     TVlxTable* old = CreateAndOpen(u"Old", 3);

@@ -41,7 +41,12 @@
 //   crash_writer rebuild <db>
 //       rebuilds every index of Stock from its records: the same lines
 //   crash_writer droptable <db>
-//       deletes the table Stock: the same lines. The lines "open", "done"
+//       deletes the table Stock: the same lines
+//   crash_writer reltable <db>
+//       creates the table "Orders" (Id, Name and the Relation column Lines,
+//       whose relation table is Lines.rel): the same lines
+//   crash_writer dropreltable <db>
+//       deletes Orders with its relation table: the same lines. The lines "open", "done"
 //       and "closed" of these five runs carry after the writes the
 //       deletions (renames included) counted so far
 //   crash_writer redrop <db> <scratch folder>
@@ -55,6 +60,18 @@
 //       database, checks Stock when it opens (as "check" prints it, or
 //       "unopened <message>"; "absent" when there is none), deletes it,
 //       creates it again ("made again"), adds a record and checks it; "end"
+//   crash_writer rereltable <db>
+//       the same after a killed creation or deletion of Orders: prints
+//       "opened" when Orders opens with its relation table ("unopened
+//       <message>" when it does not open or opens without it), "absent"
+//       when there is no Orders, "left <file>" for a relation table
+//       without its table; deletes Orders, creates it again ("made again")
+//       and opens it; "end"
+//   crash_writer settle <db>
+//       looks for Stock (which settles what a stopped maker left): prints
+//       "settling" once it holds the mark it judged and waits for a line on
+//       its input before it deletes it; then "absent" or "exists", and
+//       "settled"
 //   crash_writer reindex <db> <scratch folder>
 //       the same after a killed index build: checks Stock, drops ByQty
 //       when the table lists it, builds it again and checks again; "end"
@@ -80,6 +97,7 @@
 #include "VlxServices.h"
 #include "VlxSession.h"
 #include "VlxTable.h"
+#include "VlxTableCreationMark.h"
 #include "VlxUnlockThread.h"
 #include "kxCompoundFile.h"
 
@@ -216,6 +234,64 @@ void CreateStock(TVlxLocalSession* session)
     keys.Add(new TVlxCandidateKeyDef("ById", "Id", false));
     if (session->CreateTable(u"Stock", u"", true, &keys, nullptr, nullptr, Columns(), 100000, 5, u"", 0) != 0)
         Fail("create", session);
+}
+
+void CreateOrders(TVlxLocalSession* session)
+{
+    const std::vector<TVlxFieldSpec> columns {Column("Id", ftRecordId, 1), Column("Name", ftString, 20),
+                                              Column("Lines", ftRelation)};
+    if (session->CreateTable(u"Orders", u"", true, nullptr, nullptr, nullptr, columns, 1000, 5, u"", 0) != 0)
+        Fail("create orders", session);
+}
+
+// Orders opens, and its relation table with it.
+bool OpenOrders(TVlxLocalSession* session)
+{
+    const int32_t n = session->OpenTable(u"Orders", u"", false, false, true, 15);
+    if (n <= 0) {
+        std::cout << "unopened " << session->GetServices()->GetErrorMessage() << "\n";
+        return false;
+    }
+    const bool whole = session->FindRelation("Lines.rel") > 0;
+    if (!whole)
+        std::cout << "unopened without its relation table\n";
+    if (session->CloseRelation(n, true, true) < 0)
+        Fail("close", session);
+    return whole;
+}
+
+void Rereltable(const std::string& db)
+{
+    TVlxLocalSession* session = NewSession(db);
+    if (session->TableExists(u"Orders")) {
+        if (OpenOrders(session))
+            std::cout << "opened\n";
+        if (session->DeleteTable(u"Orders", u"", {}, 1) != 0)
+            Fail("delete", session);
+    } else {
+        std::cout << "absent\n";
+    }
+    for (const char16_t* name : {u"Orders", u"Lines.rel"})
+        if (session->TableExists(name))
+            std::cout << "left " << WideToUtf8(name) << "\n";
+    CreateOrders(session);
+    std::cout << "made again" << std::endl;
+    if (!OpenOrders(session))
+        Fail("the table made again does not open whole");
+    std::cout << "end" << std::endl;
+}
+
+void SettleStopped(const std::string& db)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxCreationMark::BeforeSettled = [] {
+        std::cout << "settling" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+    };
+    const bool exists = session->TableExists(u"Stock");
+    TVlxCreationMark::BeforeSettled = nullptr;
+    std::cout << (exists ? "exists" : "absent") << "\nsettled" << std::endl;
 }
 
 void Create(const std::string& db, uint64_t seed, int32_t count, int32_t maxOps)
@@ -446,12 +522,12 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 2
         && (args[0] == "table" || args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild"
-            || args[0] == "droptable")) {
+            || args[0] == "droptable" || args[0] == "reltable" || args[0] == "dropreltable")) {
         // The container commits only when asked, so that the writes of a
         // run are the same each time.
         TkxCompoundFileSettings::IdleIntervalMs = 600000;
         TVlxLocalSession* session = NewSession(args[1]);
-        const bool opened = args[0] != "table" && args[0] != "droptable";
+        const bool opened = args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild";
         TVlxTable* table = opened ? OpenStock(session) : nullptr;
         auto counts = [] {
             return std::to_string(FileWriteSeam::Count()) + " "
@@ -462,6 +538,10 @@ int main(int argc, char** argv)
             CreateStock(session);
         else if (args[0] == "droptable" && session->DeleteTable(u"Stock", u"", {}, 0) != 0)
             Fail("delete table", session);
+        else if (args[0] == "reltable")
+            CreateOrders(session);
+        else if (args[0] == "dropreltable" && session->DeleteTable(u"Orders", u"", {}, 1) != 0)
+            Fail("delete orders", session);
         else if (args[0] == "index" && table->CreateIndex("ByQty", "Qty", nullptr, 0, false) < 0)
             Fail("create index", session);
         else if (args[0] == "dropindex" && table->DropIndex(IndexSlot(table, "ByName")) != 0)
@@ -476,6 +556,14 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 3 && args[0] == "retable") {
         Retable(args[1], args[2]);
+        return 0;
+    }
+    if (args.size() >= 2 && args[0] == "settle") {
+        SettleStopped(args[1]);
+        return 0;
+    }
+    if (args.size() >= 2 && args[0] == "rereltable") {
+        Rereltable(args[1]);
         return 0;
     }
     if (args.size() >= 3 && args[0] == "redrop") {
@@ -495,7 +583,7 @@ int main(int argc, char** argv)
         return 0;
     }
     std::cerr
-        << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|droptable|retable|reindex|"
-           "redrop|watch|check ...\n";
+        << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|droptable|reltable|"
+           "dropreltable|retable|rereltable|settle|reindex|redrop|watch|check ...\n";
     return 1;
 }
