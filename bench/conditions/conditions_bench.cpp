@@ -14,7 +14,8 @@
 //             the same rows in an in-memory database
 //
 // The shapes: an OR chain and an AND chain that no record cuts short (each
-// record runs every term), an OR chain of real constants, a CASE of N WHENs, a sub-query of N SELECTs
+// record runs every term), an OR chain of real constants, a sub-query
+// grouped by N columns, a CASE of N WHENs, a sub-query of N SELECTs
 // joined by UNION, and an IN list of 10 N values (sqlite3 takes a CASE of at
 // most 10,000 WHENs here: its statement compiler is quadratic in them). A
 // path that refuses a text
@@ -127,6 +128,14 @@ const TShape kShapes[] = {
          std::string text = "qty IN (";
          for (size_t i = 1; i <= n; ++i)
              text += std::string(i == 1 ? "" : " UNION ") + "SELECT qty FROM t";
+         return text + ")";
+     },
+     nullptr},
+    {"GROUP BY columns",
+     [](size_t n) {
+         std::string text = "qty IN (SELECT qty FROM t GROUP BY qty";
+         for (size_t i = 2; i <= n; ++i)
+             text += ", qty";
          return text + ")";
      },
      nullptr},

@@ -116,18 +116,23 @@ template <typename TNode, typename TMember> std::vector<TFoundRun<TNode>> Runs(T
 
 // ---- runs
 
+// A null column value makes the first member unknown, and every member.
+int32_t TSqlConstantRun::ReadColumn(TSqlRatings& ratings, uint8_t& result, int16_t& rating)
+{
+    First.Left->Evaluate(Column, rating);
+    if (!VlxVariant::IsNull(Column))
+        return Constants.FirstEqual(Column);
+    result = sqlUnknown;
+    Lower(ratings, result, rating);
+    return kAnswered;
+}
+
 bool TSqlConstantRun::AnswerOr(TSqlRatings& ratings, uint8_t& result)
 {
     int16_t rating = kNoRating;
-    First.Left->Evaluate(Column, rating);
-    if (VlxVariant::IsNull(Column)) {
-        result = sqlUnknown;
-        Lower(ratings, result, rating);
-        return true;
-    }
-    const int32_t match = Constants.FirstEqual(Column);
+    const int32_t match = ReadColumn(ratings, result, rating);
     if (match < 0)
-        return false;
+        return match == kAnswered;
     if (Constants.FirstNotNull() < match)
         Lower(ratings, sqlFalse, rating);
     if (Constants.FirstNull() < match)
@@ -144,15 +149,9 @@ bool TSqlConstantRun::AnswerOr(TSqlRatings& ratings, uint8_t& result)
 bool TSqlConstantRun::AnswerAnd(TSqlRatings& ratings, uint8_t& result)
 {
     int16_t rating = kNoRating;
-    First.Left->Evaluate(Column, rating);
-    if (VlxVariant::IsNull(Column)) {
-        result = sqlUnknown;
-        Lower(ratings, result, rating);
-        return true;
-    }
-    const int32_t match = Constants.FirstEqual(Column);
+    const int32_t match = ReadColumn(ratings, result, rating);
     if (match < 0)
-        return false;
+        return match == kAnswered;
     const int32_t stop = std::min(match, Constants.FirstNull());
     if (stop > 0)
         Lower(ratings, sqlTrue, rating);

@@ -43,4 +43,10 @@ struct TSqlConstantRun {
     TVlxSearchCondition* LastBranch = nullptr; // of an OR run
     TVlxBooleanTerm* LastTerm = nullptr;       // of an AND run
     TVlxVariant Column;                        // the column's value
+
+private:
+    static constexpr int32_t kAnswered = -2;
+    // Reads the column: the position of the first constant equal to its
+    // value (FirstEqual), or kAnswered with the result of a null value.
+    int32_t ReadColumn(TSqlRatings& ratings, uint8_t& result, int16_t& rating);
 };

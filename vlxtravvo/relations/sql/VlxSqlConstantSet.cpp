@@ -123,13 +123,7 @@ bool TVlxSqlConstantSet::KeyTexts()
 
 std::u16string TVlxSqlConstantSet::Units(const std::u16string& text) const
 {
-    // The sharp s reads as two units.
-    std::u16string units(2 * text.size(), u'\0');
-    const int32_t count
-        = CollateUnitsWide(text.data(), static_cast<int32_t>(text.size()), flags_ & ~collatePrefix,
-                           reinterpret_cast<uint16_t*>(units.data()), static_cast<int32_t>(units.size()));
-    units.resize(static_cast<size_t>(count));
-    return units;
+    return CollateUnitsWideStr(text, flags_);
 }
 
 int32_t TVlxSqlConstantSet::FirstOf(const TVlxVariant& value, int32_t best, int32_t candidate) const

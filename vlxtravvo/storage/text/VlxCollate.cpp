@@ -234,6 +234,17 @@ int32_t CollateUnitsWide(const char16_t* text, int32_t length, int32_t flags, ui
     return Units(text, length, flags, 65535, units, room);
 }
 
+std::u16string CollateUnitsWideStr(const std::u16string& text, int32_t flags)
+{
+    // The sharp s reads as two units.
+    std::u16string units(2 * text.size(), u'\0');
+    const int32_t count = CollateUnitsWide(text.data(), static_cast<int32_t>(text.size()), flags & ~collatePrefix,
+                                           reinterpret_cast<uint16_t*>(units.data()),
+                                           static_cast<int32_t>(units.size()));
+    units.resize(static_cast<size_t>(count));
+    return units;
+}
+
 int CollateCompare(const char* a, int32_t lengthA, const char* b, int32_t lengthB, int32_t flags)
 {
     return Compare(reinterpret_cast<const uint8_t*>(a), lengthA, reinterpret_cast<const uint8_t*>(b), lengthB,

@@ -23,6 +23,9 @@ int CollateCompareWide(const char16_t* a, int32_t lengthA, const char16_t* b, in
 // for collatePrefix.
 int32_t CollateUnits(const char* text, int32_t length, int32_t flags, uint16_t* units, int32_t room);
 int32_t CollateUnitsWide(const char16_t* text, int32_t length, int32_t flags, uint16_t* units, int32_t room);
+// All the collation units of a text (the prefix flag is not read), as a
+// text that orders as the unit sequences do.
+std::u16string CollateUnitsWideStr(const std::u16string& text, int32_t flags);
 
 // Names compare with flags 0: without regard to case or accents.
 int CollateCompareStr(const std::string& a, const std::string& b);

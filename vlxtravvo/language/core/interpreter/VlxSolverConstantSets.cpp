@@ -33,13 +33,7 @@ uint8_t KindOf(uint16_t tag)
 
 std::u16string CollationUnits(const std::u16string& text, uint8_t flags)
 {
-    // The sharp s reads as two units.
-    std::u16string units(2 * text.size(), u'\0');
-    const int32_t count
-        = CollateUnitsWide(text.data(), static_cast<int32_t>(text.size()), flags & ~collatePrefix,
-                           reinterpret_cast<uint16_t*>(units.data()), static_cast<int32_t>(units.size()));
-    units.resize(static_cast<size_t>(count));
-    return units;
+    return CollateUnitsWideStr(text, flags);
 }
 
 namespace {
