@@ -14,6 +14,8 @@ TkxOSFileSystem::~TkxOSFileSystem()
 {
     for (int32_t handle : closeAfterGroup_)
         ::CloseHandle(handle);
+    for (auto& [path, journal] : kept_)
+        journal->Discard();
 }
 
 TkxWriteGroup* TkxOSFileSystem::Group() const
@@ -273,12 +275,13 @@ void TkxOSFileSystem::CommitGroup()
         return;
     }
     // A group of its own: an epoch from start to end.
-    TkxUndoJournal single(path);
+    std::unique_ptr<TkxUndoJournal> single = TakeJournal(path);
     try {
-        group_->Commit(single);
-        single.Finish(OwnHandles());
+        group_->Commit(*single);
+        single->Finish(OwnHandles());
     } catch (...) {
         // Back to where the group began, as far as the files let us.
+        single.reset();
         try {
             TkxUndoJournal::Restore(path, OwnHandles());
         } catch (const std::exception&) {
@@ -286,15 +289,55 @@ void TkxOSFileSystem::CommitGroup()
         }
         throw;
     }
+    KeepJournal(std::move(single));
+}
+
+std::unique_ptr<TkxUndoJournal> TkxOSFileSystem::TakeJournal(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(epochsLock_);
+    auto found = kept_.find(path);
+    if (found == kept_.end())
+        return std::make_unique<TkxUndoJournal>(path);
+    std::unique_ptr<TkxUndoJournal> journal = std::move(found->second);
+    kept_.erase(found);
+    return journal;
+}
+
+void TkxOSFileSystem::KeepJournal(std::unique_ptr<TkxUndoJournal> journal)
+{
+    std::lock_guard<std::mutex> guard(epochsLock_);
+    const std::string path = journal->Path();
+    auto& place = kept_[path];
+    if (place)
+        place->Discard();
+    place = std::move(journal);
+}
+
+void TkxOSFileSystem::ReleaseJournal(const std::string& journal)
+{
+    std::unique_ptr<TkxUndoJournal> kept;
+    {
+        std::lock_guard<std::mutex> guard(epochsLock_);
+        auto found = kept_.find(ResolveName(journal));
+        if (found == kept_.end())
+            return;
+        kept = std::move(found->second);
+        kept_.erase(found);
+    }
+    kept->Discard();
 }
 
 void TkxOSFileSystem::BeginEpoch(const std::string& journal)
 {
     const std::string path = ResolveName(journal);
+    {
+        std::lock_guard<std::mutex> guard(epochsLock_);
+        if (epochs_.count(path) != 0)
+            return;
+    }
+    std::unique_ptr<TkxUndoJournal> epoch = TakeJournal(path);
     std::lock_guard<std::mutex> guard(epochsLock_);
-    auto& epoch = epochs_[path];
-    if (!epoch)
-        epoch = std::make_unique<TkxUndoJournal>(path);
+    epochs_[path] = std::move(epoch);
 }
 
 std::vector<std::string> TkxOSFileSystem::EndEpoch(const std::string& journal, bool commit)
@@ -313,6 +356,7 @@ std::vector<std::string> TkxOSFileSystem::EndEpoch(const std::string& journal, b
         std::string failure;
         try {
             epoch->Finish(OwnHandles());
+            KeepJournal(std::move(epoch));
             return {};
         } catch (const std::exception& e) {
             failure = e.what();
@@ -334,10 +378,23 @@ std::vector<std::string> TkxOSFileSystem::EndEpoch(const std::string& journal, b
 
 bool TkxOSFileSystem::HasJournal(const std::string& journal)
 {
-    return ::GetFileAttributesA(ResolveName(journal)) != INVALID_FILE_ATTRIBUTES;
+    const std::string path = ResolveName(journal);
+    {
+        std::lock_guard<std::mutex> guard(epochsLock_);
+        if (kept_.count(path) != 0)
+            return false;
+    }
+    return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::vector<std::string> TkxOSFileSystem::RecoverWriteGroup(const std::string& journal)
 {
-    return TkxUndoJournal::Restore(ResolveName(journal), OwnHandles());
+    const std::string path = ResolveName(journal);
+    {
+        // Our own kept journal holds nothing to restore.
+        std::lock_guard<std::mutex> guard(epochsLock_);
+        if (kept_.count(path) != 0)
+            return {};
+    }
+    return TkxUndoJournal::Restore(path, OwnHandles());
 }

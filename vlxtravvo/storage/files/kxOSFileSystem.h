@@ -70,8 +70,16 @@ public:
     bool RestoresEpochs() const override { return true; }
     std::vector<std::string> RecoverWriteGroup(const std::string& journal) override;
     bool HasJournal(const std::string& journal) override;
+    // A journal that holds nothing to restore is kept for the next epoch of
+    // the same writer while it keeps others from writing (and recovering);
+    // this lets it go before they may.
+    void ReleaseJournal(const std::string& journal);
 
 private:
+    // The kept journal of that path (see ReleaseJournal), or a new one.
+    std::unique_ptr<TkxUndoJournal> TakeJournal(const std::string& path);
+    void KeepJournal(std::unique_ptr<TkxUndoJournal> journal);
+
     // The group of the calling thread, nullptr when it runs none.
     TkxWriteGroup* Group() const;
     std::string PathOf(int32_t handle);
@@ -95,4 +103,7 @@ private:
     std::vector<int32_t> closeAfterGroup_;
     std::mutex epochsLock_;
     std::map<std::string, std::unique_ptr<TkxUndoJournal>> epochs_; // by journal path
+    // Journals of ended epochs whose files are kept: they hold nothing to
+    // restore, and this file system's own recovery passes them by.
+    std::map<std::string, std::unique_ptr<TkxUndoJournal>> kept_;
 };

@@ -219,7 +219,12 @@ void TkxUndoJournal::WritePending()
 {
     if (pending_.empty())
         return;
-    if (handle_ == INVALID_HANDLE_VALUE) {
+    if (handle_ != INVALID_HANDLE_VALUE && !headerWritten_) {
+        // The file of the epoch before, which holds nothing to restore and
+        // whose name is on the disk already.
+        pending_.insert(pending_.begin(), kHeaderSize, 0);
+        PutHeader(pending_.data());
+    } else if (handle_ == INVALID_HANDLE_VALUE) {
         // Never over a journal that is there: that one waits to be restored.
         handle_ = CreateFileA(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               CREATE_NEW);
@@ -232,12 +237,8 @@ void TkxUndoJournal::WritePending()
                                   static_cast<int32_t>(error));
             RaiseIo("create the journal", path_);
         }
-        uint8_t header[kHeaderSize] = {};
-        kxLE::PutU32(header, kMagic);
-        kxLE::PutU32(header + 4, kVersion);
-        kxLE::PutU32(header + 8, static_cast<uint32_t>(salt_));
-        kxLE::PutU32(header + 12, static_cast<uint32_t>(salt_ >> 32));
-        pending_.insert(pending_.begin(), header, header + kHeaderSize);
+        pending_.insert(pending_.begin(), kHeaderSize, 0);
+        PutHeader(pending_.data());
         // The journal's name is on the disk before anything relies on it.
         if (!SyncDirectory(kxJournal::FolderOf(path_)))
             RaiseIo("write the folder of the journal", path_);
@@ -246,7 +247,16 @@ void TkxUndoJournal::WritePending()
     if (!kxJournal::WriteAll(handle_, pending_.data(), written_, size))
         RaiseIo("write the journal", path_);
     written_ += size;
+    headerWritten_ = true;
     pending_.clear();
+}
+
+void TkxUndoJournal::PutHeader(uint8_t* header) const
+{
+    kxLE::PutU32(header, kMagic);
+    kxLE::PutU32(header + 4, kVersion);
+    kxLE::PutU32(header + 8, static_cast<uint32_t>(salt_));
+    kxLE::PutU32(header + 12, static_cast<uint32_t>(salt_ >> 32));
 }
 
 void TkxUndoJournal::Sync()
@@ -285,15 +295,42 @@ void TkxUndoJournal::Finish(const Resolver& resolve)
             if (!SyncDirectory(folder))
                 RaiseIo("write the folder", folder);
     }
-    if (handle_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        kxJournal::Delete(path_);
+    if (handle_ != INVALID_HANDLE_VALUE && headerWritten_) {
+        // A new salt, which no mark of the epoch fits: however much of the
+        // eight bytes reaches the disk, either the whole journal is valid
+        // still (the epoch is not made and is undone) or none of it.
+        const uint64_t made = kxJournal::NewSalt();
+        uint8_t salt[8];
+        auto put = [&salt](uint64_t value) {
+            kxLE::PutU32(salt, static_cast<uint32_t>(value));
+            kxLE::PutU32(salt + 4, static_cast<uint32_t>(value >> 32));
+        };
+        put(made);
+        if (!kxJournal::WriteAll(handle_, salt, 8, sizeof salt) || !FileDataSync(handle_)) {
+            // Not made: the epoch's own salt goes back, so that the journal
+            // undoes it (the caller restores from the file).
+            put(salt_);
+            kxJournal::WriteAll(handle_, salt, 8, sizeof salt);
+            CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+            RaiseIo("write the journal", path_);
+        }
+        salt_ = made;
     }
+    headerWritten_ = false;
     files_.clear();
     pending_.clear();
     written_ = marked_ = 0;
     marks_ = 0;
+}
+
+void TkxUndoJournal::Discard()
+{
+    if (handle_ == INVALID_HANDLE_VALUE)
+        return;
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    DeleteFileA(path_);
 }
 
 std::vector<std::string> TkxUndoJournal::Restore(const std::string& path, const Resolver& resolve)

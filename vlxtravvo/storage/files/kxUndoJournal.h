@@ -38,6 +38,12 @@
 // The journal is created only where there is none: one that is there
 // belongs to a process that stopped, and is restored before anything else
 // writes the files.
+//
+// Ending an epoch keeps the file: it takes a new salt, which no mark of the
+// epoch fits, and is synced; from then on it holds nothing to restore (a
+// journal with no valid mark), and the next epoch of the same writer writes
+// its header and records over it without creating the file or syncing its
+// folder again. Discard deletes a journal kept so.
 #pragma once
 
 #include "WinFiles.h"
@@ -76,9 +82,14 @@ public:
     // there (a stopped process's), the message says that it waits to be
     // restored.
     void Sync();
-    // The files written in the epoch on the disk, then the journal deleted
-    // for good: the epoch's changes count as made. Raises EInOutError.
+    // The files written in the epoch on the disk, then the journal's
+    // marks made void on the disk (its file kept for the next epoch): the
+    // epoch's changes count as made. Raises EInOutError.
     void Finish(const Resolver& resolve);
+    // Closes and deletes the file Finish kept (its deletion need not be
+    // durable: a journal with no valid mark is deleted by whoever finds
+    // it). Nothing when the journal was never written.
+    void Discard();
     // The full paths of the files of the epoch.
     std::vector<std::string> Files() const;
 
@@ -108,6 +119,8 @@ private:
     // new), not yet made durable.
     void WritePending();
     std::string FullPath(const std::string& name) const;
+    // Magic, version and salt into the first 16 bytes (the marks stay 0).
+    void PutHeader(uint8_t* header) const;
 
     std::string path_;
     std::string folder_; // with its trailing delimiter
@@ -117,5 +130,6 @@ private:
     int64_t written_ = 0;          // bytes of the journal in its file
     int64_t marked_ = 0;           // of which durable and marked valid
     uint32_t marks_ = 0;           // marks written
+    bool headerWritten_ = false;   // this epoch's header is in the file
     THandle handle_ = INVALID_HANDLE_VALUE;
 };

@@ -431,7 +431,10 @@ int32_t TVlxTable::InternalClose()
         tableLockCount_ = 0;
         writeCount_ = 0;
         readCount_ = 0;
-        step([&] { SyncLockLevel(); });
+        step([&] {
+            SyncLockLevel();
+            LetJournalGo(true);
+        });
         // A flush that failed while the lock was given up is this close's
         // failure: the changes did not reach the files.
         if (pendingFlushError_ > 0) {

@@ -318,9 +318,24 @@ void TVlxTable::SyncLockLevel()
         return;
     if (level == llWrite && dataFile_ && dataFile_->IsOpen())
         Flush();
+    if (level == llWrite)
+        LetJournalGo(true);
     if (lockFile_ && lockFile_->IsOpen())
         lockFile_->ReleaseTableLock(level, needed);
     lockLevel_ = needed;
+}
+
+void TVlxTable::LetJournalGo(bool always)
+{
+    // The journal's file stays between epochs only while nobody else can
+    // write the table or look for a journal to restore: under this table's
+    // write lock, or with the table open exclusively.
+    auto* fileSystem = dynamic_cast<TkxOSFileSystem*>(GetFileSystem());
+    if (fileSystem == nullptr)
+        return;
+    const bool held = IsExclusive() || (lockFile_ && lockLevel_ == llWrite);
+    if (always || !held)
+        fileSystem->ReleaseJournal(GetJournalName());
 }
 
 // ---------------------------------------------------------------- table lock
@@ -623,6 +638,7 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
         letPagesGo();
         if (!fileSystem->EndWriteGroup(result == 0) && result == 0)
             result = Fail(3, failing());
+        LetJournalGo(false);
     } catch (const EVlxEngine& e) {
         letPagesGo();
         result = VlxTable::RecordEngineError(GetServices(), e);

@@ -91,6 +91,7 @@ int32_t TVlxTable::EndEpoch(bool commit)
     };
     try {
         const std::vector<std::string> restored = fileSystem->EndEpoch(GetJournalName(), commit);
+        LetJournalGo(false);
         if (!restored.empty())
             backToTheStart(restored);
     } catch (const EkxEpochUndone& e) {

@@ -126,6 +126,53 @@ TEST_F(Journals, AWholeUndoJournalBringsTheFilesBackAndGoes)
     EXPECT_FALSE(fs::exists(Path("t.jnl")));
 }
 
+// A writer keeps its journal's file from one epoch to the next: a finished
+// epoch leaves a journal that restores nothing, and the next epoch's records
+// written over it restore that epoch alone; nobody else writes over it
+// while it holds an epoch to restore.
+TEST_F(Journals, AFinishedJournalStaysVoidAndServesTheNextEpoch)
+{
+    original = std::string(4000, 'a');
+    WriteFile(Path("t.dat"), original);
+    const std::string file = ToInternalPath(Path("t.dat"));
+    const std::string path = ToInternalPath(Path("t.jnl"));
+    const THandle handle = CreateFileA(file, GENERIC_READ | GENERIC_WRITE, 0x3, OPEN_EXISTING);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const TkxUndoJournal::Resolver resolve = [&](const std::string&) { return handle; };
+    // What the journal holds at a moment, restored from a copy of it.
+    auto restoreCopy = [&] {
+        WriteFile(Path("u.jnl"), ReadFile(Path("t.jnl")));
+        return TkxUndoJournal::Restore(ToInternalPath(Path("u.jnl")));
+    };
+    {
+        TkxUndoJournal journal(path);
+        journal.Save(file, handle, 4000, 100, 300);
+        journal.Sync();
+        ASSERT_EQ(FileWriteAt(handle, std::string(300, 'X').data(), 100, 300), 300);
+        journal.Finish(resolve);
+        ASSERT_TRUE(fs::exists(Path("t.jnl")));
+        const std::string first = ReadFile(Path("t.dat"));
+        EXPECT_TRUE(restoreCopy().empty()) << "a finished epoch is made";
+        EXPECT_EQ(ReadFile(Path("t.dat")), first);
+        EXPECT_FALSE(fs::exists(Path("u.jnl"))) << "a void journal is deleted by whoever finds it";
+
+        journal.Save(file, handle, 4000, 200, 100);
+        journal.Sync();
+        ASSERT_EQ(FileWriteAt(handle, std::string(100, 'Y').data(), 200, 100), 100);
+        {
+            TkxUndoJournal other(path);
+            other.Save(file, handle, 4000, 0, 10);
+            EXPECT_THROW(other.Sync(), EInOutError) << "the journal holds an epoch to restore";
+        }
+        EXPECT_EQ(restoreCopy(), std::vector<std::string> {file});
+        EXPECT_EQ(ReadFile(Path("t.dat")), first) << "the second epoch alone is undone";
+        journal.Finish(resolve);
+        journal.Discard();
+    }
+    CloseHandle(handle);
+    EXPECT_FALSE(fs::exists(Path("t.jnl")));
+}
+
 // What a disk can hold where the journal should be: each case is whole
 // (applied), torn (never marked valid: dropped, and the file left as it is,
 // since no write of its flush had begun) or damaged (refused; the file and
