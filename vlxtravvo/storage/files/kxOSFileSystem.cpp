@@ -305,12 +305,25 @@ std::unique_ptr<TkxUndoJournal> TkxOSFileSystem::TakeJournal(const std::string& 
 
 void TkxOSFileSystem::KeepJournal(std::unique_ptr<TkxUndoJournal> journal)
 {
+    {
+        std::lock_guard<std::mutex> guard(epochsLock_);
+        const std::string path = journal->Path();
+        if (held_.count(path) != 0) {
+            auto& place = kept_[path];
+            if (place)
+                place->Discard();
+            place = std::move(journal);
+            return;
+        }
+    }
+    // Nobody keeps others from finding it: it goes now.
+    journal->Discard();
+}
+
+void TkxOSFileSystem::HoldJournal(const std::string& journal)
+{
     std::lock_guard<std::mutex> guard(epochsLock_);
-    const std::string path = journal->Path();
-    auto& place = kept_[path];
-    if (place)
-        place->Discard();
-    place = std::move(journal);
+    held_.insert(ResolveName(journal));
 }
 
 void TkxOSFileSystem::ReleaseJournal(const std::string& journal)
@@ -318,7 +331,9 @@ void TkxOSFileSystem::ReleaseJournal(const std::string& journal)
     std::unique_ptr<TkxUndoJournal> kept;
     {
         std::lock_guard<std::mutex> guard(epochsLock_);
-        auto found = kept_.find(ResolveName(journal));
+        const std::string path = ResolveName(journal);
+        held_.erase(path);
+        auto found = kept_.find(path);
         if (found == kept_.end())
             return;
         kept = std::move(found->second);

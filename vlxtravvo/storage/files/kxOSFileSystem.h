@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -71,8 +72,10 @@ public:
     std::vector<std::string> RecoverWriteGroup(const std::string& journal) override;
     bool HasJournal(const std::string& journal) override;
     // A journal that holds nothing to restore is kept for the next epoch of
-    // the same writer while it keeps others from writing (and recovering);
-    // this lets it go before they may.
+    // the same writer while it keeps others from writing (and recovering):
+    // from HoldJournal on, until ReleaseJournal, which lets it go before
+    // they may. Other journals go at the end of their epoch.
+    void HoldJournal(const std::string& journal);
     void ReleaseJournal(const std::string& journal);
 
 private:
@@ -106,4 +109,5 @@ private:
     // Journals of ended epochs whose files are kept: they hold nothing to
     // restore, and this file system's own recovery passes them by.
     std::map<std::string, std::unique_ptr<TkxUndoJournal>> kept_;
+    std::set<std::string> held_; // journal paths whose files may be kept
 };

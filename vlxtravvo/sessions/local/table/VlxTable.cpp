@@ -433,7 +433,7 @@ int32_t TVlxTable::InternalClose()
         readCount_ = 0;
         step([&] {
             SyncLockLevel();
-            LetJournalGo(true);
+            SettleJournal(true);
         });
         // A flush that failed while the lock was given up is this close's
         // failure: the changes did not reach the files.

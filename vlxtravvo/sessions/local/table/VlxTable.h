@@ -554,9 +554,11 @@ private:
     // when there was none; when it cannot, the lock is given back and the
     // answer is the failure (its text names the journal).
     int32_t RestoreLeftJournal(uint8_t before, bool exclusive = false);
-    // Deletes the journal kept from the last epoch (kxFileSystem.h,
-    // ReleaseJournal) always, or when it may not be kept any longer.
-    void LetJournalGo(bool always);
+    // Before an epoch or a write group: whether its journal's file may stay
+    // for the next one (kxOSFileSystem.h, HoldJournal), which it may while
+    // this table keeps others from writing it. With `letGo` (the write lock
+    // or the table going), the file kept is deleted.
+    void SettleJournal(bool letGo);
     bool InTransaction() const;
     // Rolls back a dead session's log that the lock file reported, once the
     // table is open and not inside a log of its own.

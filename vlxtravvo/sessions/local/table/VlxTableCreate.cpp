@@ -91,5 +91,7 @@ TVlxTable::CreateTableFiles(TVlxNamedDefs* candidateKeys, TVlxNamedDefs* foreign
     CloseIndexes();
     dataFile_->Close();
     foreignKeys_.Clear();
+    // Made and closed: the journal of the flushes goes with the files.
+    SettleJournal(true);
     return static_cast<int16_t>(result);
 }

@@ -319,13 +319,13 @@ void TVlxTable::SyncLockLevel()
     if (level == llWrite && dataFile_ && dataFile_->IsOpen())
         Flush();
     if (level == llWrite)
-        LetJournalGo(true);
+        SettleJournal(true);
     if (lockFile_ && lockFile_->IsOpen())
         lockFile_->ReleaseTableLock(level, needed);
     lockLevel_ = needed;
 }
 
-void TVlxTable::LetJournalGo(bool always)
+void TVlxTable::SettleJournal(bool letGo)
 {
     // The journal's file stays between epochs only while nobody else can
     // write the table or look for a journal to restore: under this table's
@@ -333,8 +333,10 @@ void TVlxTable::LetJournalGo(bool always)
     auto* fileSystem = dynamic_cast<TkxOSFileSystem*>(GetFileSystem());
     if (fileSystem == nullptr)
         return;
-    const bool held = IsExclusive() || (lockFile_ && lockLevel_ == llWrite);
-    if (always || !held)
+    const bool held = !letGo && (IsExclusive() || (lockFile_ && lockLevel_ == llWrite));
+    if (held)
+        fileSystem->HoldJournal(GetJournalName());
+    else
         fileSystem->ReleaseJournal(GetJournalName());
 }
 
@@ -614,6 +616,7 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
             // container's write lock when there is something to write, are
             // waited for with the page manager's lock set aside.
             TkxWaitOutside outside(pages, open && UnwrittenBytes() > 0);
+            SettleJournal(false);
             fileSystem->BeginWriteGroup(GetJournalName());
         }
         try {
@@ -638,7 +641,6 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
         letPagesGo();
         if (!fileSystem->EndWriteGroup(result == 0) && result == 0)
             result = Fail(3, failing());
-        LetJournalGo(false);
     } catch (const EVlxEngine& e) {
         letPagesGo();
         result = VlxTable::RecordEngineError(GetServices(), e);

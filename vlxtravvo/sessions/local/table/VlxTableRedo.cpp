@@ -39,6 +39,7 @@ int16_t TVlxTable::StartRedoLog()
     TkxFileSystem* fileSystem = GetFileSystem();
     auto log = std::make_unique<TVlxRedoLog>(fileSystem, GetRecordSize(), relationTable_, GetRedoLogName());
     try {
+        SettleJournal(false);
         fileSystem->BeginEpoch(GetJournalName());
         epochOpen_ = true;
         log->CreateFile();
@@ -91,7 +92,6 @@ int32_t TVlxTable::EndEpoch(bool commit)
     };
     try {
         const std::vector<std::string> restored = fileSystem->EndEpoch(GetJournalName(), commit);
-        LetJournalGo(false);
         if (!restored.empty())
             backToTheStart(restored);
     } catch (const EkxEpochUndone& e) {

@@ -46,7 +46,6 @@ uint64_t DigestAfter(int32_t transactions, int32_t maxOps)
     return Digest(ModelAfter(kSeed, transactions, maxOps, nextId));
 }
 
-
 // A process that holds the table open read-only (crash_writer watch) and
 // reads it whenever told to: its answers, line by line.
 class Watcher {
@@ -195,36 +194,145 @@ protected:
     }
 
     // One transaction (RichTransaction) on a base of those before it, with
-    // a flush half way, and a counted run of it: its writes and syncs.
+    // a flush half way, and a counted run of it: its writes and syncs. With
+    // `Next`, the writer makes the transaction before it first and keeps the
+    // write lock, so that this one's flushes write over the journal the
+    // writer kept (a folder database's).
     struct OneCommit {
         int32_t K = 0;
+        bool Next = false;
         ChildRun Counted;
         int64_t First = 0, Last = 0; // its first write, the last before "done"
         uint64_t Before = 0, After = 0;
         std::vector<std::string> Args(const std::string& db) const
         {
-            return {"run", db, std::to_string(kSeed), std::to_string(K), std::to_string(K), "6", "2"};
+            const std::string from = std::to_string(Next ? K - 1 : K);
+            std::vector<std::string> args {"run", db, std::to_string(kSeed), from, std::to_string(K),
+                                           "6",   "2"};
+            if (Next)
+                args.insert(args.end(), {"0", "600000", "hold"});
+            return args;
         }
     };
-    void PrepareOneCommit(OneCommit& commit)
+    void PrepareOneCommit(OneCommit& commit, bool next = false)
     {
         constexpr int32_t kMaxOps = 6;
         commit.K = RichTransaction(kMaxOps);
+        commit.Next = next;
         ASSERT_LT(commit.K, 100);
-        MakeBase(commit.K - 1, kMaxOps);
+        MakeBase(commit.K - (next ? 2 : 1), kMaxOps);
         commit.Counted = RunWriter(commit.Args(Round("counted")), {kSkip});
         ASSERT_TRUE(commit.Counted.Has("closed")) << commit.Counted.Text();
-        commit.First = commit.Counted.Number("open") + 1;
+        const std::string before = std::to_string(commit.K - 1);
+        if (next) {
+            ASSERT_TRUE(commit.Counted.Has("kept " + before)) << commit.Counted.Text();
+            commit.First = commit.Counted.Number("done " + before) + 1;
+        } else {
+            commit.First = commit.Counted.Number("open") + 1;
+        }
         commit.Last = commit.Counted.Number("done " + std::to_string(commit.K));
         ASSERT_GT(commit.Last, commit.First) << commit.Counted.Text();
         commit.Before = DigestAfter(commit.K - 1, kMaxOps);
         commit.After = DigestAfter(commit.K, kMaxOps);
     }
 
+    // A kill at every write of the commit and one after it (whole and torn
+    // in turn): before the commit's moment the table is as it was, from it
+    // on the transaction is there whole.
+    void KillAtEveryWrite(const OneCommit& commit)
+    {
+        const int64_t first = commit.First, last = commit.Last;
+        const uint64_t before = commit.Before, after = commit.After;
+        // One write further than the transaction makes: the writer is killed
+        // after the commit returned, or not at all.
+        int64_t madeFrom = -1;
+        for (int64_t write = first; write <= last + 1; ++write) {
+            const std::string round = "w" + std::to_string(write);
+            const std::string db = Round(round);
+            const bool torn = write % 2 == 1;
+            const ChildRun run = RunWriter(commit.Args(db), KillAt(write, torn));
+            ASSERT_TRUE(run.Killed || write > last) << "write " << write << ":\n" << run.Text();
+            const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
+            ASSERT_TRUE(checked.Sound) << "write " << write << (torn ? " (torn)" : "") << ":\n"
+                                       << checked.Report;
+            ASSERT_TRUE(checked.Digest == before || checked.Digest == after)
+                << "write " << write << ": the table holds part of the transaction\n"
+                << checked.Report;
+            if (checked.Digest == after && madeFrom < 0)
+                madeFrom = write;
+            if (madeFrom >= 0) {
+                EXPECT_EQ(checked.Digest, after) << "write " << write << ": a made transaction came undone";
+            }
+            fs::remove_all(dir / round);
+        }
+        EXPECT_GT(madeFrom, first) << "the transaction counts as made only once its commit wrote something";
+        EXPECT_LE(madeFrom, last + 1);
+    }
+
     static std::vector<std::string> KillAt(int64_t write, bool torn)
     {
-        return {"VLX_KILL_AT_WRITE=" + std::to_string(write) + (torn ? "/2" : ""),
-                kSkip};
+        return {"VLX_KILL_AT_WRITE=" + std::to_string(write) + (torn ? "/2" : ""), kSkip};
+    }
+
+    // Power lost at every write of the commit (in CI at every third) and
+    // after its last one: what was not synced is dropped or torn, names not
+    // synced in their folder are lost in order, and a fresh process finds
+    // the table as it was before the transaction or after it, never in
+    // between; once after, always after. VLX_POWER_ROUNDS=n runs n random
+    // states over the commit and prints the figures.
+    void PowerLossAtWrites(const OneCommit& commit)
+    {
+        const int64_t first = commit.First, last = commit.Last;
+        const uint64_t before = commit.Before, after = commit.After;
+        const char* rounds = std::getenv("VLX_POWER_ROUNDS");
+        const int many = rounds ? std::atoi(rounds) : 0;
+        std::mt19937_64 random(many > 0 ? std::random_device {}() : static_cast<uint64_t>(kSeed));
+        std::vector<int64_t> points;
+        if (many > 0) {
+            for (int i = 0; i < many; ++i)
+                points.push_back(first
+                                 + static_cast<int64_t>(random() % static_cast<uint64_t>(last - first + 2)));
+        } else {
+            for (int64_t write = first; write <= last + 1; write += InCI() ? 3 : 1)
+                points.push_back(write);
+            // Past the last write the power goes as the writer ends: after its
+            // syncs and the journal's deletion.
+            if (points.back() != last + 1)
+                points.push_back(last + 1);
+        }
+        int damaged = 0, wrong = 0;
+        int64_t madeFrom = -1;
+        for (const int64_t write : points) {
+            const uint64_t seed = random();
+            const std::string round = "p" + std::to_string(write);
+            const std::string db = Round(round);
+            std::vector<std::string> env {kSkip};
+            env.push_back("VLX_POWER_LOSS_AT=" + std::to_string(write) + ":" + std::to_string(seed));
+            const ChildRun run = RunWriter(commit.Args(db), env);
+            const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
+            const std::string what
+                = "power lost at write " + std::to_string(write) + " (seed " + std::to_string(seed) + ")";
+            if (!checked.Sound) {
+                ++damaged;
+                ADD_FAILURE() << what << ":\n" << checked.Report;
+            } else if (checked.Digest != before && checked.Digest != after) {
+                ++wrong;
+                ADD_FAILURE() << what << ": the table holds part of the transaction\n" << checked.Report;
+            } else if (many == 0) {
+                if (checked.Digest == after && madeFrom < 0)
+                    madeFrom = write;
+                if (madeFrom >= 0) {
+                    EXPECT_EQ(checked.Digest, after) << what << ": a made transaction came undone";
+                }
+                if (write > last) {
+                    EXPECT_EQ(checked.Digest, after) << what << ": the commit had returned";
+                }
+            }
+            fs::remove_all(dir / round);
+        }
+        if (many > 0)
+            std::cout << KindName(GetParam()) << ": " << points.size() << " power-loss states over a commit, "
+                      << damaged << " damaged tables, " << wrong << " lost or half-present transactions\n";
     }
 
     TempDir dir;
@@ -238,32 +346,19 @@ TEST_P(CrashTest, AKillAtEveryWriteOfACommitLeavesTheTableWholeBeforeOrAfterIt)
 {
     OneCommit commit;
     ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit));
-    const int64_t first = commit.First, last = commit.Last;
-    const uint64_t before = commit.Before, after = commit.After;
-    auto runArgs = [&](const std::string& db) { return commit.Args(db); };
-    // One write further than the transaction makes: the writer is killed
-    // after the commit returned, or not at all.
-    int64_t madeFrom = -1;
-    for (int64_t write = first; write <= last + 1; ++write) {
-        const std::string round = "w" + std::to_string(write);
-        const std::string db = Round(round);
-        const bool torn = write % 2 == 1;
-        const ChildRun run = RunWriter(runArgs(db), KillAt(write, torn));
-        ASSERT_TRUE(run.Killed || write > last) << "write " << write << ":\n" << run.Text();
-        const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
-        ASSERT_TRUE(checked.Sound) << "write " << write << (torn ? " (torn)" : "") << ":\n" << checked.Report;
-        ASSERT_TRUE(checked.Digest == before || checked.Digest == after)
-            << "write " << write << ": the table holds part of the transaction\n"
-            << checked.Report;
-        if (checked.Digest == after && madeFrom < 0)
-            madeFrom = write;
-        if (madeFrom >= 0) {
-            EXPECT_EQ(checked.Digest, after) << "write " << write << ": a made transaction came undone";
-        }
-        fs::remove_all(dir / round);
-    }
-    EXPECT_GT(madeFrom, first) << "the transaction counts as made only once its commit wrote something";
-    EXPECT_LE(madeFrom, last + 1);
+    KillAtEveryWrite(commit);
+}
+
+// The same for the next commit of a writer that keeps the write lock: a
+// folder database's journal, voided at the end of the commit before and
+// kept, is written over by this one from its first write to the last.
+TEST_P(CrashTest, AKillAtEveryWriteOfTheNextCommitUnderTheSameLockLeavesTheTableWholeBeforeOrAfterIt)
+{
+    if (GetParam() != Kind::Folder)
+        GTEST_SKIP() << "a single-file database keeps its journal inside its container";
+    OneCommit commit;
+    ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit, true));
+    KillAtEveryWrite(commit);
 }
 
 // Random writes of a longer run, with flushes at random moments inside the
@@ -497,7 +592,8 @@ TEST_P(CrashTest, AReadOnlySessionThroughAWritersKillReadsTheCommittedRowsAndThe
         EXPECT_TRUE(seen.second == before || seen.second == after) << "write " << write << ":\n" << text;
         if (seen.second == before) {
             const ChildRun again = RunWriter(runArgs(db), {kSkip});
-            EXPECT_TRUE(again.Number("done " + std::to_string(k)) >= 0) << "write " << write << ":\n" << again.Text();
+            EXPECT_TRUE(again.Number("done " + std::to_string(k)) >= 0) << "write " << write << ":\n"
+                                                                        << again.Text();
         }
         EXPECT_EQ(watcher.Read(text), std::make_pair(true, after)) << "write " << write << ":\n" << text;
         const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
@@ -550,66 +646,24 @@ TEST_P(CrashTest, ACommitWhoseSyncFailsIsNotMadeAndLeavesASoundTable)
     EXPECT_GT(failedCommits, 0) << "no failed sync failed the commit";
 }
 
-// Power lost at every write of a commit (in CI at every third) and after
-// its last one: what was not synced is dropped or torn, names not synced in
-// their folder are lost in order, and a fresh process finds the table as it was before the
-// transaction or after it, never in between; once after, always after.
-// VLX_POWER_ROUNDS=n runs n random states over a longer run and prints the
-// figures.
+// Power lost at every write of a commit (PowerLossAtWrites): the table as
+// it was before the transaction or after it, never in between.
 TEST_P(CrashTest, APowerLossAtAnyWriteOfACommitLeavesTheTableWholeBeforeOrAfterIt)
 {
     OneCommit commit;
     ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit));
-    const int64_t first = commit.First, last = commit.Last;
-    const uint64_t before = commit.Before, after = commit.After;
-    auto runArgs = [&](const std::string& db) { return commit.Args(db); };
-    const char* rounds = std::getenv("VLX_POWER_ROUNDS");
-    const int many = rounds ? std::atoi(rounds) : 0;
-    std::mt19937_64 random(many > 0 ? std::random_device {}() : static_cast<uint64_t>(kSeed));
-    std::vector<int64_t> points;
-    if (many > 0) {
-        for (int i = 0; i < many; ++i)
-            points.push_back(first + static_cast<int64_t>(random() % static_cast<uint64_t>(last - first + 2)));
-    } else {
-        for (int64_t write = first; write <= last + 1; write += InCI() ? 3 : 1)
-            points.push_back(write);
-        // Past the last write the power goes as the writer ends: after its
-        // syncs and the journal's deletion.
-        if (points.back() != last + 1)
-            points.push_back(last + 1);
-    }
-    int damaged = 0, wrong = 0;
-    int64_t madeFrom = -1;
-    for (const int64_t write : points) {
-        const uint64_t seed = random();
-        const std::string round = "p" + std::to_string(write);
-        const std::string db = Round(round);
-        std::vector<std::string> env {kSkip};
-        env.push_back("VLX_POWER_LOSS_AT=" + std::to_string(write) + ":" + std::to_string(seed));
-        const ChildRun run = RunWriter(runArgs(db), env);
-        const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
-        const std::string what = "power lost at write " + std::to_string(write) + " (seed " + std::to_string(seed) + ")";
-        if (!checked.Sound) {
-            ++damaged;
-            ADD_FAILURE() << what << ":\n" << checked.Report;
-        } else if (checked.Digest != before && checked.Digest != after) {
-            ++wrong;
-            ADD_FAILURE() << what << ": the table holds part of the transaction\n" << checked.Report;
-        } else if (many == 0) {
-            if (checked.Digest == after && madeFrom < 0)
-                madeFrom = write;
-            if (madeFrom >= 0) {
-                EXPECT_EQ(checked.Digest, after) << what << ": a made transaction came undone";
-            }
-            if (write > last) {
-                EXPECT_EQ(checked.Digest, after) << what << ": the commit had returned";
-            }
-        }
-        fs::remove_all(dir / round);
-    }
-    if (many > 0)
-        std::cout << KindName(GetParam()) << ": " << points.size() << " power-loss states over a commit, " << damaged
-                  << " damaged tables, " << wrong << " lost or half-present transactions\n";
+    PowerLossAtWrites(commit);
+}
+
+// The same for the next commit of a writer that keeps the write lock, which
+// writes over the journal it kept from the commit before.
+TEST_P(CrashTest, APowerLossAtAnyWriteOfTheNextCommitUnderTheSameLockLeavesTheTableWholeBeforeOrAfterIt)
+{
+    if (GetParam() != Kind::Folder)
+        GTEST_SKIP() << "a single-file database keeps its journal inside its container";
+    OneCommit commit;
+    ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit, true));
+    PowerLossAtWrites(commit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CrashTest, ::testing::Values(Kind::Folder, Kind::SingleFile),

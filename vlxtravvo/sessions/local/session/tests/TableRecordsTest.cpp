@@ -9,6 +9,8 @@
 #include "VlxFulltextResult.h"
 #include "VlxKeyCompiler.h"
 #include "VlxRelationListener.h"
+#include "WinPaths.h"
+#include "kxUndoJournal.h"
 
 #include <filesystem>
 #include <limits>
@@ -123,14 +125,38 @@ protected:
     }
 
     // Every file of the folder but the lock file, by name.
+    // The table's files and their bytes. The journal a writer keeps
+    // between its flushes, until its write lock goes (which the idle
+    // release may do at any moment), is none of them: whenever it is there,
+    // it holds nothing to restore.
     std::map<std::string, std::string> Files()
     {
         EXPECT_EQ(items->Flush(), 0);
         std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() != ".net")
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".jnl")
+                EXPECT_TRUE(RestoresNothing(entry.path())) << entry.path();
+            else if (entry.path().extension() != ".net")
                 files[entry.path().filename()] = ReadFile(entry.path());
+        }
         return files;
+    }
+
+    // Whether a journal, restored from a copy of it, mends nothing.
+    ::testing::AssertionResult RestoresNothing(const std::filesystem::path& journal)
+    {
+        const std::string copy = folder + ".jnl-copy";
+        std::ofstream(copy, std::ios::binary) << ReadFile(journal);
+        try {
+            const std::vector<std::string> restored = TkxUndoJournal::Restore(ToInternalPath(copy));
+            std::filesystem::remove(copy);
+            if (!restored.empty())
+                return ::testing::AssertionFailure() << "it restores " << restored.front();
+        } catch (const std::exception& e) {
+            std::filesystem::remove(copy);
+            return ::testing::AssertionFailure() << e.what();
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // Whether every openable index holds exactly the keys of the records.
@@ -746,6 +772,10 @@ TEST_F(TableRecords, AFlushThatFailsDiscardsTheWordsOfItsRecordsToo)
     AddFulltextIndex();
     InsertTen();
     ASSERT_EQ(items->Flush(), 0) << Message(session);
+    // The write lock given back, with the journal kept under it: the next
+    // flush's journal is a new file, which the stopped one keeps out.
+    items->SyncLockLevel();
+    ASSERT_FALSE(Exists(folder + "/Items.jnl"));
     ASSERT_EQ(items->AcquireWrite(true), 0) << Message(session);
     ASSERT_EQ(Insert(*items, "n11", 1, "discarded words"), 11) << Message(session);
     std::ofstream(folder + "/Items.jnl") << "";

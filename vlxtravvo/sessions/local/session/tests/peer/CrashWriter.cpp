@@ -7,16 +7,19 @@
 //       creates the table "Stock" with its indexes in the database (a folder
 //       or a single-file database), makes transactions 1 .. count and
 //       prints "created"
-//   crash_writer run <db> <seed> <from> <to> <maxops> [flush-after [early [idle]]]
+//   crash_writer run <db> <seed> <from> <to> <maxops> [flush-after [early [idle [hold]]]]
 //       makes transactions from .. to; with flush-after > 0 the table is
 //       flushed after that many operations of each transaction; `early`
 //       sets the chance of the random early release (0: never, the
 //       default); `idle` the milliseconds after which a single-file
 //       database's container commits when idle (default 600000: only when a
 //       transaction ends, so that the writes of a run are the same each
-//       time). Prints "open <writes> <syncs>", then per transaction "commit
-//       <k>" before its commit and "done <k> <writes> <syncs>" after it
-//       (those the file layer counted so far), and "closed" at the end
+//       time); `hold` keeps the write lock from one transaction to the next
+//       (the idle release is off). Prints "open <writes> <syncs>", then per
+//       transaction "commit <k>" before its commit, "done <k> <writes>
+//       <syncs>" after it (those the file layer counted so far) and "kept
+//       <k>" when the table's journal file stays for the next one, and
+//       "closed" at the end
 //   crash_writer leave <db> <seed> <maxops>
 //       inserts one record of transaction 1's kind outside a transaction,
 //       prints "writes <n>" and ends without closing anything: the
@@ -100,6 +103,7 @@
 #include "VlxTableCreationMark.h"
 #include "VlxUnlockThread.h"
 #include "kxCompoundFile.h"
+#include "kxFileSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -209,9 +213,12 @@ void Run(TVlxLocalSession* session, TVlxTable* table, uint64_t seed, int32_t fro
             std::cout << "commit " << k << std::endl;
         if (session->EndTransaction(true) != 0)
             Fail("commit " + std::to_string(k), session);
-        if (report)
+        if (report) {
             std::cout << "done " << k << " " << FileWriteSeam::Count() << " " << FileWriteSeam::SyncCount()
                       << std::endl;
+            if (table->GetFileSystem()->FileExists(table->GetJournalName()))
+                std::cout << "kept " << k << std::endl;
+        }
     }
 }
 
@@ -452,7 +459,8 @@ void Watch(const std::string& db)
         }
         const Found found = ReadTable(*table);
         table->EndRead();
-        std::printf("rows %zu %016llx\n", found.Rows.size(), static_cast<unsigned long long>(Digest(found.Rows)));
+        std::printf("rows %zu %016llx\n", found.Rows.size(),
+                    static_cast<unsigned long long>(Digest(found.Rows)));
         for (const std::string& fault : found.Faults)
             std::cout << "fault " << fault << "\n";
         std::cout << "end" << std::endl;
@@ -483,6 +491,8 @@ int main(int argc, char** argv)
         TVlxTable::FlushBudget = 0;
         TkxCompoundFileSettings::IdleIntervalMs = static_cast<int32_t>(number(8, 600000));
         TVlxLocalSession* session = NewSession(args[1]);
+        if (args.size() > 9 && args[9] == "hold")
+            session->GetUnlockThread()->Terminate();
         TVlxTable* table = OpenStock(session);
         std::cout << "open " << FileWriteSeam::Count() << " " << FileWriteSeam::SyncCount() << std::endl;
         Run(session, table, static_cast<uint64_t>(number(2)), static_cast<int32_t>(number(3)),
