@@ -27,6 +27,18 @@ std::string DatabaseKey(const std::string& name)
 
 constexpr int32_t MinTableLength = 64;
 
+// The size of a file just opened; the handle is closed again when it cannot
+// be read, so a failed open leaves no handle behind.
+int64_t SizeOrClose(TkxFileSystem* fileSystem, int32_t handle)
+{
+    try {
+        return fileSystem->GetFileSize(handle);
+    } catch (...) {
+        fileSystem->CloseFile(handle);
+        throw;
+    }
+}
+
 } // namespace
 
 TVlxStoragePage::~TVlxStoragePage()
@@ -162,13 +174,7 @@ int32_t TVlxPageManager::CreateStorage(TkxFileSystem* fileSystem, const std::str
     if (handle <= 0)
         RaiseError("Cannot create storage " + name, "Error " + std::to_string(fileSystem->GetLastError()));
     const int32_t blockSize = fileSystem->GetBlockSize();
-    int64_t size = 0;
-    try {
-        size = fileSystem->GetFileSize(handle);
-    } catch (...) {
-        fileSystem->CloseFile(handle);
-        throw;
-    }
+    const int64_t size = SizeOrClose(fileSystem, handle);
     auto storage = std::make_unique<TVlxStorage>(
         fileSystem, name, handle, int32_t((std::max<int64_t>(0, size) + blockSize - 1) / blockSize));
     storage->DataLength = std::max<int64_t>(0, size);
@@ -272,13 +278,7 @@ int32_t TVlxPageManager::OpenStorage(TkxFileSystem* fileSystem, const std::strin
                 Format("Cannot open storage \"%s\": %s", {name, SysErrorMessage(uint32_t(error))}));
         }
         const int32_t blockSize = fileSystem->GetBlockSize();
-        int64_t size = 0;
-        try {
-            size = fileSystem->GetFileSize(handle);
-        } catch (...) {
-            fileSystem->CloseFile(handle);
-            throw;
-        }
+        const int64_t size = SizeOrClose(fileSystem, handle);
         if (size < 0) {
             const int32_t error = fileSystem->GetLastError();
             fileSystem->CloseFile(handle);

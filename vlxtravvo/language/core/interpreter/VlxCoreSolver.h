@@ -374,14 +374,14 @@ protected:
     // code may hold one (it has not run yet), and the rewriting.
     static bool MayHoldChains(const std::string& code);
     static void RewriteChains(std::string& code, uint8_t compareFlags);
-    // The comparison of the left value with the integer set at the condition
-    // cursor after "=" or "<>": its truth, the cursor moved past the set;
-    // state is the left value's (a warning or an error leaves the truth
-    // unknown) and takes an error of the comparison.
-    uint8_t CompareWithSet(uint8_t op, const TVlxVariant& left, int16_t& state);
+    // The comparison of the left value with the integer set of the given
+    // record length at the condition cursor after "=" or "<>": its truth, the
+    // cursor moved past the set; state is the left value's (a warning or an
+    // error leaves the truth unknown) and takes an error of the comparison.
+    uint8_t CompareWithSet(uint8_t op, int32_t length, const TVlxVariant& left, int16_t& state);
     // The same with the constant set of reals, texts or dates at the cursor
     // (VlxSolverConstantSets.cpp).
-    uint8_t CompareWithConstantSet(uint8_t op, const TVlxVariant& left, int16_t& state);
+    uint8_t CompareWithConstantSet(uint8_t op, int32_t length, const TVlxVariant& left, int16_t& state);
     // Narrows the current relation's accessor to the keys a comparison of
     // an index column allows (VlxSolverRanges.cpp).
     void NarrowRange(uint8_t op, int32_t column, const TVlxVariant& right, const TVlxVariant& upper);

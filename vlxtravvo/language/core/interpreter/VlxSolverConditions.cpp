@@ -467,10 +467,18 @@ TVlxCoreSolver::TCondResult TVlxCoreSolver::Comparison(int32_t depth)
     if (withSet) {
         const uint8_t op = static_cast<uint8_t>(condCode_[condPosition_ - 1]);
         condPosition_ += 1;
-        const uint8_t answer
-            = setTag == bcIntegerSet ? CompareWithSet(op, left, state) : CompareWithConstantSet(op, left, state);
-        if (state == 0)
-            truth = answer;
+        // A set answers "=" and "<>" only, and a set record that cannot be
+        // read is broken code.
+        const int32_t length = HeadLength(condCode_, condPosition_);
+        if (length == 0 || (op != opEqual && op != opNotEqual)) {
+            SetError(length == 0 ? 41 : 45, length == 0 ? std::u16string() : std::u16string(1, char16_t(op)));
+            state = error_;
+        } else {
+            const uint8_t answer = setTag == bcIntegerSet ? CompareWithSet(op, length, left, state)
+                                                          : CompareWithConstantSet(op, length, left, state);
+            if (state == 0)
+                truth = answer;
+        }
     } else if (state < 0) {
         // The value is not known now; the operator and its right side are
         // stepped over by evaluating them.

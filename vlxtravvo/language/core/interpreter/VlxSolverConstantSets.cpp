@@ -165,17 +165,11 @@ bool IsText(uint16_t tag)
 
 } // namespace
 
-uint8_t TVlxCoreSolver::CompareWithConstantSet(uint8_t op, const TVlxVariant& left, int16_t& state)
+uint8_t TVlxCoreSolver::CompareWithConstantSet(uint8_t op, int32_t length, const TVlxVariant& left, int16_t& state)
 {
     constexpr uint8_t kTrue = 0;
     constexpr uint8_t kFalse = 1;
     constexpr uint8_t kUnknown = 2;
-    const int32_t length = HeadLength(condCode_, condPosition_);
-    if (length == 0 || (op != opEqual && op != opNotEqual)) {
-        SetError(length == 0 ? 41 : 45, length == 0 ? std::u16string() : std::u16string(1, char16_t(op)));
-        state = error_;
-        return kUnknown;
-    }
     const TSetRecord set(condCode_, condPosition_);
     condPosition_ += length;
     if (state != 0)

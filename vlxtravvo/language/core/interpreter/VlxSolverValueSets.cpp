@@ -362,17 +362,11 @@ void TVlxCoreSolver::RewriteChains(std::string& code, uint8_t compareFlags)
     code = std::move(rewritten);
 }
 
-uint8_t TVlxCoreSolver::CompareWithSet(uint8_t op, const TVlxVariant& left, int16_t& state)
+uint8_t TVlxCoreSolver::CompareWithSet(uint8_t op, int32_t length, const TVlxVariant& left, int16_t& state)
 {
     constexpr uint8_t kTrue = 0;
     constexpr uint8_t kFalse = 1;
     constexpr uint8_t kUnknown = 2;
-    const int32_t length = HeadLength(condCode_, condPosition_);
-    if (length == 0 || (op != opEqual && op != opNotEqual)) {
-        SetError(length == 0 ? 41 : 45, length == 0 ? std::u16string() : std::u16string(1, char16_t(op)));
-        state = error_;
-        return kUnknown;
-    }
     const int32_t count = Int32(condCode_, condPosition_ + 1);
     const int32_t first = condPosition_ + 5;
     condPosition_ += length;
