@@ -174,12 +174,7 @@ void TVlxCreationMark::Cover(const std::vector<std::string>& files)
 
 void TVlxCreationMark::Made()
 {
-    if (grouped_) {
-        grouped_ = false;
-        fileSystem_->EndWriteGroup(true);
-        return;
-    }
-    if (handle_ < 0)
+    if (EndGroup() || handle_ < 0)
         return;
     // The listed tables were made under marks of their own, which synced them.
     std::vector<std::string> files = FilesOf(*folder_, dataFile_);
@@ -194,13 +189,21 @@ void TVlxCreationMark::Made()
     Remove();
 }
 
+bool TVlxCreationMark::EndGroup()
+{
+    if (!grouped_)
+        return false;
+    grouped_ = false;
+    fileSystem_->EndWriteGroup(true);
+    return true;
+}
+
 void TVlxCreationMark::Undo()
 {
     if (grouped_) {
         // The deletions and the creation reach the container in one commit.
         DeleteTableFiles(*fileSystem_, dataFile_);
-        grouped_ = false;
-        fileSystem_->EndWriteGroup(true);
+        EndGroup();
         return;
     }
     if (handle_ < 0)
@@ -229,12 +232,7 @@ bool TVlxCreationMark::TakeToDelete(const std::vector<std::string>& files,
 
 void TVlxCreationMark::Deleted()
 {
-    if (grouped_) {
-        grouped_ = false;
-        fileSystem_->EndWriteGroup(true);
-        return;
-    }
-    if (handle_ < 0)
+    if (EndGroup() || handle_ < 0)
         return;
     Remove();
     if (!SyncDirectory(ExtractFilePath(mark_)))

@@ -117,6 +117,8 @@ private:
     void Begin(const std::string& lines);
     // The mark deleted while held, then closed.
     void Remove();
+    // Commits a single-file database's write group; false when none is open.
+    bool EndGroup();
     // Settle, the listed tables' own marks settled too when `withTables`.
     static void SettleMark(TkxOSFileSystem& fileSystem, const std::string& dataFile, bool withTables);
     static TListed ReadListed(THandle handle, const std::string& dataFile);

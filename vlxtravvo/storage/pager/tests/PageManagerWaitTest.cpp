@@ -49,8 +49,8 @@ class SetAsideCount {
 public:
     SetAsideCount()
     {
-        std::lock_guard<std::mutex> guard(Mutex());
-        Count() = 0;
+        std::lock_guard<std::mutex> guard(Shared().Mutex);
+        Shared().Count = 0;
         TkxLockSetAside::OnSetAside = &Note;
     }
     ~SetAsideCount() { TkxLockSetAside::OnSetAside = nullptr; }
@@ -59,31 +59,27 @@ public:
 
     void WaitFor(int count)
     {
-        std::unique_lock<std::mutex> lock(Mutex());
-        Changed().wait(lock, [count] { return Count() >= count; });
+        std::unique_lock<std::mutex> lock(Shared().Mutex);
+        Shared().Changed.wait(lock, [count] { return Shared().Count >= count; });
     }
 
 private:
+    // The hook is a plain function, so what it counts lives outside the object.
+    struct TState {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        int Count = 0;
+    };
+    static TState& Shared()
+    {
+        static TState state;
+        return state;
+    }
     static void Note()
     {
-        std::lock_guard<std::mutex> guard(Mutex());
-        ++Count();
-        Changed().notify_all();
-    }
-    static std::mutex& Mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static std::condition_variable& Changed()
-    {
-        static std::condition_variable c;
-        return c;
-    }
-    static int& Count()
-    {
-        static int n = 0;
-        return n;
+        std::lock_guard<std::mutex> guard(Shared().Mutex);
+        ++Shared().Count;
+        Shared().Changed.notify_all();
     }
 };
 
