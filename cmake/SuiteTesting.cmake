@@ -40,9 +40,9 @@ endfunction()
 #   suite_part(NAME <library> [LIBS <libs...>] [TEST_LIBS <libs...>] [GUI] [NO_LEAK_CHECK]
 #              [EXTRA_DIRS <subfolders...>])
 #
-# One part of a program: a static library made of every *.cpp of the calling
-# folder, with the folder on its include path, and one test binary
-# <library>_tests made of every tests/*.cpp.  EXTRA_DIRS are sub-folders of the
+# One part of a program: a library (static, or shared with SUITE_SHARED_PARTS)
+# made of every *.cpp of the calling folder, with the folder on its include
+# path, and one test binary <library>_tests made of every tests/*.cpp.  EXTRA_DIRS are sub-folders of the
 # same library (its layers): their sources join the library, each of them is on
 # the library's public include path (so headers are included by bare name), and
 # their tests/*.cpp join the test binary.  Adding a source or a test file needs
@@ -61,7 +61,11 @@ function(suite_part)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
   if(sources)
-    add_library(${P_NAME} STATIC ${sources})
+    if(SUITE_SHARED_PARTS)
+      add_library(${P_NAME} SHARED ${sources})
+    else()
+      add_library(${P_NAME} STATIC ${sources})
+    endif()
     target_include_directories(${P_NAME} PUBLIC ${include_dirs})
     target_link_libraries(${P_NAME} PUBLIC ${P_LIBS})
   else()
