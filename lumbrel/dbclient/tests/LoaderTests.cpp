@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -99,8 +100,14 @@ namespace {
 
 TEST(Loader, ProgramsAreNotLinkedAgainstTheClientLibrary)
 {
-    std::string exe = dbc_internals::ExecutableFolder() + "/lumbrel_dbclient_tests";
+    std::string folder = dbc_internals::ExecutableFolder();
+    std::string exe = folder + "/lumbrel_dbclient_tests";
+    // Sanitized test builds make the client a shared library of its own:
+    // the loader's names are then that library's.
     std::string undefined = dbtesting::RunProgram({"nm", "-D", "--undefined-only", exe});
+    std::string library = folder + "/liblumbrel_dbclient.so";
+    if (access(library.c_str(), F_OK) == 0)
+        undefined += dbtesting::RunProgram({"nm", "-D", "--undefined-only", library});
     EXPECT_NE(undefined.find("dlopen"), std::string::npos) << undefined;
     EXPECT_EQ(undefined.find("isc_"), std::string::npos);
     EXPECT_EQ(dbtesting::RunProgram({"ldd", exe}).find("libfbclient"), std::string::npos);
