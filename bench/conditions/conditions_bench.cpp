@@ -15,7 +15,8 @@
 //
 // The shapes: an OR chain and an AND chain that no record cuts short (each
 // record runs every term), an OR chain of real constants, a sub-query
-// grouped by N columns, a CASE of N WHENs, a sub-query of N SELECTs
+// whose WHERE is an AND chain of N terms, a sub-query grouped by N
+// columns, a CASE of N WHENs, a sub-query of N SELECTs
 // joined by UNION, and an IN list of 10 N values (sqlite3 takes a CASE of at
 // most 10,000 WHENs here: its statement compiler is quadratic in them). A
 // path that refuses a text
@@ -131,6 +132,8 @@ const TShape kShapes[] = {
          return text + ")";
      },
      nullptr},
+    {"IN sub-query WHERE",
+     [](size_t n) { return "qty IN (SELECT qty FROM t WHERE " + Chain(n, "AND", "<>") + ")"; }, nullptr},
     {"GROUP BY columns",
      [](size_t n) {
          std::string text = "qty IN (SELECT qty FROM t GROUP BY qty";

@@ -444,6 +444,7 @@ void TVlxSubQueryRunner::Rerun()
     TFulltextRefresh refresh;
     query_.Accept(refresh);
     result_->ClearRows();
+    firstValues_.clear();
     if (select_ && select_->Top > 0) {
         RunWithTop();
         return;
@@ -452,12 +453,7 @@ void TVlxSubQueryRunner::Rerun()
     const bool grouped = select_ && select_->HasGrouping();
     const bool distinct = select_ && select_->Distinct && !grouped;
     const int32_t top = select_ ? select_->Top : 0;
-    const auto take = [&](const std::vector<int32_t>& row) {
-        TVlxResultSet::TRowBlock block {};
-        for (size_t i = 0; i < row.size() && i < block.size(); ++i)
-            block[i] = row[i];
-        result_->AddRow(block);
-    };
+    const auto take = [this](const std::vector<int32_t>& row) { Take(row); };
     const auto full = [&] { return top > 0 && result_->GetRecordCount() >= top; };
     // Groups of rows in the order they first appear.
     std::vector<std::vector<std::vector<int32_t>>> groups;
@@ -500,6 +496,19 @@ void TVlxSubQueryRunner::Rerun()
             continue;
         take(rows.empty() ? std::vector<int32_t>() : rows.back());
     }
+}
+
+// The accessors stand on the row (on the group, its aggregates computed).
+void TVlxSubQueryRunner::Take(const std::vector<int32_t>& row)
+{
+    if (collecting_ && select_) {
+        firstValues_.emplace_back();
+        select_->Elements.front()->Expression->EvaluateValue(firstValues_.back());
+    }
+    TVlxResultSet::TRowBlock block {};
+    for (size_t i = 0; i < row.size() && i < block.size(); ++i)
+        block[i] = row[i];
+    result_->AddRow(block);
 }
 
 // ---- TOP
@@ -631,17 +640,14 @@ void TVlxSubQueryRunner::RunWithTop()
     if (outputs.size() > top)
         outputs.resize(top);
     for (const TOutput& output : outputs) {
-        if (select_->TopTest) {
+        if (select_->TopTest || collecting_) {
             if (output.Group != kNoGroup)
                 placeOnGroup(output.Group);
             else
                 PlaceOn(output.Row);
-            if (!select_->TopTest->IsTrue())
-                continue;
         }
-        TVlxResultSet::TRowBlock block {};
-        for (size_t i = 0; i < output.Row.size() && i < block.size(); ++i)
-            block[i] = output.Row[i];
-        result_->AddRow(block);
+        if (select_->TopTest && !select_->TopTest->IsTrue())
+            continue;
+        Take(output.Row);
     }
 }

@@ -10,7 +10,8 @@
 // list has an aggregate) or by the select list under DISTINCT, each group
 // tested by HAVING, at most TOP rows: under TOP the rows in the order of
 // the query's ORDER BY, and the test of a rewritten comparison applied to
-// the rows TOP keeps.  The sub-query runs again when an
+// the rows TOP keeps.  Asked to, a run also keeps the value of the select
+// list's first element on each row it gives.  The sub-query runs again when an
 // outer value or the records of one of its tables changed.  Without joins,
 // a table that WHERE compares with an outer value or a literal (col = x
 // among its ANDed terms) is read through an index on that column, when one
@@ -53,6 +54,8 @@ public:
 
     TVlxRelation* GetResultRelation() override;
     void Rerun() override;
+    void CollectFirstValues() override { collecting_ = true; }
+    const std::vector<TVlxVariant>& FirstValues() const override { return firstValues_; }
 
     // Installs TVlxSubQueryRunner as the maker of sub-query runners.
     static void Register();
@@ -79,6 +82,8 @@ private:
     void ResolveSortKeys();
     std::vector<TVlxVariant> SortValues() const;
     void RunWithTop();
+    // Takes the row into the result (and its first value, when collecting).
+    void Take(const std::vector<int32_t>& row);
 
     TVlxSqlQuery& query_;
     TVlxLocalSession* session_ = nullptr;
@@ -103,4 +108,7 @@ private:
         bool ColumnHoldsNull = false;
     };
     TNarrowingTest narrowingTest_;
+
+    bool collecting_ = false;
+    std::vector<TVlxVariant> firstValues_;
 };

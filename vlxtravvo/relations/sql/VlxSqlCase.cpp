@@ -1,11 +1,13 @@
 // The CASE expression: conditions rated in order, the result of the first
 // true one, else the ELSE result, else NULL.  Both forms are kept in the
-// searched form (the parser turns "CASE x WHEN v" into "WHEN x = v").
+// searched form (the parser turns "CASE x WHEN v" into "WHEN x = v").  Runs
+// of WHENs "column = constant" are answered by a search of their constants.
 #include "VlxSqlFunctions.h"
 
 #include "VlxCoreCoder.h"
 #include "VlxServices.h"
 #include "VlxSolver.h"
+#include "VlxSqlConstantRun.h"
 #include "VlxSqlErrors.h"
 #include "VlxSqlLimits.h"
 #include "VlxSqlVocabulary.h"
@@ -43,8 +45,26 @@ void TVlxSqlCaseOperation::CollectTableNames(std::vector<std::string>& names) co
 
 void TVlxSqlCaseOperation::Evaluate(TVlxVariant& result, int16_t& rating)
 {
+    if (!runsFound_) {
+        runs_ = FindCaseRuns(Conditions);
+        runsFound_ = true;
+    }
     bool decided = false;
     for (size_t i = 0; i < Conditions.size() && !decided; ++i) {
+        if (TSqlConstantRun* run = runs_[i].get()) {
+            const int32_t match = run->FirstTrueWhen(rating);
+            if (match >= 0 && match >= run->Constants.Count()) {
+                i = run->LastWhen;
+                continue;
+            }
+            if (match >= 0) {
+                i += static_cast<size_t>(match);
+                if (i < Results.size())
+                    Results[i]->Evaluate(result, rating);
+                decided = true;
+                continue;
+            }
+        }
         const int16_t rate = Conditions[i]->Rate();
         if (rate < 0) {
             if (i < Results.size())
@@ -102,6 +122,8 @@ void TVlxSqlCaseOperation::CreateCopy(const TVlxFactor& source)
         return;
     Conditions.clear();
     Results.clear();
+    runs_.clear();
+    runsFound_ = false;
     for (const auto& condition : other->Conditions)
         Conditions.push_back(condition->Clone());
     for (const auto& result : other->Results)
@@ -134,6 +156,8 @@ void TVlxSqlCaseOperation::RenameTable(const std::string& oldName, const std::st
 
 void TVlxSqlCaseOperation::Bind(const TSqlBinding& binding)
 {
+    runs_.clear();
+    runsFound_ = false;
     for (const auto& condition : Conditions)
         condition->Bind(binding);
     ResultType = ctUnknown;

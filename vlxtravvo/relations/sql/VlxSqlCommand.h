@@ -352,6 +352,11 @@ public:
     // Runs the sub-query again with the current values of its outer
     // references.
     virtual void Rerun() = 0;
+    // From the next run on, each run also keeps the value of the select
+    // list's first element on every row it gives, in the rows' order.
+    virtual void CollectFirstValues() = 0;
+    // Those values of the last run.
+    virtual const std::vector<TVlxVariant>& FirstValues() const = 0;
 
     // nullptr removes the maker.
     static void RegisterFactory(TFactory factory);
@@ -359,6 +364,14 @@ public:
 };
 
 // EXISTS, IN, and comparisons with ANY, SOME or ALL over a sub-query.
+//
+// IN, "= ANY" and "<> ALL" over a sub-query that reads no outer value run it
+// once (again only when one of its tables changes) and search its values for
+// each compared value: true when one equals it, else unknown when a NULL
+// made a comparison unknown, else false (NOT and "<> ALL" turn true and
+// false).  The values are searched as a constant set (VlxSqlConstantSet.h)
+// where they make one, else compared in turn.  Every other comparison, and
+// one whose sub-query reads an outer value, is rewritten into EXISTS.
 class TVlxSqlSubQueryComparison : public TVlxBooleanFactor {
 public:
     TVlxSqlSubQueryComparison();
@@ -389,6 +402,11 @@ public:
     TVlxRelation* ResultRelation = nullptr; // not owned
 
 private:
+    // Binds an uncorrelated IN, "= ANY" or "<> ALL" to run once: false, with
+    // nothing changed, for any other comparison or sub-query.
+    bool BindToRunOnce(const TSqlBinding& binding);
+    // The answer of a comparison bound to run once, before NOT.
+    uint8_t Membership();
     void RewriteToExists();
     // Points the rewritten test of the sub-query at this comparison.
     void LinkTest();
@@ -396,6 +414,12 @@ private:
     std::unique_ptr<TVlxSqlSubQueryRunner> runner_;
     // A row of the last run whose test came out unknown.
     bool unknownSeen_ = false;
+    // Bound to run once: the sub-query's values of the last run as a set
+    // (nullptr before the run), and whether the answer turns ("<> ALL").
+    bool runsOnce_ = false;
+    bool turned_ = false;
+    const TVlxServices* services_ = nullptr;
+    std::unique_ptr<TVlxSqlConstantSet> values_;
     // Outer references of a sub-query of a condition outside any query.
     TVlxSqlVariableList outerVariables_;
 };

@@ -114,6 +114,15 @@ void TVlxBooleanFactor::Bind(const TSqlBinding& binding)
         CheckCompatible(*Solver, *Left, *Lower);
 }
 
+void TVlxBooleanFactor::BindComparedOperand(TVlxExpression& operand, const TVlxExpression& bound,
+                                            const TSqlBinding& binding)
+{
+    if (IsSimpleOperand(&operand))
+        ReferTo(&operand, bound);
+    operand.Bind(binding);
+    CheckCompatible(*binding.Session.Solver(), bound, operand);
+}
+
 uint8_t TVlxBooleanFactor::CompareFlags() const
 {
     return static_cast<uint8_t>((1 - ((Options >> 1) & 3)) & 3);

@@ -100,6 +100,15 @@ public:
 protected:
     // Copies the fields into a new predicate of the caller's class.
     void CopyTo(TVlxBooleanFactor& copy) const;
+    // Binds an operand compared with an expression bound elsewhere, as
+    // binding "bound op operand" would: a literal or parameter takes the
+    // bound expression's column type; two types that cannot be compared are
+    // refused (44).
+    void BindComparedOperand(TVlxExpression& operand, const TVlxExpression& bound,
+                             const TSqlBinding& binding);
+    // The truth of "left code right" (1 less, 2 equal, 3 greater from the
+    // solver); unknown when a value is null.
+    uint8_t Compare(uint8_t code, const TVlxVariant& left, const TVlxVariant& right);
 
 private:
     // The operands' values while the predicate is evaluated.  They are made
@@ -117,7 +126,6 @@ private:
     };
 
     TOperandValues& OperandValues();
-    uint8_t Compare(uint8_t code, const TVlxVariant& left, const TVlxVariant& right);
     uint8_t EvaluateLike(const TVlxVariant& left, const TVlxVariant& right);
     // The IN list's answer from its set: false when the caller compares in
     // turn.

@@ -69,15 +69,21 @@ bool SameColumn(const TVlxBooleanFactor& a, const TVlxBooleanFactor& b)
         && a.Options == b.Options && a.Solver == b.Solver;
 }
 
+// The node after a node of a chain.
+template <typename TNode> TNode* NextInChain(TNode& node)
+{
+    return node.Next.get();
+}
+
 // The right operands of the members from the start node on, the last
 // member's node in last; member answers a node's predicate when it is a
-// member, else nullptr.
-template <typename TNode, typename TMember>
-std::vector<TVlxExpression*> RunFrom(TNode* start, TMember member, TNode*& last)
+// member, else nullptr; next gives the node after a node.
+template <typename TNode, typename TMember, typename TNext>
+std::vector<TVlxExpression*> RunFrom(TNode* start, TMember member, TNext next, TNode*& last)
 {
     std::vector<TVlxExpression*> operands;
     TVlxBooleanFactor* first = member(*start);
-    for (TNode* node = start; node; node = node->Next.get()) {
+    for (TNode* node = start; node; node = next(*node)) {
         TVlxBooleanFactor* predicate = member(*node);
         if (!predicate || !SameColumn(*first, *predicate))
             break;
@@ -96,15 +102,16 @@ template <typename TNode> struct TFoundRun {
 };
 
 // The runs that start in the chain from the node on.
-template <typename TNode, typename TMember> std::vector<TFoundRun<TNode>> Runs(TNode* chain, TMember member)
+template <typename TNode, typename TMember, typename TNext = TNode* (*)(TNode&)>
+std::vector<TFoundRun<TNode>> Runs(TNode* chain, TMember member, TNext next = NextInChain<TNode>)
 {
     std::vector<TFoundRun<TNode>> runs;
-    for (TNode* node = chain; node; node = node->Next.get()) {
+    for (TNode* node = chain; node; node = next(*node)) {
         TVlxBooleanFactor* first = member(*node);
         if (!first)
             continue;
         TNode* last = node;
-        const std::vector<TVlxExpression*> operands = RunFrom(node, member, last);
+        const std::vector<TVlxExpression*> operands = RunFrom(node, member, next, last);
         if (std::unique_ptr<TVlxSqlConstantSet> set = MakeSet(*first, operands))
             runs.push_back({node, last, first, std::move(set)});
         node = last;
@@ -160,6 +167,21 @@ bool TSqlConstantRun::AnswerAnd(TSqlRatings& ratings, uint8_t& result)
     return true;
 }
 
+int32_t TSqlConstantRun::FirstTrueWhen(int16_t& rating)
+{
+    TSqlRatings ratings {kNoRating, kNoRating, kNoRating};
+    uint8_t result = sqlUnknown;
+    int16_t columnRating = kNoRating;
+    const int32_t match = ReadColumn(ratings, result, columnRating);
+    if (match == kAnswered) {
+        rating = std::min(rating, columnRating);
+        return Constants.Count();
+    }
+    if (match > 0)
+        rating = std::min(rating, columnRating);
+    return match;
+}
+
 // ---- marking
 
 void TVlxSearchCondition::FindRuns()
@@ -185,6 +207,28 @@ void TVlxSearchCondition::FindRuns()
         found.Start->run_ = std::make_unique<TSqlConstantRun>(*found.First, std::move(*found.Constants));
         found.Start->run_->LastBranch = found.Last;
     }
+}
+
+std::vector<std::unique_ptr<TSqlConstantRun>>
+FindCaseRuns(const std::vector<std::unique_ptr<TVlxSearchCondition>>& whens)
+{
+    std::vector<std::unique_ptr<TSqlConstantRun>> runs(whens.size());
+    if (whens.empty())
+        return runs;
+    using TWhen = const std::unique_ptr<TVlxSearchCondition>;
+    TWhen* end = whens.data() + whens.size();
+    auto next = [end](TWhen& when) { return &when + 1 < end ? &when + 1 : nullptr; };
+    auto equal = [](TWhen& when) {
+        TVlxBooleanTerm* term = when->FirstTerm.get();
+        return !when->Next && term && !term->Next && IsMember(*term->Factor, scoEqual) ? term->Factor.get()
+                                                                                       : nullptr;
+    };
+    for (auto& found : Runs(whens.data(), equal, next)) {
+        const size_t start = static_cast<size_t>(found.Start - whens.data());
+        runs[start] = std::make_unique<TSqlConstantRun>(*found.First, std::move(*found.Constants));
+        runs[start]->LastWhen = static_cast<size_t>(found.Last - whens.data());
+    }
+    return runs;
 }
 
 // ---- IN lists

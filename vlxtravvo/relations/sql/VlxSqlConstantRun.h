@@ -17,6 +17,11 @@
 // (another kind, a language driver comparing texts) the members run in
 // turn, with their errors.
 //
+// A CASE marks runs of WHENs alike: consecutive WHENs each of one such
+// "column = constant" predicate.  A run then tells which of its WHENs is
+// the first true one with one read of the column and one search, lowering
+// the CASE's rating as rating those WHENs in turn would.
+//
 // Members are plain predicates (no subclass, no NOT, no brackets) whose
 // left operand is one bound column, the same accessor, column, sign and
 // type for all, whose right operand is one literal, and whose comparison
@@ -26,6 +31,9 @@
 
 #include "VlxSqlConditionNodes.h"
 #include "VlxSqlConstantSet.h"
+
+#include <memory>
+#include <vector>
 
 struct TSqlConstantRun {
     TSqlConstantRun(TVlxBooleanFactor& first, TVlxSqlConstantSet constants)
@@ -37,11 +45,16 @@ struct TSqlConstantRun {
     // members; false when the members are to run in turn.
     bool AnswerOr(TSqlRatings& ratings, uint8_t& result);
     bool AnswerAnd(TSqlRatings& ratings, uint8_t& result);
+    // The position in the run of the first true WHEN (Count() for none),
+    // the rating lowered by the WHENs before it; -1 when the WHENs are to
+    // be rated in turn.
+    int32_t FirstTrueWhen(int16_t& rating);
 
     TVlxBooleanFactor& First; // its left operand is the column read
     TVlxSqlConstantSet Constants;
     TVlxSearchCondition* LastBranch = nullptr; // of an OR run
     TVlxBooleanTerm* LastTerm = nullptr;       // of an AND run
+    size_t LastWhen = 0;                       // of a CASE run
     TVlxVariant Column;                        // the column's value
 
 private:
@@ -50,3 +63,8 @@ private:
     // value (FirstEqual), or kAnswered with the result of a null value.
     int32_t ReadColumn(TSqlRatings& ratings, uint8_t& result, int16_t& rating);
 };
+
+// The runs of a CASE's WHENs: for each WHEN, the run that starts there, or
+// nullptr.
+std::vector<std::unique_ptr<TSqlConstantRun>>
+FindCaseRuns(const std::vector<std::unique_ptr<TVlxSearchCondition>>& whens);

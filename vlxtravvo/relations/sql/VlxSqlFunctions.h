@@ -264,4 +264,10 @@ public:
 
     std::vector<std::unique_ptr<TVlxSearchCondition>> Conditions;
     std::vector<std::unique_ptr<TVlxExpression>> Results;
+
+private:
+    // Per WHEN, the run of "column = constant" WHENs starting there
+    // (VlxSqlConstantRun.h), marked at the first evaluation after binding.
+    std::vector<std::unique_ptr<TSqlConstantRun>> runs_;
+    bool runsFound_ = false;
 };

@@ -2,7 +2,9 @@
 // comparison with a sub-query rewrites it into EXISTS: the compared value
 // moves into the sub-query's WHERE (or HAVING) as an outer reference, in a
 // test that also tells when a NULL made a row's comparison unknown, so that
-// the comparison is unknown where SQL has it unknown.
+// the comparison is unknown where SQL has it unknown.  An IN whose sub-query
+// reads no outer value is not rewritten: its sub-query runs once and its
+// values are searched for each compared value.
 #include "VlxSqlCommand.h"
 
 #include "SysUnicode.h"
@@ -11,10 +13,12 @@
 #include "VlxLanguageHost.h"
 #include "VlxRelation.h"
 #include "VlxServices.h"
+#include "VlxSqlConstantSet.h"
 #include "VlxSqlErrors.h"
 #include "VlxVariant.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -87,6 +91,12 @@ void TVlxSqlSubQueryComparison::Evaluate(TSqlRatings&, uint8_t& result)
 {
     if (!ResultRelation || !SubQuery)
         SqlRaiseEngineError(kNotSupported, std::string());
+    if (runsOnce_) {
+        result = Membership();
+        if ((Negated != 0) != turned_ && result != sqlUnknown)
+            result = result == sqlTrue ? sqlFalse : sqlTrue;
+        return;
+    }
     SubQuery->UpdateOuterReferences();
     if (SubQuery->NeedsRerun) {
         unknownSeen_ = false;
@@ -121,6 +131,85 @@ void TVlxSqlSubQueryComparison::RenameTable(const std::string& oldName, const st
         TVlxReplaceOuterAliasVisitor visitor(oldName, newName);
         SubQuery->Accept(visitor);
     }
+}
+
+// The sub-query runs when one of its tables changed (and at first); its
+// values make a set.  A NULL compared value is unknown against any value of
+// the set's kinds; other values the set cannot search are compared in turn,
+// as the test "e = x" of a rewritten IN compares them.
+uint8_t TVlxSqlSubQueryComparison::Membership()
+{
+    if (SubQuery->NeedsRerun || !values_) {
+        values_.reset();
+        runner_->Rerun();
+        SubQuery->NeedsRerun = false;
+        values_ = std::make_unique<TVlxSqlConstantSet>(runner_->FirstValues(), *Solver, *services_,
+                                                       CompareFlags());
+    }
+    const std::vector<TVlxVariant>& values = runner_->FirstValues();
+    if (values.empty())
+        return sqlFalse;
+    TVlxVariant compared;
+    int16_t rating = kNoRating;
+    Left->Evaluate(compared, rating);
+    if (values_->Usable()) {
+        if (VlxVariant::IsNull(compared))
+            return sqlUnknown;
+        const int32_t match = values_->FirstEqual(compared);
+        if (match >= 0)
+            return match < values_->Count()               ? sqlTrue
+                : values_->FirstNull() < values_->Count() ? sqlUnknown
+                                                          : sqlFalse;
+    }
+    uint8_t result = sqlFalse;
+    for (const TVlxVariant& value : values) {
+        const uint8_t each = Compare(scoEqual, value, compared);
+        if (each == sqlTrue)
+            return sqlTrue;
+        if (each == sqlUnknown)
+            result = sqlUnknown;
+    }
+    return result;
+}
+
+// The sub-query is bound on a copy whose outer names are refused and noted;
+// a copy that reads an outer value, or fails to bind, is dropped for the
+// rewrite, which binds (and refuses) as before.
+bool TVlxSqlSubQueryComparison::BindToRunOnce(const TSqlBinding& binding)
+{
+    const bool member = Operator == scoIn || (Operator == scoEqual && Quantifier == 0);
+    const bool notMember = Operator == scoNotEqual && Quantifier == 1;
+    const TVlxSqlSubQueryRunner::TFactory& factory = TVlxSqlSubQueryRunner::GetFactory();
+    TVlxSqlSelectExpression* select = FirstSelect(SubQuery.get());
+    if (!(member || notMember) || !factory || !Left || !select || select->Elements.empty()
+        || !select->Elements[0]->Expression)
+        return false;
+    std::unique_ptr<TVlxSqlQuery> query = SubQuery->Clone();
+    if (!query->Session)
+        query->Session = &binding.Session;
+    auto outer = std::make_shared<bool>(false);
+    query->OuterResolver = [outer](TVlxSqlQuery&, const std::string&, TVlxSqlVariable*&) {
+        *outer = true;
+        return false;
+    };
+    std::unique_ptr<TVlxSqlSubQueryRunner> runner;
+    try {
+        runner = factory(*query, binding);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (*outer)
+        return false;
+    BindComparedOperand(*Left, *FirstSelect(query.get())->Elements[0]->Expression, binding);
+    runner->CollectFirstValues();
+    SubQuery = std::move(query);
+    runner_ = std::move(runner);
+    ResultRelation = runner_->GetResultRelation();
+    services_ = &binding.Session;
+    runsOnce_ = true;
+    turned_ = notMember;
+    SubQuery->NeedsRerun = true;
+    return true;
 }
 
 // x op ALL (SELECT e ... WHERE w) becomes NOT EXISTS (SELECT e ... WHERE e
@@ -195,6 +284,12 @@ void TVlxSqlSubQueryComparison::Bind(const TSqlBinding& binding)
     Options = binding.Options;
     if (!SubQuery)
         SqlRaiseCommandError(kInvalidCondition, WideToAnsi(GetSqlText()));
+    runner_.reset();
+    values_.reset();
+    runsOnce_ = false;
+    unknownSeen_ = false;
+    if (Operator != scoExists && BindToRunOnce(binding))
+        return;
     if (Operator != scoExists)
         RewriteToExists();
     if (!SubQuery->Session)
@@ -214,8 +309,6 @@ void TVlxSqlSubQueryComparison::Bind(const TSqlBinding& binding)
             return TVlxSqlQuery::ResolveOuterReference(*context, inner, name, outerVariables_, variable);
         };
     }
-    runner_.reset();
-    unknownSeen_ = false;
     if (const TVlxSqlSubQueryRunner::TFactory& factory = TVlxSqlSubQueryRunner::GetFactory()) {
         runner_ = factory(*SubQuery, binding);
         ResultRelation = runner_->GetResultRelation();

@@ -25,6 +25,27 @@
 
 namespace {
 
+// The runner of the library, counting the runs of every runner made.
+class TCountingRunner : public TVlxSqlSubQueryRunner {
+public:
+    TCountingRunner(TVlxSqlQuery& query, const TSqlBinding& outer, int& runs)
+        : runner_(query, outer), runs_(runs)
+    {
+    }
+    TVlxRelation* GetResultRelation() override { return runner_.GetResultRelation(); }
+    void Rerun() override
+    {
+        ++runs_;
+        runner_.Rerun();
+    }
+    void CollectFirstValues() override { runner_.CollectFirstValues(); }
+    const std::vector<TVlxVariant>& FirstValues() const override { return runner_.FirstValues(); }
+
+private:
+    TVlxSubQueryRunner runner_;
+    int& runs_;
+};
+
 class SubQueryTest : public QueryFixture {
 protected:
     SubQueryTest() { TVlxSubQueryRunner::Register(); }
@@ -128,6 +149,17 @@ protected:
         condition.reset();
         Context().Clear();
     }
+
+    // From now on the runs of sub-queries are counted in runs.
+    void CountRuns()
+    {
+        TVlxSqlSubQueryRunner::RegisterFactory([this](TVlxSqlQuery& query, const TSqlBinding& outer) {
+            return std::unique_ptr<TVlxSqlSubQueryRunner>(
+                std::make_unique<TCountingRunner>(query, outer, runs));
+        });
+    }
+
+    int runs = 0;
 
     int32_t ErrorOf(const std::string& text)
     {
@@ -265,13 +297,14 @@ TEST_F(SubQueryTest, ResultRelationHoldsTheRows)
     EXPECT_EQ(result->GetRecordCount(), 0);
 }
 
-// With an index on the compared column, the sub-query reads only the range
-// of the outer value; the answers stay those of sqlite3.
+// With an index on the compared column, a sub-query run for each outer
+// value (one that reads an outer value) reads only the range of that value;
+// the answers stay those of sqlite3.
 TEST_F(SubQueryTest, AnIndexNarrowsTheReads)
 {
     ASSERT_GE(session->GetRelation(Orders)->FindIndexForKey(KeyOf(Orders, 2), false, true), 0) << Message();
     ASSERT_GE(session->GetRelation(Items)->FindIndexForKey(KeyOf(Items, 2), false, true), 0) << Message();
-    auto condition = Bound("Id IN (SELECT Cust FROM Orders)");
+    auto condition = Bound("Id IN (SELECT Cust FROM Orders WHERE Customer.Id = Customer.Id)");
     auto& comparison = dynamic_cast<TVlxSqlSubQueryComparison&>(*condition->FirstTerm->Factor);
     auto* result = dynamic_cast<TVlxResultSet*>(comparison.ResultRelation);
     ASSERT_NE(result, nullptr);
@@ -285,7 +318,11 @@ TEST_F(SubQueryTest, AnIndexNarrowsTheReads)
     const std::pair<const char*, const char*> cases[] = {
         {"Id IN (SELECT Cust FROM Orders WHERE Name > 'b')",
          "Id IN (SELECT Cust FROM Orders WHERE Name > 'b')"},
+        {"Id IN (SELECT Cust FROM Orders WHERE Name > 'b' AND Customer.Id = Customer.Id)",
+         "Id IN (SELECT Cust FROM Orders WHERE Name > 'b')"},
         {"Id NOT IN (SELECT Cust FROM Orders)", "Id NOT IN (SELECT Cust FROM Orders)"},
+        {"Id NOT IN (SELECT Cust FROM Orders WHERE Customer.Id = Customer.Id)",
+         "Id NOT IN (SELECT Cust FROM Orders)"},
         {"EXISTS (SELECT * FROM Orders, Items WHERE Orders.Cust = Customer.Id AND Items.OrderNo = Orders.Id"
          " AND Items.Qty > 3)",
          "EXISTS (SELECT * FROM Orders o, Items i WHERE o.Cust = c.Id AND i.OrderNo = o.Id AND i.Qty > 3)"},
@@ -360,47 +397,91 @@ TEST_F(SubQueryTest, NullsMakeQuantifiedComparisonsUnknown)
     sqlite3_close(db);
 }
 
-// With an index on the sub-query's column, an IN, "= ANY" or "<> ALL" reads
-// the range of the compared value, and where it finds no row, the rows that
-// make the comparison unknown (a NULL in the column, or any row for a NULL
-// value): the same truths as without the index and as sqlite3.
+// With an index on the sub-query's column, an IN, "= ANY" or "<> ALL" run
+// for each outer value reads the range of the compared value, and where it
+// finds no row, the rows that make the comparison unknown (a NULL in the
+// column, or any row for a NULL value): the same truths as without the
+// index, as run once (no outer value read) and as sqlite3.
 TEST_F(SubQueryTest, AnIndexKeepsNullsUnknown)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
     const int32_t p
         = MakeNullableTable(db, u"P", {"Id", "Qty"}, {{"1", "3"}, {"2", ""}, {"3", "20"}, {"4", "4"}, {"5", "10"}});
-    const int32_t o = MakeNullableTable(db, u"O", {"Pid", "Amount"},
-                                        {{"1", "3"}, {"1", "10"}, {"2", ""}, {"2", "4"}, {"3", "7"}});
-    ASSERT_GE(session->GetRelation(o)->FindIndexForKey(KeyOf(o, 2), false, true), 0) << Message();
+    const std::vector<std::vector<std::string>> amounts
+        = {{"1", "3"},  {"1", "10"}, {"2", ""},   {"2", "4"},  {"3", "7"},  {"3", "12"},
+           {"4", "15"}, {"4", "16"}, {"5", "17"}, {"5", "18"}, {"6", "19"}, {"6", "21"}};
+    const int32_t o = MakeNullableTable(db, u"O", {"Pid", "Amount"}, amounts);
+    // "@" stands where the outer value is read: "WHERE @" or "AND @".
     const std::pair<std::string, std::string> cases[] = {
-        {"Qty IN (SELECT Amount FROM O)", "Qty IN (SELECT Amount FROM O)"},
-        {"Qty NOT IN (SELECT Amount FROM O)", "Qty NOT IN (SELECT Amount FROM O)"},
-        {"Qty IN (SELECT Amount FROM O WHERE Pid = 1)", "Qty IN (SELECT Amount FROM O WHERE Pid = 1)"},
-        {"Qty NOT IN (SELECT Amount FROM O WHERE Pid = 1)", "Qty NOT IN (SELECT Amount FROM O WHERE Pid = 1)"},
-        {"Qty IN (SELECT Amount FROM O WHERE Pid = 9)", "Qty IN (SELECT Amount FROM O WHERE Pid = 9)"},
-        {"NOT (Qty = ANY (SELECT Amount FROM O))", "NOT " + Quantified("=", false, "SELECT Amount AS v FROM O")},
-        {"Qty = ANY (SELECT Amount FROM O WHERE Pid = 2)",
-         Quantified("=", false, "SELECT Amount AS v FROM O WHERE Pid = 2")},
-        {"Qty <> ALL (SELECT Amount FROM O WHERE Pid = 2)",
-         Quantified("<>", true, "SELECT Amount AS v FROM O WHERE Pid = 2")},
+        {"Qty IN (SELECT Amount FROM O @)", "Qty IN (SELECT Amount FROM O)"},
+        {"Qty NOT IN (SELECT Amount FROM O @)", "Qty NOT IN (SELECT Amount FROM O)"},
+        {"NOT (Qty IN (SELECT Amount FROM O @))", "NOT (Qty IN (SELECT Amount FROM O))"},
+        {"Qty IN (SELECT Amount FROM O WHERE Amount IS NOT NULL @)",
+         "Qty IN (SELECT Amount FROM O WHERE Amount IS NOT NULL)"},
+        {"Qty NOT IN (SELECT Amount FROM O WHERE Amount IS NOT NULL @)",
+         "Qty NOT IN (SELECT Amount FROM O WHERE Amount IS NOT NULL)"},
+        {"Qty IN (SELECT Amount FROM O WHERE Pid < 3 @)", "Qty IN (SELECT Amount FROM O WHERE Pid < 3)"},
+        {"Qty NOT IN (SELECT Amount FROM O WHERE Pid < 3 @)",
+         "Qty NOT IN (SELECT Amount FROM O WHERE Pid < 3)"},
+        {"Qty NOT IN (SELECT Amount FROM O WHERE Pid > 2 @)",
+         "Qty NOT IN (SELECT Amount FROM O WHERE Pid > 2)"},
+        {"Qty IN (SELECT Amount FROM O WHERE Pid = 9 @)", "Qty IN (SELECT Amount FROM O WHERE Pid = 9)"},
+        {"Qty NOT IN (SELECT Amount FROM O WHERE Pid = 9 @)",
+         "Qty NOT IN (SELECT Amount FROM O WHERE Pid = 9)"},
+        {"Qty = ANY (SELECT Amount FROM O @)", "Qty IN (SELECT Amount FROM O)"},
+        {"Qty <> ALL (SELECT Amount FROM O WHERE Pid > 2 @)",
+         "Qty NOT IN (SELECT Amount FROM O WHERE Pid > 2)"},
+        {"Qty + 1 IN (SELECT Amount FROM O @)", "Qty + 1 IN (SELECT Amount FROM O)"},
+        {"Qty IN (SELECT Amount - 1 FROM O @)", "Qty IN (SELECT Amount - 1 FROM O)"},
+        {"Qty IN (SELECT MAX(Amount) FROM O @ GROUP BY Pid)",
+         "Qty IN (SELECT MAX(Amount) FROM O GROUP BY Pid)"},
+        {"Qty NOT IN (SELECT MIN(Amount) FROM O @ GROUP BY Pid HAVING COUNT(*) > 1)",
+         "Qty NOT IN (SELECT MIN(Amount) FROM O GROUP BY Pid HAVING COUNT(*) > 1)"},
+        {"Qty IN (SELECT COUNT(*) FROM O @ GROUP BY Pid)", "Qty IN (SELECT COUNT(*) FROM O GROUP BY Pid)"},
+        {"Qty IN (SELECT DISTINCT Amount FROM O WHERE Pid > 1 @)",
+         "Qty IN (SELECT DISTINCT Amount FROM O WHERE Pid > 1)"},
+        {"Qty IN (SELECT TOP 3 Amount FROM O @ ORDER BY Amount DESC)",
+         "Qty IN (SELECT Amount FROM O ORDER BY Amount DESC LIMIT 3)"},
+        {"Qty NOT IN (SELECT TOP 2 Amount FROM O @ ORDER BY Amount)",
+         "Qty NOT IN (SELECT Amount FROM O ORDER BY Amount LIMIT 2)"},
+        {"Qty NOT IN (SELECT TOP 9 Amount FROM O WHERE Pid > 1 @ ORDER BY Amount DESC)",
+         "Qty NOT IN (SELECT Amount FROM O WHERE Pid > 1 ORDER BY Amount DESC LIMIT 9)"},
+        {"Qty IN (SELECT TOP 2 MAX(Amount) FROM O @ GROUP BY Pid ORDER BY Pid DESC)",
+         "Qty IN (SELECT MAX(Amount) FROM O GROUP BY Pid ORDER BY Pid DESC LIMIT 2)"},
     };
-    for (const auto& [text, reference] : cases)
-        ExpectTruthsOfSqlite(db, p, text, reference);
+    CountRuns();
+    for (const auto& [text, reference] : cases) {
+        for (const bool correlated : {false, true}) {
+            std::string engine = text;
+            const size_t at = engine.find('@');
+            const bool and_ = engine.rfind(" WHERE ", at) != std::string::npos;
+            engine.replace(at, 1,
+                           std::string(and_ ? "AND " : "WHERE ") + (correlated ? "P.Id = P.Id" : "1 = 1"));
+            runs = 0;
+            ExpectTruthsOfSqlite(db, p, engine, reference);
+            if (correlated)
+                EXPECT_GT(runs, 1) << engine;
+            else
+                EXPECT_EQ(runs, 1) << engine;
+        }
+    }
 
-    // A match is still read through the index alone: one row for Qty 3.
+    // A change of the sub-query's table runs it again.
     Bind({p});
     Context().SetCurrentRelation(static_cast<int16_t>(p));
     TSqlParser parser;
     parser.Text = u"Qty IN (SELECT Amount FROM O)";
     auto condition = parser.ParseCondition(session->GetServices());
     condition->Bind({*session->GetServices(), Context(), 0, nullptr});
-    auto& comparison = dynamic_cast<TVlxSqlSubQueryComparison&>(*condition->FirstTerm->Factor);
-    auto* result = dynamic_cast<TVlxResultSet*>(comparison.ResultRelation);
-    ASSERT_NE(result, nullptr);
+    runs = 0;
+    ASSERT_EQ(Context().GetAccessor(p)->SetRecordNo(3), 0);
+    EXPECT_FALSE(condition->IsTrue());
+    EXPECT_GT(Insert(o, {"7", "20"}), 0) << Message();
+    EXPECT_TRUE(condition->IsTrue());
     ASSERT_EQ(Context().GetAccessor(p)->SetRecordNo(1), 0);
     EXPECT_TRUE(condition->IsTrue());
-    EXPECT_EQ(result->GetPlan().RowCount, 1) << result->GetPlan().Describe();
+    EXPECT_EQ(runs, 2);
     condition.reset();
     Context().Clear();
     sqlite3_close(db);

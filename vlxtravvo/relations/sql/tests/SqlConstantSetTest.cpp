@@ -1,6 +1,6 @@
-// Long IN lists of constants and long chains comparing one column with
-// constants ("=" in OR chains, "<>" in AND chains) answer from a sorted set
-// of the constants.  Each case is checked on every fixture row, in every
+// Long IN lists of constants, long chains comparing one column with
+// constants ("=" in OR chains, "<>" in AND chains) and runs of such WHENs in
+// a CASE answer from a sorted set of the constants.  Each case is checked on every fixture row, in every
 // comparison mode, against a form the set never answers: the same chain
 // with the column in brackets (each member then runs in turn), and for the
 // IN list an OR chain of one-item IN lists.  Results, ratings and errors
@@ -219,6 +219,91 @@ TEST_F(SqlConstantSetTest, RunsEndWhereTheColumnOrTheOperatorChanges)
         EXPECT_EQ(Answers(Chain(members, " OR "), 0), InTurn(members, true, false, 0)) << Chain(members, " OR ");
     auto nested = BindCondition("(" + Chain(eight, " OR ") + ") AND city = 'Bonn'");
     EXPECT_EQ(Truths(*nested), (std::vector<uint8_t> {1, 0, 2, 0, 0, 2, 1, 0, 0, 0, 0, 0}));
+}
+
+// The value and rating of a CASE over the WHENs, each "THEN" its position
+// from 1, "ELSE 0"; or the error code.
+std::vector<std::string> CaseAnswers(TSqlFixture& fixture, const std::vector<std::string>& whens,
+                                     uint8_t options)
+{
+    std::string text = "CASE";
+    for (size_t i = 0; i < whens.size(); ++i)
+        text += " WHEN " + whens[i] + " THEN " + std::to_string(i + 1);
+    std::unique_ptr<TVlxExpression> expression;
+    try {
+        expression = fixture.BindExpression(text + " ELSE 0 END", options);
+    } catch (const EVlxEngine& e) {
+        return {"bind error " + std::to_string(e.ErrorCode())};
+    }
+    std::vector<std::string> answers;
+    for (int32_t record = 1; record <= static_cast<int32_t>(ItemRows().size()); ++record) {
+        EXPECT_EQ(fixture.ItemAccessor().SetRecordNo(record), 0);
+        TVlxVariant value;
+        int16_t rating = kNoRating;
+        try {
+            expression->Evaluate(value, rating);
+            answers.push_back(std::to_string(value.Int) + " " + std::to_string(rating));
+        } catch (const EVlxEngine& e) {
+            answers.push_back("error " + std::to_string(e.ErrorCode()));
+        }
+    }
+    return answers;
+}
+
+// The same, the WHENs bound one by one (so that no set answers) and rated
+// in turn: the first true one gives its position, each one before it lowers
+// the rating by its own.
+std::vector<std::string> CaseInTurn(TSqlFixture& fixture, const std::vector<std::string>& whens,
+                                    uint8_t options)
+{
+    std::vector<std::unique_ptr<TVlxSearchCondition>> conditions;
+    try {
+        for (const std::string& when : whens)
+            conditions.push_back(fixture.BindCondition(when, options));
+    } catch (const EVlxEngine& e) {
+        return {"bind error " + std::to_string(e.ErrorCode())};
+    }
+    std::vector<std::string> answers;
+    for (int32_t record = 1; record <= static_cast<int32_t>(ItemRows().size()); ++record) {
+        EXPECT_EQ(fixture.ItemAccessor().SetRecordNo(record), 0);
+        int16_t rating = kNoRating;
+        size_t chosen = 0;
+        try {
+            for (size_t i = 0; i < conditions.size() && chosen == 0; ++i) {
+                const int16_t rate = conditions[i]->Rate();
+                if (rate < 0)
+                    chosen = i + 1;
+                else
+                    rating = std::min(rating, rate);
+            }
+            answers.push_back(std::to_string(chosen) + " " + std::to_string(rating));
+        } catch (const EVlxEngine& e) {
+            answers.push_back("error " + std::to_string(e.ErrorCode()));
+        }
+    }
+    return answers;
+}
+
+// A CASE whose WHENs compare one column with constants chooses the WHEN
+// that rating them in turn chooses, with the same rating and errors: a run
+// alone, between other WHENs, and two runs of different columns.
+TEST_F(SqlConstantSetTest, CaseWhensAnswerAsInTurn)
+{
+    for (const TSetCase& c : kCases) {
+        const std::vector<std::string> run = Members(c, " = ");
+        std::vector<std::string> inside = run;
+        inside.insert(inside.begin(), "id = 3");
+        inside.push_back("qty = 7");
+        std::vector<std::string> twoRuns = run;
+        for (int i = 1; i <= 8; ++i)
+            twoRuns.push_back("id = " + std::to_string(i));
+        for (uint8_t options : kOptions) {
+            for (const auto& whens : {run, inside, twoRuns}) {
+                EXPECT_EQ(CaseAnswers(*this, whens, options), CaseInTurn(*this, whens, options))
+                    << Chain(whens, " / ") << " options " << int(options);
+            }
+        }
+    }
 }
 
 } // namespace
