@@ -86,6 +86,8 @@ void AcceptAll(TVlxSqlSelectExpression& select, TVlxSyntaxNodeVisitor& visitor)
     }
     if (select.Having)
         select.Having->Accept(visitor);
+    if (select.TopTest)
+        select.TopTest->Accept(visitor);
 }
 
 } // namespace

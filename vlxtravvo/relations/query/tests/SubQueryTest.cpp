@@ -408,6 +408,61 @@ TEST_F(SubQueryTest, AnIndexKeepsNullsUnknown)
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
     const int32_t p
         = MakeNullableTable(db, u"P", {"Id", "Qty"}, {{"1", "3"}, {"2", ""}, {"3", "20"}, {"4", "4"}, {"5", "10"}});
+    const int32_t o = MakeNullableTable(db, u"O", {"Pid", "Amount"},
+                                        {{"1", "3"}, {"1", "10"}, {"2", ""}, {"2", "4"}, {"3", "7"}});
+    ASSERT_GE(session->GetRelation(o)->FindIndexForKey(KeyOf(o, 2), false, true), 0) << Message();
+    // Each sub-query as written and reading an outer value ("P.Id = P.Id").
+    const std::pair<std::string, std::string> cases[] = {
+        {"Qty IN (SELECT Amount FROM O WHERE 1 = 1)", "Qty IN (SELECT Amount FROM O)"},
+        {"Qty NOT IN (SELECT Amount FROM O WHERE 1 = 1)", "Qty NOT IN (SELECT Amount FROM O)"},
+        {"Qty IN (SELECT Amount FROM O WHERE Pid = 1)", "Qty IN (SELECT Amount FROM O WHERE Pid = 1)"},
+        {"Qty NOT IN (SELECT Amount FROM O WHERE Pid = 1)", "Qty NOT IN (SELECT Amount FROM O WHERE Pid = 1)"},
+        {"Qty IN (SELECT Amount FROM O WHERE Pid = 9)", "Qty IN (SELECT Amount FROM O WHERE Pid = 9)"},
+        {"NOT (Qty = ANY (SELECT Amount FROM O WHERE 1 = 1))",
+         "NOT " + Quantified("=", false, "SELECT Amount AS v FROM O")},
+        {"Qty = ANY (SELECT Amount FROM O WHERE Pid = 2)",
+         Quantified("=", false, "SELECT Amount AS v FROM O WHERE Pid = 2")},
+        {"Qty <> ALL (SELECT Amount FROM O WHERE Pid = 2)",
+         Quantified("<>", true, "SELECT Amount AS v FROM O WHERE Pid = 2")},
+    };
+    for (const auto& [text, reference] : cases) {
+        ExpectTruthsOfSqlite(db, p, text, reference);
+        std::string correlated = text;
+        correlated.insert(correlated.find(" WHERE ") + 7, "P.Id = P.Id AND ");
+        ExpectTruthsOfSqlite(db, p, correlated, reference);
+    }
+
+    // A match is still read through the index alone: one row for Qty 3.
+    Bind({p});
+    Context().SetCurrentRelation(static_cast<int16_t>(p));
+    TSqlParser parser;
+    parser.Text = u"Qty IN (SELECT Amount FROM O WHERE P.Id = P.Id)";
+    auto condition = parser.ParseCondition(session->GetServices());
+    condition->Bind({*session->GetServices(), Context(), 0, nullptr});
+    auto& comparison = dynamic_cast<TVlxSqlSubQueryComparison&>(*condition->FirstTerm->Factor);
+    auto* result = dynamic_cast<TVlxResultSet*>(comparison.ResultRelation);
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(Context().GetAccessor(p)->SetRecordNo(1), 0);
+    EXPECT_TRUE(condition->IsTrue());
+    EXPECT_EQ(result->GetPlan().RowCount, 1) << result->GetPlan().Describe();
+    condition.reset();
+    Context().Clear();
+    sqlite3_close(db);
+}
+
+// IN, NOT IN, "= ANY" and "<> ALL" over a sub-query that reads no outer
+// value run it once for all records (again after its table changed), with
+// NULLs on both sides, groups, HAVING, DISTINCT and TOP: the truths of
+// sqlite3.  The same sub-queries reading an outer value run for each
+// record, with the same truths.  Eleven values make a set; the sub-queries
+// with fewer are compared in turn.
+TEST_F(SubQueryTest, UncorrelatedInRunsOnce)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const int32_t p = MakeNullableTable(
+        db, u"P", {"Id", "Qty"},
+        {{"1", "3"}, {"2", ""}, {"3", "20"}, {"4", "4"}, {"5", "10"}, {"6", "21"}, {"7", "22"}, {"8", "-4"}});
     const std::vector<std::vector<std::string>> amounts
         = {{"1", "3"},  {"1", "10"}, {"2", ""},   {"2", "4"},  {"3", "7"},  {"3", "12"},
            {"4", "15"}, {"4", "16"}, {"5", "17"}, {"5", "18"}, {"6", "19"}, {"6", "21"}};
