@@ -408,11 +408,18 @@ int32_t TVlxLocalSession::DeleteUnreadableTable(const std::string& fileName)
         if (handle < 0)
             return Fail(155, fileName);
         fileSystem->CloseFile(handle);
-        // The data file goes first: without it there is no table, and what
-        // a stop leaves after it a new table of the name clears away.
-        for (const std::string& file : TVlxCreationMark::FilesOf(*fileSystem, fileName))
+        // Under the mark of a deletion, as for a table that opens: a stop
+        // leaves the mark, and the next look for the table finishes it.
+        const std::vector<std::string> files = TVlxCreationMark::FilesOf(*fileSystem, fileName);
+        TVlxCreationMark mark(fileSystem, fileName);
+        if (!mark.TakeToDelete(files, {}))
+            return Fail(155, fileName);
+        // The data file goes first: without it there is no table. A
+        // deletion that fails keeps its mark.
+        for (const std::string& file : files)
             if (!fileSystem->DeleteFile(file) && fileSystem->FileExists(file))
                 return Fail(155, file);
+        mark.Deleted();
     } catch (const EVlxEngine& e) {
         return VlxTable::RecordEngineError(services_.get(), e);
     } catch (const std::exception& e) {

@@ -95,31 +95,35 @@ protected:
         ASSERT_TRUE(appended.Has("closed")) << appended.Text();
     }
 
-    std::string Round(const std::string& name)
+    // A copy of the database in folder `from` (of the test's folder).
+    std::string Round(const std::string& name, const std::string& from = "base")
     {
         const std::string folder = dir / name;
         fs::remove_all(folder);
-        fs::copy(dir / "base", folder, fs::copy_options::recursive);
+        fs::copy(dir / from, folder, fs::copy_options::recursive);
         return Database(folder);
     }
 
-    // The writer's run without a kill: the writes and deletions of its
-    // opening, and the last of its change (made when the database closes).
+    // The writer's run without a kill: the writes, deletions and syncs of
+    // its opening, and the last of its change (made when the database
+    // closes).
     struct Counts {
         int64_t Opened = -1, Done = -1;
         int64_t OpenedDeletes = -1, DoneDeletes = -1;
+        int64_t OpenedSyncs = -1, DoneSyncs = -1;
     };
-    Counts Count(const std::string& mode, const std::vector<std::string>& env = kSkipLocks)
+    Counts Count(const std::string& mode, const std::vector<std::string>& env = kSkipLocks,
+                 const std::string& from = "base")
     {
-        const ChildRun counted = RunWriter({mode, Round("counted")}, env);
+        const ChildRun counted = RunWriter({mode, Round("counted", from)}, env);
         EXPECT_GE(counted.Number("closed"), 0) << counted.Text();
         fs::remove_all(dir / "counted");
         const std::vector<int64_t> opened = counted.Numbers("open"), closed = counted.Numbers("closed");
-        EXPECT_EQ(opened.size(), 2u) << counted.Text();
-        EXPECT_EQ(closed.size(), 2u) << counted.Text();
-        if (opened.size() != 2 || closed.size() != 2)
+        EXPECT_EQ(opened.size(), 3u) << counted.Text();
+        EXPECT_EQ(closed.size(), 3u) << counted.Text();
+        if (opened.size() != 3 || closed.size() != 3)
             return {};
-        return {opened[0], closed[0], opened[1], closed[1]};
+        return {opened[0], closed[0], opened[1], closed[1], opened[2], closed[2]};
     }
 
     // Kills the writer at the write, then lets a fresh process repair and
@@ -317,6 +321,44 @@ TEST_P(StructureCrashTest, AKillInATableWithARelationTableLeavesBothOrNeither)
     }
 }
 
+// A table that no longer opens (its header names a level no engine knows)
+// is deleted under a mark as any other: a kill at any write or file
+// deletion leaves, once anybody looks for the table, all of its files or
+// none of them.
+TEST_P(StructureCrashTest, AKillInTheDeletionOfAnUnreadableTableLeavesItWholeOrGoneAtTheNextLook)
+{
+    MakeStock(20);
+    const ChildRun spoiled = RunWriter({"spoil", Database(dir / "base")});
+    ASSERT_TRUE(spoiled.Has("spoiled")) << spoiled.Text();
+    const ChildRun looked = RunWriter({"look", Database(dir / "base")});
+    ASSERT_TRUE(looked.Has("exists")) << looked.Text();
+    const int64_t files = looked.Number("files");
+    ASSERT_GT(files, 2) << looked.Text();
+    const Counts counts = Count("droptable");
+    ASSERT_GT(counts.Done, counts.Opened);
+    if (GetParam() == Kind::Folder) {
+        ASSERT_GT(counts.DoneDeletes, counts.OpenedDeletes + 2);
+    }
+    int points = 0, broken = 0;
+    auto expectWholeOrGone = [&](const Checked& checked, const std::string& point) {
+        ++points;
+        const bool gone = checked.Report.find("absent\nfiles 0\n") != std::string::npos;
+        const bool whole
+            = checked.Report.find("exists\nfiles " + std::to_string(files) + "\n") != std::string::npos;
+        broken += checked.Sound && (gone || whole) ? 0 : 1;
+        EXPECT_TRUE(checked.Sound && (gone || whole)) << point << ":\n" << checked.Report;
+    };
+    for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 3))
+        expectWholeOrGone(KillAndRepair("droptable", "look", write, write % 2 == 1),
+                          "write " + std::to_string(write));
+    for (const int64_t deletion : WritePoints(counts.OpenedDeletes + 1, counts.DoneDeletes, 4))
+        expectWholeOrGone(KillAtDeleteAndRepair("droptable", "look", deletion),
+                          "deletion " + std::to_string(deletion));
+    if (!InCi())
+        std::cout << KindName(GetParam()) << ": " << points << " kills in an unreadable table's deletion, "
+                  << broken << " left part of it\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StructureCrashTest, ::testing::Values(Kind::Folder, Kind::SingleFile),
                          [](const ::testing::TestParamInfo<Kind>& info) { return KindName(info.param); });
 
@@ -373,4 +415,25 @@ TEST(CreationMarkRace, ASettlerDeletesOnlyTheMarkItJudged)
     EXPECT_TRUE(fs::exists(markFile));
     again.Undo();
     EXPECT_FALSE(fs::exists(markFile));
+}
+
+// A mark without its "." line says that nothing was begun, whether it is
+// empty (its maker or deleter stopped right after making it, or a build
+// that wrote no list made it) or torn in its first write: the look deletes
+// the mark and leaves a table that is there as it is.
+TEST(CreationMarkWithoutItsList, LeavesTheTableAndGoes)
+{
+    TempDir dir;
+    const std::string db = DatabaseIn(dir / "base", false);
+    const ChildRun created = RunWriter({"create", db, std::to_string(kSeed), "2", std::to_string(kMaxOps)});
+    ASSERT_TRUE(created.Has("created")) << created.Text();
+    const ChildRun before = RunWriter({"look", db});
+    ASSERT_TRUE(before.Has("exists")) << before.Text();
+    for (const std::string& bytes : {std::string(), std::string(1, '\0'), std::string("\0T Lines.r", 10)}) {
+        std::ofstream(db + "/Stock.dat.making", std::ios::binary) << bytes;
+        const ChildRun looked = RunWriter({"look", db});
+        EXPECT_TRUE(looked.Has("exists")) << bytes.size() << " bytes:\n" << looked.Text();
+        EXPECT_EQ(looked.Number("files"), before.Number("files")) << bytes.size() << " bytes";
+        EXPECT_FALSE(fs::exists(db + "/Stock.dat.making")) << bytes.size() << " bytes";
+    }
 }

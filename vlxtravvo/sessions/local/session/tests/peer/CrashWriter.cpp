@@ -50,8 +50,15 @@
 //       whose relation table is Lines.rel): the same lines
 //   crash_writer dropreltable <db>
 //       deletes Orders with its relation table: the same lines. The lines "open", "done"
-//       and "closed" of these five runs carry after the writes the
-//       deletions (renames included) counted so far
+//       and "closed" of these runs carry after the writes the deletions
+//       (renames included) and the syncs counted so far
+//   crash_writer spoil <db>
+//       writes a table level no engine knows into Stock's header, so that
+//       Stock can no longer be opened, only deleted: "spoiled"
+//   crash_writer look <db>
+//       looks for Stock (which settles what a stopped maker or deleter
+//       left): "absent" or "exists", then "files <n>", the files of Stock
+//       found by their names, and "end"
 //   crash_writer redrop <db> <scratch folder>
 //       what a user does after an index drop or rebuild was killed: opens
 //       Stock, prints "left <file>" per index file that no index names
@@ -301,6 +308,32 @@ void SettleStopped(const std::string& db)
     std::cout << (exists ? "exists" : "absent") << "\nsettled" << std::endl;
 }
 
+void Spoil(const std::string& db)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TkxFileSystem* fileSystem = session->GetServices()->DatabaseFileSystem();
+    const int32_t handle = fileSystem->OpenFile(session->ExpandTableFileName(u"Stock"), fmOpenReadWrite);
+    if (handle < 0)
+        Fail("open Stock's data file");
+    // The level word follows the header's magic number.
+    const uint8_t level[2] = {6, 0};
+    if (fileSystem->WriteAt(handle, level, 4, 2) != 2)
+        Fail("spoil Stock's header");
+    fileSystem->CloseFile(handle);
+    if (session->CloseDatabase() != 0)
+        Fail("close", session);
+    std::cout << "spoiled" << std::endl;
+}
+
+void Look(const std::string& db)
+{
+    TVlxLocalSession* session = NewSession(db);
+    std::cout << (session->TableExists(u"Stock") ? "exists" : "absent") << "\n";
+    TkxFileSystem* fileSystem = session->GetServices()->DatabaseFileSystem();
+    std::cout << "files " << TVlxCreationMark::FilesOf(*fileSystem, session->ExpandTableFileName(u"Stock")).size()
+              << "\nend" << std::endl;
+}
+
 void Create(const std::string& db, uint64_t seed, int32_t count, int32_t maxOps)
 {
     TVlxLocalSession* session = NewSession(db);
@@ -540,8 +573,8 @@ int main(int argc, char** argv)
         const bool opened = args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild";
         TVlxTable* table = opened ? OpenStock(session) : nullptr;
         auto counts = [] {
-            return std::to_string(FileWriteSeam::Count()) + " "
-                + std::to_string(FileWriteSeam::DeleteCount());
+            return std::to_string(FileWriteSeam::Count()) + " " + std::to_string(FileWriteSeam::DeleteCount())
+                + " " + std::to_string(FileWriteSeam::SyncCount());
         };
         std::cout << "open " << counts() << std::endl;
         if (args[0] == "table")
@@ -572,6 +605,14 @@ int main(int argc, char** argv)
         SettleStopped(args[1]);
         return 0;
     }
+    if (args.size() >= 2 && args[0] == "spoil") {
+        Spoil(args[1]);
+        return 0;
+    }
+    if (args.size() >= 2 && args[0] == "look") {
+        Look(args[1]);
+        return 0;
+    }
     if (args.size() >= 2 && args[0] == "rereltable") {
         Rereltable(args[1]);
         return 0;
@@ -594,6 +635,6 @@ int main(int argc, char** argv)
     }
     std::cerr
         << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|droptable|reltable|"
-           "dropreltable|retable|rereltable|settle|reindex|redrop|watch|check ...\n";
+           "dropreltable|spoil|look|retable|rereltable|settle|reindex|redrop|watch|check ...\n";
     return 1;
 }
