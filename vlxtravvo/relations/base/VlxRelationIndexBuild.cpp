@@ -122,11 +122,23 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
         ReportError(4, index->IndexName);
         result = -4;
     }
-    if (result == 0)
+    if (result == 0) {
         result = index->Flush();
+        if (result != 0)
+            ReportError(3, index->FileName);
+    }
     if (result != 0)
         index->Tree().SetErrorState(TVlxBTree::esDamaged);
-    index->Close();
+    try {
+        // The last close of a single-file database's stream commits the
+        // container when it is idle: a commit that fails fails the build.
+        index->Close();
+    } catch (const std::exception& e) {
+        if (result == 0) {
+            ReportError(10, index->FileName + ": " + e.what());
+            result = -10;
+        }
+    }
     EndAccess(rebuild);
     if (progress)
         progress(total, total);

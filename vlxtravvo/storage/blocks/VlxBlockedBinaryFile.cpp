@@ -108,6 +108,9 @@ int32_t TVlxBlockedBinaryFile::Open(bool readOnly, bool exclusive)
 
 int32_t TVlxBlockedBinaryFile::ReadHeader()
 {
+    // A file made and not opened since has no header to read back.
+    if (!headerSite_)
+        return ReadFailure;
     try {
         headerSite_->GoToPage(0);
         const int32_t firstFree = headerSite_->ReadInteger(FirstFreeOffset);

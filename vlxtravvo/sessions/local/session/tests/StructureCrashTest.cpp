@@ -359,6 +359,77 @@ TEST_P(StructureCrashTest, AKillInTheDeletionOfAnUnreadableTableLeavesItWholeOrG
                   << broken << " left part of it\n";
 }
 
+// A write or a sync that fails inside a structure change (a full disk, a
+// device error) is the change's answer: the call fails with the engine's
+// message and no exception leaves the session; a fresh process finds the
+// change made or not made, opens what is there and can make the change
+// again. A change reported made (its database closed without a failure) is
+// there.
+TEST_P(StructureCrashTest, AFailedWriteOrSyncOfAStructureChangeIsAnsweredWithItsMessage)
+{
+    Database(dir / "empty");
+    MakeStock(40);
+    const ChildRun orders = RunWriter({"reltable", Database(dir / "base")}, kSkipLocks);
+    ASSERT_GE(orders.Number("closed"), 0) << orders.Text();
+    const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
+    ASSERT_TRUE(base.Sound) << base.Report;
+    struct Case {
+        std::string Mode, Repair, From;
+        int Made; // the repair finds the table after the change: 1, does not: 0, either: -1
+    };
+    const std::vector<Case> cases {
+        {"table", "retable", "empty", 1},        {"reltable", "rereltable", "empty", 1},
+        {"index", "reindex", "base", -1},        {"dropindex", "redrop", "base", -1},
+        {"rebuild", "redrop", "base", -1},       {"droptable", "retable", "base", 0},
+        {"dropreltable", "rereltable", "base", 0}};
+    int runs = 0, wrong = 0;
+    for (const Case& c : cases) {
+        // CI takes a table's creation and deletion, an index build and a
+        // rebuild; elsewhere every change runs.
+        if (InCi() && c.Mode != "table" && c.Mode != "index" && c.Mode != "rebuild" && c.Mode != "droptable")
+            continue;
+        const Counts counts = Count(c.Mode, kSkipLocks, c.From);
+        ASSERT_GT(counts.Done, counts.Opened) << c.Mode;
+        // From the change's first write (sync) to its last: WritePoints
+        // adds one past the end it is given.
+        std::vector<std::string> failures;
+        for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done - 1, 3))
+            failures.push_back("VLX_FAIL_AT_WRITE=" + std::to_string(write));
+        for (const int64_t sync : WritePoints(counts.OpenedSyncs + 1, counts.DoneSyncs - 1, 3))
+            failures.push_back("VLX_FAIL_AT_SYNC=" + std::to_string(sync));
+        for (const std::string& failure : failures) {
+            const std::string name = "f" + std::to_string(runs++);
+            const std::string db = Round(name, c.From);
+            const ChildRun run = RunWriter({c.Mode, db}, {failure, kSkipLocks[0]});
+            std::string message;
+            for (const std::string& line : run.Lines)
+                if (line.rfind("fail ", 0) == 0 && line.find(": ") != std::string::npos)
+                    message = line.substr(line.find(": ") + 2);
+            const bool answered = !run.Killed
+                && (run.ExitCode == 0 || (run.ExitCode == 2 && message.find_first_not_of(' ') != std::string::npos));
+            fs::create_directories(dir / (name + "/scratch"));
+            const Checked repaired = ReadCheck(RunWriter({c.Repair, db, dir / (name + "/scratch")}));
+            fs::remove_all(dir / name);
+            const bool reported = run.Number("closed") >= 0;
+            const bool absent = repaired.Report.find("absent\n") != std::string::npos;
+            bool kept = true;
+            if (c.Made < 0)
+                for (const uint64_t digest : repaired.Digests)
+                    kept = kept && digest == base.Digest;
+            const bool sound = answered && repaired.Sound && kept
+                && repaired.Report.find("unopened") == std::string::npos
+                && (!reported || c.Made < 0 || absent == (c.Made == 0));
+            wrong += sound ? 0 : 1;
+            EXPECT_TRUE(sound) << c.Mode << " " << failure << ":\n"
+                               << run.Text() << "(exit " << run.ExitCode << ")\n"
+                               << repaired.Report;
+        }
+    }
+    if (!InCi())
+        std::cout << KindName(GetParam()) << ": " << runs << " failed writes and syncs in structure changes, "
+                  << wrong << " not answered or not repairable\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StructureCrashTest, ::testing::Values(Kind::Folder, Kind::SingleFile),
                          [](const ::testing::TestParamInfo<Kind>& info) { return KindName(info.param); });
 
