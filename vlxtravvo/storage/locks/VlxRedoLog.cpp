@@ -265,6 +265,13 @@ void TVlxRedoLog::CutAt(int64_t length)
     position_ = length;
 }
 
+void TVlxRedoLog::Restart()
+{
+    pending_.clear();
+    position_ = 8;
+    flushed_ = 0;
+}
+
 void TVlxRedoLog::Discard()
 {
     pending_.clear();

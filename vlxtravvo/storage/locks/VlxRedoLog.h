@@ -60,6 +60,12 @@ public:
     void CutBack();
     // Closes the log and deletes it.
     void Discard();
+    // An empty log again, its file kept open for the same writer's next
+    // transaction: the next entries are written over the old ones, which
+    // nothing reads any more (this log walks back only from its position).
+    // Only where the table's journal answers for its files: no other
+    // process ever walks such a log, it only deletes it.
+    void Restart();
     // Notes in the header that the changes of every entry now in the log are
     // in the table's files (nothing is written when the mark says so
     // already); raises message 3 when it cannot be written.

@@ -309,6 +309,12 @@ void TVlxPageManager::WriteDirtyPages(TVlxStorage& storage)
 {
     const int32_t blockSize = BlockSize(storage);
     const int64_t length = storage.Length(blockSize);
+    // Nothing changed since the last flush (a transaction's start, the
+    // flush of a commit that wrote nothing): its length and its pages are
+    // in the file already.
+    if (storage.DirtyList.empty() && storage.FlushedLength == length
+        && storage.FlushedChanges == storage.Changes.load(std::memory_order_relaxed))
+        return;
     if (!storage.ReadOnly)
         storage.FileSystem->Truncate(storage.Handle, length);
     auto& list = storage.DirtyList;
@@ -338,6 +344,8 @@ void TVlxPageManager::WriteDirtyPages(TVlxStorage& storage)
             if (storage.FileSystem->WriteAt(storage.Handle, &zero, length - 1, 1) != 1)
                 RaiseError("Saving tile", "Cannot write tile to storage");
         }
+        storage.FlushedLength = length;
+        storage.FlushedChanges = storage.Changes.load(std::memory_order_relaxed);
     }
 }
 

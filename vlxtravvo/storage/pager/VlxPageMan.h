@@ -100,6 +100,11 @@ public:
     // manager's lock; readers that hold the file's own lock read it without.
     std::atomic<uint32_t> Changes{0};
     void NoteChange() { Changes.store(Changes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    // What the last flush left: the file's length then and the count of
+    // changes it saw (-1: not flushed yet). A flush that finds both as they
+    // were and no page to write has nothing to ask the file about.
+    int64_t FlushedLength = -1;
+    uint32_t FlushedChanges = 0;
 
     // The bytes of one cached page: the block size when the storage page
     // size divides it, else the storage page size.

@@ -559,6 +559,9 @@ private:
     // this table keeps others from writing it. With `letGo` (the write lock
     // or the table going), the file kept is deleted.
     void SettleJournal(bool letGo);
+    // Nobody else can write the table: this table holds its write lock, or
+    // has it open exclusively.
+    bool HoldsWriteLock();
     bool InTransaction() const;
     // Rolls back a dead session's log that the lock file reported, once the
     // table is open and not inside a log of its own.
@@ -585,6 +588,9 @@ private:
     std::vector<TVlxForeignKeyLink> foreignKeyLinks_;
     std::unique_ptr<TVlxFulltextIndexList> fulltext_;
     std::unique_ptr<TVlxRedoLog> redoLog_;
+    // The log of the last transaction, emptied and kept open for the next
+    // one while this table holds the write lock (see SettleJournal).
+    std::unique_ptr<TVlxRedoLog> keptLog_;
     bool replaying_ = false;
     bool epochOpen_ = false;
     bool transactionLost_ = false;

@@ -330,14 +330,29 @@ void TVlxTable::SettleJournal(bool letGo)
     // The journal's file stays between epochs only while nobody else can
     // write the table or look for a journal to restore: under this table's
     // write lock, or with the table open exclusively.
+    // The same holds for the redo log kept from the last transaction.
     auto* fileSystem = dynamic_cast<TkxOSFileSystem*>(GetFileSystem());
     if (fileSystem == nullptr)
         return;
-    const bool held = !letGo && (IsExclusive() || (lockFile_ && lockLevel_ == llWrite));
-    if (held)
+    const bool held = !letGo && HoldsWriteLock();
+    if (held) {
         fileSystem->HoldJournal(GetJournalName());
-    else
-        fileSystem->ReleaseJournal(GetJournalName());
+        return;
+    }
+    fileSystem->ReleaseJournal(GetJournalName());
+    if (keptLog_) {
+        std::unique_ptr<TVlxRedoLog> log = std::move(keptLog_);
+        try {
+            log->Discard();
+        } catch (const std::exception&) {
+            // A log left behind holds nothing to undo: the next open drops it.
+        }
+    }
+}
+
+bool TVlxTable::HoldsWriteLock()
+{
+    return IsExclusive() || (lockFile_ && lockLevel_ == llWrite);
 }
 
 // ---------------------------------------------------------------- table lock

@@ -42,7 +42,12 @@ int16_t TVlxTable::StartRedoLog()
         SettleJournal(false);
         fileSystem->BeginEpoch(GetJournalName());
         epochOpen_ = true;
-        log->CreateFile();
+        // The log of the writer's last transaction, where it was kept, is
+        // empty and open already: no file is made.
+        if (keptLog_)
+            log = std::move(keptLog_);
+        else
+            log->CreateFile();
     } catch (const std::exception& e) {
         // A container that cannot take the new file (a damaged free list).
         const int32_t failed = dynamic_cast<const EVlxEngine*>(&e)
@@ -166,6 +171,17 @@ int32_t TVlxTable::CommitTransaction()
         transactionLost_ = false;
         services->SetError(number, text);
         return settled;
+    }
+    {
+        // Where the journal answers for the files, the log stays for the
+        // next transaction while the write lock does: no file is deleted
+        // and made again per commit. It goes with the lock (SettleJournal).
+        TVlxTableSection section(*this);
+        if (GetFileSystem()->RestoresEpochs() && HoldsWriteLock()) {
+            redoLog_->Restart();
+            keptLog_ = std::move(redoLog_);
+            return 0;
+        }
     }
     try {
         redoLog_->Discard();

@@ -78,8 +78,10 @@ TEST_F(Transactions, CommitKeepsTheChangesAndDropsTheLog)
     const TableState changed = ReadState(*items);
     EXPECT_TRUE(changed.IndexFaults.empty()) << changed;
     EXPECT_EQ(session->EndTransaction(true), 0);
-    EXPECT_FALSE(Exists(LogFile()));
     EXPECT_EQ(ReadState(*items), changed);
+    // Emptied, it stays for the next transaction while the write lock does.
+    Idle(items);
+    EXPECT_FALSE(Exists(LogFile())) << "the log goes with the write lock";
 
     // A table closed inside a transaction keeps nothing of it.
     ASSERT_EQ(session->StartTransaction(), 0);
@@ -188,6 +190,48 @@ INSTANTIATE_TEST_SUITE_P(
                                    "append Late", "modify 2 Two"}},
                       KilledCase {"FlushedAtTheEnd", {"delete 3", "modify 3 Three", "append New", "flush"}}),
     [](const ::testing::TestParamInfo<KilledCase>& info) { return std::string(info.param.name); });
+
+// A writer that keeps the write lock keeps its emptied log for the next
+// transaction, which writes over the entries of the one before: killed
+// then, between two transactions or inside one, it leaves a log whose old
+// entries undo nothing of what was committed.
+namespace {
+class KilledWithAKeptLog : public Transactions, public ::testing::WithParamInterface<bool> {};
+} // namespace
+
+TEST_P(KilledWithAKeptLog, TheNextOpenerKeepsEveryCommit)
+{
+    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
+    {
+        SessionPeer peer(folder);
+        ASSERT_EQ(peer.Ask("hold"), "0");
+        ASSERT_EQ(peer.Ask("start"), "0");
+        for (const std::string step : {"modify 1 One", "modify 2 Two", "delete 3", "modify 4 Four"})
+            ASSERT_EQ(peer.Ask(step), "0") << step;
+        ASSERT_EQ(peer.Ask("commit"), "0");
+        ASSERT_EQ(peer.Ask("start"), "0");
+        ASSERT_EQ(peer.Ask("append New"), "10");
+        ASSERT_EQ(peer.Ask("commit"), "0");
+        ASSERT_TRUE(Exists(LogFile())) << "kept while the write lock is";
+        if (GetParam()) {
+            ASSERT_EQ(peer.Ask("start"), "0");
+            ASSERT_EQ(peer.Ask("modify 5 Five"), "0");
+            ASSERT_EQ(peer.Ask("flush"), "0");
+        }
+        peer.Kill();
+    }
+    items = OpenItems(session);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(FirstColumn(*items),
+              (std::vector<std::string> {"One", "Two", "R10", "Four", "R5", "R6", "R7", "R8", "R9", "New"}));
+    EXPECT_TRUE(ReadState(*items).IndexFaults.empty());
+    EXPECT_FALSE(Exists(LogFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transactions, KilledWithAKeptLog, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "InsideTheNextTransaction" : "BetweenTransactions");
+                         });
 
 TEST_F(Transactions, ASessionThatHasTheTableOpenRecoversAKilledProcesssLog)
 {

@@ -23,6 +23,8 @@
 //   changes              CheckForChanges, then the record moves it reported
 //                        ("1 3>10 ..." or "0")
 //   settings <pause> <tries>   the lock file's pause base and tries
+//   hold                 the session's unlock thread ended: no idle release,
+//                        the locks go only when a command gives them back
 //   close                close the database
 // End of input closes everything and ends the process. The random early
 // release is off, so that the table is written only when a command asks.
@@ -34,6 +36,7 @@
 #include "VlxServices.h"
 #include "VlxSession.h"
 #include "VlxTable.h"
+#include "VlxUnlockThread.h"
 
 #include <iostream>
 #include <memory>
@@ -157,6 +160,10 @@ std::string Run(TVlxLocalSession* session, const std::string& command, std::istr
     if (command == "close") {
         table = nullptr;
         return std::to_string(session->CloseDatabase());
+    }
+    if (command == "hold") {
+        session->GetUnlockThread()->Terminate();
+        return "0";
     }
     if (command == "start")
         return std::to_string(session->StartTransaction());
