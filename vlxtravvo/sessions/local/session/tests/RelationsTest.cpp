@@ -219,8 +219,11 @@ TEST_F(Relations, Transactions)
     ASSERT_EQ(session->StartTransaction(), 0);
     ASSERT_EQ(AppendTexts(*items, {"Committed"}), 2);
     EXPECT_EQ(session->EndTransaction(true), 0);
-    EXPECT_FALSE(Exists(folder + "/Items.tra"));
     EXPECT_EQ(FirstColumn(*items), (std::vector<std::string> {"Kept", "Committed"}));
+    // Emptied, the log stays for the next transaction while the write lock
+    // does, and goes with it.
+    items->ReleaseIdleLock(items->GetLastReleaseTick() + TVlxTable::kIdleReleaseDelay);
+    EXPECT_FALSE(Exists(folder + "/Items.tra"));
 }
 
 TEST_F(Relations, PasswordCallbackIsAskedWhileThePasswordIsWrong)
