@@ -5,6 +5,7 @@
 #include "WinFiles.h"
 #include "kxByteOrder.h"
 #include "kxCompoundFile.h"
+#include "kxWaitOutside.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -239,5 +240,72 @@ private:
     {
         static bool b = false;
         return b;
+    }
+};
+
+// Counts, while it lives, the waits that set a lock aside (kxWaitOutside.h):
+// the test learns that a thread has found what it asked for taken and now
+// waits without the lock it named. With `hold`, each such thread stays in
+// the hook, its lock set aside, until the test lets it go.
+class SetAsideCount {
+public:
+    explicit SetAsideCount(bool hold = false)
+    {
+        std::lock_guard<std::mutex> guard(Shared().Mutex);
+        Shared().Count = 0;
+        Shared().Hold = hold;
+        Shared().Ended = false;
+        TkxLockSetAside::OnSetAside = &Note;
+    }
+    ~SetAsideCount()
+    {
+        LetGo();
+        TkxLockSetAside::OnSetAside = nullptr;
+    }
+    SetAsideCount(const SetAsideCount&) = delete;
+    SetAsideCount& operator=(const SetAsideCount&) = delete;
+
+    // Until `count` set-asides, or until the watched thread said it ended
+    // (WaiterEnded): whether the count was reached.
+    bool WaitFor(int count)
+    {
+        std::unique_lock<std::mutex> lock(Shared().Mutex);
+        Shared().Changed.wait(lock, [count] { return Shared().Count >= count || Shared().Ended; });
+        return Shared().Count >= count;
+    }
+    void WaiterEnded()
+    {
+        std::lock_guard<std::mutex> guard(Shared().Mutex);
+        Shared().Ended = true;
+        Shared().Changed.notify_all();
+    }
+    // Held threads go on, and later ones pass.
+    void LetGo()
+    {
+        std::lock_guard<std::mutex> guard(Shared().Mutex);
+        Shared().Hold = false;
+        Shared().Changed.notify_all();
+    }
+
+private:
+    // The hook is a plain function, so what it counts lives outside the object.
+    struct TState {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        int Count = 0;
+        bool Hold = false;
+        bool Ended = false;
+    };
+    static TState& Shared()
+    {
+        static TState state;
+        return state;
+    }
+    static void Note()
+    {
+        std::unique_lock<std::mutex> lock(Shared().Mutex);
+        ++Shared().Count;
+        Shared().Changed.notify_all();
+        Shared().Changed.wait(lock, [] { return !Shared().Hold; });
     }
 };

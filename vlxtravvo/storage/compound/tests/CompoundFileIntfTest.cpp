@@ -179,16 +179,22 @@ TEST_F(CompoundFileSystem, AWriteSectionOfOneInterfaceHoldsOffTheOther)
     EXPECT_LT(second->OpenFile("a.dat", fmOpenRead | fmShareDenyNone), 0);
     EXPECT_EQ(second->GetLastError(), 32);
     EXPECT_EQ(second->LockRegion(h2, false, 0, 10), 0);
-    // From another thread: waits until the section ends.
+    // From another thread: waits until the section ends. The thread holds
+    // a lock named for waits, so that its wait shows when it sets it aside.
+    SetAsideCount setAside;
     std::atomic<bool> done {false};
     std::string seen;
     std::thread other([&] {
+        TCriticalSection callers;
+        TCriticalSectionGuard held(callers);
+        TkxWaitOutside outside(callers);
         char b[5];
         if (second->ReadAt(h2, b, 0, 5) == 5)
             seen.assign(b, 5);
         done = true;
+        setAside.WaiterEnded();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(setAside.WaitFor(1)) << "the read did not wait for the section";
     EXPECT_FALSE(done);
     first->UnlockRegion(h1, true, 0, 10);
     other.join();

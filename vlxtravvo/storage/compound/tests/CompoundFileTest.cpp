@@ -571,13 +571,20 @@ TEST_F(CompoundFile, ClientsOfOneFileShareTheContainer)
     ASSERT_TRUE(first->BeginWrite(first.Id()));
     EXPECT_FALSE(second->BeginRead(second.Id())); // same thread: busy
     EXPECT_FALSE(second->BeginWrite(second.Id()));
+    // Another thread waits for the section's end; it holds a lock named for
+    // waits, so that its wait shows when it sets it aside.
+    SetAsideCount setAside;
     bool otherThreadRead = false;
     std::thread other([&] {
-        otherThreadRead = second->BeginRead(second.Id()); // waits for the section's end
+        TCriticalSection callers;
+        TCriticalSectionGuard held(callers);
+        TkxWaitOutside outside(callers);
+        otherThreadRead = second->BeginRead(second.Id());
         if (otherThreadRead)
             second->EndRead(second.Id());
+        setAside.WaiterEnded();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(setAside.WaitFor(1)) << "the read did not wait for the section";
     first->EndWrite(first.Id());
     other.join();
     EXPECT_TRUE(otherThreadRead);

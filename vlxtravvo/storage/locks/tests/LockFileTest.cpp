@@ -270,9 +270,14 @@ TEST_F(LockFileTest, ReadersAndAWaitingWriterInSeparateProcesses)
         own->GetUserInfo(info);
     }
     EXPECT_EQ(info.WaitingCount, 1);
-    EXPECT_FALSE(writer.HasReply(50));
+    EXPECT_FALSE(writer.HasReply(0));
+    // One reader left: the writer still waits, as the lock file shows.
     own->ReleaseTableLock(1, 0);
-    EXPECT_FALSE(writer.HasReply(50));
+    own->GetUserInfo(info);
+    EXPECT_EQ(info.LockState, 1);
+    EXPECT_EQ(info.WaitingCount, 1);
+    EXPECT_EQ(info.Slots.at(1).Lock, 0) << "the writer holds no lock";
+    EXPECT_FALSE(writer.HasReply(0));
     EXPECT_EQ(reader.Ask("release"), "ok");
     EXPECT_EQ(writer.Reply(), "ok");
     own->GetUserInfo(info);

@@ -43,46 +43,6 @@ private:
     std::mutex mutex_;
 };
 
-// Counts, while it lives, the waits that set a lock aside (kxWaitOutside.h):
-// the test learns that a thread now waits without the page manager's lock.
-class SetAsideCount {
-public:
-    SetAsideCount()
-    {
-        std::lock_guard<std::mutex> guard(Shared().Mutex);
-        Shared().Count = 0;
-        TkxLockSetAside::OnSetAside = &Note;
-    }
-    ~SetAsideCount() { TkxLockSetAside::OnSetAside = nullptr; }
-    SetAsideCount(const SetAsideCount&) = delete;
-    SetAsideCount& operator=(const SetAsideCount&) = delete;
-
-    void WaitFor(int count)
-    {
-        std::unique_lock<std::mutex> lock(Shared().Mutex);
-        Shared().Changed.wait(lock, [count] { return Shared().Count >= count; });
-    }
-
-private:
-    // The hook is a plain function, so what it counts lives outside the object.
-    struct TState {
-        std::mutex Mutex;
-        std::condition_variable Changed;
-        int Count = 0;
-    };
-    static TState& Shared()
-    {
-        static TState state;
-        return state;
-    }
-    static void Note()
-    {
-        std::lock_guard<std::mutex> guard(Shared().Mutex);
-        ++Shared().Count;
-        Shared().Changed.notify_all();
-    }
-};
-
 // Another thread's write group on a container, from its construction until
 // End: the container is held by that thread meanwhile.
 class GroupHolder {
