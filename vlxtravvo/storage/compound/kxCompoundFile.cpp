@@ -590,15 +590,28 @@ void TkxCompoundFileImpl::DropAllFiles()
     headerPage_ = nullptr;
 }
 
-void TkxCompoundFileImpl::CloseFile(TkxVirtualFile* file)
+bool TkxCompoundFileImpl::CloseFile(TkxVirtualFile* file, bool commitLater)
 {
     TCriticalSectionGuard guard(lock_);
     if (!IsOpenFile(file))
-        return;
+        return false;
     if (file->OpenCount > 0)
         --file->OpenCount;
     if (file->OpenCount > 0)
-        return;
+        return false;
+    if (commitLater && IsOpen() && groupDepth_ == 0 && lockState_ == 2 && !AnyClientWrites()) {
+        // The file's pages join the commit that the caller makes.
+        DropFile(file);
+        return true;
+    }
     FlushIfIdle();
     DropFile(file);
+    return false;
+}
+
+void TkxCompoundFileImpl::FlushIdleOutside(TkxWaitOutside& outside)
+{
+    TkxLockSetAside away(outside);
+    TCriticalSectionGuard guard(lock_);
+    FlushIfIdle();
 }

@@ -263,8 +263,15 @@ public:
     std::string ExpandFileName(const std::string& path) const;
 
     // Decrements the file's open count; at 0 the container is flushed when
-    // idle and the file object is dropped (its pages committed first).
-    void CloseFile(TkxVirtualFile* file);
+    // idle and the file object is dropped (its pages committed first). With
+    // `commitLater` an idle commit is left to the caller (FlushIdleOutside):
+    // the answer says whether one is due.
+    bool CloseFile(TkxVirtualFile* file, bool commitLater = false);
+    // The idle flush for a caller that holds the scope's lock (the page
+    // manager's): the commit and its syncs go on with that lock set aside.
+    // The container's lock is taken after it was set aside and left before
+    // it is taken back.
+    void FlushIdleOutside(TkxWaitOutside& outside);
 
     // The container's lock; held from a Begin to its End.
     TCriticalSection& Lock() { return lock_; }

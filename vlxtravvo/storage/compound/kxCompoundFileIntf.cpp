@@ -7,6 +7,7 @@
 #include "WinError.h"
 #include "WinFiles.h"
 #include "kxByteOrder.h"
+#include "kxWaitOutside.h"
 
 using namespace kxCompound;
 
@@ -85,7 +86,7 @@ int32_t TkxCompoundFileIntf::AddHandle(TkxVirtualFile* file, int32_t mode)
     return FirstHandle + static_cast<int32_t>(handles_.size()) - 1;
 }
 
-void TkxCompoundFileIntf::ForgetHandle(int32_t handle)
+bool TkxCompoundFileIntf::ForgetHandle(int32_t handle, bool commitLater)
 {
     OpenHandle& h = handles_[size_t(handle - FirstHandle)];
     TkxVirtualFile* file = h.File;
@@ -94,7 +95,7 @@ void TkxCompoundFileIntf::ForgetHandle(int32_t handle)
     file->DenyingRead -= h.DeniesRead;
     file->DenyingWrite -= h.DeniesWrite;
     h = OpenHandle();
-    container_->CloseFile(file);
+    return container_->CloseFile(file, commitLater);
 }
 
 bool TkxCompoundFileIntf::SetResult(int32_t code)
@@ -274,15 +275,22 @@ bool TkxCompoundFileIntf::IsEndOfFile(int32_t handle, int64_t position)
 void TkxCompoundFileIntf::CloseFile(int32_t handle)
 {
     Check(false);
+    // A caller that named its lock for waits (the page manager's, closing a
+    // storage) does not hold it through the commit that the last close of a
+    // file may call for, nor through its syncs.
+    TkxWaitOutside* outside = container_->Lock().OwnedByCurrentThread() ? nullptr : TkxWaitOutside::Current();
     container_->EnterLock();
+    bool commitDue = false;
     try {
         if (HandleAt(handle))
-            ForgetHandle(handle);
+            commitDue = ForgetHandle(handle, outside != nullptr);
     } catch (...) {
         container_->Lock().Leave();
         throw;
     }
     container_->Lock().Leave();
+    if (commitDue)
+        container_->FlushIdleOutside(*outside);
 }
 
 int32_t TkxCompoundFileIntf::LockRegion(int32_t handle, bool exclusive, int64_t, int64_t)

@@ -91,7 +91,9 @@ private:
     void Check(bool changing) const;
     OpenHandle* HandleAt(int32_t handle);
     int32_t AddHandle(TkxVirtualFile* file, int32_t mode);
-    void ForgetHandle(int32_t handle);
+    // Closes the handle's open of its file; with `commitLater`, whether
+    // the caller is to make the idle commit (TkxCompoundFileImpl::CloseFile).
+    bool ForgetHandle(int32_t handle, bool commitLater = false);
     bool SetResult(int32_t code);
 
     TkxCompoundFileImpl* container_ = nullptr;

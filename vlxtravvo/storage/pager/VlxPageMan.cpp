@@ -12,6 +12,7 @@
 #include "kxWaitOutside.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -87,29 +88,59 @@ TkxFileSystem* TVlxPageManager::AcquireFileSystem(const std::string& name)
 {
     const std::string key = DatabaseKey(name);
     TCriticalSectionGuard guard(lock_);
-    for (FileSystemEntry& entry : fileSystems_)
-        if (entry.Key == key) {
+    for (;;) {
+        bool releasing = false;
+        for (FileSystemEntry& entry : fileSystems_) {
+            if (entry.Key != key)
+                continue;
+            if (entry.Releasing) {
+                releasing = true;
+                continue;
+            }
             ++entry.UseCount;
             return entry.FileSystem.get();
         }
-    return nullptr;
+        if (!releasing)
+            return nullptr;
+        // A container still committing what its last user wrote is not
+        // opened a second time beside it.
+        WaitForClose();
+    }
 }
 
 void TVlxPageManager::ReleaseFileSystem(TkxFileSystem* fileSystem)
 {
     TCriticalSectionGuard guard(lock_);
-    auto it = std::find_if(fileSystems_.begin(), fileSystems_.end(),
-                           [&](const FileSystemEntry& e) { return e.FileSystem.get() == fileSystem; });
-    if (it == fileSystems_.end())
+    auto entryOf = [&] {
+        return std::find_if(fileSystems_.begin(), fileSystems_.end(),
+                            [&](const FileSystemEntry& e) { return e.FileSystem.get() == fileSystem; });
+    };
+    auto it = entryOf();
+    if (it == fileSystems_.end() || it->Releasing)
         RaiseError(
             "Releasing file system",
             Format("File system \"%s\" not fond", {fileSystem ? fileSystem->GetRootDir() : std::string()}));
-    if (--it->UseCount < 1) {
-        // The entry goes even when the file system fails to release.
-        std::unique_ptr<TkxFileSystem> released = std::move(it->FileSystem);
-        fileSystems_.erase(it);
-        released->Release();
+    if (--it->UseCount > 0)
+        return;
+    // A single-file database's container commits and syncs what is left as
+    // it is released: that goes on with the lock set aside, so that the
+    // other sessions of the process keep reading meanwhile. The entry goes
+    // even when the file system fails to release.
+    it->Releasing = true;
+    std::exception_ptr failure;
+    try {
+        TkxWaitOutside scope(lock_);
+        TkxLockSetAside away(scope);
+        fileSystem->Release();
+    } catch (...) {
+        failure = std::current_exception();
     }
+    it = entryOf();
+    std::unique_ptr<TkxFileSystem> released = std::move(it->FileSystem);
+    fileSystems_.erase(it);
+    NoteClosed();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TVlxPageManager::IncreaseCacheLimit(int32_t kilobytes)
@@ -221,6 +252,11 @@ void TVlxPageManager::WaitForClose()
 void TVlxPageManager::EndClose(int32_t storageNo)
 {
     storages_[size_t(storageNo) - 1].reset();
+    NoteClosed();
+}
+
+void TVlxPageManager::NoteClosed()
+{
     std::lock_guard<std::mutex> guard(closeMutex_);
     ++closes_;
     closed_.notify_all();

@@ -199,15 +199,21 @@ private:
         std::string Key; // DatabaseKey of the name
         std::unique_ptr<TkxFileSystem> FileSystem;
         int32_t UseCount = 0;
+        // Its last user releases it, without the lock: an acquirer of the
+        // same database waits for the release to end.
+        bool Releasing = false;
     };
 
     TVlxStoragePage* AllocatePage(int32_t size);
     // The number of the open storage of the file, 0 when none; a storage
     // being closed is none (the number of such a one in `closing`).
     int32_t FindStorage(TkxFileSystem* fileSystem, const std::string& key, int32_t* closing = nullptr);
-    // With the lock set aside until a storage being closed is closed.
+    // With the lock set aside until a storage being closed is closed, or a
+    // file system being released is released.
     void WaitForClose();
     void EndClose(int32_t storageNo);
+    // Counts a close or a release that ended and wakes who waits for one.
+    void NoteClosed();
     // The cached page of the tile when it is current, else nullptr.
     TVlxStoragePage* FindPage(TVlxStorage& storage, int64_t position, int32_t size);
     // Reads the page's bytes; answers whether the lock was set aside while

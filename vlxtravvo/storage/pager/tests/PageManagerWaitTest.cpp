@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <condition_variable>
@@ -345,6 +346,97 @@ TEST_F(PageManagerWait, AReadThatFinishesAStoppedCommitWaitsWithoutThePageManage
     gate->Open();
     waiting.join();
     EXPECT_EQ(waitingByte, 'W');
+}
+
+// A second single-file database whose background thread never commits by
+// itself: what is written stays for the close or the release to commit.
+class PageManagerCommitWait : public PageManagerWait {
+protected:
+    std::string folder = dir.Path() + "/idle";
+    std::unique_ptr<TkxFileSystem> idle;
+
+    void SetUp() override
+    {
+        PageManagerWait::SetUp();
+        TkxCompoundFileSettings::IdleIntervalMs = 24 * 3600 * 1000;
+        std::filesystem::create_directory(folder);
+        idle = MakeFileSystem(FileSystemKind::Compound, folder);
+        WriteWholeFile(*idle, "idle.dat", std::string(Block, '-'));
+    }
+
+    // While the committing side sits in the set-aside hook, before its
+    // commit: the page manager's lock is free, another session's reads go
+    // through, and the container still holds its write lock (nothing
+    // committed yet).
+    void ExpectOthersGoOnBeforeTheCommit(SetAsideCount& setAside)
+    {
+        ASSERT_TRUE(setAside.WaitFor(1)) << "the commit went on under the page manager's lock";
+        EXPECT_TRUE(ManagerLockFree()) << "the committing session holds the page manager's lock";
+        std::thread others = OtherReads();
+        others.join();
+        EXPECT_EQ(otherBytes, "cp");
+        EXPECT_TRUE(OtherProcessLock(folder + "/db.vlxd").ContainerHoldsLock());
+    }
+};
+
+// The last close of a file written outside a write group commits the
+// container (it has gone idle) with the page manager's lock set aside.
+TEST_F(PageManagerCommitWait, TheLastCloseOfAWrittenFileCommitsWithoutThePageManagersLock)
+{
+    auto written = std::make_unique<TVlxClientStorage>(manager, idle.get(), 2);
+    written->FileName = "idle.dat";
+    written->Open(false, false);
+    written->OwnSite()->GoToPage(0);
+    written->OwnSite()->WriteBytes("W", 0, 1, 0);
+    written->Flush();
+    SetAsideCount setAside(true);
+    std::thread closer([&] {
+        try {
+            written->Close();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        setAside.WaiterEnded();
+    });
+    ExpectOthersGoOnBeforeTheCommit(setAside);
+    setAside.LetGo();
+    closer.join();
+    EXPECT_FALSE(OtherProcessLock(folder + "/db.vlxd").ContainerHoldsLock()) << "the commit gave the lock up";
+    EXPECT_EQ(ReadWholeFile(*idle, "idle.dat").substr(0, 2), "W-");
+}
+
+// The last release of a database's file system closes its container, which
+// commits what is left, with the page manager's lock set aside; an acquirer
+// of the same database meanwhile waits for the release to end and then
+// finds none.
+TEST_F(PageManagerCommitWait, TheLastReleaseOfADatabaseCommitsWithoutThePageManagersLock)
+{
+    manager.RegisterFileSystem(folder, idle.release());
+    TkxFileSystem* fs = manager.AcquireFileSystem(folder);
+    ASSERT_NE(fs, nullptr);
+    const int32_t kept = fs->OpenFile("idle.dat", fmOpenReadWrite | fmShareDenyNone);
+    ASSERT_GE(kept, 1);
+    ASSERT_EQ(fs->WriteAt(kept, "K", 0, 1), 1);
+    SetAsideCount setAside(true);
+    std::thread releaser([&] {
+        try {
+            manager.ReleaseFileSystem(fs);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        setAside.WaiterEnded();
+    });
+    ExpectOthersGoOnBeforeTheCommit(setAside);
+    TkxFileSystem* acquired = fs;
+    std::thread acquirer([&] { acquired = manager.AcquireFileSystem(folder); });
+    EXPECT_TRUE(setAside.WaitFor(2)) << "the acquirer did not wait for the release";
+    setAside.LetGo();
+    releaser.join();
+    acquirer.join();
+    EXPECT_EQ(acquired, nullptr);
+    EXPECT_FALSE(OtherProcessLock(folder + "/db.vlxd").ContainerHoldsLock());
+    auto again = MakeFileSystem(FileSystemKind::Compound, folder);
+    EXPECT_EQ(ReadWholeFile(*again, "idle.dat").substr(0, 2), "K-");
 }
 
 // What else a session does with the page manager's lock that may have to
