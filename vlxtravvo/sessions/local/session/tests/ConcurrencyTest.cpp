@@ -9,7 +9,8 @@
 // is done, and a writer kept out shows as lock waits the engine refused.
 //
 // VLX_CONCURRENCY_FIGURES=1 runs the sizes of the figures kept in the notes
-// (4 x 2,000 transactions, 24 late openers) and prints them.
+// (4 x 2,000 transactions, 24 late openers, a writer among readers that
+// pause for two minutes) and prints them.
 #include "CompoundBuilder.h"
 #include "SpawnedChild.h"
 #include "TempDir.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -219,6 +222,34 @@ TEST_P(Concurrency, AWriterAmongReadersThatScanWithoutPauseCommits)
         EXPECT_EQ(reader->Finish(), 0) << reader->Text();
     }
     EXPECT_EQ(Sum(), kCommits);
+}
+
+// The figure kept in the notes (VLX_CONCURRENCY_FIGURES=1 only): a writer
+// among four readers that pause 0 to 3 ms between scans, for two minutes;
+// its commits, its longest transaction and the waits refused.
+TEST_P(Concurrency, FigureOfAWriterAmongReadersThatPause)
+{
+    if (!Figures())
+        GTEST_SKIP() << "a figure of the notes: VLX_CONCURRENCY_FIGURES=1";
+    const std::string writerStop = dir_ / "writer-stop";
+    std::vector<std::unique_ptr<Worker>> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.push_back(std::make_unique<Worker>(
+            std::vector<std::string> {"scan", db_, "1000000000", StopFile(), "3"}));
+    Worker writer({"add", db_, "1000000000", "7", writerStop});
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+    std::ofstream(writerStop) << "stop\n";
+    const Stats stats = StatsOf(writer.LineOf("stats"));
+    Stop();
+    EXPECT_EQ(writer.Finish(), 0) << writer.Text();
+    for (auto& reader : readers) {
+        EXPECT_FALSE(reader->LineOf("stopped").empty()) << reader->Text();
+        EXPECT_EQ(reader->Finish(), 0) << reader->Text();
+    }
+    EXPECT_EQ(Sum(), stats.Committed);
+    std::cout << "[figures] " << KindName({GetParam(), 0}) << ": a writer among 4 readers pausing 0-3 ms, 120 s: "
+              << stats.Committed << " commits, longest " << stats.LongestMs << " ms, refused " << stats.Refused
+              << std::endl;
 }
 
 // Processes that open the database while another commits to it wait for

@@ -14,10 +14,11 @@
 //       refused (-104 or a failed commit) is rolled back and made again, at
 //       most 100 times. Prints "committed <k>" after each commit, then
 //       "stats <committed> <longest ms> <refused>" at the end
-//   table_worker scan <db> <target> <stop file>
+//   table_worker scan <db> <target> <stop file> [pause]
 //       sums Qty over every record under one read lock per scan, back to
-//       back; stops when the sum reaches target ("reached <scans>") or when
-//       the stop file appears ("stopped <scans>")
+//       back or (with pause) after a random pause of 0 to pause ms; stops
+//       when the sum reaches target ("reached <scans>") or when the stop
+//       file appears ("stopped <scans>")
 //   table_worker open <db>
 //       opens the database and the table and sums Qty: "ok <sum>", or
 //       "fail <step> <code>: <message>"
@@ -188,12 +189,15 @@ void Add(const std::string& db, int32_t count, uint64_t seed, const std::string&
     std::cout << "stats " << committed << " " << longest << " " << refused << std::endl;
 }
 
-void Scan(const std::string& db, int64_t target, const std::string& stop)
+void Scan(const std::string& db, int64_t target, const std::string& stop, int32_t pause)
 {
     TVlxLocalSession* session = nullptr;
     TVlxTable* table = OpenOrFail(db, session);
     std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
+    std::mt19937 random(static_cast<uint32_t>(getpid()));
     for (int64_t scans = 1;; ++scans) {
+        if (pause > 0)
+            usleep(static_cast<useconds_t>(random() % (static_cast<uint32_t>(pause) * 1000 + 1)));
         const int64_t sum = Sum(table, record);
         if (sum < 0)
             Fail("scan", session);
@@ -252,7 +256,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args.size() >= 4 && args[0] == "scan") {
-        Scan(args[1], number(2), text(3));
+        Scan(args[1], number(2), text(3), static_cast<int32_t>(number(4)));
         return 0;
     }
     if (args.size() >= 2 && args[0] == "open") {
