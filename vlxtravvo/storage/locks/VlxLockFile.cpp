@@ -455,12 +455,13 @@ void TVlxLockFile::ForEachWaiter(const std::function<void(uint8_t wanted, uint32
     }
 }
 
-bool TVlxLockFile::QueueAllows(uint8_t held, uint8_t wanted)
+bool TVlxLockFile::QueueAllows(uint8_t held, uint8_t wanted, bool passWriters)
 {
     ahead_ = 0;
     // An upgrade holds a read lock already: whoever waits behind it waits
-    // for that lock too, so it cannot let them go first.
-    if (held == 1 && wanted == 2)
+    // for that lock too, so it cannot let them go first. Nor can a reader
+    // whose session holds another table that a waiting writer may wait for.
+    if ((held == 1 && wanted == 2) || (wanted == 1 && passWriters))
         return true;
     if (waiting_ - (ticket_ != 0 ? 1 : 0) <= 0)
         return true;
@@ -494,9 +495,9 @@ void TVlxLockFile::SetWaiting(uint8_t wanted, uint32_t ticket)
     PutI32(ownImage_.data() + kSlotTicket, wanted != 0 ? static_cast<int32_t>(ticket) : SecondId);
 }
 
-bool TVlxLockFile::TryTake(uint8_t held, uint8_t wanted)
+bool TVlxLockFile::TryTake(uint8_t held, uint8_t wanted, bool passWriters)
 {
-    if (!QueueAllows(held, wanted))
+    if (!QueueAllows(held, wanted, passWriters))
         return false;
     if (wanted == 1) {
         if (lockState_ == -1)
@@ -517,13 +518,13 @@ bool TVlxLockFile::TryTake(uint8_t held, uint8_t wanted)
     return true;
 }
 
-bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait)
+bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait, bool passWriters)
 {
     HeaderScope header(*this);
-    bool ok = TryTake(held, wanted);
+    bool ok = TryTake(held, wanted, passWriters);
     // A lock of a process that has ended is given up at once.
     if (!ok && Recount())
-        ok = TryTake(held, wanted);
+        ok = TryTake(held, wanted, passWriters);
     if (ok) {
         WriteSlot(ownSlot_, ownImage_.data());
         WriteHeader();
@@ -547,10 +548,10 @@ bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait)
                 UnlockHeader();
                 Pause();
                 LockHeader();
-                ok = TryTake(held, wanted);
+                ok = TryTake(held, wanted, passWriters);
                 // The holder may end while we wait.
                 if (!ok && Recount())
-                    ok = TryTake(held, wanted);
+                    ok = TryTake(held, wanted, passWriters);
                 if (!ok && (modificationCount_ != counter || lockState_ != state || ahead_ < ahead)) {
                     counter = modificationCount_;
                     state = lockState_;

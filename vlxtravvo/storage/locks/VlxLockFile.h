@@ -11,7 +11,10 @@
 // set. A writer is let in only when no waiter holds an older ticket, a
 // reader only when no writer does, and a newcomer that finds the kind of
 // waiter it must let first waits behind it: so a stream of readers cannot
-// keep a writer out, nor a writer that keeps coming back the readers.
+// keep a writer out, nor a writer that keeps coming back the readers. A
+// reader whose session is in the middle of using another table is let in
+// before waiting writers (as an upgrade is): one of them may wait for that
+// other table, and the two would wait for each other.
 #pragma once
 
 #include <array>
@@ -95,7 +98,8 @@ public:
     // Waits while the queue moves (a holder gives its lock up, a waiter ahead
     // is served, the table is changed); gives up once nothing moved for
     // TableLockTries rounds, or after kQueueRounds times as many in all.
-    bool AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait);
+    // With `passWriters` a read lock does not queue behind waiting writers.
+    bool AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait, bool passWriters = false);
     // Whether another session waits for a table lock (reads the header).
     bool OthersWaiting();
     void ReleaseTableLock(uint8_t held, uint8_t keep);
@@ -151,10 +155,10 @@ private:
     // making a short file whole; false when the name no longer leads to it.
     bool TakeOpenedHeader();
     void OpenChangeFile(bool alternative, const std::string& tableFileName);
-    bool TryTake(uint8_t held, uint8_t wanted);
+    bool TryTake(uint8_t held, uint8_t wanted, bool passWriters);
     // Whether no waiter ahead of this session (see the head of the file)
     // keeps it from the wanted lock; counts them in ahead_.
-    bool QueueAllows(uint8_t held, uint8_t wanted);
+    bool QueueAllows(uint8_t held, uint8_t wanted, bool passWriters);
     uint32_t NextTicket();
     // Every other slot in use that waits: what it waits for and its ticket.
     void ForEachWaiter(const std::function<void(uint8_t wanted, uint32_t ticket)>& visit);

@@ -41,9 +41,21 @@ public:
     // Sends one command and waits for its reply line.
     std::string Ask(const std::string& command)
     {
-        const std::string line = command + "\n";
-        if (write(toPeer_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        if (!Send(command))
             return "<no peer>";
+        return Reply();
+    }
+
+    // Sends one command without waiting for its reply.
+    bool Send(const std::string& command)
+    {
+        const std::string line = command + "\n";
+        return write(toPeer_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    }
+
+    // Waits for the next reply line.
+    std::string Reply()
+    {
         std::string reply;
         char c;
         while (read(fromPeer_, &c, 1) == 1 && c != '\n')

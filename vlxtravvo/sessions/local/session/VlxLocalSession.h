@@ -283,6 +283,8 @@ public:
 
     int32_t BeginReadRelations(const TVlxRelationSet& set) override;
     int32_t EndReadRelations(const TVlxRelationSet& set) override;
+    bool OtherTablesInUse(const TVlxRelation* table) override;
+    void ReleaseIdleTableLocks(const TVlxRelation* table) override;
     void Lock() { sessionLock_.Enter(); }
     void Unlock() { sessionLock_.Leave(); }
     // One pass of the unlock thread: every open table's idle release with

@@ -32,6 +32,28 @@ int32_t TVlxLocalSession::EndReadRelations(const TVlxRelationSet& set)
     return 0;
 }
 
+bool TVlxLocalSession::OtherTablesInUse(const TVlxRelation* table)
+{
+    for (int32_t n = 1; n <= kMaxRelationNo; ++n)
+        if (TVlxTable* other = GetTable(n); other != nullptr && other != table && other->IsInUse())
+            return true;
+    return false;
+}
+
+void TVlxLocalSession::ReleaseIdleTableLocks(const TVlxRelation* table)
+{
+    for (int32_t n = 1; n <= kMaxRelationNo; ++n) {
+        TVlxTable* other = GetTable(n);
+        if (other == nullptr || other == table)
+            continue;
+        try {
+            other->GiveUpIdleLock();
+        } catch (...) {
+            // The table answers for itself at its next use.
+        }
+    }
+}
+
 int32_t TVlxLocalSession::StartTransaction()
 {
     if (services_->GetTransactionState() != 0)

@@ -210,6 +210,12 @@ public:
     void CloseLockFile();
     int16_t AcquireRead(bool wait);
     int16_t AcquireWrite(bool wait);
+    // Whether a read, write or table lock of the table has not ended (read
+    // by the session's own thread).
+    bool IsInUse() const { return readCount_ > 0 || writeCount_ > 0 || tableLockCount_ > 0; }
+    // Gives up the lock the table keeps in its lock file when nothing of
+    // the session uses it.
+    void GiveUpIdleLock();
     // A lock kept after its last end is given up when another session waits
     // for the table (looked at once per tick), so that the next lock of this
     // one queues behind it.
@@ -571,6 +577,12 @@ private:
     // A lock operation's result for the lock file's failure: 104 for a header
     // lock that could not be had in time, else the failure's own number.
     int32_t LockFileFailure(const EVlxEngine& error);
+    // Takes the read or write lock in the lock file, from the level held:
+    // whether it was granted (raises what the lock file raises). A read
+    // lock asked while another table of the session is in use does not
+    // queue behind waiting writers; before a wait, the session's idle
+    // tables give up the locks they keep.
+    bool TakeTableLock(uint8_t wanted, bool wait);
     // Runs the body of a change of records (inside its write lock): the
     // files are not flushed in between, and an exception of a lower layer
     // (a damaged or unwritable file) is the change's failure, recorded as

@@ -143,6 +143,30 @@ int32_t TVlxTable::LockFileFailure(const EVlxEngine& error)
     return VlxTable::RecordEngineError(GetServices(), error);
 }
 
+bool TVlxTable::TakeTableLock(uint8_t wanted, bool wait)
+{
+    // A session in the middle of using another table may hold what a
+    // waiting writer of this one waits for: behind that writer it would
+    // wait for itself.
+    const bool passWriters = wanted == llRead && session_ && session_->OtherTablesInUse(this);
+    if (lockFile_->AcquireTableLock(lockLevel_, wanted, true, passWriters))
+        return true;
+    if (!wait)
+        return false;
+    // Whoever this wait is behind may be waiting for a lock that one of the
+    // session's idle tables still keeps.
+    if (session_)
+        session_->ReleaseIdleTableLocks(this);
+    return lockFile_->AcquireTableLock(lockLevel_, wanted, false, passWriters);
+}
+
+void TVlxTable::GiveUpIdleLock()
+{
+    TVlxTableSection section(*this);
+    if (!IsInUse() && lockLevel_ != llNone && lockFile_ && !replaying_ && !resyncing_)
+        SyncLockLevel();
+}
+
 int16_t TVlxTable::AcquireRead(bool wait)
 {
     int16_t result = 0;
@@ -154,7 +178,7 @@ int16_t TVlxTable::AcquireRead(bool wait)
             ++lockEpoch_;
             if (lockFile_) {
                 try {
-                    if (lockFile_->AcquireTableLock(lockLevel_, llRead, !wait)) {
+                    if (TakeTableLock(llRead, wait)) {
                         resync = NeedsResync();
                         lockLevel_ = llRead;
                         const int32_t restored = RestoreLeftJournal(llNone);
@@ -200,7 +224,7 @@ int16_t TVlxTable::AcquireWrite(bool wait)
                     try {
                         SyncLockLevel();
                         const uint8_t before = lockLevel_;
-                        if (lockFile_->AcquireTableLock(lockLevel_, llWrite, !wait)) {
+                        if (TakeTableLock(llWrite, wait)) {
                             resync = NeedsResync();
                             lockLevel_ = llWrite;
                             const int32_t restored = before == llNone ? RestoreLeftJournal(before) : 0;

@@ -30,4 +30,10 @@ public:
     // when one fails: 0 or the failure; and their ends.
     virtual int32_t BeginReadRelations(const TVlxRelationSet& set) = 0;
     virtual int32_t EndReadRelations(const TVlxRelationSet& set) = 0;
+    // Whether a table of the session other than `table` is in use: a lock
+    // of it has not ended.
+    virtual bool OtherTablesInUse(const TVlxRelation* table) = 0;
+    // The session's tables other than `table` that nothing uses give up the
+    // locks they keep in their lock files (the lazy release's, at once).
+    virtual void ReleaseIdleTableLocks(const TVlxRelation* table) = 0;
 };

@@ -478,3 +478,83 @@ TEST_F(TableLocks, AnotherProcesssInsertUpdateAndDeleteArePickedUp)
     EXPECT_EQ(peer.Ask("names"), "R10,Two,R11,R4,R5,R6,R7,R8,R9");
     a->RemoveListener(&listener);
 }
+
+// Three processes over two tables, each waiting for the next: this one
+// holds (or keeps, idle) a read lock of Items and then asks for one of
+// Other; the reader holds a read lock of Other and waits to write Items;
+// the writer waits to write Other behind it. A read asked while the
+// session uses another table goes before the waiting writer, and a table
+// kept idle gives its lock up before the session waits: every wait ends
+// with its lock, none in -104. The waits are seen in the lock files.
+TEST_F(TableLocks, WaitingWritersOfTwoTablesHoldUpNoReaderOfBoth)
+{
+    TVlxNamedDefs keys;
+    keys.Add(new TVlxCandidateKeyDef("OtherByName", "Name", false));
+    const std::vector<TVlxFieldSpec> columns {Column("Name", ftString, 20), Column("Qty", ftLongInt)};
+    ASSERT_EQ(session->CreateTable(u"Other", u"", true, &keys, nullptr, nullptr, columns, 1000, 5, u"", 0), 0)
+        << Message(session);
+    TVlxTable* items = OpenItems(session);
+    const int32_t otherNo = session->OpenTable(u"Other", u"", false, false, true, 15);
+    ASSERT_GT(otherNo, 0) << Message(session);
+    auto* other = dynamic_cast<TVlxTable*>(session->GetRelation(otherNo));
+    ASSERT_TRUE(items && other);
+    // The waits last as long as the other processes take to move on.
+    TVlxLockFile::TableLockTries = 4000;
+    TVlxLockFile::PauseBase = 5;
+    auto untilWaiting = [](TVlxTable& table) {
+        TVlxLockUserInfo info;
+        for (table.GetLockFile()->GetUserInfo(info); info.WaitingCount == 0;
+             table.GetLockFile()->GetUserInfo(info))
+            TVlxLockFile::Pause();
+        return info.WaitingCount;
+    };
+    for (const bool inUse : {true, false}) {
+        SCOPED_TRACE(inUse ? "Items in use" : "Items kept idle");
+        ASSERT_EQ(items->BeginRead(), 0);
+        if (!inUse)
+            items->EndRead();
+        ASSERT_EQ(items->GetLockLevel(), TVlxTable::llRead);
+        SessionPeer reader(folder), writer(folder);
+        for (SessionPeer* peer : {&reader, &writer})
+            EXPECT_EQ(peer->Ask("settings 5 4000"), "0");
+        EXPECT_GT(std::stoi(reader.Ask("table Other")), 0);
+        EXPECT_EQ(reader.Ask("read"), "0");
+        EXPECT_GT(std::stoi(reader.Ask("use Items")), 0);
+        reader.Send("write");
+        EXPECT_EQ(untilWaiting(*items), 1);
+        EXPECT_GT(std::stoi(writer.Ask("table Other")), 0);
+        writer.Send("write");
+        EXPECT_EQ(untilWaiting(*other), 1);
+
+        int16_t read = 0;
+        std::thread asking([&] { read = other->BeginRead(); });
+        if (inUse) {
+            asking.join();
+            EXPECT_EQ(read, 0) << "the read queued behind the writer";
+            other->EndRead();
+            Idle(other);
+            items->EndRead();
+            Idle(items);
+        }
+        // The reader writes Items once this session let it go, then ends
+        // its read of Other; the writer writes Other after it.
+        EXPECT_EQ(reader.Reply(), "0");
+        EXPECT_EQ(reader.Ask("endwrite"), "0");
+        EXPECT_EQ(reader.Ask("idle"), "0");
+        EXPECT_GT(std::stoi(reader.Ask("use Other")), 0);
+        EXPECT_EQ(reader.Ask("endread"), "0");
+        EXPECT_EQ(reader.Ask("idle"), "0");
+        EXPECT_EQ(writer.Reply(), "0");
+        EXPECT_EQ(writer.Ask("endwrite"), "0");
+        EXPECT_EQ(writer.Ask("idle"), "0");
+        if (!inUse) {
+            asking.join();
+            EXPECT_EQ(read, 0) << "the read was not served after the writer";
+            other->EndRead();
+            Idle(other);
+            EXPECT_EQ(items->GetLockLevel(), TVlxTable::llNone) << "the idle table kept its lock";
+        }
+        EXPECT_EQ(reader.Stop(), 0);
+        EXPECT_EQ(writer.Stop(), 0);
+    }
+}

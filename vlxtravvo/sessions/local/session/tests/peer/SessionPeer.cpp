@@ -4,6 +4,8 @@
 //
 //   open <folder>        open the database: the result code
 //   table <name>         open the table: its relation number or the failure
+//   use <name>           go on with a table opened before: its relation
+//                        number, or 0 when it is not open
 //   append <text>        append a record whose first column holds the text
 //                        (and a memo column, when there is one, the text
 //                        followed by "-memo"): its number or the failure
@@ -155,6 +157,13 @@ std::string Run(TVlxLocalSession* session, const std::string& command, std::istr
         table = n > 0 ? dynamic_cast<TVlxTable*>(session->GetRelation(n)) : nullptr;
         if (table)
             table->AddListener(&listener);
+        return std::to_string(n);
+    }
+    if (command == "use") {
+        in >> text;
+        const int32_t n = session->FindRelation(text);
+        if (auto* found = n > 0 ? dynamic_cast<TVlxTable*>(session->GetRelation(n)) : nullptr)
+            table = found;
         return std::to_string(n);
     }
     if (command == "close") {
