@@ -15,6 +15,7 @@
 #include "VlxPageMan.h"
 #include "VlxRedoLog.h"
 #include "VlxServices.h"
+#include "VlxTableSession.h"
 #include "kxOSFileSystem.h"
 #include "kxWaitOutside.h"
 
