@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -139,6 +140,17 @@ protected:
     {
         return KillAndRepairWith(mode, repair, "d" + std::to_string(deletion),
                                  {"VLX_KILL_AT_DELETE=" + std::to_string(deletion), kSkipLocks[0]});
+    }
+
+    // Kills a table's deletion at sampled writes and file deletions; `expect`
+    // judges what the repair printed after each kill.
+    void KillTableDeletion(const Counts& counts, const std::string& repair,
+                           const std::function<void(const Checked&, const std::string&)>& expect)
+    {
+        for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 3))
+            expect(KillAndRepair("droptable", repair, write, write % 2 == 1), "write " + std::to_string(write));
+        for (const int64_t deletion : WritePoints(counts.OpenedDeletes + 1, counts.DoneDeletes, 4))
+            expect(KillAtDeleteAndRepair("droptable", repair, deletion), "deletion " + std::to_string(deletion));
     }
 
     Checked KillAndRepairWith(const std::string& mode, const std::string& repair, const std::string& name,
@@ -276,12 +288,7 @@ TEST_P(StructureCrashTest, AKillAtAnyWriteOrDeletionOfATableDeletionLeavesTheTab
         broken += whole ? 0 : 1;
         EXPECT_TRUE(whole) << point << ":\n" << checked.Report;
     };
-    for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 3))
-        expectWholeOrGone(KillAndRepair("droptable", "retable", write, write % 2 == 1),
-                          "write " + std::to_string(write));
-    for (const int64_t deletion : WritePoints(counts.OpenedDeletes + 1, counts.DoneDeletes, 4))
-        expectWholeOrGone(KillAtDeleteAndRepair("droptable", "retable", deletion),
-                          "deletion " + std::to_string(deletion));
+    KillTableDeletion(counts, "retable", expectWholeOrGone);
     if (!InCi())
         std::cout << KindName(GetParam()) << ": " << points << " kills in a table deletion, " << broken
                   << " left a table neither whole nor gone\n";
@@ -348,12 +355,7 @@ TEST_P(StructureCrashTest, AKillInTheDeletionOfAnUnreadableTableLeavesItWholeOrG
         broken += checked.Sound && (gone || whole) ? 0 : 1;
         EXPECT_TRUE(checked.Sound && (gone || whole)) << point << ":\n" << checked.Report;
     };
-    for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 3))
-        expectWholeOrGone(KillAndRepair("droptable", "look", write, write % 2 == 1),
-                          "write " + std::to_string(write));
-    for (const int64_t deletion : WritePoints(counts.OpenedDeletes + 1, counts.DoneDeletes, 4))
-        expectWholeOrGone(KillAtDeleteAndRepair("droptable", "look", deletion),
-                          "deletion " + std::to_string(deletion));
+    KillTableDeletion(counts, "look", expectWholeOrGone);
     if (!InCi())
         std::cout << KindName(GetParam()) << ": " << points << " kills in an unreadable table's deletion, "
                   << broken << " left part of it\n";
