@@ -8,6 +8,8 @@
 #include "kxUtils.h"
 #include "kxWriteGroup.h"
 
+int64_t TkxOSFileSystem::GroupHoldLimit = int64_t(8) << 20;
+
 TkxOSFileSystem::TkxOSFileSystem() = default;
 
 TkxOSFileSystem::~TkxOSFileSystem()
@@ -104,13 +106,17 @@ int32_t TkxOSFileSystem::WriteAt(int32_t handle, const void* buffer, int64_t pos
             const std::string path = PathOf(handle);
             // Bytes that the epoch's journal answers for already, or that the
             // file did not have when the epoch began, go to the file at once.
-            if (groupEpoch_ && groupEpoch_->Covers(path, position, count))
+            const TkxUndoJournal* epoch = GroupJournal();
+            if (epoch && epoch->Covers(path, position, count))
                 return ::FileWriteAt(handle, buffer, position, count);
             if (count <= 0)
                 return 0;
             group->TakeUp(handle, path);
         }
-        return group->WriteAt(handle, buffer, position, count);
+        const int32_t written = group->WriteAt(handle, buffer, position, count);
+        if (group->HeldBytes() >= GroupHoldLimit)
+            WriteHeld();
+        return written;
     }
     return ::FileWriteAt(handle, buffer, position, count);
 }
@@ -249,10 +255,22 @@ bool TkxOSFileSystem::EndWriteGroup(bool keep)
     const bool commit = !groupDropped_;
     std::exception_ptr failure;
     try {
-        if (commit && !group_->IsEmpty())
+        if (commit && (!group_->IsEmpty() || groupSingle_))
             CommitGroup();
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (groupSingle_) {
+        // Dropped after it wrote part of itself: its journal takes that
+        // back.
+        groupSingle_.reset();
+        try {
+            TkxUndoJournal::Restore(group_->JournalPath(), OwnHandles());
+        } catch (...) {
+            // The journal stays for the next one who opens the table.
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
     groupOwner_.store(std::thread::id(), std::memory_order_release);
     group_.reset();
@@ -275,7 +293,7 @@ void TkxOSFileSystem::CommitGroup()
         return;
     }
     // A group of its own: an epoch from start to end.
-    std::unique_ptr<TkxUndoJournal> single = TakeJournal(path);
+    std::unique_ptr<TkxUndoJournal> single = groupSingle_ ? std::move(groupSingle_) : TakeJournal(path);
     try {
         group_->Commit(*single);
         single->Finish(OwnHandles());
@@ -290,6 +308,18 @@ void TkxOSFileSystem::CommitGroup()
         throw;
     }
     KeepJournal(std::move(single));
+}
+
+TkxUndoJournal* TkxOSFileSystem::GroupJournal() const
+{
+    return groupEpoch_ ? groupEpoch_ : groupSingle_.get();
+}
+
+void TkxOSFileSystem::WriteHeld()
+{
+    if (!GroupJournal())
+        groupSingle_ = TakeJournal(group_->JournalPath());
+    group_->Commit(*GroupJournal());
 }
 
 std::unique_ptr<TkxUndoJournal> TkxOSFileSystem::TakeJournal(const std::string& path)

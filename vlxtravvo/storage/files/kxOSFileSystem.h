@@ -6,7 +6,11 @@
 // A write group (kxFileSystem.h) of one thread is held back in memory
 // (kxWriteGroup.h) and made when it ends, what it overwrites saved first in
 // the undo journal of its epoch (kxUndoJournal.h); other threads are not
-// held up by it, and other groups wait for it.
+// held up by it, and other groups wait for it. A group that holds more than
+// GroupHoldLimit bytes is made so far at once, into the same epoch (one of
+// its own begins then for a group outside a transaction's): until the
+// epoch ends, its journal takes every part back, so the group still
+// reaches the files whole or not at all, in bounded memory.
 #pragma once
 
 #include "kxFileSystem.h"
@@ -25,6 +29,9 @@ class TkxOSFileSystem : public TkxFileSystem {
 public:
     TkxOSFileSystem();
     ~TkxOSFileSystem() override;
+
+    // The bytes a write group holds in memory before it writes them.
+    static int64_t GroupHoldLimit;
 
     // Stores the directory (slashes turned into backslashes).
     void SetRootDir(const std::string& directory);
@@ -92,6 +99,12 @@ private:
     // Ends the group of the calling thread: inside its epoch, or as an
     // epoch of its own.
     void CommitGroup();
+    // The journal of the group's epoch: a transaction's, the group's own
+    // once it wrote part of itself, else nullptr.
+    TkxUndoJournal* GroupJournal() const;
+    // What the group holds made now, in its epoch (begun here for a group
+    // of its own).
+    void WriteHeld();
     void NoteHandle(int32_t handle, const std::string& name);
 
     std::string root_;
@@ -103,6 +116,8 @@ private:
     bool groupDropped_ = false;
     std::unique_ptr<TkxWriteGroup> group_;
     TkxUndoJournal* groupEpoch_ = nullptr; // the epoch the group belongs to
+    // The epoch of a group of its own that has written part of itself.
+    std::unique_ptr<TkxUndoJournal> groupSingle_;
     std::vector<int32_t> closeAfterGroup_;
     std::mutex epochsLock_;
     std::map<std::string, std::unique_ptr<TkxUndoJournal>> epochs_; // by journal path

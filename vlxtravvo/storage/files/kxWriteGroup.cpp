@@ -58,6 +58,7 @@ int32_t TkxWriteGroup::WriteAt(int32_t handle, const void* buffer, int64_t posit
     if (count <= 0)
         return 0;
     File& file = files_.at(handle);
+    held_ += count;
     const int64_t end = position + count;
     auto& extents = file.Extents;
     std::vector<uint8_t> tail;
@@ -134,4 +135,5 @@ void TkxWriteGroup::Commit(TkxUndoJournal& epoch)
                               static_cast<int32_t>(GetLastError()));
     }
     files_.clear();
+    held_ = 0;
 }

@@ -23,6 +23,9 @@ public:
     const std::string& JournalPath() const { return journalPath_; }
     bool Holds(int32_t handle) const { return files_.count(handle) != 0; }
     bool IsEmpty() const { return files_.empty(); }
+    // The bytes written into the group since it began or was last
+    // committed (bytes written twice count twice): at least what it holds.
+    int64_t HeldBytes() const { return held_; }
 
     // The group holds the file from now on (`path`: its full name, for the
     // journal); nothing happens when it does already. Raises EInOutError.
@@ -37,8 +40,9 @@ public:
     void Truncate(int32_t handle, int64_t size);
 
     // What the writes overwrite saved in the epoch's journal, on the disk;
-    // then the writes made. Raises EInOutError (what was written is then in
-    // the journal's keeping).
+    // then the writes made, and the group empty again (it may take more
+    // writes, which a later Commit makes). Raises EInOutError (what was
+    // written is then in the journal's keeping).
     void Commit(TkxUndoJournal& epoch);
 
 private:
@@ -52,4 +56,5 @@ private:
 
     std::string journalPath_;
     std::map<int32_t, File> files_;
+    int64_t held_ = 0;
 };

@@ -335,6 +335,10 @@ protected:
                       << damaged << " damaged tables, " << wrong << " lost or half-present transactions\n";
     }
 
+    // The append of AKilledAppendThatHoldsKeysBack..., with the writer's
+    // write-group limit when given.
+    void KilledAppend(const std::vector<std::string>& hold);
+
     TempDir dir;
 };
 
@@ -444,9 +448,25 @@ TEST_P(CrashTest, AProgramThatEndsWithATableOpenClosesItCleanlyEvenWhenTheFlushF
 // its keys in every index.
 TEST_P(CrashTest, AKilledAppendThatHoldsKeysBackLeavesWholeRecordsWithTheirKeys)
 {
+    KilledAppend({});
+}
+
+// The same with a folder database's write groups writing what they hold
+// every 8 KiB, before the flush ends: a flush reaches the files in parts,
+// and its journal takes every part back until the last is made.
+TEST_P(CrashTest, AKilledAppendWhoseFlushesAreWrittenInPartsLeavesWholeRecordsWithTheirKeys)
+{
+    if (GetParam() != Kind::Folder)
+        GTEST_SKIP() << "a single-file database's container holds its groups itself";
+    KilledAppend({"8192"});
+}
+
+void CrashTest::KilledAppend(const std::vector<std::string>& hold)
+{
     constexpr int32_t kMaxOps = 6, kCount = 200;
     MakeBase(kBaseTransactions, kMaxOps);
-    const std::vector<std::string> args {std::to_string(kSeed), std::to_string(kCount), "16384"};
+    std::vector<std::string> args {std::to_string(kSeed), std::to_string(kCount), "16384"};
+    args.insert(args.end(), hold.begin(), hold.end());
     auto appendArgs = [&](const std::string& db) {
         std::vector<std::string> a {"append", db};
         a.insert(a.end(), args.begin(), args.end());
