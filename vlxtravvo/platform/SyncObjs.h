@@ -1,6 +1,8 @@
 // Locking primitives. A critical section is re-entrant and knows the thread
 // that holds it: leaving it from any other thread raises EInvalidOperation
-// instead of corrupting the lock.
+// instead of corrupting the lock. Entering it again from the holding thread
+// only counts (the mutex is taken once, by the outermost entry), so that
+// nested sections cost no atomic operation.
 #pragma once
 
 #include "SysObject.h"
@@ -28,7 +30,12 @@ public:
     int Depth() const;
 
 private:
-    std::recursive_mutex mutex_;
+    // Only the holder writes owner_ (its own id, then none before it lets
+    // the mutex go), so a thread reads its own id there exactly while it
+    // holds the section, whatever the memory order.
+    bool HeldHere() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+    std::mutex mutex_;
     std::atomic<std::thread::id> owner_ {};
     int depth_ = 0;
 };

@@ -158,7 +158,7 @@ void TVlxPageManager::ReloadPage(TVlxStorage& storage, TVlxStoragePage& page)
     // moves to that copy.
     if (page.IsStale() && !(setAside && FindPage(storage, page.Position, page.Size))) {
         std::memcpy(page.Buffer, fresh->Buffer, size_t(page.Size));
-        page.State = TVlxStoragePage::Clean;
+        page.SetState(TVlxStoragePage::Clean);
         storage.NoteChange();
     }
     fresh->Position = 0;
@@ -172,7 +172,7 @@ void TVlxPageManager::SetDirty(TVlxStorage& storage, TVlxStoragePage& page, int3
         page.InDirtyList = true;
     }
     // A dirty state is positive whatever the client's number.
-    page.State = clientNumber > 0 ? clientNumber : 1;
+    page.SetState(clientNumber > 0 ? clientNumber : 1);
     storage.NoteChange();
     // A tile that runs past the end of a foreign file (its length not a
     // multiple of the tile) is written whole: the file grows to hold it.
@@ -186,7 +186,7 @@ void TVlxPageManager::RecyclePage(TVlxStorage& storage, TVlxStoragePage* page)
         auto& list = storage.DirtyList;
         list.erase(std::remove(list.begin(), list.end(), page), list.end());
     }
-    page->State = TVlxStoragePage::Clean;
+    page->SetState(TVlxStoragePage::Clean);
     page->StorageNo = 0;
     page->Position = 0;
     page->PinCount = 0;
@@ -206,7 +206,7 @@ template <typename Visit> void TVlxPageManager::Sweep(TVlxStorage& storage, Visi
             *link = page->NextInChain;
             --storage.CachedPages;
             page->NextInChain = nullptr;
-            page->State = TVlxStoragePage::Clean;
+            page->SetState(TVlxStoragePage::Clean);
             page->StorageNo = 0;
             page->Position = 0;
             page->PinCount = 0;
@@ -241,7 +241,7 @@ void TVlxPageManager::RefreshSweep(TVlxStorage& storage)
     Sweep(storage, [](TVlxStoragePage& page) {
         if (page.PinCount == 0)
             return true;
-        page.State = TVlxStoragePage::Stale;
+        page.SetState(TVlxStoragePage::Stale);
         return false;
     });
 }
@@ -254,7 +254,7 @@ void TVlxPageManager::DiscardSweep(TVlxStorage& storage)
             return false;
         if (page.PinCount == 0)
             return true;
-        page.State = TVlxStoragePage::Stale;
+        page.SetState(TVlxStoragePage::Stale);
         return false;
     });
 }
@@ -271,7 +271,7 @@ void TVlxPageManager::TruncateSweep(TVlxStorage& storage, int32_t blockCount)
             return false;
         if (page.PinCount == 0)
             return true;
-        page.State = TVlxStoragePage::Stale;
+        page.SetState(TVlxStoragePage::Stale);
         return false;
     });
 }
@@ -334,7 +334,7 @@ void TVlxPageManager::WriteDirtyPages(TVlxStorage& storage)
             PruneDirtyList(storage);
             throw;
         }
-        page.State = TVlxStoragePage::Clean;
+        page.SetState(TVlxStoragePage::Clean);
     }
     PruneDirtyList(storage);
     // Pages created but never changed are part of the file too.
@@ -362,7 +362,7 @@ void TVlxPageManager::ForgetFile(TkxFileSystem* fileSystem, const std::string& n
                 return false;
             if (page.PinCount == 0)
                 return true;
-            page.State = TVlxStoragePage::Stale;
+            page.SetState(TVlxStoragePage::Stale);
             return false;
         });
         const int64_t size = fileSystem->GetFileSize(storage->Handle);

@@ -54,12 +54,16 @@ public:
     TVlxStoragePage(const TVlxStoragePage&) = delete;
     TVlxStoragePage& operator=(const TVlxStoragePage&) = delete;
 
-    bool IsDirty() const { return State > 0; }
-    bool IsStale() const { return State == Stale; }
+    bool IsDirty() const { return GetState() > 0; }
+    bool IsStale() const { return GetState() == Stale; }
+    int32_t GetState() const { return State.load(std::memory_order_acquire); }
+    void SetState(int32_t state) { State.store(state, std::memory_order_release); }
 
     uint8_t* Buffer;
     int32_t Size; // bytes: the storage's tile size when the page was made
-    int32_t State = Clean;
+    // Changed under the manager's lock only; a site that pins the page reads
+    // it without the lock (see TVlxStoragePageSite::HoldsCurrent).
+    std::atomic<int32_t> State {Clean};
     int32_t StorageNo = 0;
     int64_t Position = 0; // byte position in the file, a multiple of Size
     TVlxStoragePage* NextInChain = nullptr;
@@ -367,9 +371,10 @@ public:
     int32_t PageNo() const { return pageNo_; }
     // Whether the site stands on page n and its cached copy is current, so
     // that its bytes can be used without positioning the site again. The
-    // page's state is read under the manager's lock, which every change of
-    // it holds.
-    bool HoldsCurrent(int32_t n) const;
+    // pin keeps the page in its place, and its state is read without the
+    // manager's lock: a change of the state right after the look is no
+    // different from one right after a look under the lock.
+    bool HoldsCurrent(int32_t n) const { return pageNo_ == n && page_ != nullptr && !page_->IsStale(); }
     int32_t Offset() const { return offset_; }
     TVlxStoragePage* Page() const { return page_; }
     TVlxClientStorage* Client() const { return client_; }

@@ -118,14 +118,6 @@ void TVlxStoragePageSite::Position(int32_t n, bool create)
     offset_ = offset;
 }
 
-bool TVlxStoragePageSite::HoldsCurrent(int32_t n) const
-{
-    if (pageNo_ != n || page_ == nullptr)
-        return false;
-    TCriticalSectionGuard guard(client_->Manager().Lock());
-    return !page_->IsStale();
-}
-
 void TVlxStoragePageSite::GoToPage(int32_t n)
 {
     TVlxClientStorage& client = CheckedClient();

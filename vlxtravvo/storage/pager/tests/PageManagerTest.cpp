@@ -98,9 +98,9 @@ TEST_P(PageManager, TwoClientsOfOneNameShareOneStorageAndItsPages)
     b->GoToPage(3);
     EXPECT_EQ(ReadAt(*b, 8, 8), std::string("bbnewsbb")); // before any flush
     EXPECT_EQ(a->Page(), b->Page());
-    EXPECT_EQ(a->Page()->State, 1); // dirty, changed by client 1
+    EXPECT_EQ(a->Page()->GetState(), 1); // dirty, changed by client 1
     b->WriteBytes("2", 0, 1, 0);
-    EXPECT_EQ(a->Page()->State, 2);
+    EXPECT_EQ(a->Page()->GetState(), 2);
 
     first.reset(); // closing one client keeps the other's pages
     EXPECT_EQ(manager.OpenStorageCount(), 1);
