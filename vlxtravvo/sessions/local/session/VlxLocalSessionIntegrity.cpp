@@ -343,9 +343,12 @@ int16_t ForEachChildRule(TVlxLocalSession& session, TVlxRelation& parent, bool d
                          Apply apply)
 {
     for (int32_t relationNo = 1; relationNo <= TVlxLocalSession::kMaxRelationNo; ++relationNo) {
-        if (!session.IsRelationActive(relationNo))
+        // Most relations have no foreign key: they are passed over before
+        // the look at their kind.
+        TVlxRelation* relation = session.GetRelation(relationNo);
+        if (relation == nullptr || relation->GetForeignKeyCount() == 0 || !relation->IsOpen())
             continue;
-        auto* child = dynamic_cast<TVlxTable*>(session.GetRelation(relationNo));
+        auto* child = dynamic_cast<TVlxTable*>(relation);
         if (child == nullptr)
             continue;
         for (int32_t index = 0; index < child->GetForeignKeyCount(); ++index) {
