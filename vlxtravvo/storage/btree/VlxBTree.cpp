@@ -516,6 +516,19 @@ int32_t TVlxBTree::Search(const uint8_t* key)
     return 0;
 }
 
+const uint8_t* TVlxBTree::PathBound(int32_t height, bool left)
+{
+    for (int32_t level = height - 1; level >= 1; --level) {
+        const uint8_t* node = Data(level);
+        const int32_t pos = path_[level].Pos;
+        if (left && pos >= 1)
+            return Key(node, pos);
+        if (!left && pos < Count(node))
+            return Key(node, pos + 1);
+    }
+    return nullptr;
+}
+
 int32_t TVlxBTree::DescendFirst(int32_t level, int32_t node)
 {
     const int32_t height = Height();

@@ -88,6 +88,14 @@ public:
     // search of that leaf alone.
     int32_t InsertInRun(const uint8_t* key, bool follows);
     int32_t Delete(const uint8_t* key);
+    // Puts the new key into the place of the old one where that keeps the
+    // order: the old key stands in a leaf and the new one orders between
+    // its neighbours there (or the separators above the leaf's ends), as a
+    // key whose fields stay and whose record number changes mostly does.
+    // 0 when replaced; 1 when the old key is not there, stands in an inner
+    // node or the new key belongs elsewhere (the tree unchanged: a delete
+    // and an insert do it then); 2 an error.
+    int32_t ReplaceInPlace(const uint8_t* oldKey, const uint8_t* newKey);
     int32_t FindFirst(uint8_t* key);
     int32_t FindLast(uint8_t* key);
     // The first key not less than the given one. When there is none and the
@@ -203,6 +211,9 @@ private:
     // Walks from the root; the found level (0 when absent). The path's slots
     // 1 .. height hold the nodes and positions.
     int32_t Search(const uint8_t* key);
+    // The separator nearest to the path's leaf on its left (or right) side,
+    // among the inner nodes of the path; nullptr at the tree's edge.
+    const uint8_t* PathBound(int32_t height, bool left);
     // From the node at the level down to a leaf along the first (or last)
     // children; answers the leaf's slot.
     int32_t DescendFirst(int32_t level, int32_t node);

@@ -229,6 +229,26 @@ int32_t TVlxBTree::Delete(const uint8_t* key)
     });
 }
 
+int32_t TVlxBTree::ReplaceInPlace(const uint8_t* oldKey, const uint8_t* newKey)
+{
+    return Guarded([&]() -> int32_t {
+        if (readOnly_)
+            throw Failure(esWrite);
+        const int32_t height = Height();
+        if (height == 0 || Search(oldKey) != height)
+            return 1;
+        uint8_t* leaf = Data(height);
+        const int32_t pos = path_[height].Pos;
+        const uint8_t* before = pos > 1 ? Key(leaf, pos - 1) : PathBound(height, true);
+        const uint8_t* after = pos < Count(leaf) ? Key(leaf, pos + 1) : PathBound(height, false);
+        if ((before && !Less(before, newKey)) || (after && !Less(newKey, after)))
+            return 1;
+        std::memcpy(Entry(leaf, pos) + ChildSize(), newKey, size_t(keySize_));
+        Changed(height);
+        return 0;
+    });
+}
+
 void TVlxBTree::Rebalance(int32_t level)
 {
     const int32_t childSize = ChildSize();

@@ -433,13 +433,13 @@ int32_t TVlxIndexFile::LoadKeys(int32_t count, const std::function<const uint8_t
 
 // ---------------------------------------------------------------- operations
 
-int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write)
+int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write, const uint8_t* newKey)
 {
     if (!open_ && Open() != 0)
         return -1;
     if (const int32_t pending = TakePending(); pending < 0)
         return pending;
-    const bool changes = op == Op::Insert || op == Op::Delete;
+    const bool changes = op == Op::Insert || op == Op::Delete || op == Op::Replace;
     if (!changes && tree_->GetHeight() == 0)
         return 1;
     if (access_) {
@@ -460,6 +460,16 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write)
     case Op::Delete:
         result = tree_->Delete(key);
         break;
+    case Op::Replace: {
+        // The comparisons with the neighbours note equal fields as an
+        // insert's would.
+        const uint8_t state = StateByte();
+        tree_->CompareByte = state;
+        result = tree_->ReplaceInPlace(key, newKey);
+        if (result == 0 && tree_->CompareByte != state)
+            WriteState(tree_->CompareByte);
+        break;
+    }
     case Op::First:
         result = tree_->FindFirst(key);
         break;
@@ -480,7 +490,7 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write)
         result = TreeFailure(changes ? 90 : 91);
     if (release_)
         release_(releaseData_, write);
-    if (result == 0 && changes) {
+    if (result == 0 && (op == Op::Insert || op == Op::Delete)) {
         WriteCount(EntryCount() + (op == Op::Insert ? 1 : -1));
     }
     return result;
@@ -557,6 +567,10 @@ int32_t TVlxIndexFile::InsertKey(const uint8_t* key)
 int32_t TVlxIndexFile::DeleteKey(const uint8_t* key)
 {
     return Run(Op::Delete, const_cast<uint8_t*>(key), true);
+}
+int32_t TVlxIndexFile::ReplaceKey(const uint8_t* oldKey, const uint8_t* newKey)
+{
+    return Run(Op::Replace, const_cast<uint8_t*>(oldKey), true, newKey);
 }
 int32_t TVlxIndexFile::FindFirst(uint8_t* key)
 {

@@ -89,6 +89,10 @@ public:
     int32_t AddKey(const uint8_t* key);
     int32_t InsertKey(const uint8_t* key);
     int32_t DeleteKey(const uint8_t* key);
+    // TVlxBTree::ReplaceInPlace with write access: 0 when the new key took
+    // the old one's place, 1 when that cannot be done in place (nothing
+    // changed), negative on an error.
+    int32_t ReplaceKey(const uint8_t* oldKey, const uint8_t* newKey);
     int32_t FindFirst(uint8_t* key);
     int32_t FindLast(uint8_t* key);
     int32_t FindNext(uint8_t* key);
@@ -145,7 +149,7 @@ public:
     TVlxBTree& Tree() { return *tree_; }
 
 private:
-    enum class Op { Insert, Delete, First, Last, Next, Prior, Nearest };
+    enum class Op { Insert, Delete, Replace, First, Last, Next, Prior, Nearest };
 
     bool NewForm() const { return tree_->IsNewForm(); }
     int32_t StateOffset() const { return NewForm() ? 4 : 50; }
@@ -155,7 +159,8 @@ private:
     bool ReadHeader();
     void WriteCount(int32_t value);
     void WriteState(uint8_t value);
-    int32_t Run(Op op, uint8_t* key, bool write);
+    // newKey: the key that replaces `key` (Op::Replace only).
+    int32_t Run(Op op, uint8_t* key, bool write, const uint8_t* newKey = nullptr);
     // After a tree operation that answered 2: the negated error state, a
     // damaged tree reported with the code given.
     int32_t TreeFailure(int32_t damageCode);

@@ -632,17 +632,22 @@ int32_t TVlxTable::MoveLastRecord(int32_t recordNo, int32_t count, int32_t& keyR
     if (result < 0)
         return Fail(-result, tableFileName_);
     // Its keys follow it; an index that cannot follow is reported, and the
-    // move is completed all the same.
+    // move is completed all the same. A key keeps its place in the tree when
+    // only its record number changes and no key with the same fields lies
+    // between the two numbers.
     for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
         if (!EnsureIndexOpen(slot))
             continue;
         TVlxIndexFile* index = GetIndex(slot);
         uint8_t* key = index->KeyBuffer(0);
+        uint8_t* target = index->KeyBuffer(1);
         MakeKey(moved.data(), index->KeyDescription().data(), key, count);
+        MakeKey(moved.data(), index->KeyDescription().data(), target, recordNo);
+        if (index->ReplaceKey(key, target) == 0)
+            continue;
         if (index->DeleteKey(key) != 0 && keyResult == 0)
             keyResult = Fail(5, index->IndexName);
-        MakeKey(moved.data(), index->KeyDescription().data(), key, recordNo);
-        if (index->AddKey(key) != 0 && keyResult == 0)
+        if (index->AddKey(target) != 0 && keyResult == 0)
             keyResult = Fail(4, index->IndexName);
     }
     if (HasFulltextIndexes()) {

@@ -2,9 +2,11 @@
 // limit and opening damaged files.
 #include "BTreeTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 using namespace btreetest;
 
@@ -296,6 +298,63 @@ TEST_F(BTreeTest, FreedNodesAreReusedFromLevelThreeOnOnly)
         Walker(*tree).Check(keys);
         EXPECT_EQ(keys.size(), 2000u);
     }
+}
+
+TEST_F(BTreeTest, AKeyIsReplacedInPlaceOnlyInALeafAndBetweenItsNeighbours)
+{
+    auto tree = NewTree(4, 256, 8, "replace.ind");
+    std::set<uint64_t> model;
+    for (uint64_t i = 1; i <= 300; ++i) {
+        ASSERT_EQ(tree->Insert(NumberKey(i * 10, 8).data()), 0);
+        model.insert(i * 10);
+    }
+    ASSERT_GE(tree->GetHeight(), 3);
+    auto value = [](const uint8_t* key) {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = (v << 8) | key[i];
+        return v;
+    };
+    // The keys of inner nodes: those of the nodes with a first child.
+    std::set<uint64_t> inner;
+    for (const Key& bytes : Nodes(*tree)) {
+        const uint8_t* node = bytes.data();
+        if (Le32(node) <= 0)
+            continue;
+        for (int32_t i = 1; i <= Le16(node + 4); ++i)
+            inner.insert(value(node + 6 + (i - 1) * 12 + 4));
+    }
+    ASSERT_FALSE(inner.empty());
+    auto replace = [&](uint64_t from, uint64_t to) {
+        return tree->ReplaceInPlace(NumberKey(from, 8).data(), NumberKey(to, 8).data());
+    };
+    for (auto at = model.begin(); at != model.end(); ++at) {
+        const uint64_t k = *at;
+        const uint64_t low = at == model.begin() ? 0 : *std::prev(at);
+        const uint64_t high = std::next(at) == model.end() ? UINT64_MAX : *std::next(at);
+        // Past a neighbour (or a separator above the leaf's end) never; within them in a leaf.
+        for (const int64_t delta : {-15, -1, 1, 15}) {
+            if (delta < 0 && k < uint64_t(-delta))
+                continue;
+            const uint64_t to = k + uint64_t(delta);
+            const bool fits = inner.count(k) == 0 && to > low && to < high;
+            ASSERT_EQ(replace(k, to), fits ? 0 : 1) << k << " -> " << to;
+            if (fits) {
+                ASSERT_EQ(replace(to, k), 0) << to << " back to " << k;
+            }
+        }
+        ASSERT_EQ(replace(k + 5, k + 6), 1) << "a key that is not there";
+    }
+    const uint64_t leafKey = *std::find_if(model.begin(), model.end(), [&](uint64_t k) { return !inner.count(k); });
+    ASSERT_EQ(replace(leafKey, leafKey + 1), 0);
+    model.erase(leafKey);
+    model.insert(leafKey + 1);
+    std::vector<Key> keys;
+    Walker(*tree).Check(keys);
+    std::vector<Key> expected;
+    for (const uint64_t k : model)
+        expected.push_back(NumberKey(k, 8));
+    EXPECT_EQ(keys, expected);
 }
 
 TEST_F(BTreeTest, ALeafWithoutEntriesIsDamageForADelete)

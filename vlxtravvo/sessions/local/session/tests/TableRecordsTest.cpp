@@ -186,6 +186,27 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Whether every openable index gives its keys in the table's order.
+    ::testing::AssertionResult IndexesInOrder(TVlxTable& table)
+    {
+        for (int32_t slot = table.GetFirstIndexSlot(); slot <= table.GetLastIndexSlot(); ++slot) {
+            if (!table.EnsureIndexOpen(slot))
+                continue;
+            TVlxIndexFile* index = table.GetIndex(slot);
+            const size_t size = static_cast<size_t>(index->KeyBufferSize());
+            std::vector<uint8_t> key(size, 0), before(size, 0);
+            int32_t n = 0;
+            for (int32_t at = index->FindFirst(key.data()); at == 0; at = index->FindNext(key.data()), ++n) {
+                bool differ = true;
+                if (n > 0 && !table.CompareKeys(before.data(), key.data(), differ, index->KeyDescription().data()))
+                    return ::testing::AssertionFailure() << index->IndexName << ": key " << n + 1 << " (record "
+                                                         << kxLE::GetI32(key.data()) << ") out of order";
+                before = key;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     std::vector<int32_t> Search(TVlxTable& table, const std::u16string& text)
     {
         TVlxFulltextResult result("Items", table.GetRecordCount(), text);
@@ -414,6 +435,22 @@ TEST_F(TableRecords, DeletingMovesTheLastRecordWithKeysWordsLocksAndChangeFile)
     ASSERT_EQ(items->DeleteRecord(Read(*items, 1).data(), 1), 0) << Message(session);
     EXPECT_LT(dataSize(), grown);
     EXPECT_TRUE(IndexesMatchRecords(*items));
+}
+
+TEST_F(TableRecords, DeletionsKeepEveryIndexWholeAndInOrder)
+{
+    // Quantities i % 4: the moved record's key in byQty keeps its place only
+    // where no key of the same quantity lies between its old and new number;
+    // the unique names always allow it.
+    for (int i = 1; i <= 40; ++i)
+        ASSERT_EQ(Insert(*items, "n" + std::to_string(i), i % 4, ""), i) << Message(session);
+    for (const int32_t recordNo : {1, 17, 5, 30, 2, 2, 20, 33, 12}) {
+        SCOPED_TRACE(recordNo);
+        ASSERT_EQ(items->DeleteRecord(Read(*items, recordNo).data(), recordNo), 0) << Message(session);
+        EXPECT_TRUE(IndexesMatchRecords(*items));
+        EXPECT_TRUE(IndexesInOrder(*items));
+    }
+    EXPECT_EQ(items->GetRecordCount(), 31);
 }
 
 TEST_F(TableRecords, MemoBlobAndWideValues)
