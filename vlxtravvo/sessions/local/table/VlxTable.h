@@ -249,7 +249,10 @@ public:
     // failure to read one.
     int32_t CollectBlobValues(const uint8_t* record, bool inTransaction, TVlxBlobDataList& values,
                               const TVlxBlobDataList* pending);
-    int32_t CheckUniqueKeys(const uint8_t* record, int32_t recordNo);
+    // A record being changed (stored: its image in the file) keeps its own
+    // keys: a unique index whose key it leaves byte for byte as it is is
+    // not asked.
+    int32_t CheckUniqueKeys(const uint8_t* record, int32_t recordNo, const uint8_t* stored = nullptr);
     int32_t CheckConstraints(uint8_t* record);
     int32_t CheckForeignKeys(const uint8_t* record);
     int32_t InsertKeys(const uint8_t* record, int32_t recordNo);

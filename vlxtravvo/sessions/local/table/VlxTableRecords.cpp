@@ -264,7 +264,7 @@ void TVlxTable::DropNewValues(uint8_t* record, const std::vector<std::pair<int32
 
 // ---------------------------------------------------------------- keys and checks
 
-int32_t TVlxTable::CheckUniqueKeys(const uint8_t* record, int32_t recordNo)
+int32_t TVlxTable::CheckUniqueKeys(const uint8_t* record, int32_t recordNo, const uint8_t* stored)
 {
     for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
         TVlxIndexFile* index = GetIndex(slot);
@@ -278,6 +278,11 @@ int32_t TVlxTable::CheckUniqueKeys(const uint8_t* record, int32_t recordNo)
         uint8_t* key = index->KeyBuffer(0);
         uint8_t* own = index->KeyBuffer(1);
         MakeKey(record, description, key, recordNo);
+        if (stored != nullptr) {
+            MakeKey(stored, description, own, recordNo);
+            if (std::memcmp(key, own, static_cast<size_t>(index->KeyBufferSize())) == 0)
+                continue;
+        }
         std::memcpy(own, key, static_cast<size_t>(index->KeyBufferSize()));
         kxLE::PutI32(key, 0);
         if (index->FindNearest(key) == 0 && SameKey(own, key, description) && KeyRecordNo(key) != recordNo)
@@ -566,8 +571,12 @@ int16_t TVlxTable::ModifyRecord(uint8_t* newRecord, const uint8_t* oldRecord, in
             result = Fail(19, std::string());
         if (result >= 0 && !replaying_) {
             result = CalculateColumns(newRecord, 4);
+            // The keys the stored record holds are its own.
+            std::vector<uint8_t> stored(static_cast<size_t>(GetRecordSize()) + 1, 0);
+            if (result >= 0 && (result = dataFile_->ReadRecord(recordNo, stored.data())) < 0)
+                result = Fail(-result, tableFileName_);
             if (result >= 0)
-                result = CheckUniqueKeys(newRecord, recordNo);
+                result = CheckUniqueKeys(newRecord, recordNo, stored.data());
             if (result >= 0)
                 result = CheckConstraints(newRecord);
             if (result >= 0)

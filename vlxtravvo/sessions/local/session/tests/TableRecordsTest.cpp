@@ -274,6 +274,11 @@ TEST_F(TableRecords, RefusalsCarryTheirMessagesAndChangeNoFile)
     SetText(*items, changed.data(), kName, "n7");
     TVlxBlobDataList newNote {{kNote, "changed", u""}};
     EXPECT_EQ(items->ModifyRecord(changed.data(), old.data(), 3, newNote), -30);
+    // Nor with an old image that claims that name already: the stored
+    // record tells whether the name stays.
+    std::vector<uint8_t> claimed = old;
+    SetText(*items, claimed.data(), kName, "n7");
+    EXPECT_EQ(items->ModifyRecord(changed.data(), claimed.data(), 3, newNote), -30);
     changed = old;
     items->SetFieldText(changed.data(), kQty, false, "-5");
     EXPECT_EQ(items->ModifyRecord(changed.data(), old.data(), 3, newNote), -167);
