@@ -97,12 +97,15 @@ TVlxStoragePage* TVlxPageManager::FindPage(TVlxStorage& storage, int64_t positio
 TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageNo, int64_t position,
                                           int32_t size)
 {
-    if (TVlxStoragePage* cached = FindPage(storage, position, size))
+    if (TVlxStoragePage* cached = FindPage(storage, position, size)) {
+        cached->Referenced = true;
         return cached;
+    }
     CheckCacheSize();
     TVlxStoragePage* page = AllocatePage(size);
     page->StorageNo = storageNo;
     page->Position = position;
+    page->Referenced = false;
     auto giveBack = [&] {
         page->StorageNo = 0;
         page->Position = 0;
@@ -134,6 +137,7 @@ TVlxStoragePage* TVlxPageManager::NewPage(TVlxStorage& storage, int32_t storageN
     std::memset(page->Buffer, 0, size_t(size));
     page->StorageNo = storageNo;
     page->Position = position;
+    page->Referenced = false;
     Cover(storage, position + size);
     AddToTable(storage, page);
     return page;
@@ -412,18 +416,30 @@ void TVlxPageManager::TrimFreePages()
 
 void TVlxPageManager::ReclaimCleanPages()
 {
-    cacheSize_ = 0;
-    for (auto& storage : storages_) {
-        if (!storage)
-            continue;
-        // Unused pages that are clean, or stale (of no use to anyone), go
-        // back to the pool.
-        Sweep(*storage, [this](TVlxStoragePage& page) {
-            if (page.PinCount == 0 && !page.IsDirty())
-                return true;
-            cacheSize_ += page.Size;
-            return false;
-        });
+    // Unused pages that are clean, or stale (of no use to anyone), go back
+    // to the pool. The first pass spares those asked for again since they
+    // were read (the upper nodes of a tree, the pages a run of work comes
+    // back to), unless what it keeps is more than trimming would leave.
+    const double kept = 0.7 * double(cacheLimit_);
+    for (const bool spare : {true, false}) {
+        int64_t live = 0;
+        for (auto& storage : storages_) {
+            if (!storage)
+                continue;
+            Sweep(*storage, [&](TVlxStoragePage& page) {
+                if (page.PinCount == 0 && !page.IsDirty()) {
+                    if (!spare || !page.Referenced || page.IsStale())
+                        return true;
+                    page.Referenced = false;
+                }
+                live += page.Size;
+                return false;
+            });
+        }
+        if (!spare || double(live) < kept) {
+            cacheSize_ = live;
+            break;
+        }
     }
     for (auto& entry : pool_)
         cacheSize_ += int64_t(entry.first) * int64_t(entry.second.size());

@@ -69,6 +69,9 @@ public:
     TVlxStoragePage* NextInChain = nullptr;
     int32_t PinCount = 0;
     bool InDirtyList = false;
+    // Asked for again since it was read, or since a sweep for clean pages
+    // last spared it (see TVlxPageManager::ReclaimCleanPages).
+    bool Referenced = false;
 };
 
 // One open file.
@@ -185,7 +188,9 @@ public:
     void ForgetFile(TkxFileSystem* fileSystem, const std::string& name);
 
     // Frees free-pool pages, then clean unused pages, while the cache is at
-    // or above its limit (before every load and new page).
+    // or above its limit (before every load and new page). Clean pages that
+    // were asked for again since they were read are spared once, while what
+    // stays is below the share of the limit that trimming keeps.
     void CheckCacheSize();
     void TrimFreePages();
     void ReclaimCleanPages();

@@ -518,6 +518,39 @@ TEST_P(PageManager, ChangedPagesOverTheLimitAreSweptPastOnlyNowAndThen)
     EXPECT_EQ(ReadAt(*site, 0, 2), "xd");
 }
 
+TEST_P(PageManager, PagesAskedForAgainOutlastTheSweepsForCleanPages)
+{
+    if (GetParam() != FileSystemKind::OS)
+        GTEST_SKIP() << "the file is written anew behind the cache through a handle of its own";
+    // A limit of 16 blocks and 40 pages read by a roaming site: the cache
+    // is swept for clean pages again and again. Page 0, asked for again
+    // after every third page, is spared each time; a page read once goes.
+    manager.DecreaseCacheLimit(40960 - 16 * 8);
+    MakeFile("hot.dat", 40);
+    auto client = Client("hot.dat");
+    client->Open(false, false);
+    auto hot = client->NewSite();
+    auto roaming = client->NewSite();
+    for (int32_t i = 0; i < 2; ++i) {
+        hot->GoToPage(0);
+        hot->Release();
+    }
+    // What is read from the file from now on is "Z"; what the cache kept
+    // is still the letter of its block.
+    WriteWholeFile(*fs, "hot.dat", Bytes(40 * Block, 'Z'));
+    for (int32_t n = 1; n < 40; ++n) {
+        SCOPED_TRACE(n);
+        roaming->GoToPage(n);
+        ASSERT_EQ(ReadAt(*roaming, 0, 1), "Z");
+        if (n % 3 == 0) {
+            hot->GoToPage(0);
+            ASSERT_EQ(ReadAt(*hot, 0, 1), "a") << "page 0 was read again";
+            hot->Release();
+        }
+    }
+    EXPECT_LE(manager.CacheSize(), 16 * Block) << "the pages read once went";
+}
+
 TEST_P(PageManager, TrimmingHalvesTheFullestPoolClass)
 {
     MakeFile("pool.dat", 10);
