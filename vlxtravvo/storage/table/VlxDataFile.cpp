@@ -707,7 +707,12 @@ int32_t TVlxDataFile1::DeleteLastRecord()
 {
     if (recordCount_ > 0)
         --recordCount_;
-    return SetFileLength();
+    // As after an append, the header's count and the file's length follow
+    // when the file is flushed, closed or its header read: deletions one
+    // after another write the header page and cut the cached pages once.
+    Changed();
+    countPending_ = true;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -205,7 +205,8 @@ private:
     TVlxStoragePageSite* site_ = nullptr;
     std::atomic<uint64_t> changeStamp_ {0};
     int32_t recordCount_ = 0;
-    // Records were appended since the header's count was last written.
+    // Records were appended or deleted since the header's count was last
+    // written.
     bool countPending_ = false;
     int16_t columnCount_ = 0;
     TTableDefinition columns_;
