@@ -612,6 +612,11 @@ private:
     int32_t flushCount_ = 0;
     std::array<std::unique_ptr<TVlxIndexFile>, kIndexSlots> indexes_;
     int32_t recordLockCount_ = 0;
+    // The write lock held in the lock file was taken while no other session
+    // had the table open. Opening a table takes its read lock, so no other
+    // session gets to the table's records, nor to their tags, before this
+    // write lock goes: its deletions look at no tag but this session's own.
+    bool writeAlone_ = false;
     TCriticalSection section_;
     int32_t sectionDepth_ = 0;
     std::unique_ptr<TVlxLockFile> lockFile_;

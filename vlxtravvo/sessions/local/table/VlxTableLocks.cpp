@@ -96,6 +96,7 @@ void TVlxTable::CloseLockFile()
     }
     lockFile_.reset();
     lockLevel_ = llNone;
+    writeAlone_ = false;
 }
 
 // ---------------------------------------------------------------- read and write locks
@@ -131,6 +132,7 @@ int32_t TVlxTable::RestoreLeftJournal(uint8_t before, bool exclusive)
             // The slot goes with the process at the latest.
         }
         lockLevel_ = before;
+        writeAlone_ = false;
         return failed;
     }
 }
@@ -228,6 +230,9 @@ int16_t TVlxTable::AcquireWrite(bool wait)
                         if (TakeTableLock(llWrite, wait)) {
                             resync = NeedsResync();
                             lockLevel_ = llWrite;
+                            // The header's count as the lock was taken
+                            // (an ended process's slot still counts).
+                            writeAlone_ = lockFile_->GetUserCount() <= 1;
                             const int32_t restored = before == llNone ? RestoreLeftJournal(before) : 0;
                             if (restored < 0)
                                 result = static_cast<int16_t>(restored);
@@ -348,6 +353,8 @@ void TVlxTable::SyncLockLevel()
     if (lockFile_ && lockFile_->IsOpen())
         lockFile_->ReleaseTableLock(level, needed);
     lockLevel_ = needed;
+    if (needed < llWrite)
+        writeAlone_ = false;
 }
 
 void TVlxTable::SettleJournal(bool letGo)
@@ -536,6 +543,8 @@ int32_t TVlxTable::ProbeRecordLock(int32_t recordNo, bool& counted)
     if (held) {
         if (RecordInUseBesides(recordNo, nullptr))
             return -105;
+        if (writeAlone_)
+            return 0;
         TVlxTableSection section(*this);
         if (!lockFile_->IsRecordTagged(recordNo, false))
             return 0;
@@ -548,8 +557,14 @@ int32_t TVlxTable::ProbeRecordLock(int32_t recordNo, bool& counted)
 int32_t TVlxTable::MoveRecordLock(int32_t fromRecordNo, int32_t toRecordNo)
 {
     // Only a tag that is there has to follow its record; the look costs
-    // one read where the move takes the header lock.
-    if (lockFile_ && lockFile_->IsRecordTagged(fromRecordNo, true))
+    // one read where the move takes the header lock. Under a write lock
+    // taken alone the only tag there can be is this session's own.
+    if (!lockFile_)
+        return 0;
+    const bool tagged = writeAlone_ && lockLevel_ == llWrite
+        ? lockFile_->GetRecordLockTag() == fromRecordNo
+        : lockFile_->IsRecordTagged(fromRecordNo, true);
+    if (tagged)
         lockFile_->MoveRecordLockTag(fromRecordNo, toRecordNo);
     return 0;
 }

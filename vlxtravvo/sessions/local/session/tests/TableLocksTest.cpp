@@ -428,6 +428,39 @@ TEST_F(TableLocks, DeletesUnderAHeldWriteLockKeepAnotherProcesssRecordLocks)
     EXPECT_EQ(peer.Stop(), 0);
 }
 
+// A write lock taken while no other session has the table open: none can
+// open it before the lock goes (an open takes the read lock), so no other
+// session holds a tag there and the deletions read none from the lock file;
+// this session's own tag still follows its record. A write lock taken once
+// another session has the table open looks at the lock file again.
+TEST_F(TableLocks, DeletesUnderAWriteLockTakenAloneKeepTheOwnTagAndLookAgainOnceAnotherOpens)
+{
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+    Fill(*a, 10);
+    Idle(a);
+    ASSERT_EQ(a->LockRecord(10, nullptr), 0);
+    ASSERT_EQ(session->StartTransaction(), 0);
+    ASSERT_EQ(Delete(*a, 3), 0) << Message(session);
+    EXPECT_EQ(a->GetLockFile()->GetRecordLockTag(), 3) << "R10 moved into the gap with this session's lock";
+    ASSERT_EQ(session->EndTransaction(true), 0) << Message(session);
+    a->UnlockRecord(3);
+    EXPECT_EQ(a->GetLockFile()->GetRecordLockTag(), 0);
+    Idle(a);
+
+    SessionPeer peer(folder);
+    EXPECT_EQ(peer.Ask("lock 5"), "0");
+    ASSERT_EQ(session->StartTransaction(), 0);
+    EXPECT_EQ(Delete(*a, 5), -105) << "the peer edits record 5";
+    ASSERT_EQ(Delete(*a, 4), 0) << Message(session);
+    ASSERT_EQ(session->EndTransaction(true), 0) << Message(session);
+    Idle(a);
+    EXPECT_EQ(peer.Ask("unlock 5"), "0");
+    EXPECT_EQ(peer.Ask("names"), "R1,R2,R10,R9,R5,R6,R7,R8");
+    EXPECT_EQ(peer.Ask("close"), "0");
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
 TEST_F(TableLocks, AKilledHoldersLocksAreReleased)
 {
     TVlxTable* a = OpenItems(session);
