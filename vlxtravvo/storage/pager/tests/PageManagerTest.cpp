@@ -521,7 +521,7 @@ TEST_P(PageManager, ChangedPagesOverTheLimitAreSweptPastOnlyNowAndThen)
 TEST_P(PageManager, PagesAskedForAgainOutlastTheSweepsForCleanPages)
 {
     if (GetParam() != FileSystemKind::OS)
-        GTEST_SKIP() << "the file is written anew behind the cache through a handle of its own";
+        GTEST_SKIP() << "the file is written over behind the cache through a handle of its own";
     // A limit of 16 blocks and 40 pages read by a roaming site: the cache
     // is swept for clean pages again and again. Page 0, asked for again
     // after every third page, is spared each time; a page read once goes.
@@ -537,7 +537,11 @@ TEST_P(PageManager, PagesAskedForAgainOutlastTheSweepsForCleanPages)
     }
     // What is read from the file from now on is "Z"; what the cache kept
     // is still the letter of its block.
-    WriteWholeFile(*fs, "hot.dat", Bytes(40 * Block, 'Z'));
+    {
+        std::fstream file(dir.Path() + "/hot.dat", std::ios::in | std::ios::out | std::ios::binary);
+        const std::string bytes = Bytes(40 * Block, 'Z');
+        ASSERT_TRUE(file.write(bytes.data(), std::streamsize(bytes.size())));
+    }
     for (int32_t n = 1; n < 40; ++n) {
         SCOPED_TRACE(n);
         roaming->GoToPage(n);
