@@ -27,7 +27,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -225,31 +224,33 @@ TEST_P(Concurrency, AWriterAmongReadersThatScanWithoutPauseCommits)
 }
 
 // The figure kept in the notes (VLX_CONCURRENCY_FIGURES=1 only): a writer
-// among four readers that pause 0 to 3 ms between scans, for two minutes;
-// its commits, its longest transaction and the waits refused.
+// among four readers that pause 0 to 3 ms between scans (their think time,
+// which nothing waits for) makes 2,000 commits; its time, its longest
+// transaction and the waits refused. The run ends when the writer reports.
 TEST_P(Concurrency, FigureOfAWriterAmongReadersThatPause)
 {
     if (!Figures())
         GTEST_SKIP() << "a figure of the notes: VLX_CONCURRENCY_FIGURES=1";
-    const std::string writerStop = dir_ / "writer-stop";
+    constexpr int32_t kCommits = 2000;
     std::vector<std::unique_ptr<Worker>> readers;
     for (int i = 0; i < 4; ++i)
         readers.push_back(std::make_unique<Worker>(
-            std::vector<std::string> {"scan", db_, "1000000000", StopFile(), "3"}));
-    Worker writer({"add", db_, "1000000000", "7", writerStop});
-    std::this_thread::sleep_for(std::chrono::seconds(120));
-    std::ofstream(writerStop) << "stop\n";
+            std::vector<std::string> {"scan", db_, std::to_string(kCommits), StopFile(), "3"}));
+    const auto start = std::chrono::steady_clock::now();
+    Worker writer({"add", db_, std::to_string(kCommits), "7"});
     const Stats stats = StatsOf(writer.LineOf("stats"));
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() /
+        1000.0;
     Stop();
     EXPECT_EQ(writer.Finish(), 0) << writer.Text();
-    for (auto& reader : readers) {
-        EXPECT_FALSE(reader->LineOf("stopped").empty()) << reader->Text();
+    EXPECT_EQ(stats.Committed, kCommits) << writer.Text();
+    for (auto& reader : readers)
         EXPECT_EQ(reader->Finish(), 0) << reader->Text();
-    }
-    EXPECT_EQ(Sum(), stats.Committed);
-    std::cout << "[figures] " << KindName({GetParam(), 0}) << ": a writer among 4 readers pausing 0-3 ms, 120 s: "
-              << stats.Committed << " commits, longest " << stats.LongestMs << " ms, refused " << stats.Refused
-              << std::endl;
+    EXPECT_EQ(Sum(), kCommits);
+    std::cout << "[figures] " << KindName({GetParam(), 0}) << ": a writer among 4 readers pausing 0-3 ms: "
+              << stats.Committed << " commits in " << seconds << " s, longest " << stats.LongestMs
+              << " ms, refused " << stats.Refused << std::endl;
 }
 
 // Processes that open the database while another commits to it wait for
