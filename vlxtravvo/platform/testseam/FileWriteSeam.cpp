@@ -74,6 +74,12 @@ public:
     {
     }
 
+    void KillAfter(int64_t writes)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        s_.killAt = writes_ + writes;
+        s_.torn = false;
+    }
     int64_t Count() const { return writes_.load(); }
     int64_t SyncCount() const { return syncs_.load(); }
     int64_t DeleteCount() const { return deletes_.load(); }
@@ -191,7 +197,7 @@ private:
             pause();
     }
 
-    const Settings s_;
+    Settings s_; // the kill point may be moved (KillAfter), under lock_
     std::atomic<int64_t> writes_ {0};
     std::atomic<int64_t> syncs_ {0};
     std::atomic<int64_t> deletes_ {0};
@@ -232,6 +238,11 @@ int64_t SyncCount()
 int64_t DeleteCount()
 {
     return Seam().DeleteCount();
+}
+
+void KillAtWriteFromNow(int64_t n)
+{
+    Seam().KillAfter(n);
 }
 
 } // namespace FileWriteSeam

@@ -39,5 +39,7 @@ namespace FileWriteSeam {
 int64_t Count();
 int64_t SyncCount();
 int64_t DeleteCount();
+// Ends the process (SIGKILL) just before the n-th write from now on.
+void KillAtWriteFromNow(int64_t n);
 
 } // namespace FileWriteSeam

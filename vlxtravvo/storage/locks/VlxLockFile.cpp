@@ -403,9 +403,12 @@ bool TVlxLockFile::Recount()
         if (!alive) {
             // A writer that ended may have changed the files: every session
             // reads them again, as after a writer that gave its lock up.
+            // The counter reaches the file before the slot that calls for it
+            // goes, so that a recount cut short by a kill loses neither.
             if (slot[kSlotLock] == 2) {
                 ++modificationCount_;
                 changed = true;
+                WriteHeader();
             }
             std::memset(slot, 0, sizeof slot);
             WriteSlot(i, slot);
@@ -609,8 +612,13 @@ void TVlxLockFile::ReleaseTableLock(uint8_t held, uint8_t keep)
         ++lockState_;
         ownImage_[kSlotLock] = 1;
     }
-    WriteSlot(ownSlot_, ownImage_.data());
+    // The header first: a writer killed between the two writes leaves the
+    // counter that makes the others read the files again, and a slot that
+    // still shows its write lock, which the next recount clears (counting
+    // once more). The other way round the counter would be lost with the
+    // slot's mark, and every other session would go on with what it cached.
     WriteHeader();
+    WriteSlot(ownSlot_, ownImage_.data());
     heldLock_ = keep;
     if (lost)
         std::rethrow_exception(lost);

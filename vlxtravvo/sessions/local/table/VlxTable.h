@@ -234,8 +234,18 @@ public:
     // that a later recovery can finish it.
     int32_t RollbackTransaction();
     // Rolls back the log of a session that died (none while its owner lives:
-    // the owner holds it open exclusively).
+    // the owner holds it open exclusively). Looked for under a lock of the
+    // table: a read lock is taken for the look where the table holds none,
+    // and where none is to be had at once the look waits for the next lock.
     int32_t RecoverRedoLog();
+    // The log a stopped session left, open, or null: none there, a living
+    // session holds it, or (where the journal answers for the files) it was
+    // dropped at once. Only under a lock of the table: a writer makes and
+    // holds its log under the write lock alone, and a look that met it
+    // making the file would have both opens refused.
+    std::unique_ptr<TVlxRedoLog> TakeLeftRedoLog();
+    // Walks back the log TakeLeftRedoLog found; the result of the walk.
+    int32_t UndoLeftRedoLog(std::unique_ptr<TVlxRedoLog> log);
     bool IsReplaying() const { return replaying_; }
     bool HasRedoLog() const { return redoLog_ != nullptr; }
 

@@ -12,6 +12,7 @@
 #include "VlxFulltextIndexList.h"
 #include "VlxKeyCompiler.h"
 #include "VlxLockFile.h"
+#include "VlxRedoLog.h"
 #include "VlxServices.h"
 #include "VlxTableSession.h"
 #include "WinPaths.h"
@@ -184,6 +185,18 @@ int32_t TVlxTable::Open(int16_t tolerantFlag)
             RaiseEngineError(-services->ErrorNumber(), AnsiToWide(services->ErrorText()));
         }
 
+        // A log that a stopped session left is looked for under this read
+        // lock; walking it back waits for the checks and foreign keys.
+        std::unique_ptr<TVlxRedoLog> leftLog;
+        recoveryPending_ = false;
+        try {
+            leftLog = TakeLeftRedoLog();
+        } catch (const EVlxEngine& e) {
+            VlxTable::RecordEngineError(services, e);
+        } catch (const std::exception& e) {
+            Fail(2, GetRedoLogName() + ": " + e.what());
+        }
+
         EndRead();
         reading = false;
         SyncLockLevel();
@@ -195,7 +208,7 @@ int32_t TVlxTable::Open(int16_t tolerantFlag)
         if (!tolerant)
             SetupForeignKeys();
 
-        RecoverRedoLog();
+        UndoLeftRedoLog(std::move(leftLog));
         SyncLockLevel();
         RemoveLeftIndexFiles();
         ArmIdleRelease();

@@ -307,29 +307,27 @@ int32_t TVlxTable::RollbackTransaction()
     return result;
 }
 
-int32_t TVlxTable::RecoverRedoLog()
+std::unique_ptr<TVlxRedoLog> TVlxTable::TakeLeftRedoLog()
 {
-    recoveryPending_ = false;
-    if (!IsOpen() || redoLog_ || replaying_)
-        return 0;
     TkxFileSystem* fileSystem = GetFileSystem();
     auto log = std::make_unique<TVlxRedoLog>(fileSystem, GetRecordSize(), relationTable_, GetRedoLogName());
-    try {
-        if (log->Open() != 0)
-            return 0; // no log, or its session still lives and holds it
-        if (fileSystem->RestoresEpochs()) {
-            // The journal of its transaction brought the files back already
-            // (or the transaction was made): nothing is left to undo.
-            log->Discard();
-            return 0;
-        }
-        // What was logged after the last flush died with the session's cache.
-        log->CutAt(log->FlushedLength());
-    } catch (const EVlxEngine& e) {
-        return VlxTable::RecordEngineError(GetServices(), e);
-    } catch (const std::exception& e) {
-        return Fail(2, log->FileName() + ": " + e.what());
+    if (log->Open() != 0)
+        return nullptr; // no log, or its session still lives and holds it
+    if (fileSystem->RestoresEpochs()) {
+        // The journal of its transaction brought the files back already
+        // (or the transaction was made): nothing is left to undo.
+        log->Discard();
+        return nullptr;
     }
+    // What was logged after the last flush died with the session's cache.
+    log->CutAt(log->FlushedLength());
+    return log;
+}
+
+int32_t TVlxTable::UndoLeftRedoLog(std::unique_ptr<TVlxRedoLog> log)
+{
+    if (!log || redoLog_ || replaying_)
+        return 0;
     redoLog_ = std::move(log);
     // The dead session changed the files without telling anyone (it never
     // gave its write lock back): what this process holds of them is read
@@ -337,6 +335,35 @@ int32_t TVlxTable::RecoverRedoLog()
     if (lockFile_)
         ResyncFromLockFile();
     return RollbackTransaction();
+}
+
+int32_t TVlxTable::RecoverRedoLog()
+{
+    const bool pending = recoveryPending_;
+    recoveryPending_ = false;
+    if (!IsOpen() || redoLog_ || replaying_)
+        return 0;
+    // Where no read lock is to be had at once, a living writer holds the
+    // table, and the log there is its own; a dead one's, if any, is then
+    // left to whoever next takes a lock.
+    const bool lockHere = lockFile_ && lockLevel_ == llNone;
+    if (lockHere && AcquireRead(false) < 0) {
+        GetServices()->ClearError();
+        recoveryPending_ = pending;
+        return 0;
+    }
+    std::unique_ptr<TVlxRedoLog> log;
+    int32_t result = 0;
+    try {
+        log = TakeLeftRedoLog();
+    } catch (const EVlxEngine& e) {
+        result = VlxTable::RecordEngineError(GetServices(), e);
+    } catch (const std::exception& e) {
+        result = Fail(2, GetRedoLogName() + ": " + e.what());
+    }
+    if (lockHere)
+        EndRead();
+    return result < 0 ? result : UndoLeftRedoLog(std::move(log));
 }
 
 void TVlxTable::RunPendingRecovery()

@@ -156,6 +156,12 @@ Stats StatsOf(const std::string& line)
     return stats;
 }
 
+// The count of a "committed <k> <record> <new value>" line; -1 for another line.
+int64_t CommitsOf(const std::string& line)
+{
+    return line.rfind("committed ", 0) == 0 ? std::atoll(line.c_str() + 10) : -1;
+}
+
 enum class Kind { Folder, SingleFile };
 
 class Concurrency : public ::testing::TestWithParam<Kind> {
@@ -214,7 +220,7 @@ TEST_P(Concurrency, AWriterAmongReadersThatScanWithoutPauseCommits)
     Stop();
     EXPECT_EQ(writer.Finish(), 0) << writer.Text();
     EXPECT_EQ(stats.Committed, kCommits) << writer.Text();
-    EXPECT_EQ(stats.Refused, 0) << "no lock refused while every holder lives";
+    EXPECT_EQ(stats.Refused, 0) << "no lock refused while every holder lives\n" << writer.Text();
     for (auto& reader : readers) {
         const std::string line = reader->LineOf("reached");
         EXPECT_FALSE(line.empty()) << reader->Text();
@@ -259,7 +265,7 @@ TEST_P(Concurrency, LateOpenersDuringCommitsAllGetIn)
 {
     const int32_t openers = Figures() ? 24 : 8;
     Worker writer({"add", db_, "1000000", "11", StopFile()});
-    ASSERT_EQ(writer.LineOf("committed"), "committed 1") << writer.Text();
+    ASSERT_EQ(CommitsOf(writer.LineOf("committed")), 1) << writer.Text();
     std::vector<std::unique_ptr<Worker>> late;
     for (int32_t i = 0; i < openers; ++i)
         late.push_back(std::make_unique<Worker>(std::vector<std::string> {"open", db_}));
@@ -276,6 +282,9 @@ TEST_P(Concurrency, LateOpenersDuringCommitsAllGetIn)
     const Stats stats = StatsOf(writer.LineOf("stats"));
     EXPECT_EQ(writer.Finish(), 0) << writer.Text();
     EXPECT_GE(stats.Committed, 1);
+    // Opening the table looks for a log that a stopped writer left; the
+    // look never gets in the way of the living writer making its own.
+    EXPECT_EQ(stats.Refused, 0) << writer.Text();
     EXPECT_EQ(Sum(), stats.Committed);
     if (Figures())
         std::cout << "[figures] " << KindName({GetParam(), 0}) << ": " << openers << " late openers, " << refused
@@ -299,13 +308,16 @@ TEST_P(Concurrency, FourProcessesKeepTheSumExactAlsoWhenOneIsKilled)
         // have gone in as well, or be rolled back.
         int64_t reported = 0;
         if (killOne) {
-            ASSERT_EQ(adders[0]->LineOf("committed"), "committed 1") << adders[0]->Text();
+            ASSERT_EQ(CommitsOf(adders[0]->LineOf("committed")), 1) << adders[0]->Text();
             const int64_t half = each / 2;
-            for (std::string line = "committed 1"; !line.empty() && reported < half; line = adders[0]->LineOf("committed"))
-                reported = std::atoll(line.c_str() + 10);
+            for (reported = 1; reported < half;) {
+                const int64_t commits = CommitsOf(adders[0]->LineOf("committed"));
+                ASSERT_GT(commits, 0) << adders[0]->Text();
+                reported = commits;
+            }
             adders[0]->Kill();
             for (std::string line = adders[0]->LineOf("committed"); !line.empty(); line = adders[0]->LineOf("committed"))
-                reported = std::atoll(line.c_str() + 10);
+                reported = CommitsOf(line);
             adders[0]->Finish();
         }
         int64_t expected = before;
@@ -314,7 +326,7 @@ TEST_P(Concurrency, FourProcessesKeepTheSumExactAlsoWhenOneIsKilled)
             const Stats stats = StatsOf(adders[i]->LineOf("stats"));
             EXPECT_EQ(adders[i]->Finish(), 0) << adders[i]->Text();
             EXPECT_EQ(stats.Committed, each) << adders[i]->Text();
-            EXPECT_EQ(stats.Refused, 0) << "no lock refused while every holder lives";
+            EXPECT_EQ(stats.Refused, 0) << "no lock refused while every holder lives\n" << adders[i]->Text();
             expected += stats.Committed;
             longest = std::max(longest, stats.LongestMs);
             refused += stats.Refused;

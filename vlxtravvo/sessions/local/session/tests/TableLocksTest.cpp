@@ -482,6 +482,41 @@ TEST_F(TableLocks, AKilledHoldersLocksAreReleased)
     EXPECT_EQ(a->GetUserCount(), 1);
 }
 
+// A writer killed at any write of giving its write lock back: the others
+// still learn that the files changed (the lock file's counter is never
+// lost with the writer's mark) and read what it wrote, not what they
+// cached before.
+TEST_F(TableLocks, AWriterKilledWhileGivingItsLockBackLeavesItsChangesSeen)
+{
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+    Fill(*a, 3);
+    Idle(a);
+    int32_t writesOfTheRelease = 0;
+    for (int32_t kill = 1;; ++kill) {
+        const std::string name = "K" + std::to_string(kill);
+        ASSERT_EQ(FirstColumn(*a)[1], kill == 1 ? "R2" : "K" + std::to_string(kill - 1));
+        Idle(a);
+        SessionPeer peer(folder);
+        ASSERT_EQ(peer.Ask("hold"), "0");
+        ASSERT_EQ(peer.Ask("write"), "0");
+        ASSERT_EQ(peer.Ask("modify 2 " + name), "0");
+        ASSERT_EQ(peer.Ask("endwrite"), "0");
+        ASSERT_EQ(peer.Ask("flush"), "0");
+        // Past the release's last write the peer lives and answers.
+        ASSERT_EQ(peer.Ask("killat " + std::to_string(kill)), "0");
+        if (peer.Ask("idle") == "0") {
+            writesOfTheRelease = kill - 1;
+            peer.Kill();
+            EXPECT_EQ(FirstColumn(*a)[1], name);
+            break;
+        }
+        EXPECT_EQ(FirstColumn(*a)[1], name) << "killed at write " << kill << " of the release";
+        ASSERT_LT(kill, 20) << "the release writes more than the lock file's header and slot";
+    }
+    EXPECT_GE(writesOfTheRelease, 2);
+}
+
 TEST_F(TableLocks, AnotherProcesssInsertUpdateAndDeleteArePickedUp)
 {
     TVlxTable* a = OpenItems(session);

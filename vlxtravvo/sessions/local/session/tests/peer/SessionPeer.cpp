@@ -25,11 +25,14 @@
 //   changes              CheckForChanges, then the record moves it reported
 //                        ("1 3>10 ..." or "0")
 //   settings <pause> <tries>   the lock file's pause base and tries
+//   killat <n>           end the process (SIGKILL) just before its n-th
+//                        write from now on (the file layer's seam)
 //   hold                 the session's unlock thread ended: no idle release,
 //                        the locks go only when a command gives them back
 //   close                close the database
 // End of input closes everything and ends the process. The random early
 // release is off, so that the table is written only when a command asks.
+#include "FileWriteSeam.h"
 #include "SysUnicode.h"
 #include "VlxFields.h"
 #include "VlxLocalSession.h"
@@ -169,6 +172,12 @@ std::string Run(TVlxLocalSession* session, const std::string& command, std::istr
     if (command == "close") {
         table = nullptr;
         return std::to_string(session->CloseDatabase());
+    }
+    if (command == "killat") {
+        int64_t writes = 0;
+        in >> writes;
+        FileWriteSeam::KillAtWriteFromNow(writes);
+        return "0";
     }
     if (command == "hold") {
         session->GetUnlockThread()->Terminate();

@@ -12,13 +12,18 @@
 //       makes count transactions (fewer when the stop file appears), each
 //       under the write lock: read a record, add 1, commit. A transaction
 //       refused (-104 or a failed commit) is rolled back and made again, at
-//       most 100 times. Prints "committed <k>" after each commit, then
+//       most 100 times. Prints "committed <k> <record> <new Qty>" after
+//       each commit,
+//       "refused <k> <step> <code>: <message>" after each refusal, then
 //       "stats <committed> <longest ms> <refused>" at the end
 //   table_worker scan <db> <target> <stop file> [pause]
 //       sums Qty over every record under one read lock per scan, back to
 //       back or (with pause) after a random pause of 0 to pause ms; stops
 //       when the sum reaches target ("reached <scans>") or when the stop
 //       file appears ("stopped <scans>")
+//   table_worker reopen <db> <stop file>
+//       opens and closes the table until the stop file appears; prints
+//       "reopened <times>"
 //   table_worker open <db>
 //       opens the database and the table and sums Qty: "ok <sum>", or
 //       "fail <step> <code>: <message>"
@@ -132,19 +137,24 @@ void Create(const std::string& db, int32_t rows)
     std::cout << "created" << std::endl;
 }
 
-// One transaction: 0, or the failure (rolled back).
-int32_t AddOne(TVlxLocalSession* session, TVlxTable* table, int32_t recordNo, std::vector<uint8_t>& record)
+// One transaction: 0, or the failure (rolled back); `step` names what failed.
+int32_t AddOne(TVlxLocalSession* session, TVlxTable* table, int32_t recordNo, std::vector<uint8_t>& record,
+               const char*& step)
 {
+    step = "start";
     if (const int32_t started = session->StartTransaction(); started != 0)
         return started;
+    step = "lock";
     int32_t result = table->BeginWrite();
     if (result == 0) {
         std::vector<uint8_t> old(record.size(), 0);
+        step = "read";
         result = table->ReadRecord(recordNo, old.data());
         if (result >= 0) {
             record = old;
             table->SetFieldText(record.data(), kQty, false, std::to_string(Qty(table, old.data()) + 1));
             TVlxBlobDataList none;
+            step = "modify";
             result = table->ModifyRecord(record.data(), old.data(), recordNo, none);
         }
         table->EndWrite();
@@ -153,6 +163,7 @@ int32_t AddOne(TVlxLocalSession* session, TVlxTable* table, int32_t recordNo, st
         session->EndTransaction(false);
         return result;
     }
+    step = "commit";
     return session->EndTransaction(true);
 }
 
@@ -171,7 +182,8 @@ void Add(const std::string& db, int32_t count, uint64_t seed, const std::string&
         const auto recordNo = static_cast<int32_t>(1 + random() % static_cast<uint64_t>(rows));
         for (int32_t attempt = 0;; ++attempt) {
             const auto start = std::chrono::steady_clock::now();
-            const int32_t result = AddOne(session, table, recordNo, record);
+            const char* step = "";
+            const int32_t result = AddOne(session, table, recordNo, record, step);
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                                   std::chrono::steady_clock::now() - start)
                                   .count();
@@ -179,10 +191,12 @@ void Add(const std::string& db, int32_t count, uint64_t seed, const std::string&
             if (result == 0)
                 break;
             ++refused;
+            std::cout << "refused " << k + 1 << " " << step << " " << result << ": "
+                      << session->GetServices()->GetErrorMessage() << std::endl;
             if (attempt >= 100)
                 Fail("transaction " + std::to_string(k) + " refused " + std::to_string(result), session);
         }
-        std::cout << "committed " << ++committed << std::endl;
+        std::cout << "committed " << ++committed << " " << recordNo << " " << Qty(table, record.data()) << std::endl;
     }
     if (session->CloseDatabase() != 0)
         Fail("close", session);
@@ -240,6 +254,27 @@ void Open(const std::string& db)
     std::cout << "ok " << sum << std::endl;
 }
 
+// Opens and closes the table in one session until the stop file appears.
+void Reopen(const std::string& db, const std::string& stop)
+{
+    int32_t code = 0;
+    TVlxLocalSession* session = NewSession(db, code);
+    if (code != 0)
+        Fail("open " + db, session);
+    int64_t opens = 0;
+    while (!Exists(stop)) {
+        const int32_t n = session->OpenTable(u"Counter", u"", false, false, true, 15);
+        if (n <= 0)
+            Fail("open table", session);
+        ++opens;
+        if (session->CloseRelation(n, true, true) != 0)
+            Fail("close table", session);
+    }
+    if (session->CloseDatabase() != 0)
+        Fail("close", session);
+    std::cout << "reopened " << opens << std::endl;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -263,6 +298,10 @@ int main(int argc, char** argv)
         Open(args[1]);
         return 0;
     }
-    std::cerr << "usage: table_worker create|add|scan|open ...\n";
+    if (args.size() >= 3 && args[0] == "reopen") {
+        Reopen(args[1], args[2]);
+        return 0;
+    }
+    std::cerr << "usage: table_worker create|add|scan|open|reopen ...\n";
     return 1;
 }
