@@ -51,10 +51,13 @@ protected:
     SubQueryTest() { TVlxSubQueryRunner::Register(); }
     ~SubQueryTest() override { TVlxSqlSubQueryRunner::RegisterFactory(nullptr); }
 
-    std::unique_ptr<TVlxSearchCondition> Bound(const std::string& text)
+    std::unique_ptr<TVlxSearchCondition> Bound(const std::string& text) { return BoundOn(Customer, text); }
+
+    // The condition bound over the relation, the current one.
+    std::unique_ptr<TVlxSearchCondition> BoundOn(int32_t relation, const std::string& text)
     {
-        Bind({Customer});
-        Context().SetCurrentRelation(static_cast<int16_t>(Customer));
+        Bind({relation});
+        Context().SetCurrentRelation(static_cast<int16_t>(relation));
         TSqlParser parser;
         parser.Text = Utf8ToWide(text);
         auto condition = parser.ParseCondition(session->GetServices());
@@ -124,13 +127,7 @@ protected:
     void ExpectTruthsOfSqlite(sqlite3* db, int32_t p, const std::string& text, const std::string& reference)
     {
         SCOPED_TRACE(text);
-        Bind({p});
-        Context().SetCurrentRelation(static_cast<int16_t>(p));
-        TSqlParser parser;
-        parser.Text = Utf8ToWide(text);
-        auto condition = parser.ParseCondition(session->GetServices());
-        parser.ExpectEnd();
-        condition->Bind({*session->GetServices(), Context(), 0, nullptr});
+        auto condition = BoundOn(p, text);
         sqlite3_stmt* statement = nullptr;
         const std::string query = "SELECT " + reference + " FROM P ORDER BY Id";
         ASSERT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
@@ -433,12 +430,7 @@ TEST_F(SubQueryTest, AnIndexKeepsNullsUnknown)
     }
 
     // A match is still read through the index alone: one row for Qty 3.
-    Bind({p});
-    Context().SetCurrentRelation(static_cast<int16_t>(p));
-    TSqlParser parser;
-    parser.Text = u"Qty IN (SELECT Amount FROM O WHERE P.Id = P.Id)";
-    auto condition = parser.ParseCondition(session->GetServices());
-    condition->Bind({*session->GetServices(), Context(), 0, nullptr});
+    auto condition = BoundOn(p, "Qty IN (SELECT Amount FROM O WHERE P.Id = P.Id)");
     auto& comparison = dynamic_cast<TVlxSqlSubQueryComparison&>(*condition->FirstTerm->Factor);
     auto* result = dynamic_cast<TVlxResultSet*>(comparison.ResultRelation);
     ASSERT_NE(result, nullptr);
@@ -523,12 +515,7 @@ TEST_F(SubQueryTest, UncorrelatedInRunsOnce)
     }
 
     // A change of the sub-query's table runs it again.
-    Bind({p});
-    Context().SetCurrentRelation(static_cast<int16_t>(p));
-    TSqlParser parser;
-    parser.Text = u"Qty IN (SELECT Amount FROM O)";
-    auto condition = parser.ParseCondition(session->GetServices());
-    condition->Bind({*session->GetServices(), Context(), 0, nullptr});
+    auto condition = BoundOn(p, "Qty IN (SELECT Amount FROM O)");
     runs = 0;
     ASSERT_EQ(Context().GetAccessor(p)->SetRecordNo(3), 0);
     EXPECT_FALSE(condition->IsTrue());
