@@ -572,8 +572,12 @@ bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait, b
             --waiting_;
         if (upgrade && upgrading_ > 0)
             --upgrading_;
-        WriteSlot(ownSlot_, ownImage_.data());
+        // The header first, as the marks were set slot first: a kill
+        // between two writes leaves at most a dead slot that still shows
+        // its wait (which the next recount clears), never a count of a
+        // waiter that no slot shows, which nothing would take back.
         WriteHeader();
+        WriteSlot(ownSlot_, ownImage_.data());
     }
     if (ok)
         heldLock_ = wanted;

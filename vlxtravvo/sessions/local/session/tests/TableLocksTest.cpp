@@ -5,6 +5,8 @@
 #include "LockTestSupport.h"
 #include "VlxAccessor.h"
 
+#include <string>
+
 using namespace sessiontest;
 
 namespace {
@@ -516,6 +518,84 @@ TEST_F(TableLocks, AWriterKilledWhileGivingItsLockBackLeavesItsChangesSeen)
     }
     EXPECT_GE(writesOfTheRelease, 2);
 }
+
+// Every update of the lock file, with the session that makes it killed
+// before each of its writes in turn until it lives through the update:
+// whatever part of the writes it left, the lock it held or waited for is
+// had at once, no waiter is counted that nobody is, its record lock goes,
+// and the table can be had alone.
+struct LockFileUpdate {
+    const char* name;
+    bool opens; // the update opens the table
+    bool reading; // this session holds a read lock meanwhile
+    std::vector<std::string> before;
+    std::vector<std::string> update; // killed at each of its writes
+};
+
+class LockFileUpdateKilled : public LockTest, public ::testing::WithParamInterface<LockFileUpdate> {};
+
+TEST_P(LockFileUpdateKilled, LeavesNothingThatHoldsUpTheOthers)
+{
+    const LockFileUpdate& c = GetParam();
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+    Fill(*a, 3);
+    Idle(a);
+    for (int32_t kill = 1;; ++kill) {
+        SCOPED_TRACE("killed at write " + std::to_string(kill));
+        ASSERT_LT(kill, 20) << "more writes than the lock file's header and slots take";
+        if (c.reading) {
+            ASSERT_EQ(a->BeginRead(), 0) << Message(session);
+        }
+        StdioPeerProcess peer(VLX_SESSION_PEER);
+        ASSERT_EQ(peer.Ask("settings 1 50"), "0");
+        ASSERT_EQ(peer.Ask("open " + folder), "0");
+        ASSERT_EQ(peer.Ask("hold"), "0");
+        if (!c.opens) {
+            ASSERT_GT(std::stoi(peer.Ask("table Items")), 0);
+        }
+        for (const std::string& command : c.before)
+            ASSERT_EQ(peer.Ask(command), "0") << command;
+        ASSERT_EQ(peer.Ask("killat " + std::to_string(kill)), "0");
+        bool lived = true;
+        for (const std::string& command : c.update)
+            lived = lived && !peer.Ask(command).empty();
+        peer.Kill();
+        if (c.reading)
+            a->EndRead();
+        Idle(a);
+        EXPECT_EQ(a->TryBeginWrite(), 0) << Message(session);
+        a->EndWrite();
+        Idle(a);
+        TVlxLockUserInfo info;
+        a->GetLockFile()->GetUserInfo(info);
+        EXPECT_EQ(info.WaitingCount, 0) << "a waiter counted that nobody is";
+        EXPECT_EQ(info.LockState, 0);
+        EXPECT_EQ(a->LockRecord(2, nullptr), 0) << Message(session);
+        a->UnlockRecord(2);
+        EXPECT_EQ(a->LockTable(), 0) << Message(session);
+        a->UnlockTable();
+        Idle(a);
+        if (lived) {
+            EXPECT_GT(kill, 1) << "the update writes nothing";
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TableLocks, LockFileUpdateKilled,
+    ::testing::Values(
+        LockFileUpdate {"OpeningTheTable", true, false, {}, {"table Items"}},
+        LockFileUpdate {"AWriteLockTakenAtOnce", false, false, {}, {"write"}},
+        LockFileUpdate {"AWriteLockWaitedForInVain", false, true, {}, {"write"}},
+        LockFileUpdate {"AWriteLockKeptAsAReadLock", false, false,
+                        {"read", "write", "modify 2 R2", "endwrite", "flush"}, {"idle"}},
+        LockFileUpdate {"AReadLockGivenBack", false, false, {"read", "endread"}, {"idle"}},
+        LockFileUpdate {"ARecordLockTaken", false, false, {}, {"lock 2"}},
+        LockFileUpdate {"ARecordLockGivenBack", false, false, {"lock 2"}, {"unlock 2"}},
+        LockFileUpdate {"ClosingTheDatabase", false, false, {"write", "endwrite"}, {"close"}}),
+    [](const ::testing::TestParamInfo<LockFileUpdate>& info) { return std::string(info.param.name); });
 
 TEST_F(TableLocks, AnotherProcesssInsertUpdateAndDeleteArePickedUp)
 {
