@@ -263,6 +263,9 @@ public:
             TSqlParser parser;
             parser.Text = Wide(sql);
             parser.RefuseUnterminated = true;
+            // As a check's condition: the registered runner refuses set
+            // operators in sub-queries.
+            parser.RefuseSetOperators = true;
             std::unique_ptr<TVlxSearchCondition> condition = parser.ParseCondition(&Services());
             parser.ExpectEnd();
             Context().SetCurrentRelation(static_cast<int16_t>(table_));

@@ -11,6 +11,14 @@ namespace {
 constexpr int32_t kInvalidCondition = 7;
 constexpr int32_t kNoValue = 161;
 
+// The sub-query runner, once registered, runs one SELECT (or TABLE) per
+// sub-query and refuses set operators; without it a sub-query is refused
+// when it is evaluated.
+bool RunnerRefusesSetOperators()
+{
+    return static_cast<bool>(TVlxSqlSubQueryRunner::GetFactory());
+}
+
 } // namespace
 
 TVlxSqlCalculation::TVlxSqlCalculation(TVlxServices* services, const std::u16string& text)
@@ -34,6 +42,7 @@ void TVlxSqlCalculation::Prepare(TVlxDbContext& context)
     TSqlParser parser;
     parser.Text = GetText();
     parser.RefuseUnterminated = NewText;
+    parser.RefuseSetOperators = RunnerRefusesSetOperators();
     parser.Start(GetServices());
     std::unique_ptr<TVlxExpression> expression = parser.ParseExpression();
     parser.ExpectEnd();
@@ -81,6 +90,7 @@ void TVlxSqlCondition::Prepare(TVlxDbContext& context)
     TSqlParser parser;
     parser.Text = GetText();
     parser.RefuseUnterminated = WholeText;
+    parser.RefuseSetOperators = RunnerRefusesSetOperators();
     std::unique_ptr<TVlxSearchCondition> condition = parser.ParseCondition(GetServices());
     if (WholeText)
         parser.ExpectEnd();

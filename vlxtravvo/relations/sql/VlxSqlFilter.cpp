@@ -2,6 +2,7 @@
 #include "VlxSqlFilter.h"
 
 #include "SysUnicode.h"
+#include "VlxCoreCoder.h"
 #include "VlxServices.h"
 #include "VlxSolver.h"
 #include "VlxSqlErrors.h"
@@ -41,13 +42,19 @@ std::u16string TranslateFilter(TVlxServices& session, TVlxDbContext& context, co
     parser.Text = condition;
     parser.LocalNumberFormat = true;
     parser.RefuseUnterminated = true;
+    // Refused as soon as read: the first sub-query or CONTAINS that a walk of
+    // the tree meets (the walk of each outermost predicate, in their order),
+    // and a CASE that the engine language's compiler would not nest.
+    parser.CheckPredicate = [&parser](TVlxBooleanFactor& predicate) {
+        if (parser.ReadQueryPredicate) {
+            TFilterPredicates refusals;
+            predicate.Accept(refusals);
+        }
+    };
+    parser.MaxCaseBranches = static_cast<size_t>(TVlxCoreCoder::kMaxNestedRuns);
     std::unique_ptr<TVlxSearchCondition> tree = parser.ParseCondition(&session);
     parser.ExpectEnd();
     tree->Simplify();
-    if (parser.ReadQueryPredicate) {
-        TFilterPredicates refusals;
-        tree->Accept(refusals);
-    }
     TVlxSolver* solver = session.Solver();
     const uint8_t strict = solver ? solver->SetStrictTypes(1) : 0;
     try {

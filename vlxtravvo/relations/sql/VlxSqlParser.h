@@ -18,6 +18,11 @@
 //
 // No statement is parsed: a query occurs only inside a condition, as a
 // sub-query (VlxSqlParserQueries.cpp).
+//
+// A path that refuses some constructs sets the switches below, so that a
+// long text is refused where the construct is read instead of after the
+// whole text was parsed and bound: set operators in sub-queries,
+// predicates checked as soon as they are read, long CASEs.
 #pragma once
 
 #include "VlxSqlCommand.h"
@@ -26,7 +31,9 @@
 #include "VlxSqlValueNodes.h"
 #include "VlxSqlVocabulary.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -96,6 +103,19 @@ public:
     bool RefuseUnterminated = false;
     // Set once a sub-query or CONTAINS was read.
     bool ReadQueryPredicate = false;
+    // The sub-query runner runs one SELECT (or TABLE) each: a sub-query
+    // whose binding would reach it with UNION, EXCEPT or INTERSECT is
+    // refused with EVlxEngine 117 at the set operator (one that binding
+    // refuses with 7 first, an IN or ANY/ALL over a query that does not
+    // begin with a SELECT of an expression, or one inside such a query, is
+    // left to binding).
+    bool RefuseSetOperators = false;
+    // Called with each predicate of the outermost condition (a member of
+    // its AND and OR chains) as soon as it has been read; may raise.
+    std::function<void(TVlxBooleanFactor&)> CheckPredicate;
+    // A CASE outside sub-queries with more WHENs than this is refused with
+    // EVlxEngine 60 at the WHEN past the limit; 0: no limit.
+    size_t MaxCaseBranches = 0;
     std::u16string Text;
     int32_t ParameterCount = 0;
     int32_t Position = 0; // next unread character, 1-based
@@ -112,6 +132,26 @@ private:
         ~TLevel();
         TLevel(const TLevel&) = delete;
         TLevel& operator=(const TLevel&) = delete;
+
+    private:
+        TSqlParser& parser_;
+    };
+
+    // The sub-query being read, for as long as it lives.
+    class TQueryScope {
+    public:
+        TQueryScope(TSqlParser& parser, bool exists);
+        ~TQueryScope();
+        TQueryScope(const TQueryScope&) = delete;
+        TQueryScope& operator=(const TQueryScope&) = delete;
+
+        bool Exists;
+        // Until its first SELECT's elements (or another first primitive)
+        // have been read.
+        bool AwaitingFirst = true;
+        // Its set operators are refused where they are read.
+        bool RefusesSetOperators = false;
+        TQueryScope* Outer;
 
     private:
         TSqlParser& parser_;
@@ -142,7 +182,10 @@ private:
     // Grammar rules.
     std::unique_ptr<TVlxSearchCondition> SearchCondition();
     void BooleanTerm(TVlxBooleanTerm& term);
+    // A predicate, handed to CheckPredicate when it is one of the
+    // outermost condition's.
     std::unique_ptr<TVlxBooleanFactor> BooleanFactor();
+    std::unique_ptr<TVlxBooleanFactor> Predicate();
     std::unique_ptr<TVlxSqlValueSet> ValueList();
     std::unique_ptr<TVlxExpression> Expression();
     // Reads an expression into a node held in place.
@@ -151,6 +194,8 @@ private:
     std::unique_ptr<TVlxFactor> Factor();
     void ColumnFactor(TVlxSimpleFactor& factor);
     std::unique_ptr<TVlxSqlCaseOperation> CaseExpression();
+    // Raises 60 before a WHEN past MaxCaseBranches.
+    void CheckCaseBranches(const TVlxSqlCaseOperation& node) const;
     std::unique_ptr<TVlxFunction> StdFunction(uint8_t kind);
     std::unique_ptr<TVlxFunction> EngineFunction(int32_t resWord);
     std::unique_ptr<TVlxFunction> UserAggregate(int32_t classId);
@@ -162,9 +207,15 @@ private:
     uint8_t LiteralNumberType(std::u16string& text);
     // Queries.
     std::unique_ptr<TVlxBooleanFactor> FulltextPredicate(uint8_t negated);
-    std::unique_ptr<TVlxSqlQuery> Query();
+    // A sub-query (of EXISTS when exists).
+    std::unique_ptr<TVlxSqlQuery> Query(bool exists = false);
     std::unique_ptr<TVlxSqlTableExpression> TableExpression();
     std::unique_ptr<TVlxSqlTableTerm> TableTerm();
+    // Decides, at the current sub-query's first primitive (first: a SELECT
+    // whose elements have been read), whether its set operators are refused
+    // where they are read; CheckSetOperator raises 117 where they are.
+    void DecideSetOperators(const TVlxSqlSelectExpression* first);
+    void CheckSetOperator() const;
     std::unique_ptr<TVlxSqlTablePrimitive> TablePrimitive();
     std::unique_ptr<TVlxSqlSelectExpression> SelectExpression();
     std::unique_ptr<TVlxSqlSelectElement> SelectItem();
@@ -186,6 +237,9 @@ private:
     // aggregate: long conditions name the same columns over and over.
     std::u16string lastColumnWord_;
     int32_t nesting_ = 0;
+    // Predicates being read (CheckPredicate set only).
+    int32_t openPredicates_ = 0;
+    TQueryScope* query_ = nullptr;
     size_t copiedNodes_ = 0;
     size_t predicates_ = 0;
 };

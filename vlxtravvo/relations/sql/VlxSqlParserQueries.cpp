@@ -4,6 +4,7 @@
 // skips one "," in front of each of its items, the first included.  Set
 // operators chain in loops; a table primitive, a table reference and each
 // join take one level of nesting.
+#include "VlxSqlErrors.h"
 #include "VlxSqlParser.h"
 
 #include "SysNumbers.h"
@@ -13,8 +14,20 @@ namespace {
 constexpr int16_t kSyntaxError = 25;
 constexpr int16_t kUnknownIdentifier = 50;
 constexpr int16_t kTableNameExpected = 58;
+constexpr int32_t kNotSupported = 117;
 
 } // namespace
+
+TSqlParser::TQueryScope::TQueryScope(TSqlParser& parser, bool exists)
+    : Exists(exists), Outer(parser.query_), parser_(parser)
+{
+    parser_.query_ = this;
+}
+
+TSqlParser::TQueryScope::~TQueryScope()
+{
+    parser_.query_ = Outer;
+}
 
 std::unique_ptr<TVlxSqlQuery> TSqlParser::ParseQuery(TVlxServices* session)
 {
@@ -60,9 +73,10 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::FulltextPredicate(uint8_t negated
 }
 
 // query: table-expression [ORDER BY sort-key {"," ...}]
-std::unique_ptr<TVlxSqlQuery> TSqlParser::Query()
+std::unique_ptr<TVlxSqlQuery> TSqlParser::Query(bool exists)
 {
     ReadQueryPredicate = true;
+    const TQueryScope scope(*this, exists);
     auto query = std::make_unique<TVlxSqlQuery>(Session, nullptr);
     query->TableExpression = TableExpression();
     if (Token == sqOrder) {
@@ -99,6 +113,7 @@ std::unique_ptr<TVlxSqlTableExpression> TSqlParser::TableExpression()
     auto expression = std::make_unique<TVlxSqlTableExpression>(TableTerm());
     for (TVlxSqlTableExpression* last = expression.get(); Token == sqUnion || Token == sqExcept;
          last = last->Next.get()) {
+        CheckSetOperator();
         last->IsUnion = Token == sqUnion;
         NextToken();
         SetOperatorOptions(last->All, last->CorrespondingColumns);
@@ -113,6 +128,7 @@ std::unique_ptr<TVlxSqlTableTerm> TSqlParser::TableTerm()
 {
     auto term = std::make_unique<TVlxSqlTableTerm>(TablePrimitive());
     for (TVlxSqlTableTerm* last = term.get(); Token == sqIntersect; last = last->Next.get()) {
+        CheckSetOperator();
         NextToken();
         SetOperatorOptions(last->All, last->CorrespondingColumns);
         last->Next = std::make_unique<TVlxSqlTableTerm>(TablePrimitive());
@@ -120,10 +136,30 @@ std::unique_ptr<TVlxSqlTableTerm> TSqlParser::TableTerm()
     return term;
 }
 
+// Binding reaches the runner of a sub-query when it reaches the runners of
+// the sub-queries around it, and for an IN or ANY/ALL when the query begins
+// with a SELECT of an expression; the runner then refuses a set operator.
+void TSqlParser::DecideSetOperators(const TVlxSqlSelectExpression* first)
+{
+    if (!query_ || !query_->AwaitingFirst)
+        return;
+    query_->AwaitingFirst = false;
+    query_->RefusesSetOperators = RefuseSetOperators && (!query_->Outer || query_->Outer->RefusesSetOperators)
+        && (query_->Exists || (first && first->Elements[0]->Expression));
+}
+
+void TSqlParser::CheckSetOperator() const
+{
+    if (query_ && query_->RefusesSetOperators)
+        SqlRaiseEngineError(kNotSupported, std::string());
+}
+
 // table-primitive: "(" table-expression ")" | TABLE name | select-expression
 std::unique_ptr<TVlxSqlTablePrimitive> TSqlParser::TablePrimitive()
 {
     const TLevel level(*this);
+    if (Token != sqSelect)
+        DecideSetOperators(nullptr);
     if (Token == sqOpenParen) {
         NextToken();
         auto nested = std::make_unique<TVlxSqlTableSimplePrimitive>(std::string());
@@ -179,6 +215,7 @@ std::unique_ptr<TVlxSqlSelectExpression> TSqlParser::SelectExpression()
             }
         } while (Token == sqComma);
     }
+    DecideSetOperators(select.get());
     Expect(sqFrom);
     do {
         SkipListComma();

@@ -145,6 +145,17 @@ void TSqlParser::BooleanTerm(TVlxBooleanTerm& term)
 
 std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
 {
+    if (!CheckPredicate)
+        return Predicate();
+    ++openPredicates_;
+    std::unique_ptr<TVlxBooleanFactor> factor = Predicate();
+    if (--openPredicates_ == 0)
+        CheckPredicate(*factor);
+    return factor;
+}
+
+std::unique_ptr<TVlxBooleanFactor> TSqlParser::Predicate()
+{
     const TLevel level(*this);
     if (++predicates_ > VlxSqlLimits::kMaxPredicates)
         RaiseSyntaxError(VlxSqlLimits::kTooComplex, std::string());
@@ -170,7 +181,7 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::BooleanFactor()
         NextToken();
         Check(sqOpenParen);
         NextToken();
-        exists->SubQuery = Query();
+        exists->SubQuery = Query(true);
         Expect(sqCloseParen);
         return exists;
     }
@@ -471,6 +482,12 @@ uint8_t TSqlParser::LiteralNumberType(std::u16string& text)
     RaiseSyntaxError(kInvalidNumber, narrow);
 }
 
+void TSqlParser::CheckCaseBranches(const TVlxSqlCaseOperation& node) const
+{
+    if (MaxCaseBranches != 0 && !query_ && node.Conditions.size() >= MaxCaseBranches)
+        SqlRaiseEngineError(VlxSqlLimits::kTooComplex, std::string());
+}
+
 // case-expression: CASE (WHEN condition THEN expression)... [ELSE
 // expression] END, or CASE operand (WHEN value THEN expression)... [ELSE
 // expression] END, kept as "WHEN operand = value".
@@ -480,6 +497,7 @@ std::unique_ptr<TVlxSqlCaseOperation> TSqlParser::CaseExpression()
     NextToken();
     if (Token == sqWhen) {
         do {
+            CheckCaseBranches(*node);
             Expect(sqWhen);
             node->AddCondition(SearchCondition());
             Expect(sqThen);
@@ -490,6 +508,7 @@ std::unique_ptr<TVlxSqlCaseOperation> TSqlParser::CaseExpression()
         TNodeCounter operandSize;
         operand->Accept(operandSize);
         do {
+            CheckCaseBranches(*node);
             copiedNodes_ += operandSize.Count;
             if (copiedNodes_ > VlxSqlLimits::kMaxCopiedNodes)
                 RaiseSyntaxError(VlxSqlLimits::kTooComplex, std::string());

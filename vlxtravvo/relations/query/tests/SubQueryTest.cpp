@@ -15,12 +15,14 @@
 #include "VlxResultSet.h"
 #include "VlxSqlCalculation.h"
 #include "VlxSqlCommand.h"
+#include "VlxSqlErrors.h"
 #include "VlxSqlParser.h"
 #include "VlxSubQueryRunner.h"
 #include "VlxTable.h"
 #include "VlxTableColumns.h"
 
 #include <cstring>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -527,6 +529,48 @@ TEST_F(SubQueryTest, UncorrelatedInRunsOnce)
     condition.reset();
     Context().Clear();
     sqlite3_close(db);
+}
+
+// A check's condition refuses a set operator in a sub-query where the
+// parser reads it, with the error that binding the whole text gives: 117
+// where binding reaches the runner, else binding's own error (7 for an IN
+// or ANY over a query that does not begin with a SELECT of an expression).
+TEST_F(SubQueryTest, SetOperatorsAreRefusedWhereRead)
+{
+    auto codeOf = [](const std::function<void()>& step) -> int32_t {
+        try {
+            step();
+        } catch (const ESqlParser& e) {
+            return e.ErrorCode;
+        } catch (const EVlxEngine& e) {
+            return e.ErrorCode();
+        }
+        return 0;
+    };
+    const char* texts[] = {
+        "Id IN (SELECT Cust FROM Orders UNION SELECT Id FROM Items)",
+        "Id = ANY (SELECT Cust FROM Orders INTERSECT SELECT Id FROM Items)",
+        "EXISTS (TABLE Orders EXCEPT TABLE Orders)",
+        "EXISTS ((SELECT * FROM Orders) UNION SELECT * FROM Orders)",
+        "Id IN (SELECT * FROM Orders UNION SELECT * FROM Items)",
+        "Id IN (TABLE Orders UNION TABLE Items)",
+        "Id > ALL ((SELECT Cust FROM Orders) UNION SELECT Id FROM Items)",
+        "Id IN (SELECT Cust FROM Orders WHERE Cust IN (SELECT Id FROM Items EXCEPT SELECT Id FROM Items))",
+        "Id IN (SELECT * FROM Orders WHERE Cust IN (SELECT Id FROM Items UNION SELECT Id FROM Items))",
+        "Name > 'a' AND EXISTS (SELECT Cust FROM Orders UNION ALL SELECT Id FROM Items)",
+    };
+    for (const char* text : texts) {
+        const int32_t bound = codeOf([&] { Bound(text); });
+        Context().SetCurrentRelation(static_cast<int16_t>(Customer));
+        TVlxSqlCondition check(session->GetServices(), Utf8ToWide(text));
+        EXPECT_EQ(codeOf([&] { check.Prepare(Context()); }), bound) << text;
+        EXPECT_NE(bound, 0) << text;
+    }
+    // The rest of the text, which ends too early, is not read.
+    const char* unfinished = "EXISTS (TABLE Orders UNION TABLE Items) AND (";
+    EXPECT_NE(codeOf([&] { Bound(unfinished); }), 117);
+    TVlxSqlCondition check(session->GetServices(), Utf8ToWide(unfinished));
+    EXPECT_EQ(codeOf([&] { check.Prepare(Context()); }), 117);
 }
 
 TEST_F(SubQueryTest, Refusals)

@@ -81,6 +81,22 @@ TEST_F(SqlFilterTest, Refusals)
               "82 Exists(SELECT qty FROM Items) ");
     EXPECT_EQ(message("qty IN (SELECT qty FROM Items)"), "82 qty IN (SELECT qty FROM Items) ");
     EXPECT_EQ(message("CONTAINS('x' IN *)"), "82 CONTAINS('x' IN *)");
+    // The first that a walk of the tree meets, outer before inner; refused
+    // as soon as read, before the rest of the text.
+    EXPECT_EQ(message("CASE WHEN qty IN (SELECT qty FROM Items) THEN 1 END IN (SELECT id FROM Items) AND ("),
+              "82 CASE WHEN qty IN (SELECT qty FROM Items)  THEN 1 END IN (SELECT id FROM Items) ");
+    EXPECT_EQ(message("(qty = 1 OR qty IN (SELECT qty FROM Items)) AND EXISTS (SELECT id FROM Items) AND ("),
+              "82 qty IN (SELECT qty FROM Items) ");
+    // A CASE that the engine language's compiler would not nest.
+    auto whens = [](int count) {
+        std::string text = "CASE";
+        for (int i = 1; i <= count; ++i)
+            text += " WHEN qty = " + std::to_string(i) + " THEN 1";
+        return text + " ELSE 0 END = 1";
+    };
+    EXPECT_NO_THROW(Translate(whens(200)));
+    EXPECT_EQ(engineError(whens(201) + " AND ("), 60);
+    EXPECT_EQ(engineError("qty IN (SELECT id FROM Items WHERE " + whens(201) + ")"), 82);
     // Patterns the engine language cannot express.
     EXPECT_EQ(engineError("name LIKE 'a!%' ESCAPE '!'"), 7);
     EXPECT_EQ(engineError("name LIKE 'a*'"), 7);
