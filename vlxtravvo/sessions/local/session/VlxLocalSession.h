@@ -35,6 +35,7 @@
 #include "SyncObjs.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -233,6 +234,9 @@ public:
     int16_t DeleteIntegrity(TVlxRelation& relation, int32_t phase, const uint8_t* record);
     int16_t UpdateIntegrity(TVlxRelation& relation, const uint8_t* newRecord, int32_t phase,
                             const uint8_t* oldRecord);
+    // A table settled its foreign keys: the relations they refer to are
+    // gathered again before the next change of a parent row.
+    void ForeignKeysSettled() override { RelationsChanged(); }
 
     // ---- column matching (VlxLocalSessionColumns.cpp)
 
@@ -292,6 +296,14 @@ public:
     void ReleaseIdleLocks(uint32_t tick);
 
 private:
+    // Raised when a relation is registered or unregistered or a table
+    // settles its foreign keys.
+    void RelationsChanged() { relationsVersion_.fetch_add(1, std::memory_order_release); }
+    // Whether a foreign key of a table of the session may refer to the
+    // relation number: false only when none does. The set it looks in is
+    // gathered again after the relations or their foreign keys changed.
+    bool MayHaveChildRules(int32_t relationNo);
+
     // Releases the file systems and the language objects of the database.
     void ReleaseDatabase();
     // Closes every relation, those still in use by others included (they
@@ -329,6 +341,11 @@ private:
     std::array<bool, 256> hasLinks_ {};
     std::array<TVlxRelationSet, 256> linkedSets_ {};
     TVlxRelationSet openSet_ {};
+    // The relations that foreign keys of the session's tables refer to, as
+    // gathered at relationsVersion_ == referredVersion_.
+    std::atomic<uint32_t> relationsVersion_ {1};
+    uint32_t referredVersion_ = 0;
+    TVlxRelationSet referredSet_ {};
     std::array<std::unique_ptr<TVlxAccessor>, 256> accessors_;
     TVlxDbContext context_ {this};
     TVlxAdlModel linkModel_ {this};

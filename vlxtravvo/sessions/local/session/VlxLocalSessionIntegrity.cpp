@@ -385,8 +385,32 @@ template <typename Act> int32_t UnderWriteLock(const TRule& rule, Act act)
 
 } // namespace
 
+bool TVlxLocalSession::MayHaveChildRules(int32_t relationNo)
+{
+    // A link names its parent only once its table settled it, and a table
+    // joins the session only by its registration; both raise the version.
+    // A set gathered at the current version so holds every parent that a
+    // rule can name (and perhaps some whose children have gone since).
+    const uint32_t version = relationsVersion_.load(std::memory_order_acquire);
+    if (version != referredVersion_) {
+        TCriticalSectionGuard guard(sessionLock_);
+        VlxServices::RelSetClear(referredSet_);
+        for (int32_t childNo = 1; childNo <= kMaxRelationNo; ++childNo) {
+            auto* child = dynamic_cast<TVlxTable*>(relations_[static_cast<size_t>(childNo)].get());
+            for (int32_t index = 0; child != nullptr && index < child->GetForeignKeyCount(); ++index)
+                if (const TVlxForeignKeyLink* link = child->GetForeignKeyLink(index);
+                    link != nullptr && link->ParentRelationNo > 0 && link->ParentRelationNo <= kMaxRelationNo)
+                    VlxServices::RelSetInclude(referredSet_, link->ParentRelationNo);
+        }
+        referredVersion_ = version;
+    }
+    return VlxServices::RelSetContains(referredSet_, relationNo);
+}
+
 int16_t TVlxLocalSession::DeleteIntegrity(TVlxRelation& relation, int32_t phase, const uint8_t* record)
 {
+    if (!MayHaveChildRules(relation.GetRelationNo()))
+        return 0;
     return ForEachChildRule(*this, relation, true, phase, [&](const TRule& rule) -> int32_t {
         const uint8_t action = rule.Key->DeleteAction;
         if (action == tiaReject) {
@@ -411,6 +435,8 @@ int16_t TVlxLocalSession::DeleteIntegrity(TVlxRelation& relation, int32_t phase,
 int16_t TVlxLocalSession::UpdateIntegrity(TVlxRelation& relation, const uint8_t* newRecord, int32_t phase,
                                           const uint8_t* oldRecord)
 {
+    if (!MayHaveChildRules(relation.GetRelationNo()))
+        return 0;
     return ForEachChildRule(*this, relation, false, phase, [&](const TRule& rule) -> int32_t {
         const uint8_t action = rule.Key->UpdateAction;
         // A change that keeps the parent key fires no rule.

@@ -127,6 +127,7 @@ void TVlxLocalSession::RegisterRelation(int32_t relationNo, std::unique_ptr<TVlx
     TVlxRelation* raw = relation.get();
     relations_[static_cast<size_t>(relationNo)] = std::move(relation);
     VlxServices::RelSetInclude(openSet_, relationNo);
+    RelationsChanged();
     VlxRelationList::GetRelationList().SetRelation(GetRelationHandle(relationNo), raw);
 }
 
@@ -140,6 +141,7 @@ void TVlxLocalSession::UnregisterRelation(int32_t relationNo)
     accessors_[static_cast<size_t>(relationNo)].reset();
     VlxServices::RelSetExclude(openSet_, relationNo);
     relations_[static_cast<size_t>(relationNo)].reset();
+    RelationsChanged();
     hasLinks_[static_cast<size_t>(relationNo)] = false;
     VlxServices::RelSetClear(linkedSets_[static_cast<size_t>(relationNo)]);
     linkModel_.RemoveLinksOf(relationNo);

@@ -432,6 +432,16 @@ void TVlxTable::OpenListedIndexes()
 
 void TVlxTable::SetupForeignKeys()
 {
+    // The session hears of the links however the settling ends: a link
+    // settled before a failure names its parent as well.
+    struct TTellSession {
+        IVlxTableSession* Session;
+        ~TTellSession()
+        {
+            if (Session != nullptr)
+                Session->ForeignKeysSettled();
+        }
+    } tell {session_};
     foreignKeyLinks_.assign(static_cast<size_t>(foreignKeys_.GetCount()), TVlxForeignKeyLink());
     for (int32_t i = 0; i < foreignKeys_.GetCount(); ++i) {
         auto* foreignKey = dynamic_cast<TVlxForeignKeyDef*>(foreignKeys_.GetItem(i));

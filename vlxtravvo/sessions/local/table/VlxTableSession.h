@@ -36,4 +36,7 @@ public:
     // The session's tables other than `table` that nothing uses give up the
     // locks they keep in their lock files (the lazy release's, at once).
     virtual void ReleaseIdleTableLocks(const TVlxRelation* table) = 0;
+    // Told by a table each time it has settled the links of its foreign
+    // keys to their parent relations (on open), whether or not it has any.
+    virtual void ForeignKeysSettled() = 0;
 };

@@ -1,8 +1,9 @@
 // Referential integrity of a local session along a two-level chain of
 // foreign keys (owners, their boxes, the things in the boxes): the
 // parent-row check, reject, cascade, set null and set default rules when a
-// parent row goes or changes its key, a cascade that fails part-way, and
-// the session's column matching.
+// parent row goes or changes its key, rules of tables opened and closed
+// between changes, a cascade that fails part-way, and the session's column
+// matching.
 #include "LocalSessionTestSupport.h"
 
 #include "VlxRelationSets.h"
@@ -216,6 +217,24 @@ TEST_F(Integrity, ACascadeThatFailsPartWayReachesTheCaller)
     // The owner went (the rule ran after it); its boxes stayed.
     EXPECT_EQ(Rows(*owners), (RowSet {"O2:Bob"}));
     EXPECT_EQ(Rows(*boxes), (RowSet {"B1:O1", "B2:O1", "B3:O2"}));
+}
+
+TEST_F(Integrity, RulesFollowTheTablesOpenAtTheChange)
+{
+    ASSERT_NO_FATAL_FAILURE(Build({}));
+    // With the things closed, a box that holds things goes: no open table
+    // refers to the boxes.
+    ASSERT_EQ(session->CloseRelation(things->GetRelationNo(), true, true), 0);
+    EXPECT_EQ(Delete(*boxes, "B1"), 0) << Message(session);
+    // Opened after that, their rule holds again, for deletes and key changes.
+    things = Table(u"Things");
+    ASSERT_NE(things, nullptr);
+    EXPECT_EQ(Delete(*boxes, "B2"), -180);
+    EXPECT_EQ(Change(*boxes, "B2", 1, "B7"), -180);
+    EXPECT_EQ(Rows(*boxes), (RowSet {"B2:O1", "B3:O2"}));
+    // Closed again, it no longer does.
+    ASSERT_EQ(session->CloseRelation(things->GetRelationNo(), true, true), 0);
+    EXPECT_EQ(Delete(*boxes, "B2"), 0) << Message(session);
 }
 
 TEST_F(Integrity, AParentTableThatCannotBeOpened)
