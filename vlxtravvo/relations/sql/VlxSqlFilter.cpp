@@ -6,6 +6,7 @@
 #include "VlxServices.h"
 #include "VlxSolver.h"
 #include "VlxSqlErrors.h"
+#include "VlxSqlLimits.h"
 #include "VlxSqlParser.h"
 
 namespace {
@@ -44,7 +45,8 @@ std::u16string TranslateFilter(TVlxServices& session, TVlxDbContext& context, co
     parser.RefuseUnterminated = true;
     // Refused as soon as read: the first sub-query or CONTAINS that a walk of
     // the tree meets (the walk of each outermost predicate, in their order),
-    // and a CASE that the engine language's compiler would not nest.
+    // a CASE that the engine language's compiler would not nest, and IN
+    // lists whose separators alone pass the length of the text written.
     parser.CheckPredicate = [&parser](TVlxBooleanFactor& predicate) {
         if (parser.ReadQueryPredicate) {
             TFilterPredicates refusals;
@@ -52,6 +54,7 @@ std::u16string TranslateFilter(TVlxServices& session, TVlxDbContext& context, co
         }
     };
     parser.MaxCaseBranches = static_cast<size_t>(TVlxCoreCoder::kMaxNestedRuns);
+    parser.MaxLanguageText = VlxSqlLimits::kMaxTextLength;
     std::unique_ptr<TVlxSearchCondition> tree = parser.ParseCondition(&session);
     parser.ExpectEnd();
     tree->Simplify();

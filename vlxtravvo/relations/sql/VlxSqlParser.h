@@ -116,6 +116,12 @@ public:
     // A CASE outside sub-queries with more WHENs than this is refused with
     // EVlxEngine 60 at the WHEN past the limit; 0: no limit.
     size_t MaxCaseBranches = 0;
+    // The length past which the engine-language text written from the
+    // condition is refused; 0: not written.  Outside sub-queries, the
+    // values of IN lists are written separated by ", ", so a text of more
+    // values than make that many characters of separators alone is refused
+    // (EVlxEngine 60) at the value past the limit.
+    size_t MaxLanguageText = 0;
     std::u16string Text;
     int32_t ParameterCount = 0;
     int32_t Position = 0; // next unread character, 1-based
@@ -240,6 +246,8 @@ private:
     // Predicates being read (CheckPredicate set only).
     int32_t openPredicates_ = 0;
     TQueryScope* query_ = nullptr;
+    // The characters of IN list separators read outside sub-queries.
+    size_t listSeparators_ = 0;
     size_t copiedNodes_ = 0;
     size_t predicates_ = 0;
 };

@@ -80,6 +80,7 @@ void TSqlParser::Start(TVlxServices* session)
     Position = 1;
     lastColumnWord_.clear();
     predicates_ = 0;
+    listSeparators_ = 0;
     NextToken();
 }
 
@@ -288,6 +289,8 @@ std::unique_ptr<TVlxSqlValueSet> TSqlParser::ValueList()
     auto set = std::make_unique<TVlxSqlValueSet>();
     set->Add(Expression());
     while (Token == sqComma) {
+        if (MaxLanguageText != 0 && !query_ && (listSeparators_ += 2) > MaxLanguageText)
+            SqlRaiseEngineError(VlxSqlLimits::kTooComplex, std::string());
         NextToken();
         set->Add(Expression());
     }

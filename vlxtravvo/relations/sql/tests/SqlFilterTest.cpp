@@ -6,6 +6,7 @@
 #include "VlxCommon.h"
 #include "VlxCoreSolver.h"
 #include "VlxSqlFilter.h"
+#include "VlxSqlParser.h"
 
 namespace {
 
@@ -97,6 +98,24 @@ TEST_F(SqlFilterTest, Refusals)
     EXPECT_NO_THROW(Translate(whens(200)));
     EXPECT_EQ(engineError(whens(201) + " AND ("), 60);
     EXPECT_EQ(engineError("qty IN (SELECT id FROM Items WHERE " + whens(201) + ")"), 82);
+    // IN lists (outside sub-queries) whose separators alone pass the length
+    // of the text written, shown on a short limit.
+    auto parse = [&](const std::string& text) {
+        TSqlParser parser;
+        parser.Text = W(text);
+        parser.MaxLanguageText = 100;
+        parser.ParseCondition(&Services);
+        parser.ExpectEnd();
+    };
+    auto list = [](int count) {
+        std::string values = "1";
+        for (int i = 1; i < count; ++i)
+            values += ",1";
+        return "(" + values + ")";
+    };
+    EXPECT_NO_THROW(parse("qty IN " + list(31) + " OR qty IN " + list(21)));
+    EXPECT_THROW(parse("qty IN " + list(31) + " OR qty IN " + list(22) + " AND ("), EVlxEngine);
+    EXPECT_NO_THROW(parse("qty IN (SELECT id FROM Items WHERE id IN " + list(60) + ")"));
     // Patterns the engine language cannot express.
     EXPECT_EQ(engineError("name LIKE 'a!%' ESCAPE '!'"), 7);
     EXPECT_EQ(engineError("name LIKE 'a*'"), 7);
