@@ -312,8 +312,11 @@ void TVlxLockFile::LockHeader()
         }
         try {
             ReadHeader();
-            if (ownSlot_ >= 0)
+            if (ownSlot_ >= 0) {
                 ReadSlot(ownSlot_, ownImage_.data());
+                if (ticket_ == 0 && ownImage_[kSlotWaited] != 0)
+                    TakeBackWaitMarks();
+            }
         } catch (...) {
             lockStream_->UnlockRegion(true, 0, 4);
             throw;
@@ -498,6 +501,19 @@ void TVlxLockFile::SetWaiting(uint8_t wanted, uint32_t ticket)
     PutI32(ownImage_.data() + kSlotTicket, wanted != 0 ? static_cast<int32_t>(ticket) : SecondId);
 }
 
+void TVlxLockFile::TakeBackWaitMarks()
+{
+    // A living slot that shows a wait holds up every writer after it, and
+    // no recount clears it. The header first, as a wait ends.
+    if (ownImage_[kSlotWaited] == 2 && ownImage_[kSlotLock] == 1 && upgrading_ > 0)
+        --upgrading_;
+    if (waiting_ > 0)
+        --waiting_;
+    SetWaiting(0, 0);
+    WriteHeader();
+    WriteSlot(ownSlot_, ownImage_.data());
+}
+
 bool TVlxLockFile::TryTake(uint8_t held, uint8_t wanted, bool passWriters)
 {
     if (!QueueAllows(held, wanted, passWriters))
@@ -563,7 +579,9 @@ bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait, b
                 ahead = ahead_;
             }
         } catch (...) {
-            // Leave the waiting marks behind us as far as the file still lets us.
+            // The file failed us (its header stayed locked past the wait):
+            // the marks stay in it until this session next takes the header
+            // lock, which takes them back.
             SetWaiting(0, 0);
             throw;
         }

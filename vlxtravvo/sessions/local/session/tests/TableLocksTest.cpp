@@ -597,6 +597,40 @@ INSTANTIATE_TEST_SUITE_P(
         LockFileUpdate {"ClosingTheDatabase", false, false, {"write", "endwrite"}, {"close"}}),
     [](const ::testing::TestParamInfo<LockFileUpdate>& info) { return std::string(info.param.name); });
 
+// A wait for a write lock that the lock file fails (its header stays
+// locked past the wait) leaves no waiter behind: once the session uses the
+// lock file again, no wait is counted and a writer gets in at once.
+TEST_F(TableLocks, AWaitThatTheLockFileFailsLeavesNoWaiterBehind)
+{
+    TVlxTable* a = OpenItems(session);
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* b = OpenItems(other);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(b->BeginRead(), 0);
+    // The wait goes on until the header lock is kept from it; then it
+    // fails after 20 rounds.
+    TVlxLockFile::TableLockTries = 1 << 30;
+    int16_t wrote = 0;
+    std::thread writer([&] { wrote = a->BeginWrite(); });
+    TVlxLockUserInfo info;
+    for (b->GetLockFile()->GetUserInfo(info); info.WaitingCount == 0; b->GetLockFile()->GetUserInfo(info))
+        TVlxLockFile::Pause();
+    b->GetLockFile()->LockHeader();
+    TVlxLockFile::TableLockTries = 20;
+    writer.join();
+    b->GetLockFile()->UnlockHeader();
+    EXPECT_EQ(wrote, -104);
+    b->EndRead();
+    Idle(b);
+
+    EXPECT_EQ(a->CheckForChanges(), 0);
+    b->GetLockFile()->GetUserInfo(info);
+    EXPECT_EQ(info.WaitingCount, 0);
+    EXPECT_EQ(b->TryBeginWrite(), 0) << Message(other);
+    b->EndWrite();
+    Idle(b);
+}
+
 TEST_F(TableLocks, AnotherProcesssInsertUpdateAndDeleteArePickedUp)
 {
     TVlxTable* a = OpenItems(session);
