@@ -230,11 +230,22 @@ int32_t TVlxRelation::CreateIndex(const std::string& indexName, const uint8_t* d
             if (unique)
                 index->SetUnique();
             result = BuildIndex(slot, expectedCount, progress, false);
+            // The new file is on the disk, named in its folder, before any
+            // list names it; the list is on the disk before the build
+            // answers. A stop before the list leaves a file that no index
+            // names, which the next open or build of the name removes.
+            if (result >= 0 && !temporary && fileSystem != nullptr && !fileSystem->MakeDurable(path)) {
+                ReportError(3, path);
+                result = -3;
+            }
             if (result < 0) {
                 DeleteIndex(slot);
             } else {
                 IndexesChanged();
                 result = slot;
+                if (!temporary)
+                    if (const int32_t flushed = Flush(); flushed < 0)
+                        result = flushed;
             }
         }
     }

@@ -134,6 +134,11 @@ public:
     // Whether a journal of that name is there, cheaply (RecoverWriteGroup
     // has something to do). Here: never.
     virtual bool HasJournal(const std::string&) { return false; }
+    // Makes a file written outside any write group durable with its name:
+    // its bytes synced, then its folder. False when either fails. Here:
+    // nothing to do (a single-file database's container makes its files
+    // durable when it commits).
+    virtual bool MakeDurable(const std::string&) { return true; }
 
 private:
     std::unique_ptr<uint8_t[]> workBuffer_;

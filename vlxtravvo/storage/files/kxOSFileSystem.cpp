@@ -5,6 +5,7 @@
 #include "WinError.h"
 #include "WinFiles.h"
 #include "WinPaths.h"
+#include "kxJournalBytes.h"
 #include "kxUtils.h"
 #include "kxWriteGroup.h"
 
@@ -419,6 +420,23 @@ std::vector<std::string> TkxOSFileSystem::EndEpoch(const std::string& journal, b
     }
     epoch.reset(); // its journal is on the disk whole
     return TkxUndoJournal::Restore(path, OwnHandles());
+}
+
+bool TkxOSFileSystem::MakeDurable(const std::string& name)
+{
+    const std::string path = ResolveName(name);
+    const THandle own = OwnHandles()(path);
+    bool synced;
+    if (own != INVALID_HANDLE_VALUE) {
+        synced = ::FileDataSync(own);
+    } else {
+        const THandle handle = ::FileOpen(path, fmOpenRead | fmShareDenyNone);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        synced = ::FileDataSync(handle);
+        ::CloseHandle(handle);
+    }
+    return synced && ::SyncDirectory(kxJournal::FolderOf(path));
 }
 
 bool TkxOSFileSystem::HasJournal(const std::string& journal)

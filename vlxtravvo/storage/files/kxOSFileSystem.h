@@ -78,6 +78,8 @@ public:
     bool RestoresEpochs() const override { return true; }
     std::vector<std::string> RecoverWriteGroup(const std::string& journal) override;
     bool HasJournal(const std::string& journal) override;
+    // Through the handle this file system holds open, else one of its own.
+    bool MakeDurable(const std::string& name) override;
     // A journal that holds nothing to restore is kept for the next epoch of
     // the same writer while it keeps others from writing (and recovering):
     // from HoldJournal on, until ReleaseJournal, which lets it go before

@@ -251,6 +251,62 @@ TEST_P(StructureCrashTest, AKillAtAnyWriteOfAnIndexDropOrRebuildLeavesTheRecords
     }
 }
 
+// The power lost at any write of an index build or drop, or as
+// the writer ends: what was not synced is dropped or torn, names not synced
+// in their folder are lost in order (PowerLoss.h). A fresh process then
+// opens the table with the records as they were; every index it lists
+// holds exactly their keys; a change whose call returned is there (a built
+// index listed, a dropped one not); and the user can drop and build the
+// index again. In CI a few points of each change; elsewhere every one.
+TEST_P(StructureCrashTest, APowerLossAtAnyWriteOfAnIndexChangeLeavesItWholeOrAbsent)
+{
+    // Enough records for indexes of several pages.
+    MakeStock(300);
+    const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
+    ASSERT_TRUE(base.Sound) << base.Report;
+    struct Case {
+        std::string Mode, Repair, Index;
+        bool Listed; // once the call returned
+    };
+    const std::vector<Case> cases {{"index", "reindex", "ByQty", true}, {"dropindex", "redrop", "ByName", false}};
+    int points = 0, broken = 0;
+    for (const Case& c : cases) {
+        const Counts counts = Count(c.Mode);
+        ASSERT_GT(counts.Done, counts.Opened) << c.Mode;
+        for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 6)) {
+            const uint64_t seed = kSeed * 1000003u + static_cast<uint64_t>(write);
+            const std::string name = "p" + std::to_string(points++);
+            const std::string db = Round(name);
+            const ChildRun run = RunWriter(
+                {c.Mode, db}, {"VLX_POWER_LOSS_AT=" + std::to_string(write) + ":" + std::to_string(seed), kSkipLocks[0]});
+            fs::create_directories(dir / (name + "/scratch"));
+            const Checked checked = ReadCheck(RunWriter({c.Repair, db, dir / (name + "/scratch")}));
+            fs::remove_all(dir / name);
+            // The indexes the table listed when it was opened again.
+            bool listed = false;
+            for (size_t line = 0; line < checked.Report.size();) {
+                const size_t end = checked.Report.find('\n', line);
+                const std::string text = checked.Report.substr(line, end - line);
+                if (text.rfind("rows ", 0) == 0)
+                    break;
+                listed = listed || text == "listed " + c.Index;
+                line = end == std::string::npos ? end : end + 1;
+            }
+            const bool kept = checked.Sound && checked.Digests.size() == 2 && checked.Digests[0] == base.Digest
+                && checked.Digests[1] == base.Digest;
+            const bool reported = run.Number("done") >= 0;
+            const bool sound = kept && (!reported || listed == c.Listed);
+            broken += sound ? 0 : 1;
+            EXPECT_TRUE(sound) << c.Mode << ": power lost at write " << write << " (seed " << seed << ")"
+                               << (reported ? ", the call had returned" : "") << ":\n"
+                               << run.Text() << checked.Report;
+        }
+    }
+    if (!InCi())
+        std::cout << KindName(GetParam()) << ": " << points << " power-loss states in index changes, " << broken
+                  << " not whole or not repairable\n";
+}
+
 // The writes of a table's opening, lock files counted too: the lock and
 // change files are made there. A kill at any of them leaves the table open
 // to the next process.

@@ -64,7 +64,8 @@
 //   crash_writer redrop <db> <scratch folder>
 //       what a user does after an index drop or rebuild was killed: opens
 //       Stock, prints "left <file>" per index file that no index names
-//       (the open removes those), checks it, drops ByName when the table
+//       (the open removes those) and "listed <index>" per index it lists,
+//       checks it, drops ByName when the table
 //       lists it and builds it again, drops it and builds it once more,
 //       checks again; "end"
 //   crash_writer retable <db> <scratch folder>
@@ -85,7 +86,8 @@
 //       its input before it deletes it; then "absent" or "exists", and
 //       "settled"
 //   crash_writer reindex <db> <scratch folder>
-//       the same after a killed index build: checks Stock, drops ByQty
+//       the same after a killed index build ("left" and "listed" lines
+//       first): checks Stock, drops ByQty
 //       when the table lists it, builds it again and checks again; "end"
 //   crash_writer watch <db>
 //       opens the table read-only and keeps it open; for each line "read"
@@ -438,11 +440,15 @@ void Retable(const std::string& db, const std::string& scratch)
     std::cout << "end" << std::endl;
 }
 
-// The index files that the open left although no index names them.
+// The index files that the open left although no index names them, and
+// the user indexes the table lists ("listed <name>").
 void ReportLeftFiles(TVlxTable* table)
 {
     for (const std::string& file : table->LeftIndexFiles())
         std::cout << "left " << file << "\n";
+    for (int32_t slot = table->GetFirstIndexSlot(); slot <= table->GetLastIndexSlot(); ++slot)
+        if (TVlxIndexFile* index = table->GetIndex(slot))
+            std::cout << "listed " << index->IndexName << "\n";
 }
 
 void Reindex(const std::string& db, const std::string& scratch)
