@@ -9,8 +9,8 @@
 // is done, and a writer kept out shows as lock waits the engine refused.
 //
 // VLX_CONCURRENCY_FIGURES=1 runs the sizes of the figures kept in the notes
-// (4 x 2,000 transactions, 24 late openers, a writer among readers that
-// pause for two minutes) and prints them.
+// (4 x 2,000 transactions, 24 late openers, a writer making 2,000 commits
+// among readers that think between scans) and prints them.
 #include "CompoundBuilder.h"
 #include "SpawnedChild.h"
 #include "TempDir.h"
@@ -230,9 +230,10 @@ TEST_P(Concurrency, AWriterAmongReadersThatScanWithoutPauseCommits)
 }
 
 // The figure kept in the notes (VLX_CONCURRENCY_FIGURES=1 only): a writer
-// among four readers that pause 0 to 3 ms between scans (their think time,
-// which nothing waits for) makes 2,000 commits; its time, its longest
-// transaction and the waits refused. The run ends when the writer reports.
+// among four readers that think between scans (each gives the processor up
+// 0 to 300 times, never waiting on the clock) makes 2,000 commits; its
+// time, its longest transaction and the waits refused. The run ends when
+// the writer reports.
 TEST_P(Concurrency, FigureOfAWriterAmongReadersThatPause)
 {
     if (!Figures())
@@ -254,7 +255,7 @@ TEST_P(Concurrency, FigureOfAWriterAmongReadersThatPause)
     for (auto& reader : readers)
         EXPECT_EQ(reader->Finish(), 0) << reader->Text();
     EXPECT_EQ(Sum(), kCommits);
-    std::cout << "[figures] " << KindName({GetParam(), 0}) << ": a writer among 4 readers pausing 0-3 ms: "
+    std::cout << "[figures] " << KindName({GetParam(), 0}) << ": a writer among 4 readers thinking 0-300 turns: "
               << stats.Committed << " commits in " << seconds << " s, longest " << stats.LongestMs
               << " ms, refused " << stats.Refused << std::endl;
 }

@@ -18,7 +18,8 @@
 //       "stats <committed> <longest ms> <refused>" at the end
 //   table_worker scan <db> <target> <stop file> [pause]
 //       sums Qty over every record under one read lock per scan, back to
-//       back or (with pause) after a random pause of 0 to pause ms; stops
+//       back or (with pause) after giving the processor up a random 0 to
+//       pause x 100 times (think time that no clock measures); stops
 //       when the sum reaches target ("reached <scans>") or when the stop
 //       file appears ("stopped <scans>")
 //   table_worker reopen <db> <stop file>
@@ -43,11 +44,13 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int32_t kId = 1, kQty = 2;
+constexpr uint32_t kTurnsPerPause = 100;
 
 TVlxFieldSpec Column(const char* name, int16_t type)
 {
@@ -210,8 +213,11 @@ void Scan(const std::string& db, int64_t target, const std::string& stop, int32_
     std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
     std::mt19937 random(static_cast<uint32_t>(getpid()));
     for (int64_t scans = 1;; ++scans) {
+        // The reader's think time between scans, counted in turns of the
+        // processor given up, never on the clock.
         if (pause > 0)
-            usleep(static_cast<useconds_t>(random() % (static_cast<uint32_t>(pause) * 1000 + 1)));
+            for (uint32_t turns = random() % (static_cast<uint32_t>(pause) * kTurnsPerPause + 1); turns > 0; --turns)
+                sched_yield();
         const int64_t sum = Sum(table, record);
         if (sum < 0)
             Fail("scan", session);
