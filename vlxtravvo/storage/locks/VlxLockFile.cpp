@@ -314,8 +314,11 @@ void TVlxLockFile::LockHeader()
             ReadHeader();
             if (ownSlot_ >= 0) {
                 ReadSlot(ownSlot_, ownImage_.data());
+                // Marks of a wait that ended when the file failed it: a
+                // living slot that shows a wait holds up every writer after
+                // it, and no recount clears it.
                 if (ticket_ == 0 && ownImage_[kSlotWaited] != 0)
-                    TakeBackWaitMarks();
+                    EndWaitMarks(ownImage_[kSlotWaited] == 2 && ownImage_[kSlotLock] == 1);
             }
         } catch (...) {
             lockStream_->UnlockRegion(true, 0, 4);
@@ -501,11 +504,13 @@ void TVlxLockFile::SetWaiting(uint8_t wanted, uint32_t ticket)
     PutI32(ownImage_.data() + kSlotTicket, wanted != 0 ? static_cast<int32_t>(ticket) : SecondId);
 }
 
-void TVlxLockFile::TakeBackWaitMarks()
+void TVlxLockFile::EndWaitMarks(bool upgrade)
 {
-    // A living slot that shows a wait holds up every writer after it, and
-    // no recount clears it. The header first, as a wait ends.
-    if (ownImage_[kSlotWaited] == 2 && ownImage_[kSlotLock] == 1 && upgrading_ > 0)
+    // The header first, as the marks were set slot first: a kill between
+    // the two writes leaves at most a dead slot that still shows its wait
+    // (which the next recount clears), never a count of a waiter that no
+    // slot shows, which nothing would take back.
+    if (upgrade && upgrading_ > 0)
         --upgrading_;
     if (waiting_ > 0)
         --waiting_;
@@ -585,17 +590,7 @@ bool TVlxLockFile::AcquireTableLock(uint8_t held, uint8_t wanted, bool noWait, b
             SetWaiting(0, 0);
             throw;
         }
-        SetWaiting(0, 0);
-        if (waiting_ > 0)
-            --waiting_;
-        if (upgrade && upgrading_ > 0)
-            --upgrading_;
-        // The header first, as the marks were set slot first: a kill
-        // between two writes leaves at most a dead slot that still shows
-        // its wait (which the next recount clears), never a count of a
-        // waiter that no slot shows, which nothing would take back.
-        WriteHeader();
-        WriteSlot(ownSlot_, ownImage_.data());
+        EndWaitMarks(upgrade);
     }
     if (ok)
         heldLock_ = wanted;

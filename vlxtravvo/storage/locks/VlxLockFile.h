@@ -163,9 +163,9 @@ private:
     // Every other slot in use that waits: what it waits for and its ticket.
     void ForEachWaiter(const std::function<void(uint8_t wanted, uint32_t ticket)>& visit);
     void SetWaiting(uint8_t wanted, uint32_t ticket);
-    // Marks of a wait that ended when the file failed (this session no
-    // longer waits), taken back under the header lock.
-    void TakeBackWaitMarks();
+    // Takes this session's waiting marks (and its count in the header) back
+    // as its wait ends, under the header lock.
+    void EndWaitMarks(bool upgrade);
     bool TryRecordTag(int32_t recordNo);
     [[noreturn]] void RaiseStream(const TkxFileSystemStream& stream, const std::string& name);
     int64_t AliveByteOffset(int32_t slot) const;
