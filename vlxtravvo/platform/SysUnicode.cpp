@@ -106,17 +106,22 @@ std::u16string AnsiToWide(const std::string& text)
 
 std::string WideToAnsi(const std::u16string& text)
 {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size(), '\0');
+    size_t n = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
+        if (c < 0x80) {
+            out[n++] = static_cast<char>(c);
+            continue;
+        }
         // A surrogate pair is one character: one replacement for both.
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
             && text[i + 1] <= 0xDFFF)
             ++i;
         const int b = WideCharToAnsi(c);
-        out += b < 0 ? '?' : static_cast<char>(b);
+        out[n++] = b < 0 ? '?' : static_cast<char>(b);
     }
+    out.resize(n);
     return out;
 }
 

@@ -155,6 +155,25 @@ public:
     std::unique_ptr<TVlxSqlTableExpression> Expression;
 };
 
+// A primitive kept only as its SQL text, for a query that is read to be
+// named by that text and never bound or run: a long chain of SELECTs then
+// never stands as a tree.  It names no tables.
+class TVlxSqlTextPrimitive : public TVlxSqlTablePrimitive {
+public:
+    explicit TVlxSqlTextPrimitive(std::u16string text);
+    std::string GetTableNames() const override { return std::string(); }
+    std::string GetAliasNames() const override { return std::string(); }
+    std::string GetSourceNames() const override { return std::string(); }
+    std::u16string GetSqlText() const override { return text_; }
+    bool IsNamedTable() const override { return false; }
+    std::unique_ptr<TVlxSqlTablePrimitive> Clone() const override;
+    void Simplify() override {}
+    void Accept(TVlxSyntaxNodeVisitor& visitor) override { visitor.Visit(*this); }
+
+private:
+    std::u16string text_;
+};
+
 class TVlxSqlSelectExpression : public TVlxSqlTablePrimitive {
 public:
     explicit TVlxSqlSelectExpression(TVlxServices* session);

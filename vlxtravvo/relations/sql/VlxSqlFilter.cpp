@@ -46,13 +46,15 @@ std::u16string TranslateFilter(TVlxServices& session, TVlxDbContext& context, co
     // Refused as soon as read: the first sub-query or CONTAINS that a walk of
     // the tree meets (the walk of each outermost predicate, in their order),
     // a CASE that the engine language's compiler would not nest, and IN
-    // lists whose separators alone pass the length of the text written.
+    // lists whose separators alone pass the length of the text written.  A
+    // sub-query is only ever named, so it is kept as its text.
     parser.CheckPredicate = [&parser](TVlxBooleanFactor& predicate) {
         if (parser.ReadQueryPredicate) {
             TFilterPredicates refusals;
             predicate.Accept(refusals);
         }
     };
+    parser.QueriesAsText = true;
     parser.MaxCaseBranches = static_cast<size_t>(TVlxCoreCoder::kMaxNestedRuns);
     parser.MaxLanguageText = VlxSqlLimits::kMaxTextLength;
     std::unique_ptr<TVlxSearchCondition> tree = parser.ParseCondition(&session);

@@ -110,6 +110,10 @@ public:
     // begin with a SELECT of an expression, or one inside such a query, is
     // left to binding).
     bool RefuseSetOperators = false;
+    // Sub-queries are read to be named only (a path that refuses them by
+    // their SQL text, never binds them): each table primitive is kept as its
+    // text (TVlxSqlTextPrimitive) once read.
+    bool QueriesAsText = false;
     // Called with each predicate of the outermost condition (a member of
     // its AND and OR chains) as soon as it has been read; may raise.
     std::function<void(TVlxBooleanFactor&)> CheckPredicate;
@@ -222,7 +226,9 @@ private:
     // where they are read; CheckSetOperator raises 117 where they are.
     void DecideSetOperators(const TVlxSqlSelectExpression* first);
     void CheckSetOperator() const;
+    // A table primitive, as text when QueriesAsText is set.
     std::unique_ptr<TVlxSqlTablePrimitive> TablePrimitive();
+    std::unique_ptr<TVlxSqlTablePrimitive> TablePrimitiveTree();
     std::unique_ptr<TVlxSqlSelectExpression> SelectExpression();
     std::unique_ptr<TVlxSqlSelectElement> SelectItem();
     std::string DottedName();

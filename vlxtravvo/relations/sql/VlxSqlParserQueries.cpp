@@ -154,8 +154,16 @@ void TSqlParser::CheckSetOperator() const
         SqlRaiseEngineError(kNotSupported, std::string());
 }
 
-// table-primitive: "(" table-expression ")" | TABLE name | select-expression
 std::unique_ptr<TVlxSqlTablePrimitive> TSqlParser::TablePrimitive()
+{
+    std::unique_ptr<TVlxSqlTablePrimitive> primitive = TablePrimitiveTree();
+    if (QueriesAsText)
+        return std::make_unique<TVlxSqlTextPrimitive>(primitive->GetSqlText());
+    return primitive;
+}
+
+// table-primitive: "(" table-expression ")" | TABLE name | select-expression
+std::unique_ptr<TVlxSqlTablePrimitive> TSqlParser::TablePrimitiveTree()
 {
     const TLevel level(*this);
     if (Token != sqSelect)

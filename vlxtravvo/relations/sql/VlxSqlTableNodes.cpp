@@ -332,6 +332,13 @@ void TVlxSqlTableSimplePrimitive::Accept(TVlxSyntaxNodeVisitor& visitor)
         Expression->Accept(visitor);
 }
 
+TVlxSqlTextPrimitive::TVlxSqlTextPrimitive(std::u16string text) : text_(std::move(text)) {}
+
+std::unique_ptr<TVlxSqlTablePrimitive> TVlxSqlTextPrimitive::Clone() const
+{
+    return std::make_unique<TVlxSqlTextPrimitive>(text_);
+}
+
 TVlxSqlSelectExpression::TVlxSqlSelectExpression(TVlxServices* session) : Session(session) {}
 
 TVlxSqlSelectExpression::~TVlxSqlSelectExpression() = default;

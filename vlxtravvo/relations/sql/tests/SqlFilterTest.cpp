@@ -88,6 +88,13 @@ TEST_F(SqlFilterTest, Refusals)
               "82 CASE WHEN qty IN (SELECT qty FROM Items)  THEN 1 END IN (SELECT id FROM Items) ");
     EXPECT_EQ(message("(qty = 1 OR qty IN (SELECT qty FROM Items)) AND EXISTS (SELECT id FROM Items) AND ("),
               "82 qty IN (SELECT qty FROM Items) ");
+    // The sub-query is kept as its text only: named as the tree names it.
+    const std::string query = "qty IN (SELECT qty FROM Items UNION (SELECT id FROM Items WHERE id IN (SELECT "
+                              "qty FROM Items ORDER BY qty)) INTERSECT TABLE Items EXCEPT SELECT DISTINCT qty, "
+                              "i.id x FROM Items i JOIN Items j ON i.id = j.id GROUP BY qty HAVING qty > 1)";
+    TSqlParser tree;
+    tree.Text = W(query);
+    EXPECT_EQ(message(query + " AND ("), "82 " + U8(tree.ParseCondition(&Services)->GetSqlText()));
     // A CASE that the engine language's compiler would not nest.
     auto whens = [](int count) {
         std::string text = "CASE";
