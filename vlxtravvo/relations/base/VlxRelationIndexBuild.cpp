@@ -122,6 +122,15 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
         ReportError(4, index->IndexName);
         result = -4;
     }
+    if (result == 0 && rebuild) {
+        // A rebuild writes over an index that stays listed: its new pages
+        // reach the file as the relation's changes do (a table's flush, a
+        // write group of its journal), so that a stop or a power loss leaves
+        // the old index or the new one, never part of each, and the rebuild
+        // answers once the new one is on the disk. The flush reports its
+        // own failure.
+        result = Flush();
+    }
     if (result == 0) {
         result = index->Flush();
         if (result != 0)

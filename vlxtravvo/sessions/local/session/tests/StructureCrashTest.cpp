@@ -219,10 +219,11 @@ TEST_P(StructureCrashTest, AKillAtAnyWriteOfAnIndexBuildLeavesTheRecordsAndLetsT
 
 // A kill inside a drop or a rebuild of an index leaves the records, the
 // indexes listed whole, and no index file that no index names once the
-// table is opened again; the index can be dropped and built again.
+// table is opened again; the index can be dropped and built again. With
+// 300 records a rebuild writes other bytes than the indexes held.
 TEST_P(StructureCrashTest, AKillAtAnyWriteOfAnIndexDropOrRebuildLeavesTheRecordsAndNoStrayIndexFile)
 {
-    MakeStock(40);
+    MakeStock(300);
     const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
     ASSERT_TRUE(base.Sound) << base.Report;
     for (const std::string mode : {"dropindex", "rebuild"}) {
@@ -251,8 +252,9 @@ TEST_P(StructureCrashTest, AKillAtAnyWriteOfAnIndexDropOrRebuildLeavesTheRecords
     }
 }
 
-// The power lost at any write of an index build or drop, or as
-// the writer ends: what was not synced is dropped or torn, names not synced
+// The power lost at any write of an index build, drop or rebuild, of a
+// build inside a transaction, or of the build of a foreign key's index
+// that a table's open makes (its file gone), or as the writer ends: what was not synced is dropped or torn, names not synced
 // in their folder are lost in order (PowerLoss.h). A fresh process then
 // opens the table with the records as they were; every index it lists
 // holds exactly their keys; a change whose call returned is there (a built
@@ -264,19 +266,34 @@ TEST_P(StructureCrashTest, APowerLossAtAnyWriteOfAnIndexChangeLeavesItWholeOrAbs
     MakeStock(300);
     const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
     ASSERT_TRUE(base.Sound) << base.Report;
+    // Parts: a copy of Stock's records whose foreign key has lost its
+    // index's file, which the next open of Parts builds.
+    const ChildRun parts = RunWriter({"parts", Round("parts")}, kSkipLocks);
+    ASSERT_TRUE(parts.Has("made parts")) << parts.Text();
     struct Case {
         std::string Mode, Repair, Index;
         bool Listed; // once the call returned
+        std::string From = "base";
+        int64_t Sampled = 4; // write points in CI
     };
-    const std::vector<Case> cases {{"index", "reindex", "ByQty", true}, {"dropindex", "redrop", "ByName", false}};
-    int points = 0, broken = 0;
+    // A rebuild writes over indexes that stay listed: each must hold the
+    // keys after it, whether its old bytes or its new ones are there. An
+    // index built inside a transaction is listed once the commit returned.
+    const std::vector<Case> cases {{"index", "reindex", "ByQty", true, "base", 6},
+                                   {"dropindex", "redrop", "ByName", false, "base", 6},
+                                   {"rebuild", "redrop", "ByName", true},
+                                   {"txindex", "reindex", "ByQty", true},
+                                   {"fkopen", "refk", "sys_FKPartStock", true, "parts"}};
+    int points = 0;
     for (const Case& c : cases) {
-        const Counts counts = Count(c.Mode);
+        int tried = 0, broken = 0;
+        const Counts counts = Count(c.Mode, kSkipLocks, c.From);
         ASSERT_GT(counts.Done, counts.Opened) << c.Mode;
-        for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 6)) {
+        for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, c.Sampled)) {
             const uint64_t seed = kSeed * 1000003u + static_cast<uint64_t>(write);
             const std::string name = "p" + std::to_string(points++);
-            const std::string db = Round(name);
+            ++tried;
+            const std::string db = Round(name, c.From);
             const ChildRun run = RunWriter(
                 {c.Mode, db}, {"VLX_POWER_LOSS_AT=" + std::to_string(write) + ":" + std::to_string(seed), kSkipLocks[0]});
             fs::create_directories(dir / (name + "/scratch"));
@@ -301,10 +318,10 @@ TEST_P(StructureCrashTest, APowerLossAtAnyWriteOfAnIndexChangeLeavesItWholeOrAbs
                                << (reported ? ", the call had returned" : "") << ":\n"
                                << run.Text() << checked.Report;
         }
+        if (!InCi())
+            std::cout << KindName(GetParam()) << ": " << tried << " power-loss states in " << c.Mode << ", "
+                      << broken << " not whole or not repairable\n";
     }
-    if (!InCi())
-        std::cout << KindName(GetParam()) << ": " << points << " power-loss states in index changes, " << broken
-                  << " not whole or not repairable\n";
 }
 
 // The writes of a table's opening, lock files counted too: the lock and

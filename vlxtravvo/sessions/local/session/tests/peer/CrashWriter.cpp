@@ -45,6 +45,16 @@
 //       <writes>", "closed <writes>"
 //   crash_writer rebuild <db>
 //       rebuilds every index of Stock from its records: the same lines
+//   crash_writer txindex <db>
+//       builds "ByQty" inside a transaction and commits it: the same lines
+//   crash_writer parts <db>
+//       makes the table "Parts" (Stock's columns, a copy of its records, the
+//       foreign key PartStock from its Id to Stock's Id) and deletes the
+//       file of the key's index "sys_FKPartStock", so that the next open of
+//       Parts builds it again: "made parts"
+//   crash_writer fkopen <db>
+//       opens Parts, which builds its foreign key's index: the lines of
+//       index
 //   crash_writer droptable <db>
 //       deletes the table Stock: the same lines
 //   crash_writer reltable <db>
@@ -61,6 +71,10 @@
 //       looks for Stock (which settles what a stopped maker or deleter
 //       left): "absent" or "exists", then "files <n>", the files of Stock
 //       found by their names, and "end"
+//   crash_writer refk <db> <scratch folder>
+//       what a user does after a power loss in fkopen: opens Parts ("left"
+//       and "listed" lines first), checks it, rebuilds its indexes and
+//       checks again; "end"
 //   crash_writer redrop <db> <scratch folder>
 //       what a user does after an index drop or rebuild was killed: opens
 //       Stock, prints "left <file>" per index file that no index names
@@ -261,6 +275,48 @@ void CreateOrders(TVlxLocalSession* session)
                                               Column("Lines", ftRelation)};
     if (session->CreateTable(u"Orders", u"", true, nullptr, nullptr, nullptr, columns, 1000, 5, u"", 0) != 0)
         Fail("create orders", session);
+}
+
+TVlxTable* OpenParts(TVlxLocalSession* session)
+{
+    const int32_t n = session->OpenTable(u"Parts", u"", false, false, true, 15);
+    if (n <= 0)
+        Fail("open parts", session);
+    return dynamic_cast<TVlxTable*>(session->GetRelation(n));
+}
+
+int32_t IndexSlot(TVlxTable* table, const std::string& name);
+
+void MakeParts(const std::string& db)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxTable* stock = OpenStock(session);
+    TVlxNamedDefs rules;
+    rules.Add(new TVlxForeignKeyDef("PartStock", "Id", "Stock", "Id", tiaReject, tiaReject));
+    if (session->CreateTable(u"Parts", u"", true, nullptr, nullptr, &rules, Columns(), 100000, 5, u"", 0) != 0)
+        Fail("create parts", session);
+    TVlxTable* parts = OpenParts(session);
+    Writer writer(session, parts);
+    for (const auto& [id, row] : ReadTable(*stock).Rows) {
+        Op op;
+        op.Id = id;
+        op.Value = row;
+        writer.Apply(op);
+    }
+    if (parts->Flush() != 0)
+        Fail("flush parts", session);
+    const int32_t slot = IndexSlot(parts, "sys_FKPartStock");
+    if (slot < 0)
+        Fail("the foreign key has no index");
+    const std::string file = parts->GetIndex(slot)->FileName;
+    TkxFileSystem* fileSystem = parts->GetFileSystem();
+    if (session->CloseRelation(session->FindRelation("Parts"), true, true) < 0)
+        Fail("close parts", session);
+    if (!fileSystem->DeleteFile(file))
+        Fail("delete " + file);
+    if (session->CloseDatabase() != 0)
+        Fail("close", session);
+    std::cout << "made parts" << std::endl;
 }
 
 // Orders opens, and its relation table with it.
@@ -468,6 +524,19 @@ void Reindex(const std::string& db, const std::string& scratch)
     std::cout << "end" << std::endl;
 }
 
+void Refk(const std::string& db, const std::string& scratch)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxTable* findings = FindingsTable(scratch);
+    TVlxTable* parts = OpenParts(session);
+    ReportLeftFiles(parts);
+    Report(session, parts, findings);
+    if (parts->RebuildIndexes(nullptr) != 0)
+        Fail("rebuild", session);
+    Report(session, parts, findings);
+    std::cout << "end" << std::endl;
+}
+
 void Redrop(const std::string& db, const std::string& scratch)
 {
     TVlxLocalSession* session = NewSession(db);
@@ -576,12 +645,14 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 2
         && (args[0] == "table" || args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild"
-            || args[0] == "droptable" || args[0] == "reltable" || args[0] == "dropreltable")) {
+            || args[0] == "txindex" || args[0] == "fkopen" || args[0] == "droptable" || args[0] == "reltable"
+            || args[0] == "dropreltable")) {
         // The container commits only when asked, so that the writes of a
         // run are the same each time.
         TkxCompoundFileSettings::IdleIntervalMs = 600000;
         TVlxLocalSession* session = NewSession(args[1]);
-        const bool opened = args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild";
+        const bool opened
+            = args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild" || args[0] == "txindex";
         TVlxTable* table = opened ? OpenStock(session) : nullptr;
         auto counts = [] {
             return std::to_string(FileWriteSeam::Count()) + " " + std::to_string(FileWriteSeam::DeleteCount())
@@ -602,6 +673,15 @@ int main(int argc, char** argv)
             Fail("drop index", session);
         else if (args[0] == "rebuild" && table->RebuildIndexes(nullptr) != 0)
             Fail("rebuild", session);
+        else if (args[0] == "txindex") {
+            if (session->StartTransaction() != 0)
+                Fail("start", session);
+            if (table->CreateIndex("ByQty", "Qty", nullptr, 0, false) < 0)
+                Fail("create index", session);
+            if (session->EndTransaction(true) != 0)
+                Fail("commit", session);
+        } else if (args[0] == "fkopen")
+            OpenParts(session);
         std::cout << "done " << counts() << std::endl;
         if (session->CloseDatabase() != 0)
             Fail("close", session);
@@ -628,6 +708,14 @@ int main(int argc, char** argv)
         Rereltable(args[1]);
         return 0;
     }
+    if (args.size() >= 2 && args[0] == "parts") {
+        MakeParts(args[1]);
+        return 0;
+    }
+    if (args.size() >= 3 && args[0] == "refk") {
+        Refk(args[1], args[2]);
+        return 0;
+    }
     if (args.size() >= 3 && args[0] == "redrop") {
         Redrop(args[1], args[2]);
         return 0;
@@ -645,7 +733,8 @@ int main(int argc, char** argv)
         return 0;
     }
     std::cerr
-        << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|droptable|reltable|"
-           "dropreltable|spoil|look|retable|rereltable|settle|reindex|redrop|watch|check ...\n";
+        << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|txindex|parts|fkopen|"
+           "droptable|reltable|dropreltable|spoil|look|retable|rereltable|settle|reindex|refk|redrop|watch|"
+           "check ...\n";
     return 1;
 }
