@@ -20,7 +20,8 @@ struct Settings {
     int64_t killAtDelete = 0;
     int64_t failAt = 0; // 0: never
     int64_t failSyncAt = 0;
-    int64_t powerLossAt = 0;
+    int64_t powerLossAt = 0;     // a write's number, or
+    int64_t powerLossAtSync = 0; // a sync's
     uint64_t powerLossSeed = 0;
     bool torn = false;
     std::vector<std::string> skipped; // extensions, with their dot
@@ -40,9 +41,12 @@ Settings ReadSettings()
         s.failAt = std::strtoll(fail, nullptr, 10);
     if (const char* fail = std::getenv("VLX_FAIL_AT_SYNC"))
         s.failSyncAt = std::strtoll(fail, nullptr, 10);
-    if (const char* loss = std::getenv("VLX_POWER_LOSS_AT")) {
+    for (const bool atSync : {false, true}) {
+        const char* loss = std::getenv(atSync ? "VLX_POWER_LOSS_AT_SYNC" : "VLX_POWER_LOSS_AT");
+        if (!loss)
+            continue;
         char* end = nullptr;
-        s.powerLossAt = std::strtoll(loss, &end, 10);
+        (atSync ? s.powerLossAtSync : s.powerLossAt) = std::strtoll(loss, &end, 10);
         if (end && *end == ':')
             s.powerLossSeed = std::strtoull(end + 1, nullptr, 10);
     }
@@ -70,7 +74,7 @@ bool EndsWith(const std::string& text, const std::string& tail)
 class TWriteSeam : public TFileHooks {
 public:
     explicit TWriteSeam(Settings settings)
-        : s_(std::move(settings)), power_(s_.powerLossAt > 0 ? new TPowerLoss : nullptr)
+        : s_(std::move(settings)), power_(s_.powerLossAt > 0 || s_.powerLossAtSync > 0 ? new TPowerLoss : nullptr)
     {
     }
 
@@ -133,7 +137,14 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         if (handle >= 0 && skippedHandles_.count(handle) != 0)
             return true;
-        return ++syncs_ != s_.failSyncAt;
+        const int64_t n = ++syncs_;
+        if (power_ && n == s_.powerLossAtSync) {
+            // Syncs under way on other threads may or may not have ended:
+            // those not yet counted as ended are not durable.
+            power_->Lose(s_.powerLossSeed);
+            End();
+        }
+        return n != s_.failSyncAt;
     }
 
     void Synced(int handle, const std::string& folder) override
@@ -163,13 +174,16 @@ public:
             power_->BeforeRename(from, to);
     }
 
-    // A power loss asked for at a write the run never reaches happens when
-    // the process ends: what its last steps (syncs, deletions) did not make
-    // durable is lost then, as if the machine stopped right after it.
+    // A power loss asked for at a write (or a sync) the run never reaches
+    // happens when the process ends: what its last steps (syncs, deletions)
+    // did not make durable is lost then, as if the machine stopped right
+    // after it.
     void LoseAtEnd()
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (power_ && writes_.load() < s_.powerLossAt)
+        if (power_
+            && ((s_.powerLossAt > 0 && writes_.load() < s_.powerLossAt)
+                || (s_.powerLossAtSync > 0 && syncs_.load() < s_.powerLossAtSync)))
             power_->Lose(s_.powerLossSeed);
     }
 

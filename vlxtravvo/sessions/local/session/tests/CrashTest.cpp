@@ -202,7 +202,8 @@ protected:
         int32_t K = 0;
         bool Next = false;
         ChildRun Counted;
-        int64_t First = 0, Last = 0; // its first write, the last before "done"
+        int64_t First = 0, Last = 0;         // its first write, the last before "done"
+        int64_t FirstSync = 0, LastSync = 0; // the same of its syncs
         uint64_t Before = 0, After = 0;
         std::vector<std::string> Args(const std::string& db) const
         {
@@ -224,14 +225,20 @@ protected:
         commit.Counted = RunWriter(commit.Args(Round("counted")), {kSkip});
         ASSERT_TRUE(commit.Counted.Has("closed")) << commit.Counted.Text();
         const std::string before = std::to_string(commit.K - 1);
+        const std::vector<int64_t> start
+            = commit.Counted.Numbers(next ? "done " + before : std::string("open"));
+        const std::vector<int64_t> end = commit.Counted.Numbers("done " + std::to_string(commit.K));
         if (next) {
             ASSERT_TRUE(commit.Counted.Has("kept " + before)) << commit.Counted.Text();
-            commit.First = commit.Counted.Number("done " + before) + 1;
-        } else {
-            commit.First = commit.Counted.Number("open") + 1;
         }
-        commit.Last = commit.Counted.Number("done " + std::to_string(commit.K));
+        ASSERT_EQ(start.size(), 2u) << commit.Counted.Text();
+        ASSERT_EQ(end.size(), 2u) << commit.Counted.Text();
+        commit.First = start[0] + 1;
+        commit.Last = end[0];
+        commit.FirstSync = start[1] + 1;
+        commit.LastSync = end[1];
         ASSERT_GT(commit.Last, commit.First) << commit.Counted.Text();
+        ASSERT_GT(commit.LastSync, commit.FirstSync) << commit.Counted.Text();
         commit.Before = DigestAfter(commit.K - 1, kMaxOps);
         commit.After = DigestAfter(commit.K, kMaxOps);
     }
@@ -279,10 +286,15 @@ protected:
     // synced in their folder are lost in order, and a fresh process finds
     // the table as it was before the transaction or after it, never in
     // between; once after, always after. VLX_POWER_ROUNDS=n runs n random
-    // states over the commit and prints the figures.
-    void PowerLossAtWrites(const OneCommit& commit)
+    // states over the commit and prints the figures. `atSyncs`: at every
+    // sync of the commit instead (each, also in CI: a commit makes few),
+    // the points between a flush's last write and its syncs and among the
+    // syncs of the files, which are made at once on several threads.
+    void PowerLossAt(const OneCommit& commit, bool atSyncs)
     {
-        const int64_t first = commit.First, last = commit.Last;
+        const int64_t first = atSyncs ? commit.FirstSync : commit.First;
+        const int64_t last = atSyncs ? commit.LastSync : commit.Last;
+        const std::string point = atSyncs ? "sync" : "write";
         const uint64_t before = commit.Before, after = commit.After;
         const char* rounds = std::getenv("VLX_POWER_ROUNDS");
         const int many = rounds ? std::atoi(rounds) : 0;
@@ -293,7 +305,7 @@ protected:
                 points.push_back(first
                                  + static_cast<int64_t>(random() % static_cast<uint64_t>(last - first + 2)));
         } else {
-            for (int64_t write = first; write <= last + 1; write += InCI() ? 3 : 1)
+            for (int64_t write = first; write <= last + 1; write += InCI() && !atSyncs ? 3 : 1)
                 points.push_back(write);
             // Past the last write the power goes as the writer ends: after its
             // syncs and the journal's deletion.
@@ -307,11 +319,12 @@ protected:
             const std::string round = "p" + std::to_string(write);
             const std::string db = Round(round);
             std::vector<std::string> env {kSkip};
-            env.push_back("VLX_POWER_LOSS_AT=" + std::to_string(write) + ":" + std::to_string(seed));
+            env.push_back(std::string(atSyncs ? "VLX_POWER_LOSS_AT_SYNC=" : "VLX_POWER_LOSS_AT=")
+                          + std::to_string(write) + ":" + std::to_string(seed));
             const ChildRun run = RunWriter(commit.Args(db), env);
             const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
-            const std::string what
-                = "power lost at write " + std::to_string(write) + " (seed " + std::to_string(seed) + ")";
+            const std::string what = "power lost at " + point + " " + std::to_string(write) + " (seed "
+                + std::to_string(seed) + ")";
             if (!checked.Sound) {
                 ++damaged;
                 ADD_FAILURE() << what << ":\n" << checked.Report;
@@ -331,7 +344,8 @@ protected:
             fs::remove_all(dir / round);
         }
         if (many > 0)
-            std::cout << KindName(GetParam()) << ": " << points.size() << " power-loss states over a commit, "
+            std::cout << KindName(GetParam()) << ": " << points.size() << " power-loss states (at " << point
+                      << "s) over a commit, "
                       << damaged << " damaged tables, " << wrong << " lost or half-present transactions\n";
     }
 
@@ -666,13 +680,28 @@ TEST_P(CrashTest, ACommitWhoseSyncFailsIsNotMadeAndLeavesASoundTable)
     EXPECT_GT(failedCommits, 0) << "no failed sync failed the commit";
 }
 
-// Power lost at every write of a commit (PowerLossAtWrites): the table as
-// it was before the transaction or after it, never in between.
+// Power lost at every write of a commit (PowerLossAt): the table as it was
+// before the transaction or after it, never in between.
 TEST_P(CrashTest, APowerLossAtAnyWriteOfACommitLeavesTheTableWholeBeforeOrAfterIt)
 {
     OneCommit commit;
     ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit));
-    PowerLossAtWrites(commit);
+    PowerLossAt(commit, false);
+}
+
+// The same at every sync of a commit: after a flush's writes, before any of
+// its syncs, and while the files' syncs are under way together.
+TEST_P(CrashTest, APowerLossAtAnySyncOfACommitLeavesTheTableWholeBeforeOrAfterIt)
+{
+    for (const bool next : {false, true}) {
+        if (next && GetParam() != Kind::Folder)
+            continue;
+        SCOPED_TRACE(next ? "the next commit under the same lock" : "a commit");
+        OneCommit commit;
+        ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit, next));
+        PowerLossAt(commit, true);
+        fs::remove_all(dir / "base");
+    }
 }
 
 // The same for the next commit of a writer that keeps the write lock, which
@@ -683,7 +712,7 @@ TEST_P(CrashTest, APowerLossAtAnyWriteOfTheNextCommitUnderTheSameLockLeavesTheTa
         GTEST_SKIP() << "a single-file database keeps its journal inside its container";
     OneCommit commit;
     ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit, true));
-    PowerLossAtWrites(commit);
+    PowerLossAt(commit, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CrashTest, ::testing::Values(Kind::Folder, Kind::SingleFile),
