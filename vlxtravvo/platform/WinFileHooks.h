@@ -32,3 +32,5 @@ public:
 
 // Installs the hooks (nullptr: none), for the rest of the process.
 void SetFileHooks(TFileHooks* hooks);
+// The hooks installed (nullptr: none).
+TFileHooks* InstalledFileHooks();

@@ -121,6 +121,11 @@ int AboveStandard(int fd)
     return moved;
 }
 
+bool SameFile(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 // True when some handle (of any process) holds the file open through this layer.
 bool HeldOpenElsewhere(const std::string& osPath)
 {
@@ -393,6 +398,11 @@ void SetFileHooks(TFileHooks* hooks)
     installedHooks.store(hooks, std::memory_order_release);
 }
 
+TFileHooks* InstalledFileHooks()
+{
+    return Hooks();
+}
+
 bool IsHandleWritable(THandle handle)
 {
     std::lock_guard<std::mutex> guard(RegistryLock());
@@ -540,13 +550,24 @@ bool DeleteHeldFile(THandle handle, const std::string& name)
         return FailErrno();
     if (lstat(osPath.c_str(), &named) != 0)
         return FailPath(osPath);
-    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+    if (!SameFile(held, named))
         return Fail(ERROR_FILE_NOT_FOUND);
     if (TFileHooks* hooks = Hooks())
         hooks->BeforeDelete(osPath);
     if (unlink(osPath.c_str()) != 0)
         return FailPath(osPath);
     return true;
+}
+
+bool NameLeadsToHeldFile(THandle handle, const std::string& name)
+{
+    const std::string osPath = ToOsPath(name);
+    struct stat held, named;
+    if (fstat(handle, &held) != 0)
+        return FailErrno();
+    if (lstat(osPath.c_str(), &named) != 0)
+        return FailPath(osPath);
+    return SameFile(held, named) || Fail(ERROR_FILE_NOT_FOUND);
 }
 
 bool MoveFileA(const std::string& oldName, const std::string& newName)

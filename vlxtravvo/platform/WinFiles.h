@@ -100,6 +100,9 @@ bool DeleteFileA(const std::string& name);
 // then). A file held with no sharing cannot be opened, deleted or made
 // again by anyone else meanwhile.
 bool DeleteHeldFile(THandle handle, const std::string& name);
+// True when the name leads to the file open under the handle: false when
+// nothing has the name any more or another file took it.
+bool NameLeadsToHeldFile(THandle handle, const std::string& name);
 bool MoveFileA(const std::string& oldName, const std::string& newName);
 // Directory bit 16, read-only bit 1, archive bit 32 for files;
 // INVALID_FILE_ATTRIBUTES when there is no such name.

@@ -154,8 +154,9 @@ bool TVlxLockFile::TakeOpenedHeader()
     headerDepth_ = 1;
     try {
         // The last session of another process may have deleted the file
-        // between our open and our header lock: then start again.
-        if (!fileSystem_->FileExists(lockName_)) {
+        // between our open and our header lock, and another file may have
+        // taken the name since: then start again.
+        if (!NameLeadsToHeldFile(lockStream_->Handle(), fileSystem_->FileKey(lockName_))) {
             UnlockHeader();
             return false;
         }
@@ -266,7 +267,6 @@ void TVlxLockFile::OpenChangeFile(bool alternative, const std::string& tableFile
 
 void TVlxLockFile::Close()
 {
-    bool last = false;
     if (IsOpen() && ownSlot_ >= 0) {
         HeaderScope header(*this);
         WritePendingChanges();
@@ -279,7 +279,18 @@ void TVlxLockFile::Close()
         --userCount_;
         WriteHeader();
         Recount();
-        last = userCount_ < 1;
+        // The last user takes both files away before it lets the header go:
+        // an opener that met the lock file meanwhile waits for the header,
+        // then finds that the name no longer leads to its file and starts
+        // again. Deleted after the header went, the file could take a new
+        // user first, who would then share nothing with the users of the
+        // next file made under the name. A file left (the delete failed)
+        // serves the next opener as it is.
+        if (userCount_ < 1) {
+            if (changeStream_ && changeStream_->Handle() >= 0)
+                DeleteHeldFile(changeStream_->Handle(), fileSystem_->FileKey(changeName_));
+            DeleteHeldFile(lockStream_->Handle(), fileSystem_->FileKey(lockName_));
+        }
     }
     ownSlot_ = -1;
     heldLock_ = 0;
@@ -287,14 +298,10 @@ void TVlxLockFile::Close()
     pendingChanges_.clear();
     if (changeStream_) {
         changeStream_->Close();
-        if (last)
-            changeStream_->DeleteFile();
         changeStream_.reset();
     }
     if (lockStream_) {
         lockStream_->Close();
-        if (last)
-            lockStream_->DeleteFile();
         lockStream_.reset();
     }
     headerDepth_ = 0;

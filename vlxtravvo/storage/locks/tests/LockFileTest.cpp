@@ -3,11 +3,14 @@
 // processes.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "LockPeerProcess.h"
@@ -16,6 +19,7 @@
 #include "SysTime.h"
 #include "VlxLockFile.h"
 #include "VlxRedoLog.h"
+#include "WinFileHooks.h"
 #include "WinFiles.h"
 #include "kxOSFileSystem.h"
 
@@ -154,6 +158,106 @@ TEST_F(LockFileTest, TheLastCloserDeletesBothFiles)
     b->Close();
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.net"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Item.mov"));
+}
+
+// Stops the last closer where it deletes the lock file, lets another
+// session open that file then, and notes whether the closer still held the
+// header. Every call goes on to the hooks installed before.
+class TLastCloseHook : public TFileHooks {
+public:
+    TLastCloseHook(std::string lockPath, std::function<void()> atDelete)
+        : lockPath_(std::move(lockPath)), atDelete_(std::move(atDelete)), before_(InstalledFileHooks())
+    {
+        SetFileHooks(this);
+    }
+    ~TLastCloseHook() override { SetFileHooks(before_); }
+
+    void Opened(int handle, const std::string& osPath, bool existed) override
+    {
+        if (osPath == lockPath_ && std::this_thread::get_id() != owner_) {
+            std::lock_guard<std::mutex> guard(mutex_);
+            otherOpened_ = true;
+            changed_.notify_all();
+        }
+        if (before_)
+            before_->Opened(handle, osPath, existed);
+    }
+    void Closed(int handle) override
+    {
+        if (before_)
+            before_->Closed(handle);
+    }
+    bool BeforeWrite(int handle, const void* buffer, int64_t position, int32_t count) override
+    {
+        return !before_ || before_->BeforeWrite(handle, buffer, position, count);
+    }
+    bool BeforeSync(int handle, const std::string& folder) override
+    {
+        return !before_ || before_->BeforeSync(handle, folder);
+    }
+    void Synced(int handle, const std::string& folder) override
+    {
+        if (before_)
+            before_->Synced(handle, folder);
+    }
+    void BeforeDelete(const std::string& osPath) override
+    {
+        if (osPath == lockPath_ && !deleteSeen_) {
+            deleteSeen_ = true;
+            const THandle probe = FileOpen(lockPath_, fmOpenRead | fmShareDenyNone);
+            headerHeld_ = probe != INVALID_HANDLE_VALUE && !LockFile(probe, 0, 1);
+            if (probe != INVALID_HANDLE_VALUE)
+                FileClose(probe);
+            atDelete_();
+            std::unique_lock<std::mutex> guard(mutex_);
+            changed_.wait(guard, [&] { return otherOpened_; });
+        }
+        if (before_)
+            before_->BeforeDelete(osPath);
+    }
+    void BeforeRename(const std::string& from, const std::string& to) override
+    {
+        if (before_)
+            before_->BeforeRename(from, to);
+    }
+
+    bool deleteSeen_ = false;
+    bool headerHeld_ = false;
+
+private:
+    std::string lockPath_;
+    std::function<void()> atDelete_;
+    TFileHooks* before_;
+    std::thread::id owner_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool otherOpened_ = false;
+};
+
+TEST_F(LockFileTest, AnOpenerThatMeetsTheLastClosersFileJoinsTheNextOne)
+{
+    // The opener waits for the header as long as the closer holds it.
+    TVlxLockFile::TableLockTries = 1000000;
+    auto a = Session(1);
+    std::unique_ptr<TVlxLockFile> b;
+    int32_t refused = 0;
+    std::thread opener;
+    {
+        TLastCloseHook hook(dir_ / "Item.net", [&] {
+            opener = std::thread([&] { refused = EngineCode([&] { b = Session(2); }); });
+        });
+        a->Close();
+        opener.join();
+        ASSERT_EQ(refused, 0);
+        EXPECT_TRUE(hook.deleteSeen_);
+        EXPECT_TRUE(hook.headerHeld_) << "the lock file was deleted after its header was given up";
+    }
+    // The opener is a user of the file under the name, which a third
+    // session shares with it: they exclude each other.
+    auto c = Session(3);
+    EXPECT_EQ(FileBytes(dir_ / "Item.net")[24], 2); // user count
+    EXPECT_TRUE(b->AcquireTableLock(0, 2, true));
+    EXPECT_FALSE(c->AcquireTableLock(0, 2, true));
 }
 
 TEST_F(LockFileTest, AShortFileIsCutBackToWholeSlots)
