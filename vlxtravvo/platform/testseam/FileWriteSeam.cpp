@@ -139,8 +139,7 @@ public:
             return true;
         const int64_t n = ++syncs_;
         if (power_ && n == s_.powerLossAtSync) {
-            // Syncs under way on other threads may or may not have ended:
-            // those not yet counted as ended are not durable.
+            // A sync under way on another thread counts as not ended.
             power_->Lose(s_.powerLossSeed);
             End();
         }

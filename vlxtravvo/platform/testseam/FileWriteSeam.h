@@ -29,9 +29,9 @@
 //                           before its N-th write loses the power as it
 //                           ends (after its last syncs and deletions)
 //   VLX_POWER_LOSS_AT_SYNC=N:S  the same just before the N-th sync of a
-//                           file or a folder (the points between a
-//                           flush's last write and its syncs, and between
-//                           syncs made at once on several threads)
+//                           file or a folder: the points between a
+//                           flush's last write and its syncs and between
+//                           two syncs, which no write marks
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,6 @@
 #include "WinPaths.h"
 #include "kxByteOrder.h"
 #include "kxJournalBytes.h"
-#include "kxSyncTogether.h"
 
 #include <algorithm>
 #include <set>
@@ -282,22 +281,14 @@ void TkxUndoJournal::Finish(const Resolver& resolve)
     {
         kxJournal::TTargetFiles handles(resolve);
         std::set<std::string> newFolders;
-        std::vector<THandle> targets;
-        std::vector<std::string> names;
         for (const File& file : files_) {
             const std::string full = FullPath(file.Name);
             const THandle handle = handles.Of(full);
-            if (handle != INVALID_HANDLE_VALUE) {
-                targets.push_back(handle);
-                names.push_back(full);
-            }
+            if (handle != INVALID_HANDLE_VALUE && !FileDataSync(handle))
+                RaiseIo("write", full);
             if (file.OldSize == 0)
                 newFolders.insert(kxJournal::FolderOf(full));
         }
-        // The files in any order, but all of them before the new salt.
-        size_t failed = 0;
-        if (!kxJournal::SyncTogether(targets, failed))
-            RaiseIo("write", names[failed]);
         // A file made in the epoch is named on the disk before the journal
         // that could take it back goes.
         for (const std::string& folder : newFolders)

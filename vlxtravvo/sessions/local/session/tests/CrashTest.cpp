@@ -287,9 +287,9 @@ protected:
     // the table as it was before the transaction or after it, never in
     // between; once after, always after. VLX_POWER_ROUNDS=n runs n random
     // states over the commit and prints the figures. `atSyncs`: at every
-    // sync of the commit instead (each, also in CI: a commit makes few),
-    // the points between a flush's last write and its syncs and among the
-    // syncs of the files, which are made at once on several threads.
+    // sync of the commit instead (each, also in CI: a commit makes few):
+    // the points between a flush's last write and its syncs, and between
+    // the syncs of the files and the write that makes the commit count.
     void PowerLossAt(const OneCommit& commit, bool atSyncs)
     {
         const int64_t first = atSyncs ? commit.FirstSync : commit.First;
@@ -690,7 +690,8 @@ TEST_P(CrashTest, APowerLossAtAnyWriteOfACommitLeavesTheTableWholeBeforeOrAfterI
 }
 
 // The same at every sync of a commit: after a flush's writes, before any of
-// its syncs, and while the files' syncs are under way together.
+// its syncs, and between the files' syncs (a commit that made its new salt
+// durable before the files fails here, not at any write).
 TEST_P(CrashTest, APowerLossAtAnySyncOfACommitLeavesTheTableWholeBeforeOrAfterIt)
 {
     for (const bool next : {false, true}) {
