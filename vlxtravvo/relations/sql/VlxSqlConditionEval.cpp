@@ -87,12 +87,8 @@ void TVlxBooleanFactor::Bind(const TSqlBinding& binding)
             ReferTo(Right.get(), *Left);
         if (lowerSimple)
             ReferTo(Lower.get(), *Left);
-        if (ValueSet) {
-            for (const auto& item : ValueSet->Items) {
-                if (IsSimpleOperand(item.get()))
-                    ReferTo(item.get(), *Left);
-            }
-        }
+        if (ValueSet)
+            ValueSet->ReferTo(*Left);
     }
     if (Right && !rightSimple) {
         if (leftSimple)
@@ -211,11 +207,10 @@ void TVlxBooleanFactor::Evaluate(TSqlRatings& ratings, uint8_t& result)
             // The last comparison made decides.
             if (!AnswerFromSet(left, result)) {
                 result = sqlFalse;
-                for (const auto& item : ValueSet->Items) {
-                    result = Compare(scoEqual, left, OperandValue(*item, values.Right, rating));
-                    if (result == sqlTrue)
-                        break;
-                }
+                ValueSet->ForEachItem([&](TVlxExpression& item) {
+                    result = Compare(scoEqual, left, OperandValue(item, values.Right, rating));
+                    return result != sqlTrue;
+                });
             }
         } else {
             const bool isNull = VlxVariant::IsNull(left);

@@ -34,20 +34,54 @@ bool ConstantValues(const std::vector<TVlxExpression*>& operands, std::vector<TV
     return true;
 }
 
+// Enough constants for a set, and a predicate that compares through a
+// solver.
+bool CanMakeSet(const TVlxBooleanFactor& predicate, size_t count)
+{
+    return count >= TVlxSqlConstantSet::kMinConstants && predicate.Solver && predicate.Left
+        && predicate.Left->Session;
+}
+
+// The set of the constants' values; nullptr when they make none.
+std::unique_ptr<TVlxSqlConstantSet> SetOfValues(const TVlxBooleanFactor& predicate, std::vector<TVlxVariant> values)
+{
+    auto set = std::make_unique<TVlxSqlConstantSet>(std::move(values), *predicate.Solver, *predicate.Left->Session,
+                                                    predicate.CompareFlags());
+    return set->Usable() ? std::move(set) : nullptr;
+}
+
 // A set of the operands' constants for the comparisons of the predicate;
 // nullptr when they make none.
 std::unique_ptr<TVlxSqlConstantSet> MakeSet(const TVlxBooleanFactor& predicate,
                                             const std::vector<TVlxExpression*>& operands)
 {
-    if (operands.size() < TVlxSqlConstantSet::kMinConstants || !predicate.Solver || !predicate.Left
-        || !predicate.Left->Session)
+    std::vector<TVlxVariant> values;
+    if (!CanMakeSet(predicate, operands.size()) || !ConstantValues(operands, values))
+        return nullptr;
+    return SetOfValues(predicate, std::move(values));
+}
+
+// The set of an IN list's items, as MakeSet makes it of operands.
+std::unique_ptr<TVlxSqlConstantSet> MakeListSet(const TVlxBooleanFactor& predicate, TVlxSqlValueSet& list)
+{
+    if (!CanMakeSet(predicate, static_cast<size_t>(list.Count())))
         return nullptr;
     std::vector<TVlxVariant> values;
-    if (!ConstantValues(operands, values))
+    values.reserve(static_cast<size_t>(list.Count()));
+    bool constants = true;
+    try {
+        list.ForEachItem([&](TVlxExpression& item) {
+            constants = item.IsSingleLiteral();
+            if (constants) {
+                int16_t rating = kNoRating;
+                item.Evaluate(values.emplace_back(), rating);
+            }
+            return constants;
+        });
+    } catch (const EVlxEngine&) {
         return nullptr;
-    auto set = std::make_unique<TVlxSqlConstantSet>(std::move(values), *predicate.Solver, *predicate.Left->Session,
-                                                    predicate.CompareFlags());
-    return set->Usable() ? std::move(set) : nullptr;
+    }
+    return constants ? SetOfValues(predicate, std::move(values)) : nullptr;
 }
 
 // A predicate that can be a member of a run of the operator.
@@ -256,12 +290,8 @@ TVlxBooleanFactor::TOperandValues& TVlxBooleanFactor::OperandValues()
         operandValues_ = std::make_unique<TOperandValues>();
         operandValues_->LeftLiteral = Left ? Left->LiteralValue() : nullptr;
         operandValues_->RightLiteral = Right ? Right->LiteralValue() : nullptr;
-        if (ValueSet && !Right) {
-            std::vector<TVlxExpression*> items;
-            for (const auto& item : ValueSet->Items)
-                items.push_back(item.get());
-            operandValues_->Constants = MakeSet(*this, items);
-        }
+        if (ValueSet && !Right)
+            operandValues_->Constants = MakeListSet(*this, *ValueSet);
     }
     return *operandValues_;
 }

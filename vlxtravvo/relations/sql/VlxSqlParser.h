@@ -197,6 +197,9 @@ private:
     std::unique_ptr<TVlxBooleanFactor> BooleanFactor();
     std::unique_ptr<TVlxBooleanFactor> Predicate();
     std::unique_ptr<TVlxSqlValueSet> ValueList();
+    // One item of a value list: a literal that the item is made of alone is
+    // added as such (as Factor reads it), anything else as an expression.
+    void ListItem(TVlxSqlValueSet& set);
     std::unique_ptr<TVlxExpression> Expression();
     // Reads an expression into a node held in place.
     void Expression(TVlxExpression& expression);

@@ -287,14 +287,55 @@ std::unique_ptr<TVlxBooleanFactor> TSqlParser::Predicate()
 std::unique_ptr<TVlxSqlValueSet> TSqlParser::ValueList()
 {
     auto set = std::make_unique<TVlxSqlValueSet>();
-    set->Add(Expression());
+    ListItem(*set);
     while (Token == sqComma) {
         if (MaxLanguageText != 0 && !query_ && (listSeparators_ += 2) > MaxLanguageText)
             SqlRaiseEngineError(VlxSqlLimits::kTooComplex, std::string());
         NextToken();
-        set->Add(Expression());
+        ListItem(*set);
     }
     return set;
+}
+
+void TSqlParser::ListItem(TVlxSqlValueSet& set)
+{
+    SaveState();
+    {
+        const TLevel level(*this);
+        uint8_t sign = 0;
+        if (Token == sqPlus || Token == sqMinus) {
+            sign = Token == sqPlus ? 2 : 1;
+            NextToken();
+        }
+        uint8_t type = ctUnknown;
+        switch (Token) {
+        case sqTrue:
+        case sqFalse:
+            type = ctBoolean;
+            break;
+        case sqNull:
+            type = ctNullLiteral;
+            break;
+        case sqNumber: {
+            std::u16string text = TokenText;
+            type = LiteralNumberType(text);
+            break;
+        }
+        case sqString:
+            type = ctWideString;
+            break;
+        default:
+            break;
+        }
+        if (type != ctUnknown) {
+            std::u16string text = TokenText;
+            NextToken();
+            if ((Token == sqComma || Token == sqCloseParen) && set.AddLiteral(std::move(text), type, sign))
+                return;
+        }
+    }
+    RestoreState();
+    set.Add(Expression());
 }
 
 // expression: term [("+" | "-") expression], a right-linked chain whose

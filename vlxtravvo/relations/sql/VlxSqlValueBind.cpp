@@ -291,6 +291,10 @@ void TVlxFunction::Bind(const TSqlBinding& binding)
 
 void TVlxSqlValueSet::Bind(const TSqlBinding& binding)
 {
-    for (const auto& item : Items)
-        item->Bind(binding);
+    if (lent_)
+        values_.resize(literals_.size());
+    ForEachItem([&binding](TVlxExpression& item) {
+        item.Bind(binding);
+        return true;
+    });
 }

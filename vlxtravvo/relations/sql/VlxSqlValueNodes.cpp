@@ -602,19 +602,140 @@ TVlxSqlValueSet::~TVlxSqlValueSet() = default;
 std::unique_ptr<TVlxSqlValueSet> TVlxSqlValueSet::Clone() const
 {
     auto copy = std::make_unique<TVlxSqlValueSet>();
-    for (const auto& item : Items)
-        copy->Add(item->Clone());
+    for (const auto& item : items_)
+        copy->items_.push_back(item->Clone());
+    copy->literals_ = literals_;
+    copy->values_ = values_;
+    if (lent_) {
+        copy->lent_ = lent_->Clone();
+        copy->lentFactor_ = copy->lent_->SingleFactor();
+    }
     return copy;
 }
 
 void TVlxSqlValueSet::Add(std::unique_ptr<TVlxExpression> item)
 {
-    Items.push_back(std::move(item));
+    TVlxSimpleFactor* factor = item->SingleFactor();
+    if (items_.empty() && values_.empty() && factor && factor->IsLiteral() && !item->Session
+        && VlxVariant::IsEmpty(factor->Value) && !factor->Accessor) {
+        AddLiteral(std::move(factor->Text), factor->ResultType, factor->Sign);
+        return;
+    }
+    ExpandLiterals();
+    items_.push_back(std::move(item));
+}
+
+bool TVlxSqlValueSet::AddLiteral(std::u16string text, uint8_t type, uint8_t sign)
+{
+    if (!items_.empty() || !values_.empty())
+        return false;
+    literals_.push_back({std::move(text), type, sign});
+    if (!lent_) {
+        lent_ = std::make_unique<TVlxExpression>(std::make_unique<TVlxSimpleFactor>(std::u16string(), ctNullLiteral));
+        lentFactor_ = lent_->SingleFactor();
+    }
+    return true;
+}
+
+int32_t TVlxSqlValueSet::Count() const
+{
+    return static_cast<int32_t>(lent_ ? literals_.size() : items_.size());
+}
+
+void TVlxSqlValueSet::Lend(size_t index) const
+{
+    TLiteral& literal = literals_[index];
+    lentFactor_->Text.swap(literal.Text);
+    lentFactor_->ResultType = literal.Type;
+    lentFactor_->Sign = literal.Sign;
+    const bool bound = index < values_.size();
+    if (bound)
+        lentFactor_->Value = std::move(values_[index]);
+    lent_->ResultType = lent_->FirstTerm->ResultType = bound ? literal.Type : static_cast<uint8_t>(ctUnknown);
+}
+
+void TVlxSqlValueSet::TakeBack(size_t index) const
+{
+    TLiteral& literal = literals_[index];
+    lentFactor_->Text.swap(literal.Text);
+    literal.Type = lentFactor_->ResultType;
+    literal.Sign = lentFactor_->Sign;
+    if (index < values_.size())
+        values_[index] = std::move(lentFactor_->Value);
+    else if (!VlxVariant::IsEmpty(lentFactor_->Value))
+        VlxVariant::Clear(lentFactor_->Value);
+}
+
+template <typename TVisit> void TVlxSqlValueSet::EachLiteral(const TVisit& visit) const
+{
+    for (size_t i = 0; i < literals_.size(); ++i) {
+        struct TLoan {
+            const TVlxSqlValueSet& Set;
+            size_t Index;
+            ~TLoan() { Set.TakeBack(Index); }
+        };
+        Lend(i);
+        const TLoan loan {*this, i};
+        if (!visit(*lent_))
+            return;
+    }
+}
+
+void TVlxSqlValueSet::ForEachItem(const std::function<bool(TVlxExpression&)>& visit)
+{
+    if (lent_) {
+        EachLiteral(visit);
+        return;
+    }
+    for (const auto& item : items_) {
+        if (!visit(*item))
+            return;
+    }
+}
+
+void TVlxSqlValueSet::ForEachItem(const std::function<bool(const TVlxExpression&)>& visit) const
+{
+    if (lent_) {
+        EachLiteral(visit);
+        return;
+    }
+    for (const auto& item : items_) {
+        if (!visit(*item))
+            return;
+    }
+}
+
+void TVlxSqlValueSet::ExpandLiterals()
+{
+    if (!lent_)
+        return;
+    EachLiteral([this](const TVlxExpression& item) {
+        items_.push_back(item.Clone());
+        return true;
+    });
+    literals_.clear();
+    values_.clear();
+    lent_.reset();
+    lentFactor_ = nullptr;
+}
+
+void TVlxSqlValueSet::ReferTo(const TVlxExpression& column)
+{
+    if (lent_) {
+        lentFactor_->SetReferenceColumn(column);
+        return;
+    }
+    for (const auto& item : items_) {
+        if (TVlxSimpleFactor* factor = item->SingleFactor())
+            factor->SetReferenceColumn(column);
+    }
 }
 
 void TVlxSqlValueSet::Accept(TVlxSyntaxNodeVisitor& visitor)
 {
     visitor.Visit(*this);
-    for (const auto& item : Items)
-        item->Accept(visitor);
+    ForEachItem([&visitor](TVlxExpression& item) {
+        item.Accept(visitor);
+        return true;
+    });
 }

@@ -400,7 +400,13 @@ public:
     std::vector<TVlxVariant> ArgumentValues;
 };
 
-// The value list of an IN predicate.
+// The value list of an IN predicate.  A list whose items are all plain
+// literals (a literal, signed or not) keeps them side by side (text, type,
+// sign, and the value binding gives) and lends one expression, loaded with
+// each in turn, where an item is asked for: a list of a million constants
+// then takes a few dozen bytes a value beside its text, not a tree.  The
+// lent expression answers, binds, evaluates and writes itself as the item's
+// own expression would.
 class TVlxSqlValueSet : public TObject {
 public:
     TVlxSqlValueSet();
@@ -409,16 +415,47 @@ public:
     TVlxSqlValueSet& operator=(const TVlxSqlValueSet&) = delete;
 
     std::unique_ptr<TVlxSqlValueSet> Clone() const;
+    // Adds an item as the parser read it (a literal not yet bound is kept
+    // compactly while every item is one).
     void Add(std::unique_ptr<TVlxExpression> item);
-    int32_t Count() const { return static_cast<int32_t>(Items.size()); }
-    TVlxExpression& Item(int32_t index) const { return *Items[static_cast<size_t>(index)]; }
+    // Adds a literal as the parser read it (its text, type and sign) while
+    // every item is one; false, with nothing added, once the list holds
+    // other items.
+    bool AddLiteral(std::u16string text, uint8_t type, uint8_t sign);
+    int32_t Count() const;
+    // Calls visit with each item in order until it answers false; what a
+    // call changes in an item is kept.
+    void ForEachItem(const std::function<bool(TVlxExpression&)>& visit);
+    void ForEachItem(const std::function<bool(const TVlxExpression&)>& visit) const;
     // The items' engine-language texts joined by ", ".
     std::u16string GetLanguageText() const;
     std::u16string GetSqlText() const;
+    // The literals and parameters among the items read their texts in the
+    // type of the column compared (TVlxSimpleFactor::SetReferenceColumn).
+    void ReferTo(const TVlxExpression& column);
     void Bind(const TSqlBinding& binding);
     void Accept(TVlxSyntaxNodeVisitor& visitor);
 
-    std::vector<std::unique_ptr<TVlxExpression>> Items;
+private:
+    struct TLiteral {
+        std::u16string Text;
+        uint8_t Type; // as read, then as bound
+        uint8_t Sign;
+    };
+    // Moves a literal into the lent expression (and back).
+    void Lend(size_t index) const;
+    void TakeBack(size_t index) const;
+    // The kept literals become expressions of their own.
+    void ExpandLiterals();
+    template <typename TVisit> void EachLiteral(const TVisit& visit) const;
+
+    std::vector<std::unique_ptr<TVlxExpression>> items_;
+    mutable std::vector<TLiteral> literals_;
+    // One per literal once bound.
+    mutable std::vector<TVlxVariant> values_;
+    // The lent expression and its factor, while literals are kept.
+    std::unique_ptr<TVlxExpression> lent_;
+    TVlxSimpleFactor* lentFactor_ = nullptr;
 };
 
 namespace VlxSqlNodes {

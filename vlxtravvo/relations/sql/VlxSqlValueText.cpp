@@ -190,22 +190,28 @@ std::u16string TVlxSimpleFactor::LiteralLanguageText() const
 std::u16string TVlxSqlValueSet::GetLanguageText() const
 {
     std::u16string text;
-    for (size_t i = 0; i < Items.size(); ++i) {
-        if (i != 0)
+    bool first = true;
+    ForEachItem([&](const TVlxExpression& item) {
+        if (!first)
             text += u", ";
-        text += Items[i]->GetLanguageText();
+        first = false;
+        text += item.GetLanguageText();
         VlxSqlLimits::CheckTextLength(text);
-    }
+        return true;
+    });
     return text;
 }
 
 std::u16string TVlxSqlValueSet::GetSqlText() const
 {
     std::u16string text;
-    for (size_t i = 0; i < Items.size(); ++i) {
-        if (i != 0)
+    bool first = true;
+    ForEachItem([&](const TVlxExpression& item) {
+        if (!first)
             text += u", ";
-        text += Items[i]->GetSqlText();
-    }
+        first = false;
+        text += item.GetSqlText();
+        return true;
+    });
     return text;
 }

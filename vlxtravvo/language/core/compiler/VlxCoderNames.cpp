@@ -252,9 +252,19 @@ int16_t TVlxCoreCoder::ResolveEnumItem(const std::u16string& word, bool anyTable
         currentType_ = ltInteger;
         return 1;
     }
+    // The tables of the code, its link tables and the current one, in
+    // their numbers' order: every word that names no variable, procedure
+    // or aggregate is looked for here first, a column's too.
+    TVlxRelationSet searched;
+    VlxServices::RelSetUnion(TableSet, LinkTableSet, searched);
+    VlxServices::RelSetInclude(searched, CurrentTable);
     for (int32_t table = 1; table <= 254; ++table) {
-        if (!VlxServices::RelSetContains(TableSet, table) && !VlxServices::RelSetContains(LinkTableSet, table)
-            && table != CurrentTable)
+        const uint8_t members = searched[static_cast<size_t>(table / 8)];
+        if (members == 0) {
+            table |= 7;
+            continue;
+        }
+        if ((members & (1u << (table % 8))) == 0)
             continue;
         TVlxRelation* relation = Relation(table);
         if (relation == nullptr)

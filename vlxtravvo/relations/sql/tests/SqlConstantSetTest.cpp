@@ -152,6 +152,69 @@ TEST_F(SqlConstantSetTest, InListsAnswerAsTheirItemsInTurn)
     }
 }
 
+// A list of literals is kept compactly, one that holds another item as a
+// list of expressions: both answer, write and copy themselves item by item.
+TEST_F(SqlConstantSetTest, ListsOfLiteralsAnswerAndWriteItemByItem)
+{
+    // Only the result's rating is compared: a list lowers that one alone.
+    auto resultRatings = [](std::vector<std::string> answers) {
+        for (std::string& answer : answers) {
+            std::istringstream in(answer);
+            int result = 0;
+            int16_t ratings[3] = {};
+            if (in >> result >> ratings[0] >> ratings[1] >> ratings[2])
+                answer = std::to_string(result) + " " + std::to_string(ratings[result]);
+        }
+        return answers;
+    };
+    for (const TSetCase& c : kCases) {
+        const std::string column = c.Column;
+        const std::string list = column + " IN (" + Joined(c, "", "", ", ") + ")";
+        const std::string inTurn = Joined(c, column + " IN (", ")", " OR ");
+        // NOT IN; a bracketed item first makes every item an expression.
+        EXPECT_EQ(resultRatings(Answers("NOT " + list, 0)), resultRatings(Answers("NOT (" + inTurn + ")", 0)))
+            << list;
+        const std::string mixed = column + " IN ((" + c.Constants[0] + "), " + Joined(c, "", "", ", ") + ")";
+        EXPECT_EQ(resultRatings(Answers(mixed, 0)),
+                  resultRatings(Answers(column + " IN ((" + c.Constants[0] + ")) OR " + inTurn, 0)))
+            << mixed;
+        std::unique_ptr<TVlxSearchCondition> bound;
+        try {
+            bound = BindCondition(list);
+        } catch (const EVlxEngine&) {
+            continue;
+        }
+        // The texts are the items' texts; a copy keeps the binding.
+        std::string sql;
+        std::string language;
+        for (const char* constant : c.Constants) {
+            auto one = BindCondition(column + " IN (" + constant + ")");
+            const std::string oneSql = U8(one->GetSqlText());
+            const std::string oneLanguage = U8(one->GetLanguageText());
+            sql += (sql.empty() ? "" : ", ") + oneSql.substr(oneSql.find('(') + 1, oneSql.size() - oneSql.find('(') - 2);
+            language += (language.empty() ? "" : ", ")
+                + oneLanguage.substr(oneLanguage.find('[') + 1, oneLanguage.size() - oneLanguage.find('[') - 2);
+        }
+        EXPECT_EQ(U8(bound->GetSqlText()), column + " IN (" + sql + ")");
+        EXPECT_EQ(U8(bound->GetLanguageText()), "${" + column + "} in [" + language + "]");
+        std::unique_ptr<TVlxSearchCondition> copy = bound->Clone();
+        for (int32_t record = 1; record <= static_cast<int32_t>(ItemRows().size()); ++record) {
+            EXPECT_EQ(ItemAccessor().SetRecordNo(record), 0);
+            auto truth = [](TVlxSearchCondition& condition) {
+                TSqlRatings ratings {kNoRating, kNoRating, kNoRating};
+                uint8_t result = sqlUnknown;
+                try {
+                    condition.Evaluate(ratings, result);
+                } catch (const EVlxEngine& e) {
+                    return 100 + e.ErrorCode();
+                }
+                return static_cast<int32_t>(result);
+            };
+            EXPECT_EQ(truth(*copy), truth(*bound)) << list << " record " << record;
+        }
+    }
+}
+
 std::vector<std::string> Members(const TSetCase& c, const std::string& comparison)
 {
     std::vector<std::string> members;
