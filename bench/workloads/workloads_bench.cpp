@@ -11,7 +11,9 @@
 //   lookup   N records with an index on a 64-bit code, then N/10 point
 //            lookups of random codes through that index (the record read)
 //   commit   N inserts (10,000 under "all") into a table with an index on
-//            the name, each in a transaction of its own
+//            the name, each in a transaction of its own (sqlite3 with
+//            synchronous=EXTRA, whose answered commit survives a power loss
+//            as the engine's does; and with FULL, for history)
 //   scale    N inserts in one transaction, then every record read back
 //
 // The table: Id (the primary key: the engine's index on it, sqlite3's
@@ -293,11 +295,12 @@ private:
 
 class TSqliteSide {
 public:
-    explicit TSqliteSide(const std::string& file)
+    explicit TSqliteSide(const std::string& file, const std::string& synchronous = "FULL")
     {
         fs::remove(file);
         Check(sqlite3_open(file.c_str(), &db_), "open");
-        Check(MatchedSqlite::Apply(db_) ? SQLITE_OK : SQLITE_ERROR, "settings");
+        Check(MatchedSqlite::Apply(db_, MatchedSqlite::kEngineCacheKB, synchronous) ? SQLITE_OK : SQLITE_ERROR,
+              "settings");
     }
     ~TSqliteSide()
     {
@@ -487,8 +490,34 @@ int RunEngine(const std::string& work, int64_t n, const std::string& folder)
     return 0;
 }
 
+// One commit per insert under a sync setting; "commit" (synchronous=EXTRA,
+// the matched one: an answered commit survives a power loss on both sides)
+// is checked, "commit-full" (FULL, the setting of earlier figures) only
+// timed.
+void SqliteCommits(int64_t n, const std::string& file, const std::string& synchronous, const char* phase)
+{
+    TSqliteSide side(file, synchronous);
+    TRow row;
+    side.Create(n, {"Name"});
+    const auto start = Clock::now();
+    for (int64_t i = 0; i < n; ++i) {
+        MakeRow(i, row);
+        side.Insert(row); // a transaction of its own
+    }
+    Result(phase, n, Seconds(start), 0);
+    if (synchronous == "EXTRA") {
+        int64_t count = 0;
+        Result("sum-after", 0, 0, side.ReadAll(count));
+    }
+}
+
 int RunSqlite(const std::string& work, int64_t n, const std::string& folder)
 {
+    if (work == "commit") {
+        SqliteCommits(n, folder + "/bench.sqlite", "EXTRA", "commit");
+        SqliteCommits(n, folder + "/bench-full.sqlite", "FULL", "commit-full");
+        return 0;
+    }
     TSqliteSide side(folder + "/bench.sqlite");
     TRow row;
     int64_t count = 0;
@@ -546,15 +575,6 @@ int RunSqlite(const std::string& work, int64_t n, const std::string& folder)
         }
         side.Exec("COMMIT");
         Result("lookup", lookups, Seconds(start), sum);
-    } else if (work == "commit") {
-        side.Create(n, {"Name"});
-        const auto start = Clock::now();
-        for (int64_t i = 0; i < n; ++i) {
-            MakeRow(i, row);
-            side.Insert(row); // a transaction of its own
-        }
-        Result("commit", n, Seconds(start), 0);
-        Result("sum-after", 0, 0, side.ReadAll(count));
     } else if (work == "scale") {
         Scale(side, n);
     } else {
@@ -609,8 +629,9 @@ TSideRun RunSide(const std::string& self, const std::string& side, const std::st
 int RunWork(const std::string& self, const std::string& work, int64_t n, const std::string& folder,
             int rounds)
 {
-    std::printf("\n== %s, N %lld, %d rounds (sqlite3: cache %d KiB, synchronous FULL, rollback journal)\n",
-                work.c_str(), static_cast<long long>(n), rounds, MatchedSqlite::kEngineCacheKB);
+    std::printf("\n== %s, N %lld, %d rounds (sqlite3: cache %d KiB, synchronous %s, rollback journal)\n",
+                work.c_str(), static_cast<long long>(n), rounds, MatchedSqlite::kEngineCacheKB,
+                work == "commit" ? "EXTRA (FULL for history)" : "FULL");
     std::map<std::string, std::vector<double>> engineTimes, sqliteTimes;
     std::map<std::string, int64_t> counts;
     long enginePeak = 0, sqlitePeak = 0;
@@ -645,6 +666,18 @@ int RunWork(const std::string& self, const std::string& work, int64_t n, const s
             std::printf("  %-7s %9lld  engine %8.3f s  sqlite3 %8.3f s  engine/sqlite3 rate %.2f\n",
                         phase.c_str(), static_cast<long long>(figures.count), figures.seconds, other.seconds,
                         other.seconds / figures.seconds);
+            // sqlite3 under the setting of earlier figures, for history.
+            auto history = sqlite.phases.find(phase + "-full");
+            if (history != sqlite.phases.end() && history->second.count > 0) {
+                const std::string name = phase + "-full";
+                engineTimes[name].push_back(figures.seconds);
+                sqliteTimes[name].push_back(history->second.seconds);
+                counts[name] = figures.count;
+                std::printf("  %-7s %9lld  engine %8.3f s  sqlite3 %8.3f s  engine/sqlite3 rate %.2f"
+                            " (sqlite3 synchronous FULL, for history)\n",
+                            name.c_str(), static_cast<long long>(figures.count), figures.seconds,
+                            history->second.seconds, history->second.seconds / figures.seconds);
+            }
         }
         std::printf("  peak memory: engine %.1f MiB, sqlite3 %.1f MiB\n", engine.peakKB / 1024.0,
                     sqlite.peakKB / 1024.0);
