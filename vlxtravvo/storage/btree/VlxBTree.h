@@ -82,6 +82,17 @@ public:
     uint8_t CompareByte = 0;
 
     int32_t Insert(const uint8_t* key);
+    // Answers whether a new key may go in, asked after the search for its
+    // place and before anything changes: `next` is the first key after that
+    // place (nullptr at the tree's end), `equalMet` whether the search
+    // compared the new key with one whose fields are equal (the compare
+    // function set the compare byte to 0). It must not use the tree.
+    using TAdmit = std::function<bool(const uint8_t* next, bool equalMet)>;
+    // As Insert, asking admit first: 1 with the tree unchanged when it
+    // answers false. Every neighbour of the new key's place is compared on
+    // the way down, so no key of equal fields is passed unmet. The compare
+    // byte ends as Insert leaves it.
+    int32_t InsertAdmitted(const uint8_t* key, const TAdmit& admit);
     // As Insert, for a run of keys in ascending order with no other use of
     // the tree in between (`follows` false for the run's first key): a key
     // that falls into the leaf the key before it went into is placed by a
@@ -202,8 +213,8 @@ private:
     bool Less(const uint8_t* a, const uint8_t* b);
     // The position in the node (0 .. count) and whether the key is there.
     int32_t BinarySearch(const uint8_t* node, const uint8_t* key, bool& found);
-    // The insert of Insert and InsertInRun.
-    int32_t InsertEntry(const uint8_t* key, bool inRun);
+    // The insert of Insert, InsertInRun and InsertAdmitted.
+    int32_t InsertEntry(const uint8_t* key, bool inRun, const TAdmit* admit = nullptr);
     // Whether the key falls into the run's leaf (the path's last slot, which
     // the key before it went into): then its position there is set as a
     // search from the root would have set it.

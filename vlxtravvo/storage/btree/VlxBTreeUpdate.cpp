@@ -74,6 +74,18 @@ int32_t TVlxBTree::Insert(const uint8_t* key)
     return InsertEntry(key, false);
 }
 
+int32_t TVlxBTree::InsertAdmitted(const uint8_t* key, const TAdmit& admit)
+{
+    // The search notes equal fields from a clear start.
+    const uint8_t before = CompareByte;
+    CompareByte = 1;
+    runLeaf_ = false;
+    const int32_t result = InsertEntry(key, false, &admit);
+    if (CompareByte != 0)
+        CompareByte = before;
+    return result;
+}
+
 int32_t TVlxBTree::InsertInRun(const uint8_t* key, bool follows)
 {
     runLeaf_ = runLeaf_ && follows;
@@ -103,7 +115,7 @@ bool TVlxBTree::FindInRunLeaf(const uint8_t* key, int32_t height, bool& found)
     return true;
 }
 
-int32_t TVlxBTree::InsertEntry(const uint8_t* key, bool inRun)
+int32_t TVlxBTree::InsertEntry(const uint8_t* key, bool inRun, const TAdmit* admit)
 {
     const bool runLeaf = inRun && runLeaf_;
     runLeaf_ = false;
@@ -116,6 +128,8 @@ int32_t TVlxBTree::InsertEntry(const uint8_t* key, bool inRun)
         std::memcpy(e + childSize, key, size_t(keySize_));
         const int32_t height = Height();
         if (height == 0) {
+            if (admit && !(*admit)(nullptr, false))
+                return 1;
             // The tree's first key: node 1 becomes a leaf root.
             if (NodesAvailable(1) < 1)
                 throw Failure(esCapacity);
@@ -133,6 +147,13 @@ int32_t TVlxBTree::InsertEntry(const uint8_t* key, bool inRun)
                 return 1;
         } else if (Search(key) != 0) {
             return 1;
+        }
+        if (admit) {
+            const uint8_t* leaf = Data(height);
+            const int32_t pos = path_[height].Pos;
+            const uint8_t* next = pos < Count(leaf) ? Key(leaf, pos + 1) : PathBound(height, false);
+            if (!(*admit)(next, CompareByte == 0))
+                return 1;
         }
 
         // Everything is checked before the first byte changes: how many

@@ -433,13 +433,15 @@ int32_t TVlxIndexFile::LoadKeys(int32_t count, const std::function<const uint8_t
 
 // ---------------------------------------------------------------- operations
 
-int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write, const uint8_t* newKey)
+int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write, const uint8_t* newKey,
+                          const TVlxBTree::TAdmit* admit)
 {
     if (!open_ && Open() != 0)
         return -1;
     if (const int32_t pending = TakePending(); pending < 0)
         return pending;
-    const bool changes = op == Op::Insert || op == Op::Delete || op == Op::Replace;
+    const bool inserts = op == Op::Insert || op == Op::InsertAdmitted;
+    const bool changes = inserts || op == Op::Delete || op == Op::Replace;
     if (!changes && tree_->GetHeight() == 0)
         return 1;
     if (access_) {
@@ -454,6 +456,15 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write, const uint8_t* newKe
         tree_->CompareByte = state;
         result = tree_->Insert(key);
         if (tree_->CompareByte != state)
+            WriteState(tree_->CompareByte);
+        break;
+    }
+    case Op::InsertAdmitted: {
+        // Equal fields that kept the key out are not in the index.
+        const uint8_t state = StateByte();
+        tree_->CompareByte = state;
+        result = tree_->InsertAdmitted(key, *admit);
+        if (result == 0 && tree_->CompareByte != state)
             WriteState(tree_->CompareByte);
         break;
     }
@@ -490,8 +501,8 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write, const uint8_t* newKe
         result = TreeFailure(changes ? 90 : 91);
     if (release_)
         release_(releaseData_, write);
-    if (result == 0 && (op == Op::Insert || op == Op::Delete)) {
-        WriteCount(EntryCount() + (op == Op::Insert ? 1 : -1));
+    if (result == 0 && (inserts || op == Op::Delete)) {
+        WriteCount(EntryCount() + (inserts ? 1 : -1));
     }
     return result;
 }
@@ -563,6 +574,10 @@ int32_t TVlxIndexFile::AddKey(const uint8_t* key)
 int32_t TVlxIndexFile::InsertKey(const uint8_t* key)
 {
     return Run(Op::Insert, const_cast<uint8_t*>(key), true);
+}
+int32_t TVlxIndexFile::AddAdmittedKey(const uint8_t* key, const TVlxBTree::TAdmit& admit)
+{
+    return Run(Op::InsertAdmitted, const_cast<uint8_t*>(key), false, nullptr, &admit);
 }
 int32_t TVlxIndexFile::DeleteKey(const uint8_t* key)
 {

@@ -88,6 +88,10 @@ public:
     // With read access, for callers that already hold the table's write lock.
     int32_t AddKey(const uint8_t* key);
     int32_t InsertKey(const uint8_t* key);
+    // As AddKey, asking admit (TVlxBTree::InsertAdmitted) before the index
+    // changes: 0 added, 1 when the key is there already or not admitted
+    // (the index unchanged), negative on an error.
+    int32_t AddAdmittedKey(const uint8_t* key, const TVlxBTree::TAdmit& admit);
     int32_t DeleteKey(const uint8_t* key);
     // TVlxBTree::ReplaceInPlace with write access: 0 when the new key took
     // the old one's place, 1 when that cannot be done in place (nothing
@@ -149,7 +153,7 @@ public:
     TVlxBTree& Tree() { return *tree_; }
 
 private:
-    enum class Op { Insert, Delete, Replace, First, Last, Next, Prior, Nearest };
+    enum class Op { Insert, InsertAdmitted, Delete, Replace, First, Last, Next, Prior, Nearest };
 
     bool NewForm() const { return tree_->IsNewForm(); }
     int32_t StateOffset() const { return NewForm() ? 4 : 50; }
@@ -159,8 +163,10 @@ private:
     bool ReadHeader();
     void WriteCount(int32_t value);
     void WriteState(uint8_t value);
-    // newKey: the key that replaces `key` (Op::Replace only).
-    int32_t Run(Op op, uint8_t* key, bool write, const uint8_t* newKey = nullptr);
+    // newKey: the key that replaces `key` (Op::Replace only); admit: the
+    // question of Op::InsertAdmitted.
+    int32_t Run(Op op, uint8_t* key, bool write, const uint8_t* newKey = nullptr,
+                const TVlxBTree::TAdmit* admit = nullptr);
     // After a tree operation that answered 2: the negated error state, a
     // damaged tree reported with the code given.
     int32_t TreeFailure(int32_t damageCode);

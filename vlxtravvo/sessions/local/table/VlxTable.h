@@ -263,9 +263,21 @@ public:
     // keys: a unique index whose key it leaves byte for byte as it is is
     // not asked.
     int32_t CheckUniqueKeys(const uint8_t* record, int32_t recordNo, const uint8_t* stored = nullptr);
+    // Whether another record holds the key's fields in the unique index:
+    // the first key from those fields on (searched for in `search`, a key
+    // buffer) has them and another record number.
+    bool HeldByAnother(TVlxIndexFile& index, const uint8_t* key, uint8_t* search, int32_t recordNo);
     int32_t CheckConstraints(uint8_t* record);
     int32_t CheckForeignKeys(const uint8_t* record);
-    int32_t InsertKeys(const uint8_t* record, int32_t recordNo);
+    // checkUnique: first the checks of CheckUniqueKeys (an index that
+    // cannot be opened 95, fields another record holds in a unique index
+    // 30) with no index changed, the last unique index's check made by the
+    // search that puts its key in (AdmitUniqueKeys).
+    int32_t InsertKeys(const uint8_t* record, int32_t recordNo, bool checkUnique = false);
+    // The checks of CheckUniqueKeys for a new record; the key of the last
+    // unique index goes in with its check, by one search, where no index
+    // after it is left that cannot be opened: its slot in `admitted`, else -1.
+    int32_t AdmitUniqueKeys(const uint8_t* record, int32_t recordNo, int32_t& admitted);
     int32_t UpdateKeys(const uint8_t* newRecord, const uint8_t* oldRecord, int32_t recordNo);
     // Rebuilds every index from the records.
     int32_t RebuildIndexes();

@@ -283,12 +283,18 @@ int32_t TVlxTable::CheckUniqueKeys(const uint8_t* record, int32_t recordNo, cons
             if (std::memcmp(key, own, static_cast<size_t>(index->KeyBufferSize())) == 0)
                 continue;
         }
-        std::memcpy(own, key, static_cast<size_t>(index->KeyBufferSize()));
-        kxLE::PutI32(key, 0);
-        if (index->FindNearest(key) == 0 && SameKey(own, key, description) && KeyRecordNo(key) != recordNo)
+        if (HeldByAnother(*index, key, own, recordNo))
             return Fail(30, FormatKeyFields(description, true, 0, false));
     }
     return 0;
+}
+
+bool TVlxTable::HeldByAnother(TVlxIndexFile& index, const uint8_t* key, uint8_t* search, int32_t recordNo)
+{
+    std::memcpy(search, key, static_cast<size_t>(index.KeyBufferSize()));
+    kxLE::PutI32(search, 0);
+    return index.FindNearest(search) == 0 && SameKey(key, search, index.KeyDescription().data())
+        && KeyRecordNo(search) != recordNo;
 }
 
 int32_t TVlxTable::CheckConstraints(uint8_t* record)
@@ -332,10 +338,71 @@ void TVlxTable::DeleteKeysBelow(const uint8_t* record, int32_t recordNo, int32_t
     }
 }
 
-int32_t TVlxTable::InsertKeys(const uint8_t* record, int32_t recordNo)
+int32_t TVlxTable::AdmitUniqueKeys(const uint8_t* record, int32_t recordNo, int32_t& admitted)
 {
+    admitted = -1;
+    int32_t lastUnique = -1;
+    int32_t firstClosed = -1;
     for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
-        if (!EnsureIndexOpen(slot))
+        TVlxIndexFile* index = GetIndex(slot);
+        if (index == nullptr)
+            continue;
+        if (!EnsureIndexOpen(slot)) {
+            if (firstClosed < 0)
+                firstClosed = slot;
+        } else if (index->IsUnique()) {
+            lastUnique = slot;
+        }
+    }
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
+        TVlxIndexFile* index = GetIndex(slot);
+        if (index == nullptr)
+            continue;
+        if (slot == firstClosed)
+            return Fail(95, index->IndexName);
+        if (!index->IsUnique())
+            continue;
+        const uint8_t* description = index->KeyDescription().data();
+        uint8_t* key = index->KeyBuffer(0);
+        MakeKey(record, description, key, recordNo);
+        bool held = false;
+        if (slot == lastUnique && firstClosed < 0) {
+            // The neighbours of the key's place tell: the key after it has
+            // other fields, and no key met on the way has equal ones. A met
+            // one is looked at as CheckUniqueKeys looks, before the key goes in.
+            bool equalMet = false;
+            int32_t added = index->AddAdmittedKey(key, [&](const uint8_t* next, bool equal) {
+                equalMet = equal;
+                held = !equal && next != nullptr && SameKey(key, next, description)
+                    && KeyRecordNo(next) != recordNo;
+                return !equal && !held;
+            });
+            if (added == 1 && equalMet) {
+                held = HeldByAnother(*index, key, index->KeyBuffer(1), recordNo);
+                added = held ? 1 : index->AddKey(key);
+            }
+            if (held)
+                return Fail(30, FormatKeyFields(description, true, 0, false));
+            if (added != 0)
+                return Fail(4, index->IndexName);
+            admitted = slot;
+        } else if (HeldByAnother(*index, key, index->KeyBuffer(1), recordNo)) {
+            return Fail(30, FormatKeyFields(description, true, 0, false));
+        }
+    }
+    return 0;
+}
+
+int32_t TVlxTable::InsertKeys(const uint8_t* record, int32_t recordNo, bool checkUnique)
+{
+    int32_t admitted = -1;
+    if (checkUnique) {
+        const int32_t checked = AdmitUniqueKeys(record, recordNo, admitted);
+        if (checked < 0)
+            return checked;
+    }
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
+        if (slot == admitted || !EnsureIndexOpen(slot))
             continue;
         TVlxIndexFile* index = GetIndex(slot);
         uint8_t* key = index->KeyBuffer(0);
@@ -344,7 +411,9 @@ int32_t TVlxTable::InsertKeys(const uint8_t* record, int32_t recordNo)
             continue;
         if (index->AddKey(key) != 0) {
             const int32_t result = Fail(4, index->IndexName);
-            DeleteKeysBelow(record, recordNo, slot);
+            // The admitted key too, where it lies past this slot (a key
+            // that is not there is not found).
+            DeleteKeysBelow(record, recordNo, std::max(slot, admitted + 1));
             return result;
         }
     }
@@ -494,7 +563,11 @@ int32_t TVlxTable::InsertRecord(uint8_t* record, TVlxBlobDataList& pending)
         const int32_t recordNo = GetRecordCount() + 1;
         if (!dataFile_->CanAppend())
             result = Fail(171, tableFileName_);
-        if (result >= 0 && !replaying_) {
+        // With nothing to check or write between the unique check and the
+        // keys, the keys' own searches make the check.
+        const bool keysCheck = !replaying_ && GetCheckCount() == 0 && GetForeignKeyCount() == 0
+            && !HasFulltextIndexes() && !dataFile_->HasMemo && !dataFile_->HasBlob;
+        if (result >= 0 && !replaying_ && !keysCheck) {
             result = CheckUniqueKeys(record, recordNo);
             if (result >= 0)
                 result = CheckConstraints(record);
@@ -521,7 +594,7 @@ int32_t TVlxTable::InsertRecord(uint8_t* record, TVlxBlobDataList& pending)
         if (result >= 0)
             result = WriteNewValues(record, pending, replaced);
         if (result >= 0) {
-            result = InsertKeys(record, recordNo);
+            result = InsertKeys(record, recordNo, keysCheck);
             if (result < 0)
                 DropNewValues(record, replaced);
         }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 using namespace btreetest;
@@ -355,6 +356,85 @@ TEST_F(BTreeTest, AKeyIsReplacedInPlaceOnlyInALeafAndBetweenItsNeighbours)
     for (const uint64_t k : model)
         expected.push_back(NumberKey(k, 8));
     EXPECT_EQ(keys, expected);
+}
+
+// Keys {record number, field}, both big-endian, ordered by the field and
+// then the number; the compare byte goes to 0 where fields are equal.
+TEST_F(BTreeTest, AnAdmittedInsertIsAskedWithTheNextKeyAndTheEqualFieldsItMet)
+{
+    auto tree = NewTree(4, 256, 8, "admit.ind");
+    tree->SetCompareFunc(
+        nullptr,
+        [](void*, const uint8_t* a, const uint8_t* b, uint8_t& compareByte, const void*) {
+            const int fields = std::memcmp(a + 4, b + 4, 4);
+            if (fields != 0)
+                return fields < 0;
+            compareByte = 0;
+            return std::memcmp(a, b, 4) < 0;
+        },
+        nullptr);
+    auto key = [](uint32_t recordNo, uint32_t field) {
+        Key bytes = NumberKey(uint64_t(recordNo) << 32 | field, 8);
+        return bytes;
+    };
+    auto field = [](const uint8_t* bytes) {
+        return uint32_t(bytes[4]) << 24 | uint32_t(bytes[5]) << 16 | uint32_t(bytes[6]) << 8 | bytes[7];
+    };
+    // In the tree's order: by field (the record numbers follow it here).
+    std::map<uint32_t, Key> model;
+    for (uint32_t i = 0; i < 1000; ++i) {
+        const uint32_t f = (i * 7 % 1000 + 1) * 10;
+        ASSERT_EQ(tree->Insert(key(f / 10, f).data()), 0);
+        model[f] = key(f / 10, f);
+    }
+    auto inOrder = [&] {
+        std::vector<Key> keys;
+        for (const auto& entry : model)
+            keys.push_back(entry.second);
+        return keys;
+    };
+    ASSERT_GE(tree->GetHeight(), 3);
+    // Every place, between separators of inner nodes and leaves' ends too.
+    for (uint32_t f = 5; f <= 10005; f += 5) {
+        bool asked = false, equalMet = false;
+        uint32_t next = 0;
+        tree->CompareByte = 1;
+        const int32_t result = tree->InsertAdmitted(key(9999, f).data(), [&](const uint8_t* after, bool equal) {
+            asked = true;
+            equalMet = equal;
+            next = after ? field(after) : 0;
+            return false;
+        });
+        ASSERT_EQ(result, 1) << f;
+        ASSERT_TRUE(asked) << f;
+        ASSERT_EQ(equalMet, f % 10 == 0) << f;
+        EXPECT_EQ(tree->CompareByte, f % 10 == 0 ? 0 : 1) << f;
+        if (!equalMet) {
+            ASSERT_EQ(next, f > 10000 ? 0 : (f + 9) / 10 * 10) << f;
+        }
+    }
+    std::vector<Key> keys;
+    Walker(*tree).Check(keys);
+    ASSERT_EQ(keys, inOrder()) << "refused: nothing changed";
+    // Admitted, the key goes in (its number keeps the walker's byte order);
+    // the exact key again is there already.
+    const auto yes = [](const uint8_t*, bool) { return true; };
+    ASSERT_EQ(tree->InsertAdmitted(key(1, 15).data(), yes), 0);
+    ASSERT_EQ(tree->InsertAdmitted(key(1, 15).data(), yes), 1);
+    model[15] = key(1, 15);
+    Walker(*tree).Check(keys);
+    EXPECT_EQ(keys, inOrder());
+    // The first key of an empty tree is asked with nothing after it.
+    auto empty = NewTree(4, 256, 8, "admit-empty.ind");
+    bool asked = false;
+    EXPECT_EQ(empty->InsertAdmitted(key(1, 1).data(),
+                                    [&](const uint8_t* after, bool equal) {
+                                        asked = after == nullptr && !equal;
+                                        return false;
+                                    }),
+              1);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(empty->GetHeight(), 0);
 }
 
 TEST_F(BTreeTest, ALeafWithoutEntriesIsDamageForADelete)

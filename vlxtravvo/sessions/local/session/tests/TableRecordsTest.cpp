@@ -325,6 +325,68 @@ TEST_F(TableRecords, RefusalsCarryTheirMessagesAndChangeNoFile)
     EXPECT_TRUE(IndexesMatchRecords(*items));
 }
 
+// A table with nothing to check or write but its keys finds duplicates by
+// the searches that put the keys in: a unique name, a non-unique quantity
+// and a unique code (after the quantity, so that a refused code takes
+// nothing of the other indexes with it). Every name and code already there
+// is refused, wherever its key lies in the trees, and changes no file.
+TEST_F(TableRecords, DuplicatesAreRefusedByTheKeysOwnSearchesWithNoFileChanged)
+{
+    TVlxNamedDefs keys;
+    keys.Add(new TVlxCandidateKeyDef("", "Name", false));
+    ASSERT_EQ(session->CreateTable(u"Plain", u"", true, &keys, nullptr, nullptr,
+                                   {Column("Name", ftString, 20), Column("Qty", ftLongInt),
+                                    Column("Code", ftLongInt)},
+                                   1000, 5, u"", 0),
+              0)
+        << Message(session);
+    const int32_t number = session->OpenTable(u"Plain", u"", false, false, true, 15);
+    ASSERT_GT(number, 0) << Message(session);
+    auto* plain = dynamic_cast<TVlxTable*>(session->GetRelation(number));
+    for (const auto& [name, unique] : {std::pair<const char*, bool> {"Qty", false}, {"Code", true}}) {
+        TVlxKeyDescription description {};
+        ASSERT_EQ(VlxKeyCompiler::CompileKeyFields(*plain, name, description), 0);
+        ASSERT_GE(plain->CreateIndex(std::string("by") + name, description.data(), nullptr, 100, unique), 0)
+            << Message(session);
+    }
+    auto insert = [&](const std::string& name, int32_t qty, int32_t code) {
+        std::vector<uint8_t> record = NewRecord(*plain);
+        SetText(*plain, record.data(), 1, name);
+        plain->SetFieldText(record.data(), 2, false, std::to_string(qty));
+        plain->SetFieldText(record.data(), 3, false, std::to_string(code));
+        TVlxBlobDataList none;
+        return plain->InsertRecord(record.data(), none);
+    };
+    // Enough keys for trees of more than one level, put in out of order.
+    constexpr int32_t kCount = 700;
+    auto nameOf = [](int32_t i) { return "p" + std::to_string(i * 37 % kCount); };
+    for (int32_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(insert(nameOf(i), i % 7, i * 3), i + 1) << Message(session);
+    ASSERT_EQ(plain->Flush(), 0);
+    for (int32_t slot = plain->GetFirstIndexSlot(); slot <= plain->GetLastIndexSlot(); ++slot)
+        ASSERT_GE(plain->GetIndex(slot)->Tree().GetHeight(), 2) << plain->GetIndex(slot)->IndexName;
+    const std::map<std::string, std::string> settled = Files();
+
+    for (int32_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(insert(nameOf(i), 1, kCount * 3 + i), -30) << nameOf(i);
+        ASSERT_EQ(Message(session), "Records must be unique with respect to \"Name\"");
+        ASSERT_EQ(insert("q" + std::to_string(i), 1, i * 3), -30) << i * 3;
+        ASSERT_EQ(Message(session), "Records must be unique with respect to \"Code\"");
+    }
+    EXPECT_EQ(plain->GetRecordCount(), kCount);
+    ASSERT_EQ(plain->Flush(), 0);
+    const std::map<std::string, std::string> after = Files();
+    for (const auto& [name, bytes] : settled) {
+        ASSERT_TRUE(after.count(name)) << name;
+        EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+    }
+    // New names and codes go in, below, between and above those there.
+    for (const auto& [name, code] : {std::pair<const char*, int32_t> {"a", -1}, {"p1x", 4}, {"zz", 99999}})
+        EXPECT_EQ(insert(name, 2, code), plain->GetRecordCount() + 1) << name << Message(session);
+    EXPECT_TRUE(IndexesMatchRecords(*plain));
+    EXPECT_TRUE(IndexesInOrder(*plain));
+}
+
 TEST_F(TableRecords, ChangingWithoutTheModifyRightIsRefused)
 {
     InsertTen();
