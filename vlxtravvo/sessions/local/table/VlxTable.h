@@ -279,8 +279,9 @@ public:
     // after it is left that cannot be opened: its slot in `admitted`, else -1.
     int32_t AdmitUniqueKeys(const uint8_t* record, int32_t recordNo, int32_t& admitted);
     int32_t UpdateKeys(const uint8_t* newRecord, const uint8_t* oldRecord, int32_t recordNo);
-    // Rebuilds every index from the records.
-    int32_t RebuildIndexes();
+    // Empties every index in the cache (the next flush writes it); one that
+    // cannot be opened is made anew.
+    int32_t EmptyIndexes();
     void SetNextAutoInc(int32_t value);
     // The next AutoInc value follows the highest id of the "sys_Inr" index.
     void UpdateAutoIncFromIndex();

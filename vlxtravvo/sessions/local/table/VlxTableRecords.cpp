@@ -452,15 +452,23 @@ int32_t TVlxTable::UpdateKeys(const uint8_t* newRecord, const uint8_t* oldRecord
     return 0;
 }
 
-int32_t TVlxTable::RebuildIndexes()
+int32_t TVlxTable::EmptyIndexes()
 {
+    std::vector<int32_t> unreadable;
     for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot) {
-        if (GetIndex(slot) == nullptr)
+        TVlxIndexFile* index = GetIndex(slot);
+        if (index == nullptr)
             continue;
-        const int32_t result = BuildIndex(slot, GetCapacity(), nullptr, true);
-        if (result < 0)
-            return result;
+        if (!EnsureIndexOpen(slot))
+            unreadable.push_back(slot);
+        else if (index->EmptyIndex() != 0)
+            return Fail(4, index->IndexName);
     }
+    // Made anew once the others are emptied: such a build flushes what
+    // was emptied with it.
+    for (const int32_t slot : unreadable)
+        if (const int32_t result = BuildIndex(slot, 0, nullptr, true); result < 0)
+            return result;
     return 0;
 }
 
@@ -952,10 +960,11 @@ int32_t TVlxTable::EmptyTable()
             result = memoFile_->Empty();
         if (result >= 0 && dataFile_->HasBlob && blobFile_->IsOpen())
             result = blobFile_->Empty();
+        // Records, memos and indexes emptied in the cache reach the files
+        // in one flush, a write group of the table's journal: a stop or a
+        // power loss leaves the table as it was or empty.
         if (result >= 0)
-            result = Flush();
-        if (result >= 0)
-            result = RebuildIndexes();
+            result = EmptyIndexes();
         if (result >= 0 && HasFulltextIndexes())
             result = fulltext_->RebuildAll();
         if (result >= 0)

@@ -324,6 +324,41 @@ TEST_P(StructureCrashTest, APowerLossAtAnyWriteOfAnIndexChangeLeavesItWholeOrAbs
     }
 }
 
+// Emptying a table writes its records, memos and indexes over: the power
+// lost at any of its writes leaves the table as it was or empty, each
+// index holding the keys of the records there; once the call returned,
+// empty.
+TEST_P(StructureCrashTest, APowerLossAtAnyWriteOfEmptyingATableLeavesItWholeOrEmpty)
+{
+    MakeStock(300);
+    const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
+    ASSERT_TRUE(base.Sound) << base.Report;
+    const uint64_t empty = Digest(Model());
+    const Counts counts = Count("empty");
+    ASSERT_GT(counts.Done, counts.Opened);
+    int points = 0, broken = 0;
+    for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, 4)) {
+        const uint64_t seed = kSeed * 1000003u + static_cast<uint64_t>(write);
+        const std::string name = "e" + std::to_string(points++);
+        const std::string db = Round(name);
+        const ChildRun run = RunWriter(
+            {"empty", db}, {"VLX_POWER_LOSS_AT=" + std::to_string(write) + ":" + std::to_string(seed), kSkipLocks[0]});
+        fs::create_directories(dir / (name + "/scratch"));
+        const Checked checked = ReadCheck(RunWriter({"redrop", db, dir / (name + "/scratch")}));
+        fs::remove_all(dir / name);
+        const bool reported = run.Number("done") >= 0;
+        const bool sound = checked.Sound && checked.Digests.size() == 2 && checked.Digests[0] == checked.Digests[1]
+            && (checked.Digest == empty || (!reported && checked.Digest == base.Digest));
+        broken += sound ? 0 : 1;
+        EXPECT_TRUE(sound) << "power lost at write " << write << " (seed " << seed << ")"
+                           << (reported ? ", the call had returned" : "") << ":\n"
+                           << run.Text() << checked.Report;
+    }
+    if (!InCi())
+        std::cout << KindName(GetParam()) << ": " << points << " power-loss states in emptying a table, " << broken
+                  << " not whole or not repairable\n";
+}
+
 // The writes of a table's opening, lock files counted too: the lock and
 // change files are made there. A kill at any of them leaves the table open
 // to the next process.

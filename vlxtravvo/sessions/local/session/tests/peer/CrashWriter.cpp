@@ -45,6 +45,8 @@
 //       <writes>", "closed <writes>"
 //   crash_writer rebuild <db>
 //       rebuilds every index of Stock from its records: the same lines
+//   crash_writer empty <db>
+//       empties Stock (records, memos and indexes): the lines of index
 //   crash_writer txindex <db>
 //       builds "ByQty" inside a transaction and commits it: the same lines
 //   crash_writer parts <db>
@@ -645,14 +647,15 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 2
         && (args[0] == "table" || args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild"
-            || args[0] == "txindex" || args[0] == "fkopen" || args[0] == "droptable" || args[0] == "reltable"
+            || args[0] == "txindex" || args[0] == "fkopen" || args[0] == "empty" || args[0] == "droptable" || args[0] == "reltable"
             || args[0] == "dropreltable")) {
         // The container commits only when asked, so that the writes of a
         // run are the same each time.
         TkxCompoundFileSettings::IdleIntervalMs = 600000;
         TVlxLocalSession* session = NewSession(args[1]);
         const bool opened
-            = args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild" || args[0] == "txindex";
+            = args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild" || args[0] == "txindex"
+            || args[0] == "empty";
         TVlxTable* table = opened ? OpenStock(session) : nullptr;
         auto counts = [] {
             return std::to_string(FileWriteSeam::Count()) + " " + std::to_string(FileWriteSeam::DeleteCount())
@@ -682,6 +685,8 @@ int main(int argc, char** argv)
                 Fail("commit", session);
         } else if (args[0] == "fkopen")
             OpenParts(session);
+        else if (args[0] == "empty" && table->EmptyTable() != 0)
+            Fail("empty", session);
         std::cout << "done " << counts() << std::endl;
         if (session->CloseDatabase() != 0)
             Fail("close", session);
@@ -733,8 +738,8 @@ int main(int argc, char** argv)
         return 0;
     }
     std::cerr
-        << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|txindex|parts|fkopen|"
-           "droptable|reltable|dropreltable|spoil|look|retable|rereltable|settle|reindex|refk|redrop|watch|"
-           "check ...\n";
+        << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|txindex|empty|parts|"
+           "fkopen|droptable|reltable|dropreltable|spoil|look|retable|rereltable|settle|reindex|refk|redrop|"
+           "watch|check ...\n";
     return 1;
 }
