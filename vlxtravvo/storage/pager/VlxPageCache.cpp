@@ -98,14 +98,15 @@ TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageN
                                           int32_t size)
 {
     if (TVlxStoragePage* cached = FindPage(storage, position, size)) {
-        cached->Referenced = true;
+        if (cached->Uses < TVlxStoragePage::MaxUses)
+            ++cached->Uses;
         return cached;
     }
     CheckCacheSize();
     TVlxStoragePage* page = AllocatePage(size);
     page->StorageNo = storageNo;
     page->Position = position;
-    page->Referenced = false;
+    page->Uses = 0;
     auto giveBack = [&] {
         page->StorageNo = 0;
         page->Position = 0;
@@ -137,7 +138,7 @@ TVlxStoragePage* TVlxPageManager::NewPage(TVlxStorage& storage, int32_t storageN
     std::memset(page->Buffer, 0, size_t(size));
     page->StorageNo = storageNo;
     page->Position = position;
-    page->Referenced = false;
+    page->Uses = 0;
     Cover(storage, position + size);
     AddToTable(storage, page);
     return page;
@@ -416,31 +417,62 @@ void TVlxPageManager::TrimFreePages()
 
 void TVlxPageManager::ReclaimCleanPages()
 {
-    // Unused pages that are clean, or stale (of no use to anyone), go back
-    // to the pool. The first pass spares those asked for again since they
-    // were read (the upper nodes of a tree, the pages a run of work comes
-    // back to), unless what it keeps is more than trimming would leave.
-    const double kept = 0.7 * double(cacheLimit_);
-    for (const bool spare : {true, false}) {
-        int64_t live = 0;
-        for (auto& storage : storages_) {
-            if (!storage)
+    // A clock over the storages' page tables: from where the last reclaim
+    // stopped, unused pages that are clean, or stale (of no use to anyone),
+    // go back to the pool until the pages in the tables take less than the
+    // limit less a sixteenth. A page asked for again since it was read (the
+    // upper nodes of a tree, the leaves a run of lookups comes back to, the
+    // pages a run of work returns to) is spared as often as it was, up to
+    // MaxUses, each pass of the hand counting one down; so the hand goes
+    // round at most MaxUses + 1 times. Pages read once go first, and no
+    // more go than the target asks: giving back every page not asked for
+    // again since the last reclaim emptied a cache too small for the work
+    // of the very pages it then read again.
+    int64_t pooled = 0;
+    for (const auto& entry : pool_)
+        pooled += int64_t(entry.first) * int64_t(entry.second.size());
+    int64_t live = cacheSize_ - pooled;
+    const int64_t target = cacheLimit_ - cacheLimit_ / 16;
+    // Every slot, and each storage's end, MaxUses + 1 times.
+    size_t steps = storages_.size() + 1;
+    for (const auto& storage : storages_)
+        if (storage)
+            steps += storage->PageTable.size();
+    steps *= TVlxStoragePage::MaxUses + 1;
+    for (size_t step = 0; step < steps && live >= target; ++step) {
+        if (handStorage_ >= storages_.size()) {
+            handStorage_ = 0;
+            handBucket_ = 0;
+        }
+        TVlxStorage* storage = storages_.empty() ? nullptr : storages_[handStorage_].get();
+        if (!storage || handBucket_ >= storage->PageTable.size()) {
+            ++handStorage_;
+            handBucket_ = 0;
+            continue;
+        }
+        bool listed = false;
+        TVlxStoragePage** link = &storage->PageTable[handBucket_++];
+        while (TVlxStoragePage* page = *link) {
+            if (page->PinCount != 0 || page->IsDirty()) {
+                link = &page->NextInChain;
                 continue;
-            Sweep(*storage, [&](TVlxStoragePage& page) {
-                if (page.PinCount == 0 && !page.IsDirty()) {
-                    if (!spare || !page.Referenced || page.IsStale())
-                        return true;
-                    page.Referenced = false;
-                }
-                live += page.Size;
-                return false;
-            });
+            }
+            if (page->Uses > 0 && !page->IsStale()) {
+                --page->Uses;
+                link = &page->NextInChain;
+                continue;
+            }
+            *link = page->NextInChain;
+            --storage->CachedPages;
+            listed = listed || page->InDirtyList;
+            page->NextInChain = nullptr;
+            page->SetState(TVlxStoragePage::Clean);
+            page->StorageNo = 0;
+            page->Position = 0;
+            pool_[page->Size].push_back(page);
+            live -= page->Size;
         }
-        if (!spare || double(live) < kept) {
-            cacheSize_ = live;
-            break;
-        }
+        if (listed)
+            PruneDirtyList(*storage);
     }
-    for (auto& entry : pool_)
-        cacheSize_ += int64_t(entry.first) * int64_t(entry.second.size());
 }

@@ -69,9 +69,11 @@ public:
     TVlxStoragePage* NextInChain = nullptr;
     int32_t PinCount = 0;
     bool InDirtyList = false;
-    // Asked for again since it was read, or since a sweep for clean pages
-    // last spared it (see TVlxPageManager::ReclaimCleanPages).
-    bool Referenced = false;
+    // How often it was asked for again since it was read, up to MaxUses,
+    // less one for each time the clock of the reclaim for clean pages
+    // passed it since (see TVlxPageManager::ReclaimCleanPages).
+    static constexpr uint8_t MaxUses = 3;
+    uint8_t Uses = 0;
 };
 
 // One open file.
@@ -188,9 +190,10 @@ public:
     void ForgetFile(TkxFileSystem* fileSystem, const std::string& name);
 
     // Frees free-pool pages, then clean unused pages, while the cache is at
-    // or above its limit (before every load and new page). Clean pages that
-    // were asked for again since they were read are spared once, while what
-    // stays is below the share of the limit that trimming keeps.
+    // or above its limit (before every load and new page). Clean pages go in
+    // the order of a clock over the page tables, until the pages in use take
+    // less than the limit less a sixteenth; a page asked for again since it
+    // was read is spared as often as it was, up to its MaxUses.
     void CheckCacheSize();
     void TrimFreePages();
     void ReclaimCleanPages();
@@ -255,6 +258,10 @@ private:
     // No sweep for clean pages below this size: the last one found too few
     // (0 when a sweep may help; see CheckCacheSize).
     int64_t reclaimFloor_ = 0;
+    // Where the clock of ReclaimCleanPages stands: a storage's index and a
+    // slot of its page table.
+    size_t handStorage_ = 0;
+    size_t handBucket_ = 0;
 };
 
 namespace VlxPageMan {

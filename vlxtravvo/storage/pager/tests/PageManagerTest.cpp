@@ -555,6 +555,35 @@ TEST_P(PageManager, PagesAskedForAgainOutlastTheSweepsForCleanPages)
     EXPECT_LE(manager.CacheSize(), 16 * Block) << "the pages read once went";
 }
 
+TEST_P(PageManager, AReclaimGivesBackNoMoreThanTheLimitAsks)
+{
+    if (GetParam() != FileSystemKind::OS)
+        GTEST_SKIP() << "the file is written over behind the cache through a handle of its own";
+    // A limit of 16 blocks and 20 pages read once each: a load at the limit
+    // gives back a page or two read earliest, not every page read once, so
+    // the pages read last are still the cache's.
+    manager.DecreaseCacheLimit(40960 - 16 * 8);
+    MakeFile("once.dat", 20);
+    auto client = Client("once.dat");
+    client->Open(false, false);
+    auto roaming = client->NewSite();
+    for (int32_t n = 0; n < 20; ++n)
+        roaming->GoToPage(n);
+    roaming->Release();
+    EXPECT_GE(manager.CacheSize(), 14 * Block);
+    EXPECT_LE(manager.CacheSize(), 16 * Block);
+    {
+        std::fstream file(dir.Path() + "/once.dat", std::ios::in | std::ios::out | std::ios::binary);
+        const std::string bytes = Bytes(20 * Block, 'Z');
+        ASSERT_TRUE(file.write(bytes.data(), std::streamsize(bytes.size())));
+    }
+    for (int32_t n = 19; n >= 8; --n) {
+        SCOPED_TRACE(n);
+        roaming->GoToPage(n);
+        ASSERT_EQ(ReadAt(*roaming, 0, 1), std::string(1, char('a' + n))) << "page read again";
+    }
+}
+
 TEST_P(PageManager, TrimmingHalvesTheFullestPoolClass)
 {
     MakeFile("pool.dat", 10);
