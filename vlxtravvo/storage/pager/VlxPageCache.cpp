@@ -51,7 +51,9 @@ void TVlxPageManager::Cover(TVlxStorage& storage, int64_t end)
 
 void TVlxPageManager::AddToTable(TVlxStorage& storage, TVlxStoragePage* page)
 {
-    if (storage.CachedPages >= 4 * int32_t(storage.PageTable.size()))
+    // About one page a slot: a look for a page that is not cached walks
+    // its whole chain, each page of it a separate block of memory.
+    if (storage.CachedPages >= int32_t(storage.PageTable.size()))
         GrowTable(storage);
     TVlxStoragePage** link = &storage.PageTable[Slot(storage, page->Position, page->Size)];
     while (*link)

@@ -13,13 +13,25 @@ public:
     uint32_t Tick() override { return GetCoarseTickCount(); }
     void Pause(uint32_t milliseconds) override { Sleep(milliseconds); }
     // Every lock end throws the dice: each thread has its own, so that no
-    // lock is shared for it.
+    // lock is shared for it, and a throw is a few multiplications (a
+    // splitmix64 step, its upper half scaled to the range).
     int32_t Random(int32_t range) override
     {
         if (range < 1)
             return 0;
-        thread_local std::mt19937 dice {std::random_device {}()};
-        return std::uniform_int_distribution<int32_t>(0, range - 1)(dice);
+        thread_local uint64_t state = Seed();
+        uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        z ^= z >> 31;
+        return static_cast<int32_t>(((z >> 32) * static_cast<uint64_t>(range)) >> 32);
+    }
+
+private:
+    static uint64_t Seed()
+    {
+        std::random_device device;
+        return (static_cast<uint64_t>(device()) << 32) ^ device();
     }
 };
 
