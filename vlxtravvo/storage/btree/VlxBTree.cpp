@@ -268,7 +268,7 @@ uint8_t* TVlxBTree::Header()
         throw Failure(esDamaged);
     if (!headerSite_->HoldsCurrent(0))
         headerSite_->GoToPage(0);
-    return headerSite_->Data();
+    return BytesOf(*headerSite_, headerBytes_);
 }
 
 void TVlxBTree::HeaderChanged()
@@ -390,6 +390,18 @@ int32_t TVlxBTree::WriteUserData(int32_t offset, const void* buffer, int32_t cou
 
 // ---------------------------------------------------------------- nodes
 
+uint8_t* TVlxBTree::BytesOf(TVlxStoragePageSite& site, PinnedBytes& memo)
+{
+    const TVlxStoragePage* page = site.Page();
+    if (page == nullptr || page != memo.Page || site.PageNo() != memo.PageNo || page->Size != memo.Size) {
+        memo.Bytes = site.Data();
+        memo.Page = page;
+        memo.PageNo = site.PageNo();
+        memo.Size = page ? page->Size : 0;
+    }
+    return memo.Bytes;
+}
+
 uint8_t* TVlxBTree::Visit(int32_t slot, int32_t node)
 {
     if (node < 1 || node > NodeCount())
@@ -400,7 +412,7 @@ uint8_t* TVlxBTree::Visit(int32_t slot, int32_t node)
     if (!s.Site->HoldsCurrent(node))
         s.Site->GoToPage(node);
     s.Node = node;
-    uint8_t* data = s.Site->Data();
+    uint8_t* data = BytesOf(*s.Site, s.Pinned);
     if (Count(data) > maxEntries_)
         throw Failure(esDamaged);
     return data;
@@ -414,15 +426,16 @@ uint8_t* TVlxBTree::VisitNew(int32_t slot, int32_t node)
     if (!s.Site->HoldsCurrent(node))
         s.Site->GoToNewPage(node);
     s.Node = node;
-    uint8_t* data = s.Site->Data();
+    uint8_t* data = BytesOf(*s.Site, s.Pinned);
     std::memset(data, 0, size_t(nodeSize_));
     Changed(slot);
     return data;
 }
 
-uint8_t* TVlxBTree::Data(int32_t slot) const
+uint8_t* TVlxBTree::Data(int32_t slot)
 {
-    return path_[slot].Site->Data();
+    PathSlot& s = path_[slot];
+    return BytesOf(*s.Site, s.Pinned);
 }
 
 void TVlxBTree::Changed(int32_t slot)

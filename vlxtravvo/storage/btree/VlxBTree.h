@@ -24,6 +24,7 @@
 #include <vector>
 
 class TVlxClientStorage;
+class TVlxStoragePage;
 class TVlxStoragePageSite;
 
 // Answers whether key A orders before key B. The compare byte may be changed
@@ -165,10 +166,21 @@ public:
     int32_t EntriesOffset() const { return ChildSize() + 2; }
 
 private:
+    // Where a site's client page lies in the cached page it pins, kept
+    // while the site stands on the same page number of the same cached page
+    // (a pinned page's buffer stays in place), so that the bytes are not
+    // looked up again at every step.
+    struct PinnedBytes {
+        const TVlxStoragePage* Page = nullptr;
+        int32_t PageNo = -1;
+        int32_t Size = 0;
+        uint8_t* Bytes = nullptr;
+    };
     struct PathSlot {
         int32_t Node = 0;
         int32_t Pos = 0; // the child index taken, or the entry found
         std::unique_ptr<TVlxStoragePageSite> Site;
+        PinnedBytes Pinned;
     };
     class Failure;
     struct LoadLevel;
@@ -195,10 +207,12 @@ private:
     void SetNodeCount(int32_t value);
     void SetFreeHead(int32_t value);
 
+    // The site's client page (TVlxStoragePageSite::Data), through the memo.
+    static uint8_t* BytesOf(TVlxStoragePageSite& site, PinnedBytes& memo);
     // Node access through a path slot.
     uint8_t* Visit(int32_t slot, int32_t node);
     uint8_t* VisitNew(int32_t slot, int32_t node);
-    uint8_t* Data(int32_t slot) const;
+    uint8_t* Data(int32_t slot);
     void Changed(int32_t slot);
     int32_t Count(const uint8_t* node) const;
     void SetCount(uint8_t* node, int32_t count) const;
@@ -238,6 +252,12 @@ private:
     // last, the file has not changed since, and a key follows it in the same
     // leaf, that key is the next one.
     bool StepInLeaf(uint8_t* key);
+    // Whether the key is the one a find answered last and the path still
+    // leads from the root to its leaf: then the path's slots 1 .. height
+    // are set as a search for the key would set them, and no node is read
+    // again. The bytes themselves are checked (the root's links down to the
+    // leaf and the key in its place), not only the file's change count.
+    bool PathToStep(const uint8_t* key, int32_t height);
     bool ClimbPrior(int32_t level, uint8_t* key);
 
     // Insert and delete steps.
@@ -260,6 +280,7 @@ private:
 
     TVlxClientStorage* storage_;
     std::unique_ptr<TVlxStoragePageSite> headerSite_;
+    PinnedBytes headerBytes_;
     int16_t level_ = 5;
     int32_t nodeSize_ = 0;
     int32_t keySize_ = 0;

@@ -58,6 +58,25 @@ bool TVlxBTree::StepInLeaf(uint8_t* key)
     return true;
 }
 
+bool TVlxBTree::PathToStep(const uint8_t* key, int32_t height)
+{
+    if (stepNode_ == 0 || stepSlot_ != height || path_[height].Node != stepNode_ || path_[1].Node != 1
+        || stepChanges_ != storage_->ChangeCount())
+        return false;
+    for (int32_t level = 1; level <= height; ++level) {
+        const PathSlot& slot = path_[level];
+        if (!slot.Site || !slot.Site->HoldsCurrent(slot.Node))
+            return false;
+        if (level < height && Child(Data(level), slot.Pos) != path_[level + 1].Node)
+            return false;
+    }
+    const uint8_t* leaf = Data(height);
+    if (stepPos_ < 1 || stepPos_ > Count(leaf) || std::memcmp(Key(leaf, stepPos_), key, size_t(keySize_)) != 0)
+        return false;
+    path_[height].Pos = stepPos_;
+    return true;
+}
+
 int32_t TVlxBTree::FindFirst(uint8_t* key)
 {
     stepNode_ = 0;

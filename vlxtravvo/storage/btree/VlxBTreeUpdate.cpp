@@ -228,7 +228,10 @@ int32_t TVlxBTree::Delete(const uint8_t* key)
         const int32_t height = Height();
         if (height == 0)
             return 1;
-        const int32_t found = Search(key);
+        // A key just found (a record looked up, then deleted) is not
+        // searched for again.
+        const int32_t found = PathToStep(key, height) ? height : Search(key);
+        stepNode_ = 0;
         if (found == 0)
             return 1;
         if (found < height) {

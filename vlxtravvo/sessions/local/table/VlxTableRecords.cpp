@@ -731,8 +731,10 @@ int32_t TVlxTable::MoveLastRecord(int32_t recordNo, int32_t count, int32_t& keyR
         TVlxIndexFile* index = GetIndex(slot);
         uint8_t* key = index->KeyBuffer(0);
         uint8_t* target = index->KeyBuffer(1);
+        // The fields stay: the target is the same key with the new number.
         MakeKey(moved.data(), index->KeyDescription().data(), key, count);
-        MakeKey(moved.data(), index->KeyDescription().data(), target, recordNo);
+        std::memcpy(target, key, static_cast<size_t>(index->KeyBufferSize()));
+        kxLE::PutI32(target, recordNo);
         if (index->ReplaceKey(key, target) == 0)
             continue;
         if (index->DeleteKey(key) != 0 && keyResult == 0)

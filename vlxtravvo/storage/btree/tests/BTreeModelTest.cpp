@@ -281,6 +281,95 @@ TEST_P(BTreeModelTest, WalksByFindNextSeeChangesMadeBetweenSteps)
     EXPECT_EQ(buffer, NumberKey(104, keySize));
 }
 
+// A delete of the key a find answered last takes the find's path instead of
+// searching again. Whatever happened in between, through this tree or a
+// second one on the same file, the key that goes is the one asked for and
+// the tree stays whole.
+TEST_P(BTreeModelTest, ADeleteRightAfterAFindOfItsKeyTakesOutThatKey)
+{
+    const int16_t level = GetParam();
+    const int32_t keySize = 8;
+    TVlxBTree tree(folder_.NewStorage());
+    tree.SetLevel(level);
+    tree.CreateFile("found.ind", 256, keySize);
+    ASSERT_EQ(tree.GetErrorState(), 0);
+    TVlxBTree other(folder_.NewStorage(2));
+    other.SetLevel(level);
+    std::set<Key> model;
+    for (uint64_t n = 0; n < 6000; n += 3) {
+        ASSERT_EQ(tree.Insert(NumberKey(n, keySize).data()), 0);
+        model.insert(NumberKey(n, keySize));
+    }
+    ASSERT_GE(tree.GetHeight(), 3);
+    tree.Flush();
+    ASSERT_EQ(other.OpenFile("found.ind", false, false), 0);
+
+    // What happens between the find and the delete.
+    enum Between { nothing, findLast, absentDelete, countEntries, otherInsertsBefore, otherDeletesIt,
+                   otherDeletesNeighbour, thisInsertsBefore };
+    std::mt19937 random(uint32_t(5 + level));
+    Walker walker(tree);
+    std::vector<Key> walked;
+    for (int32_t round = 0; round < 600 && model.size() > 10; ++round) {
+        auto at = model.begin();
+        std::advance(at, random() % model.size());
+        const Key key = *at;
+        uint64_t value = 0;
+        for (uint8_t byte : key)
+            value = value << 8 | byte;
+        Key buffer = NumberKey(value == 0 ? 0 : value - 1, keySize);
+        ASSERT_EQ(tree.FindNearest(buffer.data()), 0);
+        ASSERT_EQ(buffer, key);
+        bool gone = false;
+        Key scratch(keySize, 0);
+        int32_t entries = 0, outOfOrder = 0;
+        switch (Between(round % 8)) {
+        case nothing:
+            break;
+        case findLast:
+            ASSERT_EQ(tree.FindLast(scratch.data()), 0);
+            break;
+        case absentDelete:
+            ASSERT_EQ(tree.Delete(NumberKey(value + 1, keySize).data()), 1);
+            break;
+        case countEntries:
+            tree.CountEntries(entries, outOfOrder);
+            break;
+        case otherInsertsBefore:
+            if (value > 0 && model.insert(NumberKey(value - 1, keySize)).second) {
+                ASSERT_EQ(other.Insert(NumberKey(value - 1, keySize).data()), 0);
+            }
+            break;
+        case otherDeletesIt:
+            ASSERT_EQ(other.Delete(key.data()), 0);
+            gone = true;
+            break;
+        case otherDeletesNeighbour:
+            if (std::next(at) != model.end()) {
+                ASSERT_EQ(other.Delete(std::next(at)->data()), 0);
+                model.erase(std::next(at));
+            }
+            break;
+        case thisInsertsBefore:
+            if (value > 0 && model.insert(NumberKey(value - 1, keySize)).second) {
+                ASSERT_EQ(tree.Insert(NumberKey(value - 1, keySize).data()), 0);
+            }
+            break;
+        }
+        ASSERT_EQ(tree.Delete(key.data()), gone ? 1 : 0) << "round " << round;
+        model.erase(key);
+        if (round % 50 == 49) {
+            walker.Check(walked);
+            ASSERT_FALSE(HasFatalFailure()) << "after round " << round;
+            ASSERT_TRUE(std::equal(walked.begin(), walked.end(), model.begin(), model.end()))
+                << "tree and model differ after round " << round;
+        }
+    }
+    walker.Check(walked);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(std::equal(walked.begin(), walked.end(), model.begin(), model.end()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, BTreeModelTest, ::testing::Values(int16_t(2), int16_t(3), int16_t(4)),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
