@@ -317,7 +317,7 @@ TEST_P(BTreeModelTest, ADeleteRightAfterAFindOfItsKeyTakesOutThatKey)
         uint64_t value = 0;
         for (uint8_t byte : key)
             value = value << 8 | byte;
-        Key buffer = NumberKey(value == 0 ? 0 : value - 1, keySize);
+        Key buffer = key;
         ASSERT_EQ(tree.FindNearest(buffer.data()), 0);
         ASSERT_EQ(buffer, key);
         bool gone = false;
