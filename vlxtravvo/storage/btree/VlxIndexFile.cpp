@@ -502,7 +502,10 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write, const uint8_t* newKe
     if (release_)
         release_(releaseData_, write);
     if (result == 0 && (inserts || op == Op::Delete)) {
-        WriteCount(EntryCount() + (inserts ? 1 : -1));
+        // The count changes by one: written without WriteCount's second read.
+        uint8_t bytes[4];
+        kxLE::PutI32(bytes, EntryCount() + (inserts ? 1 : -1));
+        tree_->WriteUserData(CountOffset(), bytes, 4);
     }
     return result;
 }
