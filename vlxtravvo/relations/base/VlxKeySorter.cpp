@@ -51,6 +51,24 @@ void TVlxKeySorter::Adopt(std::vector<uint8_t>&& keys)
     count_ += static_cast<int64_t>(count);
 }
 
+bool TVlxKeySorter::Spill(std::vector<uint8_t>& keys)
+{
+    if (!items_.empty() || (file_ == nullptr && (file_ = std::tmpfile()) == nullptr))
+        return false;
+    Adopt(std::move(keys));
+    try {
+        SpillRun();
+    } catch (const Exception&) {
+        // Nothing of the run counts: the keys go back as they came.
+        count_ -= static_cast<int64_t>(items_.size());
+        items_.clear();
+        keys.swap(keys_);
+        return false;
+    }
+    keys.swap(keys_);
+    return true;
+}
+
 void TVlxKeySorter::Reserve(int64_t count)
 {
     const auto keys = static_cast<size_t>(

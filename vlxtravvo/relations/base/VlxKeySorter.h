@@ -37,6 +37,12 @@ public:
     // Takes whole keys over (count times the key size, one after another)
     // as the run in memory, in place of any added so far; not after Finish.
     void Adopt(std::vector<uint8_t>&& keys);
+    // Sorts whole keys (count times the key size) and writes them to the
+    // temporary file as a run of their own, while no run is in memory;
+    // `keys` comes back emptied with its room kept, for the keys that come
+    // next. False, with `keys` as they were, when the file cannot be made
+    // or written.
+    bool Spill(std::vector<uint8_t>& keys);
     // Sorts the last run and starts reading from the first key.
     void Finish();
     // Starts reading from the first key again.

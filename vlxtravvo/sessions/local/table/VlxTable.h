@@ -31,6 +31,7 @@
 // failure, recorded in the session's services object.
 #pragma once
 
+#include "VlxKeyOrder.h"
 #include "VlxRelation.h"
 #include "VlxTableHeaderData.h"
 
@@ -93,6 +94,12 @@ public:
     // it bounds a long import's memory; a few flushes of this size cost a
     // bulk insert nothing that shows.
     static int64_t FlushBudget;
+    // The memory the keys held back while appending (see BeginDeferredKeys)
+    // may take, shared by the indexes that hold keys back: the keys and
+    // what sorting them takes (32 bytes a key). Past it an index's keys go
+    // to a temporary file as a sorted run, and the runs are merged as the
+    // keys go into the index. A setting, so that tests can lower it.
+    static int64_t DeferredKeyBudget;
 
     // No files yet; the three system slots are -1.
     TVlxTable(TVlxServices* services, IVlxTableSession* session);
@@ -529,7 +536,13 @@ private:
     struct TDeferredKeys {
         TVlxIndexFile* Index = nullptr;
         std::vector<uint8_t> Keys; // whole key buffers, in arrival order
+        // The runs written past the budget, and the order that sorted them.
+        std::unique_ptr<TVlxKeyOrder> Order;
+        std::unique_ptr<TVlxKeySorter> Spilled;
     };
+    // Writes the index's waiting keys as a sorted run when they fill its
+    // share of the budget; they stay in memory when the run cannot be written.
+    void SpillDeferredKeys(TDeferredKeys& waiting);
     TDeferredKeys* DeferredKeysOf(const TVlxIndexFile& index);
     // Keeps the key for later when the index's keys are held back.
     bool DeferKey(TVlxIndexFile& index, const uint8_t* key);

@@ -9,6 +9,12 @@
 // lock ends. A record that does not get in takes its key back. Unique
 // indexes still take each key with its record, so a record that would
 // repeat a unique key is refused at once.
+//
+// The keys in memory stay within DeferredKeyBudget: past an index's share
+// of it, its keys are sorted and written to a temporary file as a run, and
+// the runs are merged with the keys still in memory as they go in. The
+// keys count in the table's flush budget wherever they wait, so a long
+// append puts them in as often as before.
 #include "VlxTable.h"
 
 #include "VlxIndexFile.h"
@@ -25,6 +31,8 @@
 namespace {
 // Waiting keys put in one by one rather than sorted.
 constexpr int32_t kFewKeys = 8;
+// What sorting takes per key beside the key: its prefix and place, twice.
+constexpr int64_t kSortBytesPerKey = 32;
 } // namespace
 
 bool TVlxTable::BeginDeferredKeys()
@@ -42,7 +50,7 @@ bool TVlxTable::BeginDeferredKeys()
         // New-form trees only: their node count cannot run out before the
         // record numbers do, so keys put in later fail only with the file.
         if (!index->IsUnique() && index->GetLevel() >= 4 && !index->ReadOnly)
-            deferredKeys_.push_back({index, {}});
+            deferredKeys_.push_back({index, {}, nullptr, nullptr});
     }
     keysDeferred_ = !deferredKeys_.empty();
     return keysDeferred_;
@@ -72,8 +80,11 @@ bool TVlxTable::DeferKey(TVlxIndexFile& index, const uint8_t* key)
     TDeferredKeys* waiting = DeferredKeysOf(index);
     if (waiting == nullptr)
         return false;
-    if (waiting->Keys.empty())
+    if (waiting->Keys.empty() && !waiting->Spilled)
         index.SetPendingFunc(InsertPendingKeys, this);
+    // The keys in memory belong to records that are in: the one of the
+    // record being added stays in memory until it is, so it can be taken back.
+    SpillDeferredKeys(*waiting);
     waiting->Keys.insert(waiting->Keys.end(), key, key + index.KeyBufferSize());
     return true;
 }
@@ -88,9 +99,28 @@ bool TVlxTable::TakeBackDeferredKey(const TVlxIndexFile& index, int32_t recordNo
     if (kxLE::GetI32(waiting->Keys.data() + waiting->Keys.size() - size) != recordNo)
         return false;
     waiting->Keys.resize(waiting->Keys.size() - size);
-    if (waiting->Keys.empty())
+    if (waiting->Keys.empty() && !waiting->Spilled)
         waiting->Index->SetPendingFunc(nullptr, nullptr);
     return true;
+}
+
+void TVlxTable::SpillDeferredKeys(TDeferredKeys& waiting)
+{
+    const int64_t size = waiting.Index->KeyBufferSize();
+    const auto count = static_cast<int64_t>(waiting.Keys.size()) / size;
+    const int64_t share = DeferredKeyBudget / static_cast<int64_t>(deferredKeys_.size());
+    if (count == 0 || count * (size + kSortBytesPerKey) + size + kSortBytesPerKey <= share)
+        return;
+    try {
+        if (!waiting.Spilled) {
+            waiting.Order = std::make_unique<TVlxKeyOrder>(*this, waiting.Index->KeyDescription().data());
+            waiting.Spilled = std::make_unique<TVlxKeySorter>(*waiting.Order, static_cast<int32_t>(size),
+                                                              std::numeric_limits<size_t>::max());
+        }
+        waiting.Spilled->Spill(waiting.Keys);
+    } catch (const std::exception&) {
+        // The keys wait in memory as they are; the next key tries again.
+    }
 }
 
 int32_t TVlxTable::InsertDeferredKeys()
@@ -106,30 +136,38 @@ int32_t TVlxTable::InsertDeferredKeys()
 
 int32_t TVlxTable::InsertDeferredKeys(TDeferredKeys& waiting)
 {
-    if (waiting.Keys.empty())
+    if (waiting.Keys.empty() && !waiting.Spilled)
         return 0;
     TVlxIndexFile& index = *waiting.Index;
     index.SetPendingFunc(nullptr, nullptr);
     const int32_t size = index.KeyBufferSize();
     const auto count = static_cast<int32_t>(waiting.Keys.size() / static_cast<size_t>(size));
+    // Gone from the waiting keys whatever happens below.
+    const std::unique_ptr<TVlxKeyOrder> spilledOrder = std::move(waiting.Order);
+    const std::unique_ptr<TVlxKeySorter> spilled = std::move(waiting.Spilled);
     int32_t result = 0;
     try {
-        if (count <= kFewKeys) {
+        if (spilled) {
+            // The runs in the file merged with the keys still in memory.
+            spilled->Adopt(std::move(waiting.Keys));
+            spilled->Finish();
+            result = index.AddSortedKeys(static_cast<int32_t>(spilled->Count()),
+                                         [&spilled]() { return spilled->Next(); });
+        } else if (count <= kFewKeys) {
             // Called for again and again (a lookup between records): the
             // sort would cost more than it saves.
             for (int32_t i = 0; i < count && result == 0; ++i)
                 result = index.AddKey(waiting.Keys.data() + static_cast<size_t>(i) * static_cast<size_t>(size));
-            waiting.Keys.clear();
-            return result == 0 ? 0 : LoseDeferredKeys(index);
+        } else {
+            // One run in memory.
+            TVlxKeyOrder order(*this, index.KeyDescription().data());
+            order.SkipSharedTextUnits(order.SharedTextUnits(waiting.Keys.data(), static_cast<size_t>(count),
+                                                            static_cast<size_t>(size)));
+            TVlxKeySorter keys(order, size, std::numeric_limits<size_t>::max());
+            keys.Adopt(std::move(waiting.Keys));
+            keys.Finish();
+            result = index.AddSortedKeys(count, [&keys]() { return keys.Next(); });
         }
-        // One run in memory: the flush budget bounds the waiting keys.
-        TVlxKeyOrder order(*this, index.KeyDescription().data());
-        order.SkipSharedTextUnits(order.SharedTextUnits(waiting.Keys.data(), static_cast<size_t>(count),
-                                                        static_cast<size_t>(size)));
-        TVlxKeySorter keys(order, size, std::numeric_limits<size_t>::max());
-        keys.Adopt(std::move(waiting.Keys));
-        keys.Finish();
-        result = index.AddSortedKeys(count, [&keys]() { return keys.Next(); });
     } catch (const std::exception&) {
         result = -4;
     }
@@ -155,6 +193,7 @@ int64_t TVlxTable::DeferredKeyBytes() const
 {
     int64_t bytes = 0;
     for (const TDeferredKeys& waiting : deferredKeys_)
-        bytes += static_cast<int64_t>(waiting.Keys.size());
+        bytes += static_cast<int64_t>(waiting.Keys.size())
+            + (waiting.Spilled ? waiting.Spilled->Count() * waiting.Index->KeyBufferSize() : 0);
     return bytes;
 }

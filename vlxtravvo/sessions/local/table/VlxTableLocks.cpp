@@ -748,6 +748,8 @@ void TVlxTable::ForgetUnwrittenChanges()
     // Keys still waiting belong to records that are forgotten as well.
     for (TDeferredKeys& waiting : deferredKeys_) {
         waiting.Keys.clear();
+        waiting.Spilled.reset();
+        waiting.Order.reset();
         waiting.Index->SetPendingFunc(nullptr, nullptr);
     }
     deferredKeysLost_ = false;

@@ -475,6 +475,13 @@ TEST_P(CrashTest, AKilledAppendWhoseFlushesAreWrittenInPartsLeavesWholeRecordsWi
     KilledAppend({"8192"});
 }
 
+// The same with the held-back keys past their memory budget all along: a
+// flush puts in keys from sorted runs in a temporary file, merged.
+TEST_P(CrashTest, AKilledAppendWhoseKeysPassTheirBudgetLeavesWholeRecordsWithTheirKeys)
+{
+    KilledAppend({"0", "600"});
+}
+
 void CrashTest::KilledAppend(const std::vector<std::string>& hold)
 {
     constexpr int32_t kMaxOps = 6, kCount = 200;

@@ -773,7 +773,8 @@ TEST_F(TableRecords, ADamagedUniqueIndexIsRepairedAndStillRefusesDuplicates)
 // if inserted with each record: the same keys in the same order, count and
 // state byte, with many equal keys arriving out of order, records refused
 // in between, a read of the index (or of a key's position in it) while keys
-// wait and a flush half way.
+// wait and a flush half way; also when they pass their memory budget, some
+// or all of them then waiting in sorted runs in a temporary file.
 TEST_F(TableRecords, KeysHeldBackWhileAppendingEndAsIfInsertedWithEachRecord)
 {
     // Per index: its name, count, state byte and keys in order.
@@ -832,11 +833,17 @@ TEST_F(TableRecords, KeysHeldBackWhileAppendingEndAsIfInsertedWithEachRecord)
         }
         return snapshot;
     };
-    const Snapshot held = append(true);
     const Snapshot each = append(false);
-    EXPECT_EQ(held.size(), each.size());
-    EXPECT_TRUE(held == each);
-    EXPECT_TRUE(std::find(held.begin(), held.end(), "byQty 392 0") != held.end());
+    EXPECT_TRUE(std::find(each.begin(), each.end(), "byQty 392 0") != each.end());
+    const int64_t budget = TVlxTable::DeferredKeyBudget;
+    // The default; a run of a few dozen keys; every key a run of its own.
+    for (const int64_t keyBudget : {budget, int64_t(4000), int64_t(1)}) {
+        TVlxTable::DeferredKeyBudget = keyBudget;
+        const Snapshot held = append(true);
+        TVlxTable::DeferredKeyBudget = budget;
+        EXPECT_EQ(held.size(), each.size()) << keyBudget;
+        EXPECT_TRUE(held == each) << keyBudget;
+    }
 }
 
 // A record refused by an index after the keys of indexes before it were
@@ -865,6 +872,32 @@ TEST_F(TableRecords, ARecordRefusedAfterItsKeysWereHeldBackTakesThemBack)
     EXPECT_EQ(items->Flush(), 0) << Message(session);
     EXPECT_EQ(items->EndDeferredKeys(), 0);
     items->EndWrite();
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+}
+
+// A flush that fails forgets the keys of its records that were held back
+// past their budget (in sorted runs in a temporary file): later records of
+// the same numbers have their own keys only.
+TEST_F(TableRecords, AFlushThatFailsForgetsTheKeysHeldBackPastTheirBudget)
+{
+    InsertTen();
+    ASSERT_EQ(items->Flush(), 0) << Message(session);
+    items->SyncLockLevel();
+    const int64_t budget = TVlxTable::DeferredKeyBudget;
+    TVlxTable::DeferredKeyBudget = 1;
+    ASSERT_EQ(items->BeginWrite(), 0) << Message(session);
+    ASSERT_TRUE(items->BeginDeferredKeys());
+    for (int32_t i = 11; i <= 30; ++i)
+        ASSERT_EQ(Insert(*items, "n" + std::to_string(i), i % 3, "discarded"), i) << Message(session);
+    std::ofstream(folder + "/Items.jnl") << "";
+    EXPECT_LT(items->Flush(), 0);
+    std::filesystem::remove(folder + "/Items.jnl");
+    items->EndWrite();
+    TVlxTable::DeferredKeyBudget = budget;
+    EXPECT_LT(items->AcquireWrite(true), 0) << "the failed flush is told once";
+    EXPECT_EQ(items->GetRecordCount(), 10);
+    ASSERT_EQ(Insert(*items, "n11", 5, "kept"), 11) << Message(session);
+    ASSERT_EQ(items->Flush(), 0) << Message(session);
     EXPECT_TRUE(IndexesMatchRecords(*items));
 }
 

@@ -25,12 +25,13 @@
 //       prints "writes <n>" and ends without closing anything: the
 //       database is closed while the program ends (its files are flushed
 //       then, not before: the idle release is off)
-//   crash_writer append <db> <seed> <count> <budget> [hold]
+//   crash_writer append <db> <seed> <count> <budget> [hold [keys]]
 //       appends records 1 .. count (Appended) outside a transaction under
 //       one write lock, holding the keys of the indexes that allow equal
 //       keys back, flushing whenever `budget` bytes wait (a folder
 //       database's write group writing what it holds once it holds `hold`
-//       bytes); prints
+//       bytes, when not 0; the held-back keys kept within `keys` bytes of
+//       memory); prints
 //       "open <writes>", "done <writes>" once the last flush returned, and
 //       "closed"
 //   crash_writer table <db>
@@ -620,8 +621,10 @@ int main(int argc, char** argv)
         // Every write release flushes once the budget is reached.
         TVlxTable::EarlyReleaseChance = 1;
         TVlxTable::FlushBudget = number(4);
-        if (args.size() > 5)
+        if (args.size() > 5 && number(5) > 0)
             TkxOSFileSystem::GroupHoldLimit = number(5);
+        if (args.size() > 6)
+            TVlxTable::DeferredKeyBudget = number(6);
         TVlxLocalSession* session = NewSession(args[1]);
         TVlxTable* table = OpenStock(session);
         std::cout << "open " << FileWriteSeam::Count() << std::endl;
