@@ -666,7 +666,7 @@ void TVlxSqlValueSet::TakeBack(size_t index) const
         VlxVariant::Clear(lentFactor_->Value);
 }
 
-template <typename TVisit> void TVlxSqlValueSet::EachLiteral(const TVisit& visit) const
+template <typename TVisit> void TVlxSqlValueSet::EachItem(const TVisit& visit) const
 {
     for (size_t i = 0; i < literals_.size(); ++i) {
         struct TLoan {
@@ -679,40 +679,32 @@ template <typename TVisit> void TVlxSqlValueSet::EachLiteral(const TVisit& visit
         if (!visit(*lent_))
             return;
     }
+    for (const auto& item : items_) {
+        if (!visit(*item))
+            return;
+    }
 }
 
 void TVlxSqlValueSet::ForEachItem(const std::function<bool(TVlxExpression&)>& visit)
 {
-    if (lent_) {
-        EachLiteral(visit);
-        return;
-    }
-    for (const auto& item : items_) {
-        if (!visit(*item))
-            return;
-    }
+    EachItem(visit);
 }
 
 void TVlxSqlValueSet::ForEachItem(const std::function<bool(const TVlxExpression&)>& visit) const
 {
-    if (lent_) {
-        EachLiteral(visit);
-        return;
-    }
-    for (const auto& item : items_) {
-        if (!visit(*item))
-            return;
-    }
+    EachItem(visit);
 }
 
 void TVlxSqlValueSet::ExpandLiterals()
 {
     if (!lent_)
         return;
-    EachLiteral([this](const TVlxExpression& item) {
-        items_.push_back(item.Clone());
+    std::vector<std::unique_ptr<TVlxExpression>> items;
+    EachItem([&items](const TVlxExpression& item) {
+        items.push_back(item.Clone());
         return true;
     });
+    items_ = std::move(items);
     literals_.clear();
     values_.clear();
     lent_.reset();

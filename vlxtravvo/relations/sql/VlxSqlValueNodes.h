@@ -447,7 +447,8 @@ private:
     void TakeBack(size_t index) const;
     // The kept literals become expressions of their own.
     void ExpandLiterals();
-    template <typename TVisit> void EachLiteral(const TVisit& visit) const;
+    // The kept literals (lent in turn), then the other items.
+    template <typename TVisit> void EachItem(const TVisit& visit) const;
 
     std::vector<std::unique_ptr<TVlxExpression>> items_;
     mutable std::vector<TLiteral> literals_;
