@@ -112,7 +112,8 @@ public:
     bool RefuseSetOperators = false;
     // Sub-queries are read to be named only (a path that refuses them by
     // their SQL text, never binds them): each table primitive is kept as its
-    // text (TVlxSqlTextPrimitive) once read.
+    // text (TVlxSqlTextPrimitive) once read, a chain of UNION and EXCEPT as
+    // one such primitive.
     bool QueriesAsText = false;
     // Called with each predicate of the outermost condition (a member of
     // its AND and OR chains) as soon as it has been read; may raise.
@@ -223,6 +224,7 @@ private:
     // A sub-query (of EXISTS when exists).
     std::unique_ptr<TVlxSqlQuery> Query(bool exists = false);
     std::unique_ptr<TVlxSqlTableExpression> TableExpression();
+    std::unique_ptr<TVlxSqlTableExpression> TableExpressionText();
     std::unique_ptr<TVlxSqlTableTerm> TableTerm();
     // Decides, at the current sub-query's first primitive (first: a SELECT
     // whose elements have been read), whether its set operators are refused

@@ -110,6 +110,8 @@ void TSqlParser::SetOperatorOptions(bool& all, std::vector<std::string>& columns
 // the operator after their term.
 std::unique_ptr<TVlxSqlTableExpression> TSqlParser::TableExpression()
 {
+    if (QueriesAsText)
+        return TableExpressionText();
     auto expression = std::make_unique<TVlxSqlTableExpression>(TableTerm());
     for (TVlxSqlTableExpression* last = expression.get(); Token == sqUnion || Token == sqExcept;
          last = last->Next.get()) {
@@ -120,6 +122,24 @@ std::unique_ptr<TVlxSqlTableExpression> TSqlParser::TableExpression()
         last->Next = std::make_unique<TVlxSqlTableExpression>(TableTerm());
     }
     return expression;
+}
+
+// The same read into one node whose one primitive holds the text the chain
+// writes: its terms joined by " UNION " and " EXCEPT ".
+std::unique_ptr<TVlxSqlTableExpression> TSqlParser::TableExpressionText()
+{
+    std::u16string text = TableTerm()->GetSqlText();
+    while (Token == sqUnion || Token == sqExcept) {
+        CheckSetOperator();
+        text += Token == sqUnion ? u" UNION " : u" EXCEPT ";
+        NextToken();
+        bool all = false;
+        std::vector<std::string> columns;
+        SetOperatorOptions(all, columns);
+        text += TableTerm()->GetSqlText();
+    }
+    auto primitive = std::make_unique<TVlxSqlTextPrimitive>(std::move(text));
+    return std::make_unique<TVlxSqlTableExpression>(std::make_unique<TVlxSqlTableTerm>(std::move(primitive)));
 }
 
 // table-term: table-primitive [INTERSECT [ALL] [CORRESPONDING ...]
