@@ -104,7 +104,7 @@
 //       "settled"
 //   crash_writer reindex <db> <scratch folder>
 //       the same after a killed index build ("left" and "listed" lines
-//       first): checks Stock, drops ByQty
+//       before each check): checks Stock, drops ByQty
 //       when the table lists it, builds it again and checks again; "end"
 //   crash_writer watch <db>
 //       opens the table read-only and keeps it open; for each line "read"
@@ -136,6 +136,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -510,52 +511,56 @@ void ReportLeftFiles(TVlxTable* table)
             std::cout << "listed " << index->IndexName << "\n";
 }
 
-void Reindex(const std::string& db, const std::string& scratch)
+// What a user does after a stopped structure change: opens Stock (or
+// Parts), prints the index files left and the indexes listed, checks the
+// table, makes the repair, prints the files left and the indexes again and
+// checks once more; "end".
+void Repair(const std::string& db, const std::string& scratch, bool parts,
+            const std::function<void(TVlxLocalSession*, TVlxTable*)>& repair)
 {
     TVlxLocalSession* session = NewSession(db);
     TVlxTable* findings = FindingsTable(scratch);
-    TVlxTable* table = OpenStock(session);
+    TVlxTable* table = parts ? OpenParts(session) : OpenStock(session);
     ReportLeftFiles(table);
     Report(session, table, findings);
-    if (const int32_t slot = IndexSlot(table, "ByQty"); slot >= 0 && table->DropIndex(slot) != 0)
-        Fail("drop index", session);
-    if (table->CreateIndex("ByQty", "Qty", nullptr, 0, false) < 0)
-        Fail("create index", session);
-    if (IndexSlot(table, "ByQty") < 0)
-        Fail("the index is not listed");
+    repair(session, table);
+    ReportLeftFiles(table);
     Report(session, table, findings);
     std::cout << "end" << std::endl;
+}
+
+// Drops the index when the table lists it and builds it again.
+void Remake(TVlxLocalSession* session, TVlxTable* table, const std::string& name, const std::string& key)
+{
+    if (const int32_t slot = IndexSlot(table, name); slot >= 0 && table->DropIndex(slot) != 0)
+        Fail("drop index", session);
+    if (table->CreateIndex(name, key, nullptr, 0, false) < 0)
+        Fail("create index", session);
+    if (IndexSlot(table, name) < 0)
+        Fail("the index is not listed");
+}
+
+void Reindex(const std::string& db, const std::string& scratch)
+{
+    Repair(db, scratch, false, [](TVlxLocalSession* session, TVlxTable* table) {
+        Remake(session, table, "ByQty", "Qty");
+    });
 }
 
 void Refk(const std::string& db, const std::string& scratch)
 {
-    TVlxLocalSession* session = NewSession(db);
-    TVlxTable* findings = FindingsTable(scratch);
-    TVlxTable* parts = OpenParts(session);
-    ReportLeftFiles(parts);
-    Report(session, parts, findings);
-    if (parts->RebuildIndexes(nullptr) != 0)
-        Fail("rebuild", session);
-    Report(session, parts, findings);
-    std::cout << "end" << std::endl;
+    Repair(db, scratch, true, [](TVlxLocalSession* session, TVlxTable* table) {
+        if (table->RebuildIndexes(nullptr) != 0)
+            Fail("rebuild", session);
+    });
 }
 
 void Redrop(const std::string& db, const std::string& scratch)
 {
-    TVlxLocalSession* session = NewSession(db);
-    TVlxTable* findings = FindingsTable(scratch);
-    TVlxTable* table = OpenStock(session);
-    ReportLeftFiles(table);
-    Report(session, table, findings);
-    for (int round = 0; round < 2; ++round) {
-        if (const int32_t slot = IndexSlot(table, "ByName"); slot >= 0 && table->DropIndex(slot) != 0)
-            Fail("drop index", session);
-        if (table->CreateIndex("ByName", "Name", nullptr, 0, false) < 0)
-            Fail("create index", session);
-    }
-    ReportLeftFiles(table);
-    Report(session, table, findings);
-    std::cout << "end" << std::endl;
+    Repair(db, scratch, false, [](TVlxLocalSession* session, TVlxTable* table) {
+        for (int round = 0; round < 2; ++round)
+            Remake(session, table, "ByName", "Name");
+    });
 }
 
 void Watch(const std::string& db)
