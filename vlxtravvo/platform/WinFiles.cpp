@@ -542,23 +542,6 @@ bool DeleteFileA(const std::string& name)
     return true;
 }
 
-bool DeleteHeldFile(THandle handle, const std::string& name)
-{
-    const std::string osPath = ToOsPath(name);
-    struct stat held, named;
-    if (fstat(handle, &held) != 0)
-        return FailErrno();
-    if (lstat(osPath.c_str(), &named) != 0)
-        return FailPath(osPath);
-    if (!SameFile(held, named))
-        return Fail(ERROR_FILE_NOT_FOUND);
-    if (TFileHooks* hooks = Hooks())
-        hooks->BeforeDelete(osPath);
-    if (unlink(osPath.c_str()) != 0)
-        return FailPath(osPath);
-    return true;
-}
-
 bool NameLeadsToHeldFile(THandle handle, const std::string& name)
 {
     const std::string osPath = ToOsPath(name);
@@ -568,6 +551,18 @@ bool NameLeadsToHeldFile(THandle handle, const std::string& name)
     if (lstat(osPath.c_str(), &named) != 0)
         return FailPath(osPath);
     return SameFile(held, named) || Fail(ERROR_FILE_NOT_FOUND);
+}
+
+bool DeleteHeldFile(THandle handle, const std::string& name)
+{
+    if (!NameLeadsToHeldFile(handle, name))
+        return false;
+    const std::string osPath = ToOsPath(name);
+    if (TFileHooks* hooks = Hooks())
+        hooks->BeforeDelete(osPath);
+    if (unlink(osPath.c_str()) != 0)
+        return FailPath(osPath);
+    return true;
 }
 
 bool MoveFileA(const std::string& oldName, const std::string& newName)
