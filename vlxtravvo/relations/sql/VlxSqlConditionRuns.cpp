@@ -43,9 +43,10 @@ bool CanMakeSet(const TVlxBooleanFactor& predicate, size_t count)
 }
 
 // The set of the constants' values; nullptr when they make none.
-std::unique_ptr<TVlxSqlConstantSet> SetOfValues(const TVlxBooleanFactor& predicate, std::vector<TVlxVariant> values)
+std::unique_ptr<TVlxSqlConstantSet> SetOfValues(const TVlxBooleanFactor& predicate,
+                                                const std::vector<TVlxVariant>& values)
 {
-    auto set = std::make_unique<TVlxSqlConstantSet>(std::move(values), *predicate.Solver, *predicate.Left->Session,
+    auto set = std::make_unique<TVlxSqlConstantSet>(values, *predicate.Solver, *predicate.Left->Session,
                                                     predicate.CompareFlags());
     return set->Usable() ? std::move(set) : nullptr;
 }
@@ -58,30 +59,37 @@ std::unique_ptr<TVlxSqlConstantSet> MakeSet(const TVlxBooleanFactor& predicate,
     std::vector<TVlxVariant> values;
     if (!CanMakeSet(predicate, operands.size()) || !ConstantValues(operands, values))
         return nullptr;
-    return SetOfValues(predicate, std::move(values));
+    return SetOfValues(predicate, values);
 }
 
-// The set of an IN list's items, as MakeSet makes it of operands.
+// The set of an IN list's items, as MakeSet makes it of operands: each item
+// is evaluated into one value in turn, which the set keys and lets go.
 std::unique_ptr<TVlxSqlConstantSet> MakeListSet(const TVlxBooleanFactor& predicate, TVlxSqlValueSet& list)
 {
-    if (!CanMakeSet(predicate, static_cast<size_t>(list.Count())))
+    const size_t count = static_cast<size_t>(list.Count());
+    if (!CanMakeSet(predicate, count))
         return nullptr;
-    std::vector<TVlxVariant> values;
-    values.reserve(static_cast<size_t>(list.Count()));
-    bool constants = true;
+    auto set = std::make_unique<TVlxSqlConstantSet>(*predicate.Solver, *predicate.Left->Session,
+                                                    predicate.CompareFlags());
+    bool keyed = true;
     try {
+        TVlxVariant value;
         list.ForEachItem([&](TVlxExpression& item) {
-            constants = item.IsSingleLiteral();
-            if (constants) {
+            keyed = item.IsSingleLiteral();
+            if (keyed) {
                 int16_t rating = kNoRating;
-                item.Evaluate(values.emplace_back(), rating);
+                item.Evaluate(value, rating);
+                keyed = set->Add(std::move(value), count);
             }
-            return constants;
+            return keyed;
         });
     } catch (const EVlxEngine&) {
         return nullptr;
     }
-    return constants ? SetOfValues(predicate, std::move(values)) : nullptr;
+    if (!keyed)
+        return nullptr;
+    set->Finish();
+    return set->Usable() ? std::move(set) : nullptr;
 }
 
 // A predicate that can be a member of a run of the operator.
