@@ -87,23 +87,31 @@ int32_t TVlxLocalSession::GetRelationHandle(int32_t relationNo) const
 
 int32_t TVlxLocalSession::FindRelation(const std::string& name)
 {
+    // Only the numbers in use are looked at (the open set holds exactly
+    // those): a compile asks this for every word of its text, and most of
+    // the numbers are free.
     auto find = [this](const std::string& wanted) -> int32_t {
         const std::string tableName = TVlxRelation::TableNameFromFileName(wanted);
-        const std::string directory = ExtractFilePath(wanted);
-        for (int32_t n = 1; n <= kMaxRelationNo; ++n) {
-            TVlxRelation* relation = relations_[static_cast<size_t>(n)].get();
-            if (relation == nullptr || CollateCompareShortStr(relation->GetRelationName(), tableName) != 0)
-                continue;
-            if (directory.empty())
+        for (size_t byte = 0; byte < openSet_.size(); ++byte) {
+            for (unsigned bits = openSet_[byte]; bits != 0; bits &= bits - 1) {
+                const auto n = static_cast<int32_t>(byte * 8) + __builtin_ctz(bits);
+                if (n < 1 || n > kMaxRelationNo)
+                    continue;
+                TVlxRelation* relation = relations_[static_cast<size_t>(n)].get();
+                if (relation == nullptr || CollateCompareShortStr(relation->GetRelationName(), tableName) != 0)
+                    continue;
+                const std::string directory = ExtractFilePath(wanted);
+                if (directory.empty())
+                    return n;
+                // With a directory the table must lie there too.
+                auto* table = dynamic_cast<TVlxTable*>(relation);
+                const std::string expanded = ExpandTableFileName(Utf8ToWide(wanted));
+                if (table == nullptr
+                    || CollateCompareStr(ExtractFilePath(table->GetTableFileName()), ExtractFilePath(expanded))
+                        != 0)
+                    return 0;
                 return n;
-            // With a directory the table must lie there too.
-            auto* table = dynamic_cast<TVlxTable*>(relation);
-            const std::string expanded = ExpandTableFileName(Utf8ToWide(wanted));
-            if (table == nullptr
-                || CollateCompareStr(ExtractFilePath(table->GetTableFileName()), ExtractFilePath(expanded))
-                    != 0)
-                return 0;
-            return n;
+            }
         }
         return 0;
     };
