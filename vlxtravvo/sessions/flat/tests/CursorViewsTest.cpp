@@ -7,6 +7,7 @@
 #include "FlatTestSupport.h"
 
 #include "RemoteTestSupport.h"
+#include "SysUnicode.h"
 #include "VlxBookmarkList.h"
 #include "VlxCursor.h"
 
@@ -409,3 +410,36 @@ TEST_F(FlatTest, ViewCallsOfRemoteCursorsGoToTheServer)
 }
 
 } // namespace
+
+TEST_F(CursorViews, ATableOpenedOrClosedBetweenTwoConditionsNamingItIsSeen)
+{
+    ASSERT_EQ(CreateItems(session, "Tools"), 0) << LastError(session);
+    ASSERT_EQ(CreateItems(session, "Parts"), 0) << LastError(session);
+    const List all {"anvil", "Bolt", "chisel", "bolt", "Bore", "drill"};
+    // The engine language reads a table's name as its number when compiled;
+    // a filter's FindTable asks for it when run.
+    auto search = [&](const std::u16string& condition) {
+        return VlxEng::SearchRecords(cursor, condition.c_str(), 1, VlxEng::TVlxSearchProgress {});
+    };
+    auto expectNamed = [&](const std::u16string& name, int16_t number) {
+        const std::u16string found = u"FindTable('" + name + u"') = " + Utf8ToWide(std::to_string(number));
+        EXPECT_EQ(Filtered(found, 1), all) << number;
+        EXPECT_EQ(search(name + u" = " + Utf8ToWide(std::to_string(number))), number > 0 ? 6 : -44) << number;
+    };
+    expectNamed(u"Tools", 0);
+    const int16_t tools = VlxEng::OpenRelation(session, u"Tools", u"", 15, 1, 0);
+    ASSERT_EQ(tools, 2) << LastError(session);
+    expectNamed(u"Tools", tools);
+    expectNamed(u"tools", tools);
+    // Closed: the name is free; its number goes to another table.
+    ASSERT_EQ(VlxEng::CloseRelation(tools), 0);
+    expectNamed(u"Tools", 0);
+    const int16_t parts = VlxEng::OpenRelation(session, u"Parts", u"", 15, 1, 0);
+    ASSERT_EQ(parts, tools) << LastError(session);
+    expectNamed(u"Parts", parts);
+    expectNamed(u"Tools", 0);
+    // Opened again under the next number.
+    ASSERT_EQ(VlxEng::OpenRelation(session, u"Tools", u"", 15, 1, 0), 3) << LastError(session);
+    expectNamed(u"Tools", 3);
+    EXPECT_EQ(search(u"Tools = 2"), 0);
+}

@@ -92,6 +92,40 @@ TEST_F(Relations, NumbersAndHandles)
     EXPECT_EQ(session->GetAccessor(n), nullptr);
 }
 
+TEST_F(Relations, FindRelationSeesEveryNumberInUseAndNoOther)
+{
+    // Numbers at both ends and on both sides of a byte of the open set.
+    const std::vector<std::pair<int32_t, std::string>> registered {
+        {1, "First"}, {7, "Seventh"}, {8, "Eighth"}, {9, "Ninth"}, {254, "Last"}};
+    for (const auto& [n, name] : registered) {
+        auto relation = std::make_unique<TVlxMemoryRelation>(
+            session->GetServices(), session->GetServices()->DirectoryFileSystem(), folder + "/" + name + ".rel", 5);
+        relation->AddColumn(std::make_unique<TVlxStringColumnDef>("Name", 10, 0, ftString));
+        ASSERT_EQ(relation->OpenRelation(0), 0);
+        session->RegisterRelation(n, std::move(relation));
+    }
+    for (const auto& [n, name] : registered) {
+        EXPECT_EQ(session->FindRelation(name), n) << name << " without its extension";
+        EXPECT_EQ(session->FindRelation(name + ".rel"), n) << name;
+        EXPECT_EQ(session->FindRelation(name + ".DAT"), 0) << name;
+    }
+    EXPECT_EQ(session->FindRelation("EIGHTH"), 8);
+    EXPECT_EQ(session->FindRelation("Items"), 0);
+
+    session->UnregisterRelation(8);
+    EXPECT_EQ(session->FindRelation("Eighth"), 0);
+    EXPECT_EQ(session->FindRelation("Ninth"), 9);
+    const int32_t items = OpenItems();
+    ASSERT_EQ(items, 2) << Message(session);
+    EXPECT_EQ(session->FindRelation("Items"), items);
+    EXPECT_EQ(session->FindRelation(folder + "/Items.DAT"), items);
+    EXPECT_EQ(session->FindRelation(folder + "/elsewhere/Items"), 0) << "another directory";
+    ASSERT_EQ(session->CloseRelation(items, true, true), 0);
+    EXPECT_EQ(session->FindRelation("Items"), 0);
+    for (const auto& [n, name] : registered)
+        session->UnregisterRelation(n);
+}
+
 TEST_F(Relations, FullSessionClosesUnusedRelationsFirstThen94)
 {
     std::vector<std::unique_ptr<TVlxRecordingListener>> users;
