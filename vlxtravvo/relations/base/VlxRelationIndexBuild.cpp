@@ -3,6 +3,7 @@
 // under a name, and the uniqueness check of the sorted keys.
 #include "VlxRelation.h"
 
+#include "VlxIndexBeside.h"
 #include "VlxKeySorter.h"
 #include "VlxRelationServices.h"
 #include "kxFileSystem.h"
@@ -31,15 +32,23 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
     }
 
     // A rebuild empties the index file when it can be read; one that cannot
-    // be read is made anew, like a new index.
+    // be read is made anew, like a new index. Made anew over a file that is
+    // there, it is built beside that file and put in its place once whole.
+    const bool emptied = rebuild && index->Open() == 0;
+    TkxFileSystem* fileSystem = GetFileSystem();
+    const std::string fileName = index->FileName;
+    const bool beside = !emptied && fileSystem != nullptr && fileSystem->FileExists(fileName);
+    if (beside)
+        index->FileName = VlxIndexBeside::NameBeside(fileName);
     int32_t result;
-    if (rebuild && index->Open() == 0)
+    if (emptied)
         result = index->EmptyIndex();
     else
         result = index->CreateIndex(index->Tree().ChooseNodeSize(keyBufferSize));
     if (result != 0) {
+        index->FileName = fileName;
         EndAccess(rebuild);
-        ReportError(2, index->FileName);
+        ReportError(2, fileName);
         return result < 0 ? result : -2;
     }
 
@@ -146,6 +155,15 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
         if (result == 0) {
             ReportError(10, index->FileName + ": " + e.what());
             result = -10;
+        }
+    }
+    if (beside) {
+        index->FileName = fileName;
+        if (result == 0 && !VlxIndexBeside::PutInPlace(*fileSystem, fileName)) {
+            ReportError(3, fileName);
+            result = -3;
+        } else if (result != 0 && fileSystem->FileExists(VlxIndexBeside::NameBeside(fileName))) {
+            fileSystem->DeleteFile(VlxIndexBeside::NameBeside(fileName));
         }
     }
     EndAccess(rebuild);

@@ -10,6 +10,7 @@
 
 #include "SysText.h"
 #include "VlxDataFile.h"
+#include "VlxIndexBeside.h"
 #include "VlxLockFile.h"
 #include "VlxServices.h"
 #include "WinPaths.h"
@@ -134,8 +135,14 @@ void TVlxTable::IndexDropped(int32_t slot)
 
 void TVlxTable::RemoveLeftIndexFiles()
 {
-    if (IsReadOnly() || (GetOpenMode() & VlxRelation::kOpenModeIndexRights) == 0
-        || (LeftIndexFiles().empty() && LeftFulltextFiles(*this).empty()))
+    if (IsReadOnly() || (GetOpenMode() & VlxRelation::kOpenModeIndexRights) == 0)
+        return;
+    // The files of the listed indexes that a stopped build left beside them.
+    std::vector<std::string> beside;
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
+        if (TVlxIndexFile* index = GetIndex(slot); index && VlxIndexBeside::Left(*GetFileSystem(), index->FileName))
+            beside.push_back(index->FileName);
+    if (beside.empty() && LeftIndexFiles().empty() && LeftFulltextFiles(*this).empty())
         return;
     if (TryBeginWrite() < 0) {
         // Left for an open that gets the write lock at once.
@@ -148,6 +155,8 @@ void TVlxTable::RemoveLeftIndexFiles()
         GetFileSystem()->DeleteFile(file);
     for (const std::string& file : LeftFulltextFiles(*this))
         GetFileSystem()->DeleteFile(file);
+    for (const std::string& file : beside)
+        VlxIndexBeside::Settle(*GetFileSystem(), file);
     EndWrite();
 }
 
@@ -176,16 +185,28 @@ int32_t TVlxTable::RebuildLinkIndex(int32_t slot, bool withSecondField)
     TVlxIndexFile* index = GetIndex(slot);
     if ((slot != first && slot != second) || index == nullptr)
         return 13;
+    // Under the write lock: nobody else makes the index anew meanwhile (an
+    // open that finds its file missing would). Its key may change size, so
+    // it is built beside its file and put in place (BuildIndex); a process
+    // that holds the file open keeps it, and the rebuild fails.
+    if (const int16_t granted = BeginWrite(); granted < 0)
+        return -granted;
     if (index->IsOpen())
         index->Close();
+    const TVlxKeyDescription old = index->KeyDescription();
     uint8_t description[VlxIndexFile::ShortDescriptionEntries * 5] {};
-    std::memcpy(description, index->KeyDescription().data(), sizeof(description));
+    std::memcpy(description, old.data(), sizeof(description));
     VlxIndexFile::SetKeyField(description, 2, slot == first ? 2 : 1, 4, 25);
     if (withSecondField)
         VlxIndexFile::SetKeyField(description, 3, VlxIndexFile::ExpressionColumn, 2, 2);
-    if (const int32_t installed = index->SetShortKeyDescription(description); installed < 0)
-        return installed;
-    return -BuildIndex(slot, 0, nullptr, false);
+    int32_t result = index->SetShortKeyDescription(description);
+    if (result >= 0)
+        result = -BuildIndex(slot, 0, nullptr, false);
+    // A failed build leaves the file with its old key.
+    if (result != 0)
+        index->SetKeyDescription(old.data());
+    EndWrite();
+    return result;
 }
 
 // ---------------------------------------------------------------- the index name list

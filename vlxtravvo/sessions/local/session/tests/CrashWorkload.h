@@ -181,6 +181,38 @@ struct Found {
     std::vector<std::string> Faults; // unreadable records, indexes that differ from the records
 };
 
+// A fault for every index of the table whose keys are not exactly those of
+// the records (read in record order).
+inline void IndexFaults(TVlxRelation& table, const std::vector<std::vector<uint8_t>>& records,
+                        std::vector<std::string>& faults)
+{
+    for (int32_t slot = table.GetFirstIndexSlot(); slot <= table.GetLastIndexSlot(); ++slot) {
+        if (!table.EnsureIndexOpen(slot)) {
+            faults.push_back("index slot " + std::to_string(slot) + " cannot be opened");
+            continue;
+        }
+        TVlxIndexFile* index = table.GetIndex(slot);
+        const auto keySize = static_cast<size_t>(index->KeyBufferSize());
+        std::vector<std::string> expected, stored;
+        std::vector<uint8_t> key(keySize + 1, 0);
+        for (size_t i = 0; i < records.size(); ++i) {
+            table.MakeKey(records[i].data(), index->KeyDescription().data(), key.data(),
+                          static_cast<int32_t>(i + 1));
+            expected.emplace_back(reinterpret_cast<const char*>(key.data()), keySize);
+        }
+        for (int32_t r = index->FindFirst(key.data()); r == 0; r = index->FindNext(key.data())) {
+            stored.emplace_back(reinterpret_cast<const char*>(key.data()), keySize);
+            if (stored.size() > records.size() + 1)
+                break;
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> sorted = stored;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted != expected || stored.size() != static_cast<size_t>(index->EntryCount()))
+            faults.push_back("index " + index->IndexName + " differs from the records");
+    }
+}
+
 inline Found ReadTable(TVlxRelation& table)
 {
     Found found;
@@ -205,31 +237,7 @@ inline Found ReadTable(TVlxRelation& table)
             ++found.Duplicates;
         records.push_back(std::move(record));
     }
-    for (int32_t slot = table.GetFirstIndexSlot(); slot <= table.GetLastIndexSlot(); ++slot) {
-        if (!table.EnsureIndexOpen(slot)) {
-            found.Faults.push_back("index slot " + std::to_string(slot) + " cannot be opened");
-            continue;
-        }
-        TVlxIndexFile* index = table.GetIndex(slot);
-        const auto keySize = static_cast<size_t>(index->KeyBufferSize());
-        std::vector<std::string> expected, stored;
-        std::vector<uint8_t> key(keySize + 1, 0);
-        for (size_t i = 0; i < records.size(); ++i) {
-            table.MakeKey(records[i].data(), index->KeyDescription().data(), key.data(),
-                          static_cast<int32_t>(i + 1));
-            expected.emplace_back(reinterpret_cast<const char*>(key.data()), keySize);
-        }
-        for (int32_t r = index->FindFirst(key.data()); r == 0; r = index->FindNext(key.data())) {
-            stored.emplace_back(reinterpret_cast<const char*>(key.data()), keySize);
-            if (stored.size() > records.size() + 1)
-                break;
-        }
-        std::sort(expected.begin(), expected.end());
-        std::vector<std::string> sorted = stored;
-        std::sort(sorted.begin(), sorted.end());
-        if (sorted != expected || stored.size() != static_cast<size_t>(index->EntryCount()))
-            found.Faults.push_back("index " + index->IndexName + " differs from the records");
-    }
+    IndexFaults(table, records, found.Faults);
     return found;
 }
 

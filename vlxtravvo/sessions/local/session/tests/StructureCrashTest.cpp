@@ -127,6 +127,27 @@ protected:
         return {opened[0], closed[0], opened[1], closed[1], opened[2], closed[2]};
     }
 
+    // The kills and power losses at the writes, deletions and syncs of a
+    // change counted so: every point outside CI, `sampled` of each kind in it.
+    static std::vector<std::pair<std::string, std::vector<std::string>>> StopsOf(const Counts& counts, int64_t sampled)
+    {
+        std::vector<std::pair<std::string, std::vector<std::string>>> stops;
+        auto seed = [](int64_t point) { return std::to_string(kSeed * 1000003u + static_cast<uint64_t>(point)); };
+        for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, sampled)) {
+            stops.push_back({"kill at write " + std::to_string(write) + (write % 2 == 1 ? " (torn)" : ""),
+                             KillAt(write, write % 2 == 1)});
+            stops.push_back({"power lost at write " + std::to_string(write),
+                             {"VLX_POWER_LOSS_AT=" + std::to_string(write) + ":" + seed(write), kSkipLocks[0]}});
+        }
+        for (const int64_t deletion : WritePoints(counts.OpenedDeletes + 1, counts.DoneDeletes, sampled))
+            stops.push_back({"kill at deletion " + std::to_string(deletion),
+                             {"VLX_KILL_AT_DELETE=" + std::to_string(deletion), kSkipLocks[0]}});
+        for (const int64_t sync : WritePoints(counts.OpenedSyncs + 1, counts.DoneSyncs, sampled))
+            stops.push_back({"power lost at sync " + std::to_string(sync),
+                             {"VLX_POWER_LOSS_AT_SYNC=" + std::to_string(sync) + ":" + seed(sync), kSkipLocks[0]}});
+        return stops;
+    }
+
     // Kills the writer at the write, then lets a fresh process repair and
     // check; what the repair printed.
     Checked KillAndRepair(const std::string& mode, const std::string& repair, int64_t write, bool torn,
@@ -153,12 +174,17 @@ protected:
             expect(KillAtDeleteAndRepair("droptable", repair, deletion), "deletion " + std::to_string(deletion));
     }
 
+    // `returned`, when given, tells whether the change's call returned
+    // before the stop.
     Checked KillAndRepairWith(const std::string& mode, const std::string& repair, const std::string& name,
-                              const std::vector<std::string>& env)
+                              const std::vector<std::string>& env, const std::string& from = "base",
+                              bool* returned = nullptr)
     {
-        const std::string db = Round(name);
+        const std::string db = Round(name, from);
         const ChildRun run = RunWriter({mode, db}, env);
         EXPECT_TRUE(run.Killed || run.Number("closed") >= 0) << name << ":\n" << run.Text();
+        if (returned != nullptr)
+            *returned = run.Number("done") >= 0;
         fs::create_directories(dir / (name + "/scratch"));
         const Checked checked = ReadCheck(RunWriter({repair, db, dir / (name + "/scratch")}));
         fs::remove_all(dir / name);
@@ -322,6 +348,50 @@ TEST_P(StructureCrashTest, APowerLossAtAnyWriteOfAnIndexChangeLeavesItWholeOrAbs
             std::cout << KindName(GetParam()) << ": " << tried << " power-loss states in " << c.Mode << ", "
                       << broken << " not whole or not repairable\n";
     }
+}
+
+// The numbers after the lines "key <index> " of a report, in order.
+std::vector<int> KeyFields(const std::string& report, const std::string& index)
+{
+    std::vector<int> fields;
+    const std::string start = "key " + index + " ";
+    for (size_t at = report.find(start); at != std::string::npos; at = report.find(start, at + 1))
+        if (at == 0 || report[at - 1] == '\n')
+            fields.push_back(std::atoi(report.c_str() + at + start.size()));
+    return fields;
+}
+
+// A relation table's link index rebuilt with a longer key (the full-text
+// scanner's rebuild), stopped by a kill or a power loss at any write,
+// deletion or sync: the next open finds the index with its old key or its
+// new one, holding exactly the records' keys (or makes it again), the
+// records as they were and no file left over; once the call returned, with
+// its new key. The user can rebuild it again.
+TEST_P(StructureCrashTest, AStopInALinkIndexRebuildLeavesItOldOrNewAndRebuildable)
+{
+    const ChildRun made = RunWriter({"lines", Database(dir / "base"), "300"}, kSkipLocks);
+    ASSERT_TRUE(made.Has("made lines")) << made.Text();
+    fs::create_directories(dir / "scratch");
+    const Checked base = ReadCheck(RunWriter({"rerelink", Round("before"), dir / "scratch"}));
+    ASSERT_TRUE(base.Sound && base.Digests.size() == 2) << base.Report;
+    ASSERT_EQ(KeyFields(base.Report, "sys_In1"), (std::vector<int> {1, 2})) << base.Report;
+    const Counts counts = Count("relink");
+    ASSERT_GT(counts.Done, counts.Opened);
+    int points = 0, broken = 0;
+    for (const auto& [stop, env] : StopsOf(counts, 2)) {
+        bool returned = false;
+        const Checked checked
+            = KillAndRepairWith("relink", "rerelink", "l" + std::to_string(points++), env, "base", &returned);
+        const std::vector<int> keys = KeyFields(checked.Report, "sys_In1");
+        const bool sound = checked.Sound && checked.Digests.size() == 2 && checked.Digests[0] == base.Digests[0]
+            && checked.Digests[1] == base.Digests[0] && keys.size() == 2 && (keys[0] == 2 || (keys[0] == 1 && !returned))
+            && keys[1] == 2;
+        broken += sound ? 0 : 1;
+        EXPECT_TRUE(sound) << stop << (returned ? ", the call had returned" : "") << ":\n" << checked.Report;
+    }
+    if (!InCi())
+        std::cout << KindName(GetParam()) << ": " << points << " kills and power losses in a link index rebuild, "
+                  << broken << " not whole or not repairable\n";
 }
 
 // Emptying a table writes its records, memos and indexes over: the power

@@ -67,6 +67,19 @@
 //       deletes Orders with its relation table: the same lines. The lines "open", "done"
 //       and "closed" of these runs carry after the writes the deletions
 //       (renames included) and the syncs counted so far
+//   crash_writer lines <db> <rows>
+//       creates Orders and fills its relation table Lines.rel with `rows`
+//       links: "made lines"
+//   crash_writer relink <db>
+//       opens Orders with Lines.rel and rebuilds Lines.rel's first link
+//       index with the other link column as its second key field (its key
+//       grows): the lines of index
+//   crash_writer rerelink <db> <scratch folder>
+//       what a user does after a stopped relink: opens Orders with
+//       Lines.rel, prints the "left" and "listed" lines, "key <index>
+//       <fields>" of the first link index and the check of Lines.rel (as
+//       "check" prints it), rebuilds the link index again, and prints all
+//       of it once more; "end"
 //   crash_writer spoil <db>
 //       writes a table level no engine knows into Stock's header, so that
 //       Stock can no longer be opened, only deleted: "spoiled"
@@ -414,9 +427,8 @@ void Create(const std::string& db, uint64_t seed, int32_t count, int32_t maxOps)
 
 // Prints what the check of a table finds: its rows, faults of records and
 // indexes, and the findings the table check adds to `findings`.
-void Report(TVlxLocalSession* session, TVlxTable* table, TVlxTable* findings)
+void Report(TVlxLocalSession* session, TVlxTable* table, TVlxTable* findings, const Found& found)
 {
-    const Found found = ReadTable(*table);
     std::printf("rows %zu %016llx\n", found.Rows.size(), static_cast<unsigned long long>(Digest(found.Rows)));
     for (const std::string& fault : found.Faults)
         std::cout << "fault " << fault << "\n";
@@ -447,6 +459,86 @@ TVlxTable* FindingsTable(const std::string& scratch)
     if (!findings)
         Fail("open findings", other);
     return findings;
+}
+
+void Report(TVlxLocalSession* session, TVlxTable* table, TVlxTable* findings)
+{
+    Report(session, table, findings, ReadTable(*table));
+}
+
+// Orders' relation table Lines.rel, opened with Orders.
+TVlxTable* OpenLines(TVlxLocalSession* session)
+{
+    if (session->OpenTable(u"Orders", u"", false, false, true, 15) <= 0)
+        Fail("open orders", session);
+    auto* lines = dynamic_cast<TVlxTable*>(session->GetRelation(session->FindRelation("Lines.rel")));
+    if (lines == nullptr)
+        Fail("Orders opened without its relation table");
+    return lines;
+}
+
+// Orders with `rows` links in its relation table.
+void MakeLines(const std::string& db, int32_t rows)
+{
+    TVlxLocalSession* session = NewSession(db);
+    CreateOrders(session);
+    TVlxTable* lines = OpenLines(session);
+    std::vector<uint8_t> record(static_cast<size_t>(lines->GetRecordSize()) + 1, 0);
+    for (int32_t i = 1; i <= rows; ++i) {
+        if (const int32_t init = lines->InitRecord(record.data()); init < 0 && init != -64)
+            Fail("init", session);
+        lines->SetFieldText(record.data(), 1, false, std::to_string(i % 97 + 1));
+        lines->SetFieldText(record.data(), 2, false, std::to_string(rows + 1 - i));
+        TVlxBlobDataList none;
+        if (lines->InsertRecord(record.data(), none) != i)
+            Fail("insert link " + std::to_string(i), session);
+    }
+    if (lines->Flush() != 0 || session->CloseDatabase() != 0)
+        Fail("close", session);
+    std::cout << "made lines" << std::endl;
+}
+
+// The links of Lines.rel by record number, and every index checked against
+// them.
+Found ReadLines(TVlxTable& lines)
+{
+    Found found;
+    std::vector<std::vector<uint8_t>> records;
+    for (int32_t n = 1; n <= lines.GetRecordCount(); ++n) {
+        std::vector<uint8_t> record(static_cast<size_t>(lines.GetRecordSize()) + 1, 0);
+        if (lines.ReadRecord(n, record.data()) < 0) {
+            found.Faults.push_back("record " + std::to_string(n) + " unreadable");
+            continue;
+        }
+        std::string owner, related;
+        lines.GetFieldAsText(record.data(), 1, owner);
+        lines.GetFieldAsText(record.data(), 2, related);
+        found.Rows[n].Name = owner + ">" + related;
+        records.push_back(std::move(record));
+    }
+    IndexFaults(lines, records, found.Faults);
+    return found;
+}
+
+// Rebuilds Lines.rel's first link index with the other link column as its
+// second key field, as the full-text scanner does.
+void RebuildLink(TVlxLocalSession* session)
+{
+    if (session->RebuildLinkIndex(session->FindRelation("Lines.rel"), 1, 0) != 0)
+        Fail("rebuild link index", session);
+}
+
+// The key fields of Lines.rel's first link index ("key <name> <fields>").
+void ReportLinkKey(TVlxTable* lines)
+{
+    const int32_t slot = lines->GetIndexSlot(1);
+    if (!lines->EnsureIndexOpen(slot)) {
+        std::cout << "fault the first link index cannot be opened\n";
+        return;
+    }
+    TVlxIndexFile* index = lines->GetIndex(slot);
+    std::cout << "key " << index->IndexName << " " << VlxIndexFile::KeyFieldCount(index->KeyDescription().data())
+              << "\n";
 }
 
 void Check(const std::string& db, const std::string& scratch)
@@ -563,6 +655,24 @@ void Redrop(const std::string& db, const std::string& scratch)
     });
 }
 
+// What a user does after a stopped rebuild of a link index: opens Orders
+// with Lines.rel, checks Lines.rel, rebuilds the link index again and
+// checks once more.
+void Relink(const std::string& db, const std::string& scratch)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxTable* findings = FindingsTable(scratch);
+    TVlxTable* lines = OpenLines(session);
+    for (int round = 0; round < 2; ++round) {
+        ReportLeftFiles(lines);
+        ReportLinkKey(lines);
+        Report(session, lines, findings, ReadLines(*lines));
+        if (round == 0)
+            RebuildLink(session);
+    }
+    std::cout << "end" << std::endl;
+}
+
 void Watch(const std::string& db)
 {
     TVlxLocalSession* session = NewSession(db);
@@ -656,7 +766,7 @@ int main(int argc, char** argv)
     if (args.size() >= 2
         && (args[0] == "table" || args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild"
             || args[0] == "txindex" || args[0] == "fkopen" || args[0] == "empty" || args[0] == "droptable" || args[0] == "reltable"
-            || args[0] == "dropreltable")) {
+            || args[0] == "dropreltable" || args[0] == "relink")) {
         // The container commits only when asked, so that the writes of a
         // run are the same each time.
         TkxCompoundFileSettings::IdleIntervalMs = 600000;
@@ -665,6 +775,8 @@ int main(int argc, char** argv)
             = args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild" || args[0] == "txindex"
             || args[0] == "empty";
         TVlxTable* table = opened ? OpenStock(session) : nullptr;
+        if (args[0] == "relink")
+            OpenLines(session);
         auto counts = [] {
             return std::to_string(FileWriteSeam::Count()) + " " + std::to_string(FileWriteSeam::DeleteCount())
                 + " " + std::to_string(FileWriteSeam::SyncCount());
@@ -695,6 +807,8 @@ int main(int argc, char** argv)
             OpenParts(session);
         else if (args[0] == "empty" && table->EmptyTable() != 0)
             Fail("empty", session);
+        else if (args[0] == "relink")
+            RebuildLink(session);
         std::cout << "done " << counts() << std::endl;
         if (session->CloseDatabase() != 0)
             Fail("close", session);
@@ -729,6 +843,14 @@ int main(int argc, char** argv)
         Refk(args[1], args[2]);
         return 0;
     }
+    if (args.size() >= 3 && args[0] == "rerelink") {
+        Relink(args[1], args[2]);
+        return 0;
+    }
+    if (args.size() >= 3 && args[0] == "lines") {
+        MakeLines(args[1], static_cast<int32_t>(number(2)));
+        return 0;
+    }
     if (args.size() >= 3 && args[0] == "redrop") {
         Redrop(args[1], args[2]);
         return 0;
@@ -747,7 +869,8 @@ int main(int argc, char** argv)
     }
     std::cerr
         << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|txindex|empty|parts|"
-           "fkopen|droptable|reltable|dropreltable|spoil|look|retable|rereltable|settle|reindex|refk|redrop|"
+           "fkopen|droptable|reltable|dropreltable|relink|lines|spoil|look|retable|rereltable|settle|reindex|refk|"
+           "redrop|rerelink|"
            "watch|check ...\n";
     return 1;
 }
