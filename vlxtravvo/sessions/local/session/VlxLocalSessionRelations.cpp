@@ -20,6 +20,22 @@ bool IsSystemTableName(const std::string& name)
     return name.size() >= 4 && CollateCompareShortStr(name.substr(0, 4), "sys_") == 0;
 }
 
+// Whether the open table `child` has a foreign key whose parent it settled
+// as relation `parentNo`. Its checks and rules go on using that number, so
+// the parent must stay while the child is open: a table opened later under
+// the same number would be taken for it.
+bool ChecksAgainst(TVlxRelation& child, int32_t parentNo)
+{
+    auto* table = dynamic_cast<TVlxTable*>(&child);
+    if (table == nullptr || !table->IsOpen())
+        return false;
+    for (int32_t index = 0; index < table->GetForeignKeyCount(); ++index)
+        if (const TVlxForeignKeyLink* link = table->GetForeignKeyLink(index);
+            link != nullptr && link->ParentRelationNo == parentNo)
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- lookup
@@ -354,6 +370,8 @@ int32_t TVlxLocalSession::CanCloseRelation(int32_t relationNo)
             if (link && link->FirstRelationNo == relationNo)
                 return -175;
         }
+        if (ChecksAgainst(*other, relationNo))
+            return -175;
     }
     return 0;
 }

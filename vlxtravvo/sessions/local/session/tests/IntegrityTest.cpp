@@ -237,6 +237,35 @@ TEST_F(Integrity, RulesFollowTheTablesOpenAtTheChange)
     EXPECT_EQ(Delete(*boxes, "B2"), 0) << Message(session);
 }
 
+TEST_F(Integrity, AParentStaysOpenWhileAnOpenChildRefersToIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Build({tiaReject, tiaReject, tiaReject, tiaCascade}));
+    const int32_t boxesNo = boxes->GetRelationNo();
+    EXPECT_EQ(session->CloseRelation(boxesNo, true, true), -175);
+    EXPECT_EQ(Message(session), "The table \"Boxes\" is still accessed by this session");
+    EXPECT_EQ(session->GetRelation(boxesNo), boxes);
+
+    // A table opened now takes another number, and its rows are no parents
+    // of things: deleting one takes no thing along, a thing naming one
+    // still needs its box.
+    ASSERT_EQ(session->CreateTable(u"Crates", u"", true, nullptr, nullptr, nullptr,
+                                   {Column("Code", ftString, 10), Column("Label", ftString, 10)}, 10, 5, u"", 0),
+              0)
+        << Message(session);
+    TVlxTable* crates = Table(u"Crates");
+    ASSERT_NE(crates, nullptr);
+    EXPECT_NE(crates->GetRelationNo(), boxesNo);
+    ASSERT_GT(AppendTexts(*crates, {"B1", "x"}), 0) << Message(session);
+    ASSERT_GT(AppendTexts(*crates, {"C9", "y"}), 0) << Message(session);
+    EXPECT_EQ(Delete(*crates, "B1"), 0) << Message(session);
+    EXPECT_EQ(Rows(*things), (RowSet {"t1:B1", "t2:B1", "t3:B2", "t4:B3"}));
+    EXPECT_EQ(AppendTexts(*things, {"t9", "C9"}), -179);
+
+    // Once the child is closed, the parent closes.
+    ASSERT_EQ(session->CloseRelation(things->GetRelationNo(), true, true), 0);
+    EXPECT_EQ(session->CloseRelation(boxesNo, true, true), 0) << Message(session);
+}
+
 TEST_F(Integrity, AParentTableThatCannotBeOpened)
 {
     ASSERT_NO_FATAL_FAILURE(Build({}));
