@@ -229,8 +229,13 @@ std::string TVlxRelation::RelationTableFileName(const std::string& name)
 
 std::string TVlxRelation::TableNameFromFileName(const std::string& fileName)
 {
-    const std::string name = WithoutDirectory(fileName);
-    if (SameText(ExtensionOf(name), VlxRelation::kDataExt))
-        return WithoutExtension(name);
-    return name;
+    // One copy: names are asked for this for every word a compile reads.
+    size_t start = fileName.size();
+    while (start > 0 && !IsPathDelimiter(fileName[start - 1]))
+        --start;
+    size_t end = fileName.size();
+    const size_t dot = fileName.rfind('.');
+    if (dot != std::string::npos && dot >= start && SameText(fileName.substr(dot), VlxRelation::kDataExt))
+        end = dot;
+    return fileName.substr(start, end - start);
 }

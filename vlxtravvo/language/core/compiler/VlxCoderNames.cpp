@@ -24,9 +24,23 @@ using namespace VlxCode;
 
 namespace {
 
+unsigned char AsciiUpper(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+
+// Whether the word is the keyword (ASCII letters) without regard to case:
+// no character outside ASCII folds onto an ASCII letter.
 bool SameWord(const std::u16string& word, const char* text)
 {
-    return AnsiSameText(WideToAnsi(word), text);
+    size_t i = 0;
+    for (; i < word.size() && text[i] != '\0'; ++i) {
+        const char16_t c = word[i];
+        const auto k = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || AsciiUpper(static_cast<unsigned char>(c)) != AsciiUpper(k))
+            return false;
+    }
+    return i == word.size() && text[i] == '\0';
 }
 
 bool IsLinkColumn(int32_t type)
@@ -69,6 +83,15 @@ int16_t TVlxCoreCoder::Fail(int32_t code, const std::string& text)
 void TVlxCoreCoder::IncludeTable(int32_t table)
 {
     VlxServices::RelSetInclude(TableSet, table);
+}
+
+const std::string& TVlxCoreCoder::AnsiWord(const std::u16string& word)
+{
+    if (word != wideWord_) {
+        wideWord_ = word;
+        ansiWord_ = WideToAnsi(word);
+    }
+    return ansiWord_;
 }
 
 int16_t TVlxCoreCoder::ResolveWord(const std::u16string& word, bool descent)
@@ -183,7 +206,7 @@ int16_t TVlxCoreCoder::ResolveName(const std::u16string& name, bool descent)
 
 int16_t TVlxCoreCoder::ResolveMember(const std::u16string& word, int32_t classId, bool descent)
 {
-    const int32_t member = FindMember(classId, WideToAnsi(word));
+    const int32_t member = FindMember(classId, AnsiWord(word));
     if (member == 0 || member > kMembersPerClass)
         return 0;
     TMemberAttributes attributes;
@@ -200,7 +223,7 @@ int16_t TVlxCoreCoder::ResolveMember(const std::u16string& word, int32_t classId
 int16_t TVlxCoreCoder::ResolveVariable(const std::u16string& word, bool)
 {
     TVlxVariables& variables = services_.Variables();
-    const int32_t index = variables.FindVariable(WideToAnsi(word));
+    const int32_t index = variables.FindVariable(AnsiWord(word));
     if (index == 0)
         return 0;
     const int32_t kind = variables.VariableKind(index);
@@ -219,7 +242,7 @@ int16_t TVlxCoreCoder::ResolveVariable(const std::u16string& word, bool)
 
 int16_t TVlxCoreCoder::ResolveProcedure(const std::u16string& word, bool)
 {
-    const int32_t procedure = services_.Variables().FindProcedureByName(WideToAnsi(word));
+    const int32_t procedure = services_.Variables().FindProcedureByName(AnsiWord(word));
     if (procedure == 0)
         return 0;
     EmitWord(Code, bcProcedure, static_cast<uint16_t>(procedure));
@@ -237,7 +260,8 @@ int16_t TVlxCoreCoder::ResolveUserAggregate(const std::u16string&, bool)
 
 int16_t TVlxCoreCoder::ResolveEnumItem(const std::u16string& word, bool anyTable)
 {
-    const std::string item = WideToAnsi(word);
+    // A copy: opening a table may compile its checks with this coder.
+    const std::string item = AnsiWord(word);
     auto ordinalIn = [&](int32_t table, int32_t column) {
         TVlxRelation* relation = Relation(table);
         return relation ? relation->GetEnumOrdinal(column, item) : 0;
@@ -285,7 +309,7 @@ int16_t TVlxCoreCoder::ResolveEnumItem(const std::u16string& word, bool anyTable
 
 int16_t TVlxCoreCoder::ResolveExternal(const std::u16string& word, bool)
 {
-    const int32_t number = FindExternalFunction(WideToAnsi(word));
+    const int32_t number = FindExternalFunction(AnsiWord(word));
     if (number < 0)
         return 0;
     EmitWord(Code, bcExternal, static_cast<uint16_t>(number));
@@ -302,7 +326,7 @@ int32_t TVlxCoreCoder::FindExternalFunction(const std::string& name)
 
 int16_t TVlxCoreCoder::ResolveGlobalMember(const std::u16string& word, bool descent)
 {
-    const int32_t code = FindGlobalMember(WideToAnsi(word));
+    const int32_t code = FindGlobalMember(AnsiWord(word));
     if (code < 0)
         return 0;
     EmitWord(Code, bcClassMember, static_cast<uint16_t>(code));
@@ -318,7 +342,7 @@ int16_t TVlxCoreCoder::ResolveReservedWord(const std::u16string& word, bool desc
 {
     uint8_t group = 0;
     uint8_t number = 0;
-    if (!VlxParse::FindResWordByName(WideToAnsi(word), group, number))
+    if (!VlxParse::FindResWordByName(AnsiWord(word), group, number))
         return 0;
     if (group == rwgAggregates)
         return CompileAggregate(number, descent);
@@ -362,7 +386,7 @@ int16_t TVlxCoreCoder::ResolveTable(const std::u16string& word, bool descent)
     IVlxSessionHost* host = Host();
     if (host == nullptr)
         return 0;
-    const int32_t table = host->FindRelation(WideToAnsi(word));
+    const int32_t table = host->FindRelation(AnsiWord(word));
     if (table < 1 || table > 254)
         return 0;
     // "table.column" is a column, left to the column resolution.
@@ -410,12 +434,12 @@ int16_t TVlxCoreCoder::ResolveColumn(const std::u16string& word)
     size_t next = 1;
     auto columnOf = [this](int32_t t, const std::u16string& name) {
         TVlxRelation* relation = Relation(t);
-        return relation ? relation->FindColumnByName(WideToAnsi(name)) : 0;
+        return relation ? relation->FindColumnByName(AnsiWord(name)) : 0;
     };
     if (CurrentTable > 0 && (column = columnOf(CurrentTable, word)) != 0) {
         table = CurrentTable;
     } else {
-        const int32_t named = parts.size() >= 2 ? host->FindRelation(WideToAnsi(word)) : 0;
+        const int32_t named = parts.size() >= 2 ? host->FindRelation(AnsiWord(word)) : 0;
         if (named > 0 && named <= 254 && (column = columnOf(named, parts[1])) != 0) {
             table = named;
             next = 2;

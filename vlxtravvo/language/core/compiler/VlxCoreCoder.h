@@ -109,6 +109,9 @@ private:
     int16_t Fail(int32_t code, const std::u16string& text);
     int16_t Fail(int32_t code, const std::string& text);
     void IncludeTable(int32_t table);
+    // The word in the code page of names: converted once for all the
+    // lookups that one word goes through.
+    const std::string& AnsiWord(const std::u16string& word);
     // Constants, "as", members, and the resolution orders of a word; the
     // position is after the word.  1 when something was written, 0 when
     // the word is unknown, negative on an error.
@@ -189,4 +192,7 @@ private:
     // Bracket depth of the transcoder and the current tables to restore.
     std::vector<std::pair<int32_t, int16_t>> tableScopes_;
     int32_t depth_ = 0;
+    // The last word AnsiWord converted, and its conversion.
+    std::u16string wideWord_;
+    std::string ansiWord_;
 };
