@@ -394,6 +394,60 @@ TEST_P(StructureCrashTest, AStopInALinkIndexRebuildLeavesItOldOrNewAndRebuildabl
                   << broken << " not whole or not repairable\n";
 }
 
+// A system index whose file cannot be read is made anew by the open that
+// needs it (a foreign key's index), or by a rebuild of a relation table's
+// link index: a kill or a power loss at any write, deletion or sync of
+// that leaves the index whole for the next open, which makes it when it is
+// still unreadable, with no file left over. (A user index's key is known
+// only from its file: such an index is dropped and built again.)
+TEST_P(StructureCrashTest, AStopInMakingAnUnreadableIndexAnewLeavesItToTheNextOpen)
+{
+    MakeStock(300);
+    const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
+    ASSERT_TRUE(base.Sound) << base.Report;
+    const ChildRun parts = RunWriter({"parts", Round("parts")}, kSkipLocks);
+    ASSERT_TRUE(parts.Has("made parts")) << parts.Text();
+    const ChildRun lines = RunWriter({"lines", Database(dir / "lines"), "300"}, kSkipLocks);
+    ASSERT_TRUE(lines.Has("made lines")) << lines.Text();
+    // Made whole (Parts' foreign key index by its next open), then spoiled.
+    for (const std::string repair : {"refk", "rerelink"}) {
+        fs::create_directories(dir / ("scratch-" + repair));
+        const Checked made = ReadCheck(RunWriter(
+            {repair, Database(dir / (repair == "refk" ? "parts" : "lines")), dir / ("scratch-" + repair)}));
+        ASSERT_TRUE(made.Sound && made.Digests.size() == 2) << made.Report;
+        if (repair == "rerelink") {
+            ASSERT_EQ(KeyFields(made.Report, "sys_In1"), (std::vector<int> {1, 2})) << made.Report;
+        }
+    }
+    struct Case {
+        std::string Mode, Repair, From, Table, Index;
+    };
+    for (const Case& c : {Case {"fkopen", "refk", "parts", "Parts", "sys_FKPartStock"},
+                          Case {"relink", "rerelink", "lines", "Lines.rel", "sys_In1"}}) {
+        fs::create_directories(dir / ("scratch-" + c.From));
+        const Checked whole = ReadCheck(RunWriter({c.Repair, Round("whole", c.From), dir / ("scratch-" + c.From)}));
+        ASSERT_TRUE(whole.Sound && !whole.Digests.empty()) << whole.Report;
+        const ChildRun spoiled = RunWriter({"spoilindex", Round("un" + c.From, c.From), c.Table, c.Index});
+        ASSERT_TRUE(spoiled.Has("spoiled")) << spoiled.Text();
+        const Counts counts = Count(c.Mode, kSkipLocks, "un" + c.From);
+        ASSERT_GT(counts.Done, counts.Opened) << c.Mode;
+        int points = 0, broken = 0;
+        for (const auto& [stop, env] : StopsOf(counts, 2)) {
+            bool returned = false;
+            const Checked checked = KillAndRepairWith(c.Mode, c.Repair, "u" + std::to_string(points++), env,
+                                                      "un" + c.From, &returned);
+            const bool sound = checked.Sound && checked.Digests.size() == 2
+                && checked.Digests[0] == whole.Digests[0] && checked.Digests[1] == whole.Digests[0];
+            broken += sound ? 0 : 1;
+            EXPECT_TRUE(sound) << c.Mode << ": " << stop << (returned ? ", the call had returned" : "") << ":\n"
+                               << checked.Report;
+        }
+        if (!InCi())
+            std::cout << KindName(GetParam()) << ": " << points << " kills and power losses in making "
+                      << c.Index << " anew, " << broken << " not whole at the next open\n";
+    }
+}
+
 // Emptying a table writes its records, memos and indexes over: the power
 // lost at any of its writes leaves the table as it was or empty, each
 // index holding the keys of the records there; once the call returned,

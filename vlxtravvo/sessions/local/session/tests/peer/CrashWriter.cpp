@@ -83,6 +83,12 @@
 //   crash_writer spoil <db>
 //       writes a table level no engine knows into Stock's header, so that
 //       Stock can no longer be opened, only deleted: "spoiled"
+//   crash_writer spoilindex <db> <table> <index>
+//       writes zeros over the start of the index's file, so that it can no
+//       longer be read: "spoiled"
+//   crash_writer rerebuild <db> <scratch folder>
+//       the same as redrop, with a rebuild of every index of Stock as the
+//       repair
 //   crash_writer look <db>
 //       looks for Stock (which settles what a stopped maker or deleter
 //       left): "absent" or "exists", then "files <n>", the files of Stock
@@ -541,6 +547,38 @@ void ReportLinkKey(TVlxTable* lines)
               << "\n";
 }
 
+// Writes zeros over the first bytes of the index's file (its tree's magic
+// number), so that the index can no longer be read: "spoiled".
+void SpoilIndex(const std::string& db, const std::string& table, const std::string& name)
+{
+    TVlxLocalSession* session = NewSession(db);
+    // Lines.rel opens with Orders.
+    const bool lines = table == "Lines.rel";
+    TVlxTable* opened = lines ? OpenLines(session) : nullptr;
+    if (!lines) {
+        const int32_t n = session->OpenTable(Utf8ToWide(table), u"", false, false, true, 15);
+        opened = n > 0 ? dynamic_cast<TVlxTable*>(session->GetRelation(n)) : nullptr;
+    }
+    if (opened == nullptr)
+        Fail("open " + table, session);
+    const int32_t slot = IndexSlot(opened, name);
+    if (slot < 0)
+        Fail("no index " + name);
+    const std::string file = opened->GetIndex(slot)->FileName;
+    TkxFileSystem* fileSystem = opened->GetFileSystem();
+    for (const std::string& relation : {std::string(lines ? "Orders" : table), std::string("Lines.rel")})
+        if (const int32_t n = session->FindRelation(relation); n > 0 && session->CloseRelation(n, true, true) < 0)
+            Fail("close", session);
+    const int32_t handle = fileSystem->OpenFile(file, fmOpenReadWrite);
+    const uint8_t zeros[8] {};
+    if (handle < 0 || fileSystem->WriteAt(handle, zeros, 0, sizeof(zeros)) != sizeof(zeros))
+        Fail("spoil " + file);
+    fileSystem->CloseFile(handle);
+    if (session->CloseDatabase() != 0)
+        Fail("close", session);
+    std::cout << "spoiled" << std::endl;
+}
+
 void Check(const std::string& db, const std::string& scratch)
 {
     TVlxLocalSession* session = NewSession(db);
@@ -642,6 +680,14 @@ void Reindex(const std::string& db, const std::string& scratch)
 void Refk(const std::string& db, const std::string& scratch)
 {
     Repair(db, scratch, true, [](TVlxLocalSession* session, TVlxTable* table) {
+        if (table->RebuildIndexes(nullptr) != 0)
+            Fail("rebuild", session);
+    });
+}
+
+void Rerebuild(const std::string& db, const std::string& scratch)
+{
+    Repair(db, scratch, false, [](TVlxLocalSession* session, TVlxTable* table) {
         if (table->RebuildIndexes(nullptr) != 0)
             Fail("rebuild", session);
     });
@@ -843,6 +889,14 @@ int main(int argc, char** argv)
         Refk(args[1], args[2]);
         return 0;
     }
+    if (args.size() >= 4 && args[0] == "spoilindex") {
+        SpoilIndex(args[1], args[2], args[3]);
+        return 0;
+    }
+    if (args.size() >= 3 && args[0] == "rerebuild") {
+        Rerebuild(args[1], args[2]);
+        return 0;
+    }
     if (args.size() >= 3 && args[0] == "rerelink") {
         Relink(args[1], args[2]);
         return 0;
@@ -870,7 +924,7 @@ int main(int argc, char** argv)
     std::cerr
         << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|txindex|empty|parts|"
            "fkopen|droptable|reltable|dropreltable|relink|lines|spoil|look|retable|rereltable|settle|reindex|refk|"
-           "redrop|rerelink|"
+           "redrop|rerelink|spoilindex|rerebuild|"
            "watch|check ...\n";
     return 1;
 }
