@@ -20,6 +20,8 @@
 #include "VlxTableColumns.h"
 #include "VlxVariables.h"
 
+#include <cstring>
+
 using namespace VlxCode;
 
 namespace {
@@ -87,7 +89,8 @@ void TVlxCoreCoder::IncludeTable(int32_t table)
 
 const std::string& TVlxCoreCoder::AnsiWord(const std::u16string& word)
 {
-    if (word != wideWord_) {
+    if (word.size() != wideWord_.size()
+        || std::memcmp(word.data(), wideWord_.data(), word.size() * sizeof(char16_t)) != 0) {
         wideWord_ = word;
         ansiWord_ = WideToAnsi(word);
     }

@@ -13,6 +13,10 @@
 #include "VlxVirtualRelation.h"
 #include "WinPaths.h"
 
+#include <bit>
+#include <cstring>
+#include <iterator>
+
 namespace {
 
 bool IsSystemTableName(const std::string& name)
@@ -108,9 +112,13 @@ int32_t TVlxLocalSession::FindRelation(const std::string& name)
     // the numbers are free.
     auto find = [this](const std::string& wanted) -> int32_t {
         const std::string tableName = TVlxRelation::TableNameFromFileName(wanted);
-        for (size_t byte = 0; byte < openSet_.size(); ++byte) {
-            for (unsigned bits = openSet_[byte]; bits != 0; bits &= bits - 1) {
-                const auto n = static_cast<int32_t>(byte * 8) + __builtin_ctz(bits);
+        // Bit n of the set is bit n % 64 of word n / 64 on this byte order.
+        static_assert(std::endian::native == std::endian::little);
+        uint64_t words[sizeof(openSet_) / sizeof(uint64_t)];
+        std::memcpy(words, openSet_.data(), sizeof(words));
+        for (size_t word = 0; word < std::size(words); ++word) {
+            for (uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
+                const auto n = static_cast<int32_t>(word * 64) + __builtin_ctzll(bits);
                 if (n < 1 || n > kMaxRelationNo)
                     continue;
                 TVlxRelation* relation = relations_[static_cast<size_t>(n)].get();
