@@ -20,7 +20,9 @@
 #include "VlxTableColumns.h"
 #include "VlxVariables.h"
 
+#include <bit>
 #include <cstring>
+#include <iterator>
 
 using namespace VlxCode;
 
@@ -263,11 +265,16 @@ int16_t TVlxCoreCoder::ResolveUserAggregate(const std::u16string&, bool)
 
 int16_t TVlxCoreCoder::ResolveEnumItem(const std::u16string& word, bool anyTable)
 {
-    // A copy: opening a table may compile its checks with this coder.
-    const std::string item = AnsiWord(word);
+    // Converted when a column of enum items is met; a copy, as opening a
+    // table may compile its checks with this coder.
+    std::string item;
     auto ordinalIn = [&](int32_t table, int32_t column) {
         TVlxRelation* relation = Relation(table);
-        return relation ? relation->GetEnumOrdinal(column, item) : 0;
+        if (relation == nullptr)
+            return 0;
+        if (item.empty())
+            item = AnsiWord(word);
+        return relation->GetEnumOrdinal(column, item);
     };
     if (!anyTable) {
         if (enumContext_ == 0)
@@ -285,25 +292,27 @@ int16_t TVlxCoreCoder::ResolveEnumItem(const std::u16string& word, bool anyTable
     TVlxRelationSet searched;
     VlxServices::RelSetUnion(TableSet, LinkTableSet, searched);
     VlxServices::RelSetInclude(searched, CurrentTable);
-    for (int32_t table = 1; table <= 254; ++table) {
-        const uint8_t members = searched[static_cast<size_t>(table / 8)];
-        if (members == 0) {
-            table |= 7;
-            continue;
-        }
-        if ((members & (1u << (table % 8))) == 0)
-            continue;
-        TVlxRelation* relation = Relation(table);
-        if (relation == nullptr)
-            continue;
-        for (int32_t column = 1; column <= relation->GetColumnCount(); ++column) {
-            if (relation->GetColumnType(column) != ftEnum)
+    // Bit n of the set is bit n % 64 of word n / 64 on this byte order.
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t words[sizeof(searched) / sizeof(uint64_t)];
+    std::memcpy(words, searched.data(), sizeof(words));
+    for (size_t at = 0; at < std::size(words); ++at) {
+        for (uint64_t bits = words[at]; bits != 0; bits &= bits - 1) {
+            const auto table = static_cast<int32_t>(at * 64) + __builtin_ctzll(bits);
+            if (table < 1 || table > 254)
                 continue;
-            const int32_t ordinal = ordinalIn(table, column);
-            if (ordinal != 0) {
-                EmitInteger(Code, ordinal);
-                currentType_ = ltInteger;
-                return 1;
+            TVlxRelation* relation = Relation(table);
+            if (relation == nullptr)
+                continue;
+            for (int32_t column = 1; column <= relation->GetColumnCount(); ++column) {
+                if (relation->GetColumnType(column) != ftEnum)
+                    continue;
+                const int32_t ordinal = ordinalIn(table, column);
+                if (ordinal != 0) {
+                    EmitInteger(Code, ordinal);
+                    currentType_ = ltInteger;
+                    return 1;
+                }
             }
         }
     }
@@ -415,12 +424,17 @@ int16_t TVlxCoreCoder::ResolveColumn(const std::u16string& word)
     IVlxSessionHost* host = Host();
     if (host == nullptr)
         return 0;
-    // The names of the path: the word and every ".name" after it.
-    std::vector<std::u16string> parts {word};
-    std::vector<int32_t> ends {Position};
+    // The names of the path: the word and every ".name" after it; left
+    // empty for a word alone, the most common column.
+    std::vector<std::u16string> parts;
+    std::vector<int32_t> ends;
     int32_t at = Position;
     while (at < static_cast<int32_t>(Source.size()) && Source[at - 1] == u'.'
            && IsIdentCharWide(Source[at])) {
+        if (parts.empty()) {
+            parts.push_back(word);
+            ends.push_back(Position);
+        }
         ++at;
         parts.push_back(VlxParse::ReadIdentWide(Source, 0, at));
         ends.push_back(at);
@@ -499,7 +513,8 @@ int16_t TVlxCoreCoder::ResolveColumn(const std::u16string& word)
         column = targetColumn;
         path.push_back({static_cast<uint8_t>(table), static_cast<int16_t>(column)});
     }
-    Position = ends[parts.size() - 1];
+    if (!ends.empty())
+        Position = ends.back();
     if (path.size() == 1) {
         EmitByte(Code, bcColumn);
         EmitByte(Code, static_cast<uint8_t>(table));
