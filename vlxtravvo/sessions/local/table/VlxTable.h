@@ -85,6 +85,9 @@ public:
     static constexpr uint32_t kIdleReleaseDelay = 10;
     static constexpr int32_t kIdleReleaseTries = 3;
     static constexpr int32_t kReopenInterval = 1000;
+    // Write releases under a lock that stays between two looks at the
+    // unwritten changes (beside those an early release makes).
+    static constexpr int32_t kReleasesBetweenBudgetLooks = 64;
     // One EndRead or EndWrite in this many gives the lock file's lock back
     // at once (0: never). A setting, so that tests can fix it.
     static int32_t EarlyReleaseChance;
@@ -646,6 +649,9 @@ private:
     bool epochOpen_ = false;
     bool transactionLost_ = false;
     int32_t flushCount_ = 0;
+    // Write releases since the unwritten changes were last measured
+    // against the flush budget while the write lock stays.
+    int32_t releasesSinceBudgetLook_ = 0;
     std::array<std::unique_ptr<TVlxIndexFile>, kIndexSlots> indexes_;
     int32_t recordLockCount_ = 0;
     // The write lock held in the lock file was taken while no other session

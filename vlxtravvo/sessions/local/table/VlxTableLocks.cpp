@@ -311,12 +311,22 @@ int32_t TVlxTable::EndWrite()
         // are enough of them: each flush writes every changed page through
         // the journal and syncs, and nobody else can read them meanwhile.
         if (writeCount_ > 0) {
+            releasesSinceBudgetLook_ = 0;
             if (UnwrittenBytes() >= FlushBudget)
                 Flush();
         } else {
             SyncLockLevel();
             VlxLockClock::Get().Pause(static_cast<uint32_t>(TVlxLockFile::PauseBase));
         }
+    } else if (!replaying_ && changeDepth_ == 0 && writeCount_ > 0 && EarlyReleaseChance > 0
+               && ++releasesSinceBudgetLook_ >= kReleasesBetweenBudgetLooks) {
+        // Not only when chance has it: between two such looks a long
+        // transaction that changes a page of a large index with every record
+        // could pile up changes far past the budget (and the cache). Where
+        // the early release is off (tests that fix every write), so is this.
+        releasesSinceBudgetLook_ = 0;
+        if (UnwrittenBytes() >= FlushBudget)
+            Flush();
     }
     lastReleaseTick_ = VlxLockClock::Get().Tick();
     return 0;

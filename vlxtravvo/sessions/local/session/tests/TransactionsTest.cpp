@@ -69,6 +69,40 @@ TEST_F(Transactions, RollbackUndoesInsertsModificationsAndDeletesInReverse)
     EXPECT_EQ(ReadState(*items), before);
 }
 
+// A long transaction measures its unwritten changes against the flush budget
+// every so many write releases, not only when the dice give a lock back
+// early (here they never do): past the budget it writes part of itself to
+// the files, and a rollback still brings every record, memo and key back.
+TEST_F(Transactions, ALongTransactionFlushesAtItsBudgetAndARollbackStillBringsEverythingBack)
+{
+    const int64_t budget = TVlxTable::FlushBudget;
+    TVlxTable::FlushBudget = 1;
+    // Lock releases as the program has them, the dice never giving a lock back.
+    TVlxTable::EarlyReleaseChance = 3000;
+    ASSERT_EQ(session->StartTransaction(), 0);
+    ASSERT_EQ(Modify(*items, 2, "Two"), 0);
+    ASSERT_EQ(Delete(*items, 4), 0);
+    const std::string unflushed = ReadFile(folder + "/Items.dat");
+    int32_t appended = 0;
+    // Each append ends at least one write lock.
+    while (appended < TVlxTable::kReleasesBetweenBudgetLooks && ReadFile(folder + "/Items.dat") == unflushed) {
+        ++appended;
+        ASSERT_EQ(Append(*items, "New" + std::to_string(appended)), 9 + appended) << Message(session);
+    }
+    TVlxTable::FlushBudget = budget;
+    EXPECT_TRUE(ReadFile(folder + "/Items.dat") != unflushed) << "flushed inside the transaction";
+    EXPECT_EQ(items->GetWriteLockCount(), 1);
+    ASSERT_EQ(Modify(*items, 1, "One"), 0);
+    EXPECT_EQ(session->EndTransaction(false), 0) << Message(session);
+    EXPECT_EQ(ReadState(*items), before);
+    EXPECT_FALSE(Exists(LogFile()));
+
+    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
+    items = OpenItems(session);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(ReadState(*items), before);
+}
+
 TEST_F(Transactions, CommitKeepsTheChangesAndDropsTheLog)
 {
     ASSERT_EQ(session->StartTransaction(), 0);
