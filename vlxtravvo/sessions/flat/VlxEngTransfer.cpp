@@ -526,8 +526,8 @@ public:
                         engineTable_->EndDeferredKeys();
                     throw;
                 }
-                if (deferred)
-                    engineTable_->EndDeferredKeys(); // a failure fails the flush below
+                // The keys still held back go in with the flush below (its
+                // failure fails it); the write lock's end ends the mode.
             }
         } catch (const ETable& error) {
             // A table that refuses a row says why.

@@ -554,8 +554,11 @@ private:
     bool TakeBackDeferredKey(const TVlxIndexFile& index, int32_t recordNo);
     // Puts the waiting keys of every index, or of one, into the index in
     // their order: 0 or the failure, recorded (the next flush then fails).
-    int32_t InsertDeferredKeys();
-    int32_t InsertDeferredKeys(TDeferredKeys& waiting);
+    // Inside a flush's write group (inFlush) the index's changed pages are
+    // written into the group whenever the page cache is past its limit, so
+    // that keys spread over a large index do not fill memory with them.
+    int32_t InsertDeferredKeys(bool inFlush = false);
+    int32_t InsertDeferredKeys(TDeferredKeys& waiting, bool inFlush = false);
     static int32_t InsertPendingKeys(void* table, TVlxIndexFile& index);
     // Notes that waiting keys could not go in: the failure, recorded.
     int32_t LoseDeferredKeys(const TVlxIndexFile& index);

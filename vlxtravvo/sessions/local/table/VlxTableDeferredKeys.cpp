@@ -3,8 +3,12 @@
 // their trees sorted (an empty tree is filled bottom-up), so that each
 // insert no longer searches a large tree in the records' random key order.
 //
-// The waiting keys always go in before the files are flushed (a flush then
-// carries records and keys together, as before), before any other use of
+// The waiting keys always go in when the files are flushed, inside the
+// flush's write group, so that the flush carries records and keys together;
+// while the page cache is past its limit, the index pages they change are
+// written into the group as they go in, rather than piling up in memory
+// (the group writes what it holds through its journal, whole or not at
+// all). They also go in before any other use of
 // their index (the index file calls back), and when the mode or the write
 // lock ends. A record that does not get in takes its key back. Unique
 // indexes still take each key with its record, so a record that would
@@ -20,6 +24,7 @@
 #include "VlxIndexFile.h"
 #include "VlxKeyOrder.h"
 #include "VlxKeySorter.h"
+#include "VlxPageMan.h"
 #include "kxByteOrder.h"
 
 #include <algorithm>
@@ -33,6 +38,9 @@ namespace {
 constexpr int32_t kFewKeys = 8;
 // What sorting takes per key beside the key: its prefix and place, twice.
 constexpr int64_t kSortBytesPerKey = 32;
+// Keys put in between two looks at the page cache's size: each may change
+// a page of its own, which the cache holds beyond its limit until the look.
+constexpr int32_t kKeysBetweenCacheLooks = 16;
 } // namespace
 
 bool TVlxTable::BeginDeferredKeys()
@@ -123,18 +131,18 @@ void TVlxTable::SpillDeferredKeys(TDeferredKeys& waiting)
     }
 }
 
-int32_t TVlxTable::InsertDeferredKeys()
+int32_t TVlxTable::InsertDeferredKeys(bool inFlush)
 {
     int32_t result = 0;
     for (TDeferredKeys& waiting : deferredKeys_) {
-        const int32_t inserted = InsertDeferredKeys(waiting);
+        const int32_t inserted = InsertDeferredKeys(waiting, inFlush);
         if (result == 0)
             result = inserted;
     }
     return result;
 }
 
-int32_t TVlxTable::InsertDeferredKeys(TDeferredKeys& waiting)
+int32_t TVlxTable::InsertDeferredKeys(TDeferredKeys& waiting, bool inFlush)
 {
     if (waiting.Keys.empty() && !waiting.Spilled)
         return 0;
@@ -145,6 +153,18 @@ int32_t TVlxTable::InsertDeferredKeys(TDeferredKeys& waiting)
     // Gone from the waiting keys whatever happens below.
     const std::unique_ptr<TVlxKeyOrder> spilledOrder = std::move(waiting.Order);
     const std::unique_ptr<TVlxKeySorter> spilled = std::move(waiting.Spilled);
+    // Every so many keys, the index's changed pages into the flush's group
+    // while the cache is past its limit (its clean pages then go as usual).
+    TVlxPageManager& pages = VlxPageMan::GetPageManager();
+    int32_t sinceLook = 0;
+    auto next = [&](TVlxKeySorter& keys) {
+        if (inFlush && ++sinceLook == kKeysBetweenCacheLooks) {
+            sinceLook = 0;
+            if (pages.CacheSize() > pages.CacheLimit())
+                index.Tree().Storage().Flush();
+        }
+        return keys.Next();
+    };
     int32_t result = 0;
     try {
         if (spilled) {
@@ -152,7 +172,7 @@ int32_t TVlxTable::InsertDeferredKeys(TDeferredKeys& waiting)
             spilled->Adopt(std::move(waiting.Keys));
             spilled->Finish();
             result = index.AddSortedKeys(static_cast<int32_t>(spilled->Count()),
-                                         [&spilled]() { return spilled->Next(); });
+                                         [&]() { return next(*spilled); });
         } else if (count <= kFewKeys) {
             // Called for again and again (a lookup between records): the
             // sort would cost more than it saves.
@@ -166,7 +186,7 @@ int32_t TVlxTable::InsertDeferredKeys(TDeferredKeys& waiting)
             TVlxKeySorter keys(order, size, std::numeric_limits<size_t>::max());
             keys.Adopt(std::move(waiting.Keys));
             keys.Finish();
-            result = index.AddSortedKeys(count, [&keys]() { return keys.Next(); });
+            result = index.AddSortedKeys(count, [&]() { return next(keys); });
         }
     } catch (const std::exception&) {
         result = -4;

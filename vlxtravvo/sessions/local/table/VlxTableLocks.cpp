@@ -640,9 +640,8 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
     const bool open = dataFile_ && dataFile_->IsOpen();
     if (!open && !settling)
         return 0;
-    // Keys held back go in with their records; records whose keys could
-    // not go in never reach the files.
-    if (InsertDeferredKeys() < 0 || deferredKeysLost_) {
+    // Records whose held-back keys could not go in never reach the files.
+    if (deferredKeysLost_) {
         ForgetUnwrittenChanges();
         pendingFlushError_ = 3;
         return -3;
@@ -685,7 +684,12 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
             fileSystem->BeginWriteGroup(GetJournalName());
         }
         try {
-            result = open ? FlushFiles() : 0;
+            // Keys held back go in with their records, inside the group:
+            // the index pages they change can be written as they go.
+            if (open && (InsertDeferredKeys(true) < 0 || deferredKeysLost_))
+                result = -3;
+            else
+                result = open ? FlushFiles() : 0;
             if (result == 0 && settling) {
                 filesWritten = true;
                 if (settleFrom == 0) {

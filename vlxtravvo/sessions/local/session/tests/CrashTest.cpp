@@ -350,8 +350,9 @@ protected:
     }
 
     // The append of AKilledAppendThatHoldsKeysBack..., with the writer's
-    // write-group limit when given.
-    void KilledAppend(const std::vector<std::string>& hold);
+    // write-group limit, key budget and cache limit when given; the power
+    // lost rather than the writer killed.
+    void KilledAppend(const std::vector<std::string>& hold, bool powerLoss = false);
 
     TempDir dir;
 };
@@ -482,7 +483,21 @@ TEST_P(CrashTest, AKilledAppendWhoseKeysPassTheirBudgetLeavesWholeRecordsWithThe
     KilledAppend({"0", "600"});
 }
 
-void CrashTest::KilledAppend(const std::vector<std::string>& hold)
+// The same with a page cache far too small for the flushes: the keys a
+// flush puts in change index pages that it writes into its group as it
+// goes (in parts every 8 KiB), killed, and with the power lost at writes
+// spread over it (what was not synced dropped or torn).
+TEST_P(CrashTest, AKilledAppendWhoseFlushesWriteIndexPagesAsTheyGoLeavesWholeRecordsWithTheirKeys)
+{
+    KilledAppend({"8192", "0", "16"});
+}
+
+TEST_P(CrashTest, APowerLossInAnAppendWhoseFlushesWriteIndexPagesAsTheyGoLeavesWholeRecordsWithTheirKeys)
+{
+    KilledAppend({"8192", "0", "16"}, true);
+}
+
+void CrashTest::KilledAppend(const std::vector<std::string>& hold, bool powerLoss)
 {
     constexpr int32_t kMaxOps = 6, kCount = 200;
     MakeBase(kBaseTransactions, kMaxOps);
@@ -514,10 +529,15 @@ void CrashTest::KilledAppend(const std::vector<std::string>& hold)
         const std::string round = "a" + std::to_string(write);
         const std::string db = Round(round);
         const bool torn = i % 2 == 1;
-        const ChildRun run = RunWriter(appendArgs(db), KillAt(write, torn));
-        ASSERT_TRUE(run.Killed) << "write " << write << ":\n" << run.Text();
+        const std::string what = "write " + std::to_string(write)
+            + (powerLoss ? " (power lost, seed " + std::to_string(i) + ")" : torn ? " (torn)" : "");
+        const ChildRun run = RunWriter(
+            appendArgs(db), powerLoss ? std::vector<std::string> {kSkip, "VLX_POWER_LOSS_AT=" + std::to_string(write)
+                                                                            + ":" + std::to_string(i)}
+                                      : KillAt(write, torn));
+        ASSERT_TRUE(run.Killed) << what << ":\n" << run.Text();
         const Checked checked = CheckDatabase(db, dir / (round + "/scratch"));
-        ASSERT_TRUE(checked.Sound) << "write " << write << (torn ? " (torn)" : "") << ":\n" << checked.Report;
+        ASSERT_TRUE(checked.Sound) << what << ":\n" << checked.Report;
         const auto found = appended.find(checked.Digest);
         ASSERT_TRUE(found != appended.end())
             << "write " << write << ": the rows are not the first appended ones\n"

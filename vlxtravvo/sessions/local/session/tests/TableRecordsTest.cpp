@@ -8,6 +8,7 @@
 #include "VlxFulltextIndexList.h"
 #include "VlxFulltextResult.h"
 #include "VlxKeyCompiler.h"
+#include "VlxPageMan.h"
 #include "VlxRelationListener.h"
 #include "WinPaths.h"
 #include "kxUndoJournal.h"
@@ -774,9 +775,16 @@ TEST_F(TableRecords, ADamagedUniqueIndexIsRepairedAndStillRefusesDuplicates)
 // state byte, with many equal keys arriving out of order, records refused
 // in between, a read of the index (or of a key's position in it) while keys
 // wait and a flush half way; also when they pass their memory budget, some
-// or all of them then waiting in sorted runs in a temporary file.
+// or all of them then waiting in sorted runs in a temporary file; and when
+// the last flush puts them in with a page cache far past its limit, which
+// writes the index pages they change into the flush's group as they go.
 TEST_F(TableRecords, KeysHeldBackWhileAppendingEndAsIfInsertedWithEachRecord)
 {
+    struct Held {
+        int64_t keyBudget; // 0: the default
+        bool byFlush;      // the last keys go in with a flush rather than at the mode's end
+        int32_t cacheKiB;  // the page cache's limit, 0: as it is
+    };
     // Per index: its name, count, state byte and keys in order.
     using Snapshot = std::vector<std::string>;
     TVlxIndexFile* byQty = nullptr;
@@ -784,7 +792,7 @@ TEST_F(TableRecords, KeysHeldBackWhileAppendingEndAsIfInsertedWithEachRecord)
         if (items->GetIndex(slot)->IndexName == "byQty")
             byQty = items->GetIndex(slot);
     ASSERT_NE(byQty, nullptr);
-    auto append = [&](bool deferred) {
+    auto append = [&](bool deferred, bool byFlush) {
         Snapshot snapshot;
         EXPECT_EQ(items->EmptyTable(), 0) << Message(session);
         EXPECT_EQ(items->BeginWrite(), 0);
@@ -814,6 +822,9 @@ TEST_F(TableRecords, KeysHeldBackWhileAppendingEndAsIfInsertedWithEachRecord)
                 EXPECT_EQ(items->Flush(), 0) << Message(session);
             }
         }
+        if (byFlush) {
+            EXPECT_EQ(items->Flush(), 0) << Message(session);
+        }
         if (deferred) {
             EXPECT_EQ(items->EndDeferredKeys(), 0) << Message(session);
         }
@@ -833,16 +844,24 @@ TEST_F(TableRecords, KeysHeldBackWhileAppendingEndAsIfInsertedWithEachRecord)
         }
         return snapshot;
     };
-    const Snapshot each = append(false);
+    const Snapshot each = append(false, false);
     EXPECT_TRUE(std::find(each.begin(), each.end(), "byQty 392 0") != each.end());
     const int64_t budget = TVlxTable::DeferredKeyBudget;
-    // The default; a run of a few dozen keys; every key a run of its own.
-    for (const int64_t keyBudget : {budget, int64_t(4000), int64_t(1)}) {
-        TVlxTable::DeferredKeyBudget = keyBudget;
-        const Snapshot held = append(true);
+    TVlxPageManager& pages = VlxPageMan::GetPageManager();
+    // The default; a run of a few dozen keys; every key a run of its own;
+    // the flush with a cache of two pages, keys in memory or in runs.
+    for (const Held held : {Held {0, false, 0}, Held {4000, false, 0}, Held {1, false, 0}, Held {0, true, 16},
+                            Held {4000, true, 16}}) {
+        const std::string trace = std::to_string(held.keyBudget) + (held.byFlush ? " by flush" : "") + " cache "
+            + std::to_string(held.cacheKiB);
+        TVlxTable::DeferredKeyBudget = held.keyBudget > 0 ? held.keyBudget : budget;
+        const int32_t lowered = held.cacheKiB > 0 ? static_cast<int32_t>(pages.CacheLimit() / 1024) - held.cacheKiB : 0;
+        pages.DecreaseCacheLimit(lowered);
+        const Snapshot got = append(true, held.byFlush);
+        pages.IncreaseCacheLimit(lowered);
         TVlxTable::DeferredKeyBudget = budget;
-        EXPECT_EQ(held.size(), each.size()) << keyBudget;
-        EXPECT_TRUE(held == each) << keyBudget;
+        EXPECT_EQ(got.size(), each.size()) << trace;
+        EXPECT_TRUE(got == each) << trace;
     }
 }
 

@@ -25,13 +25,16 @@
 //       prints "writes <n>" and ends without closing anything: the
 //       database is closed while the program ends (its files are flushed
 //       then, not before: the idle release is off)
-//   crash_writer append <db> <seed> <count> <budget> [hold [keys]]
+//   crash_writer append <db> <seed> <count> <budget> [hold [keys [cache]]]
 //       appends records 1 .. count (Appended) outside a transaction under
 //       one write lock, holding the keys of the indexes that allow equal
 //       keys back, flushing whenever `budget` bytes wait (a folder
 //       database's write group writing what it holds once it holds `hold`
 //       bytes, when not 0; the held-back keys kept within `keys` bytes of
-//       memory); prints
+//       memory, when given and not 0; the page cache's limit lowered to
+//       `cache` KiB, when given, so that a flush writes the index pages its
+//       keys change into its group as it goes); the last keys go in with
+//       the last flush; prints
 //       "open <writes>", "done <writes>" once the last flush returned, and
 //       "closed"
 //   crash_writer table <db>
@@ -144,6 +147,7 @@
 #include "VlxKeyDefs.h"
 #include "VlxLocalSession.h"
 #include "VlxLockFile.h"
+#include "VlxPageMan.h"
 #include "VlxServices.h"
 #include "VlxSession.h"
 #include "VlxTable.h"
@@ -278,7 +282,7 @@ void Append(TVlxLocalSession* session, TVlxTable* table, uint64_t seed, int32_t 
         Fail("hold keys back", session);
     for (int32_t j = 1; j <= count; ++j)
         writer.Apply(Appended(seed, j));
-    if (table->EndDeferredKeys() != 0 || table->Flush() != 0)
+    if (table->Flush() != 0 || table->EndDeferredKeys() != 0)
         Fail("flush", session);
     std::cout << "done " << FileWriteSeam::Count() << std::endl;
     table->EndWrite();
@@ -784,10 +788,14 @@ int main(int argc, char** argv)
         TVlxTable::FlushBudget = number(4);
         if (args.size() > 5 && number(5) > 0)
             TkxOSFileSystem::GroupHoldLimit = number(5);
-        if (args.size() > 6)
+        if (args.size() > 6 && number(6) > 0)
             TVlxTable::DeferredKeyBudget = number(6);
         TVlxLocalSession* session = NewSession(args[1]);
         TVlxTable* table = OpenStock(session);
+        if (args.size() > 7) {
+            TVlxPageManager& pages = VlxPageMan::GetPageManager();
+            pages.DecreaseCacheLimit(static_cast<int32_t>(pages.CacheLimit() / 1024 - number(7)));
+        }
         std::cout << "open " << FileWriteSeam::Count() << std::endl;
         Append(session, table, static_cast<uint64_t>(number(2)), static_cast<int32_t>(number(3)));
         if (session->CloseDatabase() != 0)
