@@ -101,7 +101,7 @@ std::u16string TVlxBooleanFactor::LikeLanguageText() const
         else if (c == u'_')
             c = u'?';
     }
-    TVlxSimpleFactor translated(pattern, literal->ResultType);
+    TVlxLiteralFactor translated(pattern, literal->ResultType);
     return translated.GetLanguageText();
 }
 

@@ -151,7 +151,7 @@ void TVlxCoreFunction::Bind(const TSqlBinding& binding)
         VlxVariant::SetDefault(zero, static_cast<uint16_t>(type));
         const uint8_t columnType = static_cast<uint8_t>(Vlx02::EasyTypeToColumnType(type));
         const std::u16string text = type == ltString ? std::u16string() : AnsiToWide(VlxVariant::ToStr(zero));
-        auto factor = std::make_unique<TVlxSimpleFactor>(text, columnType);
+        auto factor = std::make_unique<TVlxLiteralFactor>(text, columnType);
         AddArgument(std::make_unique<TVlxExpression>(std::move(factor)));
     }
     TVlxFunction::Bind(binding);
@@ -164,7 +164,7 @@ void TVlxCoreFunction::CheckArgument(const TSqlBinding& binding, int32_t index, 
 {
     TVlxExpression& argument = *Arguments[static_cast<size_t>(index)];
     const int32_t argumentType = VlxSqlNodes::LanguageType(argument.ResultType);
-    TVlxSimpleFactor* literal = argument.IsSingleLiteral() ? argument.SingleFactor() : nullptr;
+    TVlxLiteralFactor* literal = argument.SingleLiteral();
     if (Code(Section, Number) == kCurrentRecordId && index == 0) {
         // Bound before (a copy bound again): the table's name once more.
         if (literal && !TableName.empty())

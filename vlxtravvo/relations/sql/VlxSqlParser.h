@@ -206,7 +206,8 @@ private:
     void Expression(TVlxExpression& expression);
     void Term(TVlxTerm& term);
     std::unique_ptr<TVlxFactor> Factor();
-    void ColumnFactor(TVlxSimpleFactor& factor);
+    // A column, a function, or a typed literal (DATE '...').
+    std::unique_ptr<TVlxSimpleFactor> ColumnFactor();
     std::unique_ptr<TVlxSqlCaseOperation> CaseExpression();
     // Raises 60 before a WHEN past MaxCaseBranches.
     void CheckCaseBranches(const TVlxSqlCaseOperation& node) const;

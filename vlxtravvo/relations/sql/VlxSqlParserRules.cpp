@@ -401,51 +401,54 @@ std::unique_ptr<TVlxFactor> TSqlParser::Factor()
         caseNode->Sign = sign;
         return caseNode;
     }
-    auto factor = std::make_unique<TVlxSimpleFactor>();
-    factor->Sign = sign;
+    std::unique_ptr<TVlxSimpleFactor> factor;
     switch (Token) {
     case sqOpenParen:
         NextToken();
+        factor = std::make_unique<TVlxSimpleFactor>();
         factor->SetSubExpression(Expression());
         Expect(sqCloseParen);
         break;
     case sqTrue:
     case sqFalse:
-        factor->SetLiteral(TokenText, ctBoolean);
+        factor = std::make_unique<TVlxLiteralFactor>(TokenText, ctBoolean);
         NextToken();
         break;
     case sqIdentifier:
     case sqName:
-        ColumnFactor(*factor);
+        factor = ColumnFactor();
         break;
     case sqNull:
-        factor->SetLiteral(TokenText, ctNullLiteral);
+        factor = std::make_unique<TVlxLiteralFactor>(TokenText, ctNullLiteral);
         NextToken();
         break;
     case sqNumber: {
         std::u16string text = TokenText;
-        factor->SetLiteral(TokenText, LiteralNumberType(text));
+        factor = std::make_unique<TVlxLiteralFactor>(TokenText, LiteralNumberType(text));
         NextToken();
         break;
     }
     case sqParameter:
+        factor = std::make_unique<TVlxSimpleFactor>();
         factor->SetParameter(TokenTextAnsi());
         NextToken();
         break;
     case sqString:
-        factor->SetLiteral(TokenText, ctWideString);
+        factor = std::make_unique<TVlxLiteralFactor>(TokenText, ctWideString);
         NextToken();
         break;
     default:
         Unexpected(sqIdentifier);
     }
+    factor->Sign = sign;
     return factor;
 }
 
 // An identifier may be a typed literal, a function or a user aggregate
 // before it is a column; a name is always a column.
-void TSqlParser::ColumnFactor(TVlxSimpleFactor& factor)
+std::unique_ptr<TVlxSimpleFactor> TSqlParser::ColumnFactor()
 {
+    auto factor = std::make_unique<TVlxSimpleFactor>();
     if (Token == sqIdentifier && TokenText != lastColumnWord_) {
         const std::string word = TokenTextAnsi();
         const uint8_t dataType = FindDataType(word);
@@ -453,34 +456,35 @@ void TSqlParser::ColumnFactor(TVlxSimpleFactor& factor)
             NextToken();
             Check(sqString);
             const uint8_t type = dataType == sdtTime ? ctTime : dataType == sdtDate ? ctDate : ctDateTime;
-            factor.SetLiteral(TokenText, type);
+            auto literal = std::make_unique<TVlxLiteralFactor>(TokenText, type);
             NextToken();
-            return;
+            return literal;
         }
         if (const uint8_t kind = FindStdFunction(word); kind != 0) {
-            factor.SetFunction(StdFunction(kind));
-            return;
+            factor->SetFunction(StdFunction(kind));
+            return factor;
         }
         const int32_t resWord = VlxParse::FindResWordIndex(word);
         if (resWord != 0 && VlxParse::ResWordKind(resWord) == rwFunction) {
-            factor.SetFunction(EngineFunction(resWord));
-            return;
+            factor->SetFunction(EngineFunction(resWord));
+            return factor;
         }
         if (const int32_t classId = TVlxCoder::FindAggregateClass(word); classId != 0) {
-            factor.SetFunction(UserAggregate(classId));
-            return;
+            factor->SetFunction(UserAggregate(classId));
+            return factor;
         }
         lastColumnWord_ = TokenText;
     }
-    factor.SetColumnText(TokenText);
+    factor->SetColumnText(TokenText);
     NextToken();
     if (Token == sqDot) {
         NextToken();
         CheckName();
-        const std::u16string qualifier = VlxSqlParse::ReduceQualifier(factor.Text);
-        factor.SetColumnText(qualifier + u"." + TokenText);
+        const std::u16string qualifier = VlxSqlParse::ReduceQualifier(factor->Text);
+        factor->SetColumnText(qualifier + u"." + TokenText);
         NextToken();
     }
+    return factor;
 }
 
 // The type of a number literal: a time stamp (with "_"), a date (two
@@ -660,7 +664,7 @@ std::unique_ptr<TVlxFunction> TSqlParser::StdFunction(uint8_t kind)
         if (worded && Token == sqString) {
             function->AddArgument(Expression());
         } else {
-            auto blank = std::make_unique<TVlxSimpleFactor>(u" ", ctString);
+            auto blank = std::make_unique<TVlxLiteralFactor>(u" ", ctString);
             function->AddArgument(
                 std::make_unique<TVlxExpression>(std::move(blank)));
         }
@@ -690,7 +694,7 @@ std::unique_ptr<TVlxFunction> TSqlParser::StdFunction(uint8_t kind)
         return function;
     Expect(sqOpenParen);
     if (kind == sfnCount && Token == sqStar) {
-        auto one = std::make_unique<TVlxSimpleFactor>(u"1", ctLongInt);
+        auto one = std::make_unique<TVlxLiteralFactor>(u"1", ctLongInt);
         function->AddArgument(std::make_unique<TVlxExpression>(std::move(one)));
         NextToken();
     } else {
@@ -714,7 +718,7 @@ std::unique_ptr<TVlxFunction> TSqlParser::EngineFunction(int32_t resWord)
         // CurrentRecordId(table): the table's name as a text.
         Expect(sqOpenParen);
         Check(sqIdentifier);
-        auto name = std::make_unique<TVlxSimpleFactor>(TokenText, ctWideString);
+        auto name = std::make_unique<TVlxLiteralFactor>(TokenText, ctWideString);
         function->AddArgument(std::make_unique<TVlxExpression>(std::move(name)));
         NextToken();
         Expect(sqCloseParen);

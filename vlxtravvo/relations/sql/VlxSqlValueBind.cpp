@@ -188,8 +188,9 @@ TVlxColumnDef* TVlxSimpleFactor::GetColumnDefinition() const
 
 void TVlxSimpleFactor::BindLiteral(const TSqlBinding& binding)
 {
+    TVlxVariant& value = *ValueSlot();
     if (ResultType == ctNullLiteral) {
-        VlxVariant::SetNull(Value);
+        VlxVariant::SetNull(value);
         return;
     }
     const TVlxColumnDef* columnDef = nullptr;
@@ -199,7 +200,7 @@ void TVlxSimpleFactor::BindLiteral(const TSqlBinding& binding)
             ResultType = static_cast<uint8_t>(columnDef->GetType());
     }
     VlxSqlLiterals::ConvertLiteral(Text, ResultType, columnDef, (binding.Options & sboLocaleFallback) != 0,
-                                   Value);
+                                   value);
 }
 
 void TVlxSimpleFactor::BindColumn(const TSqlBinding& binding)
@@ -246,11 +247,12 @@ bool TVlxSimpleFactor::BindThroughCallback(const TSqlBinding& binding, const std
 
 void TVlxSimpleFactor::BindParameter()
 {
+    const std::string name = ParameterName();
     if (!VariableList)
-        SqlRaiseEngineError(kUnknownIdentifier, ParameterName);
-    TVlxSqlVariable* variable = VlxSqlVariables::FindVariable(*VariableList, ParameterName);
+        SqlRaiseEngineError(kUnknownIdentifier, name);
+    TVlxSqlVariable* variable = VlxSqlVariables::FindVariable(*VariableList, name);
     if (!variable) {
-        auto created = std::make_unique<TVlxSqlVariable>(ParameterName);
+        auto created = std::make_unique<TVlxSqlVariable>(name);
         variable = created.get();
         VlxSqlVariables::AddVariable(*VariableList, std::move(created));
     }

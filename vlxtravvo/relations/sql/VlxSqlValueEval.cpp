@@ -79,17 +79,16 @@ void TVlxExpression::Evaluate(TVlxVariant& result, int16_t& rating)
 
 const TVlxVariant* TVlxExpression::LiteralValue() const
 {
-    if (Next || !FirstTerm || FirstTerm->Next)
+    const TVlxLiteralFactor* factor = SingleLiteral();
+    if (!factor || VlxVariant::IsEmpty(factor->Value) || factor->Sign == 1)
         return nullptr;
-    const TVlxFactor& factor = *FirstTerm->Factor;
-    if (VlxVariant::IsEmpty(factor.Value) || factor.Sign == 1 || !factor.IsLiteral())
-        return nullptr;
+    const TVlxVariant& value = factor->Value;
     // The conversion Evaluate makes, as it decides it.
     const TVlxSolver* solver = Session ? Session->Solver() : nullptr;
-    if (!solver || VlxVariant::IsNull(factor.Value))
-        return &factor.Value;
+    if (!solver || VlxVariant::IsNull(value))
+        return &value;
     const int32_t type = VlxSqlNodes::LanguageType(ResultType);
-    return type <= ltNone || type >= ltObject || factor.Value.Tag == type ? &factor.Value : nullptr;
+    return type <= ltNone || type >= ltObject || value.Tag == type ? &value : nullptr;
 }
 
 void TVlxTerm::Evaluate(TVlxVariant& result, int16_t& rating)
@@ -132,7 +131,7 @@ void TVlxSimpleFactor::Evaluate(TVlxVariant& result, int16_t& rating)
         SubExpression->Evaluate(result, rating);
         break;
     case sfkLiteral:
-        result = Value;
+        result = *ValueSlot();
         break;
     case sfkColumn: {
         // The accessor offers no current key, so the value comes from the

@@ -205,6 +205,16 @@ TVlxSimpleFactor* TVlxExpression::SingleFactor() const
     return dynamic_cast<TVlxSimpleFactor*>(FirstTerm->Factor.get());
 }
 
+// Only a simple factor answers IsLiteral, and only a TVlxLiteralFactor holds
+// a value slot.
+TVlxLiteralFactor* TVlxExpression::SingleLiteral() const
+{
+    if (Next || !FirstTerm || FirstTerm->Next || !FirstTerm->Factor->IsLiteral())
+        return nullptr;
+    auto* factor = static_cast<TVlxSimpleFactor*>(FirstTerm->Factor.get());
+    return factor->ValueSlot() ? static_cast<TVlxLiteralFactor*>(factor) : nullptr;
+}
+
 bool TVlxExpression::IsSingleColumn() const
 {
     if (Next || !FirstTerm || FirstTerm->Next)
@@ -329,17 +339,44 @@ void TVlxFactor::CreateCopy(const TVlxFactor& source)
 {
     Sign = source.Sign;
     ResultType = source.ResultType;
-    Value = source.Value;
 }
 
 TVlxSimpleFactor::TVlxSimpleFactor() = default;
 
-TVlxSimpleFactor::TVlxSimpleFactor(const std::u16string& text, uint8_t type)
+TVlxSimpleFactor::~TVlxSimpleFactor() = default;
+
+TVlxLiteralFactor::TVlxLiteralFactor()
+{
+    holdsValue_ = 1;
+}
+
+TVlxLiteralFactor::TVlxLiteralFactor(const std::u16string& text, uint8_t type) : TVlxLiteralFactor()
 {
     SetLiteral(text, type);
 }
 
-TVlxSimpleFactor::~TVlxSimpleFactor() = default;
+TVlxLiteralFactor::~TVlxLiteralFactor() = default;
+
+void TVlxLiteralFactor::SetLiteral(const std::u16string& text, uint8_t type)
+{
+    Kind = sfkLiteral;
+    Text = text;
+    ResultType = type;
+}
+
+void TVlxLiteralFactor::CreateCopy(const TVlxFactor& source)
+{
+    TVlxSimpleFactor::CreateCopy(source);
+    if (const auto* other = dynamic_cast<const TVlxSimpleFactor*>(&source); other && other->ValueSlot())
+        Value = *other->ValueSlot();
+}
+
+std::unique_ptr<TVlxFactor> TVlxLiteralFactor::Clone() const
+{
+    auto copy = std::make_unique<TVlxLiteralFactor>();
+    copy->CreateCopy(*this);
+    return copy;
+}
 
 void TVlxSimpleFactor::SetColumn(const std::string& name)
 {
@@ -358,17 +395,15 @@ void TVlxSimpleFactor::SetSubExpression(std::unique_ptr<TVlxExpression> expressi
     SubExpression = std::move(expression);
 }
 
-void TVlxSimpleFactor::SetLiteral(const std::u16string& text, uint8_t type)
-{
-    Kind = sfkLiteral;
-    Text = text;
-    ResultType = type;
-}
-
 void TVlxSimpleFactor::SetParameter(const std::string& name)
 {
     Kind = sfkParameter;
-    ParameterName = name;
+    Text = AnsiToWide(name);
+}
+
+std::string TVlxSimpleFactor::ParameterName() const
+{
+    return Kind == sfkParameter ? WideToAnsi(Text) : std::string();
 }
 
 void TVlxSimpleFactor::SetFunction(std::unique_ptr<TVlxFunction> function)
@@ -433,7 +468,6 @@ void TVlxSimpleFactor::CreateCopy(const TVlxFactor& source)
     VariableList = other->VariableList;
     Kind = other->Kind;
     Text = other->Text;
-    ParameterName = other->ParameterName;
     SubExpression = other->SubExpression ? other->SubExpression->Clone() : nullptr;
     Function = other->Function ? other->Function->Clone() : nullptr;
     Variable = other->Variable;
@@ -467,8 +501,7 @@ bool TVlxSimpleFactor::IsEqual(const TVlxFactor& other) const
     const auto* factor = dynamic_cast<const TVlxSimpleFactor*>(&other);
     if (!factor || factor->Sign != Sign || factor->Kind != Kind)
         return false;
-    if (!VlxSqlNodes::SameName(WideToAnsi(Text), WideToAnsi(factor->Text))
-        || !VlxSqlNodes::SameName(ParameterName, factor->ParameterName))
+    if (!VlxSqlNodes::SameName(WideToAnsi(Text), WideToAnsi(factor->Text)))
         return false;
     if (SubExpression && (!factor->SubExpression || !SubExpression->IsEqual(*factor->SubExpression)))
         return false;
@@ -608,14 +641,14 @@ std::unique_ptr<TVlxSqlValueSet> TVlxSqlValueSet::Clone() const
     copy->values_ = values_;
     if (lent_) {
         copy->lent_ = lent_->Clone();
-        copy->lentFactor_ = copy->lent_->SingleFactor();
+        copy->lentFactor_ = copy->lent_->SingleLiteral();
     }
     return copy;
 }
 
 void TVlxSqlValueSet::Add(std::unique_ptr<TVlxExpression> item)
 {
-    TVlxSimpleFactor* factor = item->SingleFactor();
+    TVlxLiteralFactor* factor = item->SingleLiteral();
     if (items_.empty() && values_.empty() && factor && factor->IsLiteral() && !item->Session
         && VlxVariant::IsEmpty(factor->Value) && !factor->Accessor) {
         AddLiteral(std::move(factor->Text), factor->ResultType, factor->Sign);
@@ -631,8 +664,9 @@ bool TVlxSqlValueSet::AddLiteral(std::u16string text, uint8_t type, uint8_t sign
         return false;
     literals_.push_back({std::move(text), type, sign});
     if (!lent_) {
-        lent_ = std::make_unique<TVlxExpression>(std::make_unique<TVlxSimpleFactor>(std::u16string(), ctNullLiteral));
-        lentFactor_ = lent_->SingleFactor();
+        auto factor = std::make_unique<TVlxLiteralFactor>(std::u16string(), ctNullLiteral);
+        lentFactor_ = factor.get();
+        lent_ = std::make_unique<TVlxExpression>(std::move(factor));
     }
     return true;
 }

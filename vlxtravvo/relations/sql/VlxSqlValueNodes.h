@@ -12,7 +12,9 @@
 //
 // Children are owned by their parent; accessors, relations and variables are
 // not.  A tree is evaluated by one thread at a time: evaluation writes into
-// the nodes' value slots.
+// the nodes' value slots.  Only a literal's node (TVlxLiteralFactor) holds a
+// value of its own, the one binding gives it: an operand that reads a column
+// or calls a function is a few dozen bytes.
 //
 // Errors are EVlxEngine (SqlRaiseEngineError) with the message's argument.
 // Uses the session's services object (solver, separator character), the
@@ -33,6 +35,7 @@ class TVlxColumnDef;
 class TVlxDbContext;
 class TVlxServices;
 class TVlxSolver;
+class TVlxLiteralFactor;
 class TVlxSimpleFactor;
 class TVlxSqlVariable;
 class TVlxSqlQuery;
@@ -213,6 +216,9 @@ public:
     void SetResultType(int32_t languageType);
     // The single factor of a single term, else nullptr.
     TVlxSimpleFactor* SingleFactor() const;
+    // The single factor of a single term where it is a literal, else
+    // nullptr.
+    TVlxLiteralFactor* SingleLiteral() const;
     // The value of a literal operand where evaluating it would only copy
     // it (no sign to apply, no conversion to make), else nullptr.
     const TVlxVariant* LiteralValue() const;
@@ -253,7 +259,7 @@ public:
     /* 11 */ virtual void Evaluate(TVlxVariant& result, int16_t& rating) = 0;
     /* 12 */ virtual std::u16string GetLanguageText() const = 0;
     /* 13 */ virtual std::u16string GetSqlText() const = 0;
-    // Copies Sign, ResultType and Value.
+    // Copies Sign and ResultType.
     /* 14 */ virtual void CreateCopy(const TVlxFactor& source);
     /* 15 */ virtual std::unique_ptr<TVlxFactor> Clone() const = 0;
     /* 16 */ virtual void Accept(TVlxSyntaxNodeVisitor& visitor) = 0;
@@ -265,7 +271,6 @@ public:
     /* 22 */ virtual void ResetAggregates() {}
     /* 23 */ virtual void UpdateAggregates() {}
 
-    TVlxVariant Value;
     uint8_t Sign = 0; // 0 none, 1 unary minus, 2 unary plus
     uint8_t ResultType;
 };
@@ -283,17 +288,19 @@ enum : uint8_t {
     sfkVariable = 6,
 };
 
+// An operand of one of the kinds above.  A literal is a TVlxLiteralFactor,
+// which alone holds a value slot: the kind sfkLiteral is set there only.
 class TVlxSimpleFactor : public TVlxFactor {
 public:
     TVlxSimpleFactor();
-    TVlxSimpleFactor(const std::u16string& text, uint8_t type); // a literal
     ~TVlxSimpleFactor() override;
 
     void SetColumn(const std::string& name);
     void SetColumnText(const std::u16string& name);
     void SetSubExpression(std::unique_ptr<TVlxExpression> expression);
-    void SetLiteral(const std::u16string& text, uint8_t type);
+    // The parameter's name is kept as Text.
     void SetParameter(const std::string& name);
+    std::string ParameterName() const;
     void SetFunction(std::unique_ptr<TVlxFunction> function);
     void SetType(uint8_t type);
 
@@ -325,17 +332,27 @@ public:
     // The column a bound column reference (or a literal with a reference
     // column) reads; nullptr otherwise.
     TVlxColumnDef* GetColumnDefinition() const;
+    // A literal's value slot (empty until bound); nullptr on any other
+    // node.
+    TVlxVariant* ValueSlot();
+    const TVlxVariant* ValueSlot() const;
 
     uint8_t Kind = sfkNone;
     uint8_t HasNullFlag = 0;
     uint8_t ReadFromKey = 0;
+
+protected:
+    // Set by TVlxLiteralFactor, whose Value the slot is (kept beside the
+    // other small fields).
+    uint8_t holdsValue_ = 0;
+
+public:
     int16_t RelationPosition = kNoRating;
     int16_t ColumnNo = 0;
     int16_t ValueOffset = 0;
     int16_t ColumnSize = 0;
     TVlxSqlVariableList* VariableList = nullptr; // not owned
     std::u16string Text;
-    std::string ParameterName;
     std::unique_ptr<TVlxExpression> SubExpression;
     std::unique_ptr<TVlxFunction> Function;
     TVlxSqlVariable* Variable = nullptr; // not owned
@@ -349,6 +366,31 @@ private:
     bool BindThroughCallback(const TSqlBinding& binding, const std::string& name);
     std::u16string LiteralLanguageText() const;
 };
+
+// A literal: its text as written, its type, and the value binding gives.
+class TVlxLiteralFactor : public TVlxSimpleFactor {
+public:
+    TVlxLiteralFactor();
+    TVlxLiteralFactor(const std::u16string& text, uint8_t type);
+    ~TVlxLiteralFactor() override;
+
+    void SetLiteral(const std::u16string& text, uint8_t type);
+    // Copies the value too.
+    void CreateCopy(const TVlxFactor& source) override;
+    std::unique_ptr<TVlxFactor> Clone() const override;
+
+    TVlxVariant Value;
+};
+
+inline TVlxVariant* TVlxSimpleFactor::ValueSlot()
+{
+    return holdsValue_ ? &static_cast<TVlxLiteralFactor*>(this)->Value : nullptr;
+}
+
+inline const TVlxVariant* TVlxSimpleFactor::ValueSlot() const
+{
+    return holdsValue_ ? &static_cast<const TVlxLiteralFactor*>(this)->Value : nullptr;
+}
 
 // An abstract function call: the engine built-ins called from SQL and the
 // standard SQL functions derive from it.
@@ -456,7 +498,7 @@ private:
     mutable std::vector<TVlxVariant> values_;
     // The lent expression and its factor, while literals are kept.
     std::unique_ptr<TVlxExpression> lent_;
-    TVlxSimpleFactor* lentFactor_ = nullptr;
+    TVlxLiteralFactor* lentFactor_ = nullptr;
 };
 
 namespace VlxSqlNodes {

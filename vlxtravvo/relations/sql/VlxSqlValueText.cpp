@@ -146,7 +146,7 @@ std::u16string TVlxSimpleFactor::GetSqlText() const
     case sfkColumn:
         return text + Text;
     case sfkParameter:
-        return text + AnsiToWide(ParameterName);
+        return text + Text;
     case sfkVariable:
         return text + (Variable ? AnsiToWide(Variable->Name) : Text);
     default:
@@ -181,7 +181,7 @@ std::u16string TVlxSimpleFactor::LiteralLanguageText() const
         return u"null";
     if (IsTextLanguageLiteral(ResultType))
         return MakeStringLiteral(Text);
-    TVlxVariant value = Value;
+    TVlxVariant value = *ValueSlot();
     if (VlxVariant::IsEmpty(value))
         VlxSqlLiterals::ConvertLiteral(Text, ResultType, nullptr, false, value);
     return AnsiToWide(VlxVariant::ToStr(value));

@@ -151,7 +151,7 @@ TEST_F(SqlBindTest, LiteralsTakeTheComparedColumnsType)
     auto condition = BindCondition("ok = 'ja' OR ok = 'NEIN' OR ok = 'True' OR born = '1.6.2009'");
     std::vector<TVlxVariant> values;
     for (TVlxSearchCondition* node = condition.get(); node; node = node->Next.get())
-        values.push_back(node->FirstTerm->Factor->Right->SingleFactor()->Value);
+        values.push_back(node->FirstTerm->Factor->Right->SingleLiteral()->Value);
     EXPECT_EQ(values[0].Int, 1);
     EXPECT_EQ(values[1].Int, 0);
     EXPECT_EQ(values[2].Int, 1);
@@ -216,7 +216,7 @@ TEST_F(SqlBindTest, LocaleNumbersWithTheFallback)
     parser.ExpectEnd();
     condition->Bind({Services, Context(), sboLocaleFallback, nullptr});
     TSqlParser::SetLocaleDecimalSeparator(u'.');
-    EXPECT_DOUBLE_EQ(condition->FirstTerm->Factor->Right->SingleFactor()->Value.Float, 2.5);
+    EXPECT_DOUBLE_EQ(condition->FirstTerm->Factor->Right->SingleLiteral()->Value.Float, 2.5);
     std::vector<uint8_t> truths = Truths(*condition);
     EXPECT_EQ(truths[0], sqlFalse); // 2.5
     EXPECT_EQ(truths[6], sqlTrue);  // 7.0

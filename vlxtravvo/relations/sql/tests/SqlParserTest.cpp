@@ -122,7 +122,7 @@ TEST(SqlParserTest, LiteralTypes)
     }
     auto p = ParseSqlExpression(":limit");
     EXPECT_EQ(Single(*p).Kind, sfkParameter);
-    EXPECT_EQ(Single(*p).ParameterName, "limit");
+    EXPECT_EQ(Single(*p).ParameterName(), "limit");
 }
 
 TEST(SqlParserTest, LocalNumberFormat)
