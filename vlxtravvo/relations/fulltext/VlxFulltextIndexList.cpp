@@ -288,8 +288,12 @@ int32_t TVlxFulltextIndexList::Rebuild(int32_t number, const TVlxRelation::TProg
     if (!section.Take(table_, true))
         return section.Failure();
     try {
-        if (const int32_t emptied = index->EmptyDictionary(); emptied < 0)
-            return emptied;
+        // The dictionary keeps its words and their numbers, which the tree
+        // on the disk refers to, and takes the new ones: a stop anywhere
+        // leaves the old tree over a dictionary that holds its words, or
+        // the new tree (written by the table's journaled flush once the
+        // dictionary is on the disk). Emptying it first would leave the old
+        // tree over other words' numbers.
         index->Clear();
         index->ClearKeywordBuffer();
         // The entries go to sorted runs until the tree is written from them;
@@ -326,8 +330,9 @@ int32_t TVlxFulltextIndexList::Rebuild(int32_t number, const TVlxRelation::TProg
                 if (!merged)
                     index->FlagNewKeywords(recordNo);
                 merged = true;
+                // The words to the dictionary, the entries to the sorted
+                // runs; the emptied tree stays in the cache.
                 index->FlushKeywordBuffer();
-                index->Flush();
             }
             if (progress && recordNo % kProgressStep == 0)
                 progress(recordNo, count);
@@ -335,8 +340,12 @@ int32_t TVlxFulltextIndexList::Rebuild(int32_t number, const TVlxRelation::TProg
         if (!merged)
             index->FlagNewKeywords(count);
         index->FlushKeywordBuffer();
+        if (TVlxFulltextDictionary* dictionary = index->GetDictionary())
+            if (const int32_t flushed = dictionary->Relation().Flush(); flushed < 0)
+                return flushed;
         index->FinishRebuild();
-        index->Flush();
+        if (const int32_t flushed = table_.Flush(); flushed < 0)
+            return flushed;
         if (progress)
             progress(count, count);
     } catch (const EVlxEngine& error) {

@@ -128,21 +128,33 @@ protected:
     }
 
     // The kills and power losses at the writes, deletions and syncs of a
-    // change counted so: every point outside CI, `sampled` of each kind in it.
-    static std::vector<std::pair<std::string, std::vector<std::string>>> StopsOf(const Counts& counts, int64_t sampled)
+    // change counted so: outside CI a kill and a power loss at every write,
+    // a kill at every deletion and a power loss at every sync; in CI a kill
+    // or a power loss at three writes spread over the change, and one
+    // deletion and one sync from its middle.
+    static std::vector<std::pair<std::string, std::vector<std::string>>> StopsOf(const Counts& counts)
     {
         std::vector<std::pair<std::string, std::vector<std::string>>> stops;
         auto seed = [](int64_t point) { return std::to_string(kSeed * 1000003u + static_cast<uint64_t>(point)); };
-        for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, sampled)) {
-            stops.push_back({"kill at write " + std::to_string(write) + (write % 2 == 1 ? " (torn)" : ""),
-                             KillAt(write, write % 2 == 1)});
-            stops.push_back({"power lost at write " + std::to_string(write),
-                             {"VLX_POWER_LOSS_AT=" + std::to_string(write) + ":" + seed(write), kSkipLocks[0]}});
+        const std::vector<int64_t> writes = WritePoints(counts.Opened + 1, counts.Done, 3);
+        for (size_t i = 0; i < writes.size(); ++i) {
+            const int64_t write = writes[i];
+            if (!InCi() || i % 2 == 0)
+                stops.push_back({"kill at write " + std::to_string(write) + (write % 2 == 1 ? " (torn)" : ""),
+                                 KillAt(write, write % 2 == 1)});
+            if (!InCi() || i % 2 == 1)
+                stops.push_back({"power lost at write " + std::to_string(write),
+                                 {"VLX_POWER_LOSS_AT=" + std::to_string(write) + ":" + seed(write), kSkipLocks[0]}});
         }
-        for (const int64_t deletion : WritePoints(counts.OpenedDeletes + 1, counts.DoneDeletes, sampled))
+        auto middleInCi = [](int64_t first, int64_t last) {
+            if (!InCi())
+                return WritePoints(first, last, 1);
+            return last >= first ? std::vector<int64_t> {(first + last) / 2} : std::vector<int64_t> {};
+        };
+        for (const int64_t deletion : middleInCi(counts.OpenedDeletes + 1, counts.DoneDeletes))
             stops.push_back({"kill at deletion " + std::to_string(deletion),
                              {"VLX_KILL_AT_DELETE=" + std::to_string(deletion), kSkipLocks[0]}});
-        for (const int64_t sync : WritePoints(counts.OpenedSyncs + 1, counts.DoneSyncs, sampled))
+        for (const int64_t sync : middleInCi(counts.OpenedSyncs + 1, counts.DoneSyncs))
             stops.push_back({"power lost at sync " + std::to_string(sync),
                              {"VLX_POWER_LOSS_AT_SYNC=" + std::to_string(sync) + ":" + seed(sync), kSkipLocks[0]}});
         return stops;
@@ -378,7 +390,7 @@ TEST_P(StructureCrashTest, AStopInALinkIndexRebuildLeavesItOldOrNewAndRebuildabl
     const Counts counts = Count("relink");
     ASSERT_GT(counts.Done, counts.Opened);
     int points = 0, broken = 0;
-    for (const auto& [stop, env] : StopsOf(counts, 2)) {
+    for (const auto& [stop, env] : StopsOf(counts)) {
         bool returned = false;
         const Checked checked
             = KillAndRepairWith("relink", "rerelink", "l" + std::to_string(points++), env, "base", &returned);
@@ -432,7 +444,7 @@ TEST_P(StructureCrashTest, AStopInMakingAnUnreadableIndexAnewLeavesItToTheNextOp
         const Counts counts = Count(c.Mode, kSkipLocks, "un" + c.From);
         ASSERT_GT(counts.Done, counts.Opened) << c.Mode;
         int points = 0, broken = 0;
-        for (const auto& [stop, env] : StopsOf(counts, 2)) {
+        for (const auto& [stop, env] : StopsOf(counts)) {
             bool returned = false;
             const Checked checked = KillAndRepairWith(c.Mode, c.Repair, "u" + std::to_string(points++), env,
                                                       "un" + c.From, &returned);
@@ -446,6 +458,35 @@ TEST_P(StructureCrashTest, AStopInMakingAnUnreadableIndexAnewLeavesItToTheNextOp
             std::cout << KindName(GetParam()) << ": " << points << " kills and power losses in making "
                       << c.Index << " anew, " << broken << " not whole at the next open\n";
     }
+}
+
+// A full-text index rebuilt from the records (its dictionary emptied and
+// filled again, its tree written anew), stopped by a kill or a power loss
+// at any write, deletion or sync: the next open finds the table as it was
+// and a search for each name finds exactly its records; the user can
+// rebuild the index again.
+TEST_P(StructureCrashTest, AStopInAFulltextRebuildLeavesTheIndexFindingTheRecords)
+{
+    MakeStock(300);
+    const Checked base = CheckDatabase(Database(dir / "base"), dir / "scratch");
+    ASSERT_TRUE(base.Sound) << base.Report;
+    const ChildRun words = RunWriter({"words", Round("words")}, kSkipLocks);
+    ASSERT_TRUE(words.Has("made words")) << words.Text();
+    const Counts counts = Count("ftrebuild", kSkipLocks, "words");
+    ASSERT_GT(counts.Done, counts.Opened);
+    int points = 0, broken = 0;
+    for (const auto& [stop, env] : StopsOf(counts)) {
+        bool returned = false;
+        const Checked checked
+            = KillAndRepairWith("ftrebuild", "reft", "t" + std::to_string(points++), env, "words", &returned);
+        const bool sound = checked.Sound && checked.Digests.size() == 2 && checked.Digests[0] == base.Digest
+            && checked.Digests[1] == base.Digest && checked.Report.find("\nwords ") != std::string::npos;
+        broken += sound ? 0 : 1;
+        EXPECT_TRUE(sound) << stop << (returned ? ", the call had returned" : "") << ":\n" << checked.Report;
+    }
+    if (!InCi())
+        std::cout << KindName(GetParam()) << ": " << points << " kills and power losses in a full-text rebuild, "
+                  << broken << " not whole or not repairable\n";
 }
 
 // Emptying a table writes its records, memos and indexes over: the power

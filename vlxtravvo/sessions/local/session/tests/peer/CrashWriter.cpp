@@ -89,8 +89,16 @@
 //   crash_writer spoilindex <db> <table> <index>
 //       writes zeros over the start of the index's file, so that it can no
 //       longer be read: "spoiled"
-//   crash_writer rerebuild <db> <scratch folder>
-//       the same as redrop, with a rebuild of every index of Stock as the
+//   crash_writer words <db>
+//       gives Stock the full-text index "words" over its names, with the
+//       dictionary table Words: "made words"
+//   crash_writer ftrebuild <db>
+//       rebuilds Stock's full-text indexes: the lines of index
+//   crash_writer reft <db> <scratch folder>
+//       what a user does after a stopped ftrebuild: the lines of redrop,
+//       with "fault words <name>" for each name of Stock whose search does
+//       not find exactly its records and "words <names>" after the first
+//       check, and the full-text indexes rebuilt and searched again as the
 //       repair
 //   crash_writer look <db>
 //       looks for Stock (which settles what a stopped maker or deleter
@@ -142,6 +150,7 @@
 #include "CrashWorkload.h"
 
 #include "FileWriteSeam.h"
+#include "VlxFulltextResult.h"
 #include "PeerSession.h"
 #include "SysUnicode.h"
 #include "VlxKeyDefs.h"
@@ -161,6 +170,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -689,11 +699,61 @@ void Refk(const std::string& db, const std::string& scratch)
     });
 }
 
-void Rerebuild(const std::string& db, const std::string& scratch)
+// Stock with the full-text index "words" over its names (one word each)
+// and the dictionary table Words: "made words".
+void MakeWords(const std::string& db)
+{
+    TVlxLocalSession* session = NewSession(db);
+    TVlxNamedDefs wordKey;
+    wordKey.Add(new TVlxCandidateKeyDef("", "Word", false));
+    const std::vector<TVlxFieldSpec> columns {Column("Word", ftString, 40), Column("Id", ftRecordId, 1)};
+    if (session->CreateTable(u"Words", u"", true, &wordKey, nullptr, nullptr, columns, 100000, 5, u"", 0) != 0)
+        Fail("create words", session);
+    if (OpenStock(session)->CreateFulltextIndex("words", "Name", nullptr, "Words") != 0)
+        Fail("create full-text index", session);
+    if (session->CloseDatabase() != 0)
+        Fail("close", session);
+    std::cout << "made words" << std::endl;
+}
+
+// Searches the full-text index for every name of Stock: a line "fault
+// words <name>" for each whose hits are not exactly the records of that
+// name, then "words <names searched>".
+void ReportWords(TVlxLocalSession* session, TVlxTable* table)
+{
+    std::map<std::string, std::vector<int32_t>> expected;
+    std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
+    for (int32_t n = 1; n <= table->GetRecordCount(); ++n) {
+        std::string name;
+        if (table->ReadRecord(n, record.data()) >= 0 && table->GetFieldAsText(record.data(), kName, name))
+            expected[name].push_back(n);
+    }
+    for (const auto& [name, records] : expected) {
+        TVlxFulltextResult result("Stock", table->GetRecordCount(), Utf8ToWide(name));
+        if (table->SearchFulltextIndex(u"", Utf8ToWide(name), 0, 1, &result) != 0) {
+            std::cout << "fault words " << name << ": " << session->GetServices()->GetErrorMessage() << "\n";
+            continue;
+        }
+        std::vector<int32_t> hits;
+        for (int32_t n = 1; n <= result.GetCount(); ++n)
+            if (result.Contains(n))
+                hits.push_back(n);
+        if (hits != records)
+            std::cout << "fault words " << name << " " << hits.size() << " hits for " << records.size() << "\n";
+    }
+    std::cout << "words " << expected.size() << "\n";
+}
+
+// What a user does after a stopped rebuild of the full-text index: opens
+// Stock, checks it and searches every name, rebuilds the full-text
+// indexes, and searches again.
+void Reft(const std::string& db, const std::string& scratch)
 {
     Repair(db, scratch, false, [](TVlxLocalSession* session, TVlxTable* table) {
-        if (table->RebuildIndexes(nullptr) != 0)
-            Fail("rebuild", session);
+        ReportWords(session, table);
+        if (table->RebuildFulltextIndexes() != 0)
+            Fail("rebuild full-text indexes", session);
+        ReportWords(session, table);
     });
 }
 
@@ -820,14 +880,14 @@ int main(int argc, char** argv)
     if (args.size() >= 2
         && (args[0] == "table" || args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild"
             || args[0] == "txindex" || args[0] == "fkopen" || args[0] == "empty" || args[0] == "droptable" || args[0] == "reltable"
-            || args[0] == "dropreltable" || args[0] == "relink")) {
+            || args[0] == "dropreltable" || args[0] == "relink" || args[0] == "ftrebuild")) {
         // The container commits only when asked, so that the writes of a
         // run are the same each time.
         TkxCompoundFileSettings::IdleIntervalMs = 600000;
         TVlxLocalSession* session = NewSession(args[1]);
         const bool opened
             = args[0] == "index" || args[0] == "dropindex" || args[0] == "rebuild" || args[0] == "txindex"
-            || args[0] == "empty";
+            || args[0] == "empty" || args[0] == "ftrebuild";
         TVlxTable* table = opened ? OpenStock(session) : nullptr;
         if (args[0] == "relink")
             OpenLines(session);
@@ -863,6 +923,8 @@ int main(int argc, char** argv)
             Fail("empty", session);
         else if (args[0] == "relink")
             RebuildLink(session);
+        else if (args[0] == "ftrebuild" && table->RebuildFulltextIndexes() != 0)
+            Fail("rebuild full-text indexes", session);
         std::cout << "done " << counts() << std::endl;
         if (session->CloseDatabase() != 0)
             Fail("close", session);
@@ -897,12 +959,16 @@ int main(int argc, char** argv)
         Refk(args[1], args[2]);
         return 0;
     }
-    if (args.size() >= 4 && args[0] == "spoilindex") {
-        SpoilIndex(args[1], args[2], args[3]);
+    if (args.size() >= 2 && args[0] == "words") {
+        MakeWords(args[1]);
         return 0;
     }
-    if (args.size() >= 3 && args[0] == "rerebuild") {
-        Rerebuild(args[1], args[2]);
+    if (args.size() >= 3 && args[0] == "reft") {
+        Reft(args[1], args[2]);
+        return 0;
+    }
+    if (args.size() >= 4 && args[0] == "spoilindex") {
+        SpoilIndex(args[1], args[2], args[3]);
         return 0;
     }
     if (args.size() >= 3 && args[0] == "rerelink") {
@@ -932,7 +998,7 @@ int main(int argc, char** argv)
     std::cerr
         << "usage: crash_writer create|run|append|leave|table|index|dropindex|rebuild|txindex|empty|parts|"
            "fkopen|droptable|reltable|dropreltable|relink|lines|spoil|look|retable|rereltable|settle|reindex|refk|"
-           "redrop|rerelink|spoilindex|rerebuild|"
+           "redrop|rerelink|spoilindex|words|ftrebuild|reft|"
            "watch|check ...\n";
     return 1;
 }
