@@ -198,11 +198,13 @@ void TVlxExpression::UpdateAggregates()
     }
 }
 
+// An operand that is no CASE is a simple factor (VlxSqlValueNodes.h): asked
+// for every operand bound and compared, this need not search the classes.
 TVlxSimpleFactor* TVlxExpression::SingleFactor() const
 {
-    if (Next || !FirstTerm || FirstTerm->Next)
+    if (Next || !FirstTerm || FirstTerm->Next || FirstTerm->Factor->IsCase())
         return nullptr;
-    return dynamic_cast<TVlxSimpleFactor*>(FirstTerm->Factor.get());
+    return static_cast<TVlxSimpleFactor*>(FirstTerm->Factor.get());
 }
 
 // Only a simple factor answers IsLiteral, and only a TVlxLiteralFactor holds
