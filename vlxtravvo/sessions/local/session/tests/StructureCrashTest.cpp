@@ -160,6 +160,29 @@ protected:
         return stops;
     }
 
+    // Stops the change at each of StopsOf, lets a fresh process repair, and
+    // has `sound` judge what the repair printed (and whether the change's
+    // call had returned); the figures outside CI.
+    void StopEach(const std::string& mode, const std::string& repair, const std::string& from,
+                  const std::string& what, const std::function<bool(const Checked&, bool)>& sound)
+    {
+        const Counts counts = Count(mode, kSkipLocks, from);
+        ASSERT_GT(counts.Done, counts.Opened) << mode;
+        int points = 0, broken = 0;
+        for (const auto& [stop, env] : StopsOf(counts)) {
+            bool returned = false;
+            const Checked checked
+                = KillAndRepairWith(mode, repair, mode + std::to_string(points++), env, from, &returned);
+            const bool judged = sound(checked, returned);
+            broken += judged ? 0 : 1;
+            EXPECT_TRUE(judged) << mode << ": " << stop << (returned ? ", the call had returned" : "") << ":\n"
+                                << checked.Report;
+        }
+        if (!InCi())
+            std::cout << KindName(GetParam()) << ": " << points << " kills and power losses in " << what << ", "
+                      << broken << " not whole or not repairable\n";
+    }
+
     // Kills the writer at the write, then lets a fresh process repair and
     // check; what the repair printed.
     Checked KillAndRepair(const std::string& mode, const std::string& repair, int64_t write, bool torn,
@@ -387,23 +410,12 @@ TEST_P(StructureCrashTest, AStopInALinkIndexRebuildLeavesItOldOrNewAndRebuildabl
     const Checked base = ReadCheck(RunWriter({"rerelink", Round("before"), dir / "scratch"}));
     ASSERT_TRUE(base.Sound && base.Digests.size() == 2) << base.Report;
     ASSERT_EQ(KeyFields(base.Report, "sys_In1"), (std::vector<int> {1, 2})) << base.Report;
-    const Counts counts = Count("relink");
-    ASSERT_GT(counts.Done, counts.Opened);
-    int points = 0, broken = 0;
-    for (const auto& [stop, env] : StopsOf(counts)) {
-        bool returned = false;
-        const Checked checked
-            = KillAndRepairWith("relink", "rerelink", "l" + std::to_string(points++), env, "base", &returned);
+    StopEach("relink", "rerelink", "base", "a link index rebuild", [&](const Checked& checked, bool returned) {
         const std::vector<int> keys = KeyFields(checked.Report, "sys_In1");
-        const bool sound = checked.Sound && checked.Digests.size() == 2 && checked.Digests[0] == base.Digests[0]
-            && checked.Digests[1] == base.Digests[0] && keys.size() == 2 && (keys[0] == 2 || (keys[0] == 1 && !returned))
-            && keys[1] == 2;
-        broken += sound ? 0 : 1;
-        EXPECT_TRUE(sound) << stop << (returned ? ", the call had returned" : "") << ":\n" << checked.Report;
-    }
-    if (!InCi())
-        std::cout << KindName(GetParam()) << ": " << points << " kills and power losses in a link index rebuild, "
-                  << broken << " not whole or not repairable\n";
+        return checked.Sound && checked.Digests.size() == 2 && checked.Digests[0] == base.Digests[0]
+            && checked.Digests[1] == base.Digests[0] && keys.size() == 2
+            && (keys[0] == 2 || (keys[0] == 1 && !returned)) && keys[1] == 2;
+    });
 }
 
 // A system index whose file cannot be read is made anew by the open that
@@ -421,16 +433,11 @@ TEST_P(StructureCrashTest, AStopInMakingAnUnreadableIndexAnewLeavesItToTheNextOp
     ASSERT_TRUE(parts.Has("made parts")) << parts.Text();
     const ChildRun lines = RunWriter({"lines", Database(dir / "lines"), "300"}, kSkipLocks);
     ASSERT_TRUE(lines.Has("made lines")) << lines.Text();
-    // Made whole (Parts' foreign key index by its next open), then spoiled.
-    for (const std::string repair : {"refk", "rerelink"}) {
-        fs::create_directories(dir / ("scratch-" + repair));
-        const Checked made = ReadCheck(RunWriter(
-            {repair, Database(dir / (repair == "refk" ? "parts" : "lines")), dir / ("scratch-" + repair)}));
-        ASSERT_TRUE(made.Sound && made.Digests.size() == 2) << made.Report;
-        if (repair == "rerelink") {
-            ASSERT_EQ(KeyFields(made.Report, "sys_In1"), (std::vector<int> {1, 2})) << made.Report;
-        }
-    }
+    // Parts' foreign key index made by its next open; each index is spoiled
+    // once whole.
+    fs::create_directories(dir / "scratch-made");
+    const Checked made = ReadCheck(RunWriter({"refk", Database(dir / "parts"), dir / "scratch-made"}));
+    ASSERT_TRUE(made.Sound) << made.Report;
     struct Case {
         std::string Mode, Repair, From, Table, Index;
     };
@@ -441,27 +448,16 @@ TEST_P(StructureCrashTest, AStopInMakingAnUnreadableIndexAnewLeavesItToTheNextOp
         ASSERT_TRUE(whole.Sound && !whole.Digests.empty()) << whole.Report;
         const ChildRun spoiled = RunWriter({"spoilindex", Round("un" + c.From, c.From), c.Table, c.Index});
         ASSERT_TRUE(spoiled.Has("spoiled")) << spoiled.Text();
-        const Counts counts = Count(c.Mode, kSkipLocks, "un" + c.From);
-        ASSERT_GT(counts.Done, counts.Opened) << c.Mode;
-        int points = 0, broken = 0;
-        for (const auto& [stop, env] : StopsOf(counts)) {
-            bool returned = false;
-            const Checked checked = KillAndRepairWith(c.Mode, c.Repair, "u" + std::to_string(points++), env,
-                                                      "un" + c.From, &returned);
-            const bool sound = checked.Sound && checked.Digests.size() == 2
-                && checked.Digests[0] == whole.Digests[0] && checked.Digests[1] == whole.Digests[0];
-            broken += sound ? 0 : 1;
-            EXPECT_TRUE(sound) << c.Mode << ": " << stop << (returned ? ", the call had returned" : "") << ":\n"
-                               << checked.Report;
-        }
-        if (!InCi())
-            std::cout << KindName(GetParam()) << ": " << points << " kills and power losses in making "
-                      << c.Index << " anew, " << broken << " not whole at the next open\n";
+        StopEach(c.Mode, c.Repair, "un" + c.From, "making " + c.Index + " anew",
+                 [&](const Checked& checked, bool) {
+                     return checked.Sound && checked.Digests.size() == 2 && checked.Digests[0] == whole.Digests[0]
+                         && checked.Digests[1] == whole.Digests[0];
+                 });
     }
 }
 
-// A full-text index rebuilt from the records (its dictionary emptied and
-// filled again, its tree written anew), stopped by a kill or a power loss
+// A full-text index rebuilt from the records (its dictionary taking the
+// words it lacks, its tree written anew), stopped by a kill or a power loss
 // at any write, deletion or sync: the next open finds the table as it was
 // and a search for each name finds exactly its records; the user can
 // rebuild the index again.
@@ -472,21 +468,10 @@ TEST_P(StructureCrashTest, AStopInAFulltextRebuildLeavesTheIndexFindingTheRecord
     ASSERT_TRUE(base.Sound) << base.Report;
     const ChildRun words = RunWriter({"words", Round("words")}, kSkipLocks);
     ASSERT_TRUE(words.Has("made words")) << words.Text();
-    const Counts counts = Count("ftrebuild", kSkipLocks, "words");
-    ASSERT_GT(counts.Done, counts.Opened);
-    int points = 0, broken = 0;
-    for (const auto& [stop, env] : StopsOf(counts)) {
-        bool returned = false;
-        const Checked checked
-            = KillAndRepairWith("ftrebuild", "reft", "t" + std::to_string(points++), env, "words", &returned);
-        const bool sound = checked.Sound && checked.Digests.size() == 2 && checked.Digests[0] == base.Digest
+    StopEach("ftrebuild", "reft", "words", "a full-text rebuild", [&](const Checked& checked, bool) {
+        return checked.Sound && checked.Digests.size() == 2 && checked.Digests[0] == base.Digest
             && checked.Digests[1] == base.Digest && checked.Report.find("\nwords ") != std::string::npos;
-        broken += sound ? 0 : 1;
-        EXPECT_TRUE(sound) << stop << (returned ? ", the call had returned" : "") << ":\n" << checked.Report;
-    }
-    if (!InCi())
-        std::cout << KindName(GetParam()) << ": " << points << " kills and power losses in a full-text rebuild, "
-                  << broken << " not whole or not repairable\n";
+    });
 }
 
 // Emptying a table writes its records, memos and indexes over: the power
