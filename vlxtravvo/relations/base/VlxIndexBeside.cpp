@@ -1,6 +1,8 @@
 // Index files built beside the file they replace (VlxIndexBeside.h).
 #include "VlxIndexBeside.h"
 
+#include "SysText.h"
+#include "WinPaths.h"
 #include "kxFileSystem.h"
 
 #include <exception>
@@ -37,9 +39,28 @@ bool VlxIndexBeside::PutInPlace(TkxFileSystem& fileSystem, const std::string& fi
     return replaced;
 }
 
-bool VlxIndexBeside::Left(TkxFileSystem& fileSystem, const std::string& fileName)
+std::vector<std::string> VlxIndexBeside::Left(TkxFileSystem& fileSystem, const std::vector<std::string>& fileNames)
 {
-    return fileSystem.FileExists(NameBeside(fileName));
+    std::vector<std::string> left;
+    if (fileNames.empty())
+        return left;
+    const std::string& first = fileNames.front();
+    const std::string folder = first.substr(0, first.size() - ExtractFileName(first).size());
+    std::vector<std::string> found;
+    TkxFindFileRec file;
+    if (fileSystem.FindFirst(NameBeside(folder + "*"), 0, file)) {
+        do
+            found.push_back(file.Name);
+        while (fileSystem.FindNext(file));
+        fileSystem.FindClose(file);
+    }
+    for (const std::string& name : fileNames)
+        for (const std::string& beside : found)
+            if (SameText(beside, NameBeside(ExtractFileName(name)))) {
+                left.push_back(name);
+                break;
+            }
+    return left;
 }
 
 void VlxIndexBeside::Settle(TkxFileSystem& fileSystem, const std::string& fileName)

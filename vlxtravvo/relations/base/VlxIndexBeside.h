@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TkxFileSystem;
 
@@ -21,8 +22,9 @@ std::string NameBeside(const std::string& fileName);
 // the old file is there, else left for the next open to put in place.
 bool PutInPlace(TkxFileSystem& fileSystem, const std::string& fileName);
 
-// Whether a file beside the index file is there.
-bool Left(TkxFileSystem& fileSystem, const std::string& fileName);
+// The index files (all in one folder) that have a file beside them, by one
+// look at the folder.
+std::vector<std::string> Left(TkxFileSystem& fileSystem, const std::vector<std::string>& fileNames);
 
 // What a stop left beside the index file, under the table's write lock:
 // deleted while the index file is there; put in its place when the stop

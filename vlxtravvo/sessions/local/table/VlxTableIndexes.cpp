@@ -138,10 +138,11 @@ void TVlxTable::RemoveLeftIndexFiles()
     if (IsReadOnly() || (GetOpenMode() & VlxRelation::kOpenModeIndexRights) == 0)
         return;
     // The files of the listed indexes that a stopped build left beside them.
-    std::vector<std::string> beside;
+    std::vector<std::string> files;
     for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
-        if (TVlxIndexFile* index = GetIndex(slot); index && VlxIndexBeside::Left(*GetFileSystem(), index->FileName))
-            beside.push_back(index->FileName);
+        if (TVlxIndexFile* index = GetIndex(slot))
+            files.push_back(index->FileName);
+    const std::vector<std::string> beside = VlxIndexBeside::Left(*GetFileSystem(), files);
     if (beside.empty() && LeftIndexFiles().empty() && LeftFulltextFiles(*this).empty())
         return;
     if (TryBeginWrite() < 0) {
