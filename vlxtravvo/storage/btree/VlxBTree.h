@@ -267,6 +267,13 @@ private:
     void InsertAt(uint8_t* node, int32_t pos, const uint8_t* entry);
     void RemoveAt(uint8_t* node, int32_t pos);
     void Rebalance(int32_t level);
+    // Whether the full node on the path at the level passes entries to its
+    // left sibling (read into slot 0) instead of splitting: the new entry
+    // goes after every entry of the node and the sibling has room.
+    bool PassesLeft(int32_t level);
+    // Moves the node's first entries through the parent's separator into
+    // the left sibling, as many as it has room for; answers how many.
+    int32_t PassLeft(int32_t level);
 
     // Writes the current node of a level of a load (0 the leaves), and
     // its parent when that completes it.

@@ -1,6 +1,8 @@
 // Inserting and deleting keys: splits, merges, rotations, the free list.
 #include "VlxBTreeInternal.h"
 
+#include <algorithm>
+
 void TVlxBTree::InsertAt(uint8_t* node, int32_t pos, const uint8_t* entry)
 {
     const int32_t count = Count(node);
@@ -158,11 +160,19 @@ int32_t TVlxBTree::InsertEntry(const uint8_t* key, bool inRun, const TAdmit* adm
 
         // Everything is checked before the first byte changes: how many
         // full nodes split, whether the root splits, and whether nodes and
-        // levels are left for that.
+        // levels are left for that. A full node whose keys all order before
+        // the new entry passes entries to its left sibling when that has
+        // room, rather than splitting (see PassesLeft).
         int32_t splits = 0;
-        for (int32_t level = height; level >= 1 && Count(Data(level)) >= maxEntries_; --level)
+        int32_t passLevel = 0;
+        for (int32_t level = height; level >= 1 && Count(Data(level)) >= maxEntries_; --level) {
+            if (PassesLeft(level)) {
+                passLevel = level;
+                break;
+            }
             ++splits;
-        const bool rootSplits = splits == height;
+        }
+        const bool rootSplits = passLevel == 0 && splits == height;
         if (rootSplits && height >= heightLimit_)
             throw Failure(esCapacity);
         const int32_t wanted = splits + (rootSplits ? 1 : 0);
@@ -174,6 +184,10 @@ int32_t TVlxBTree::InsertEntry(const uint8_t* key, bool inRun, const TAdmit* adm
         int32_t pos = path_[level].Pos;
         for (;;) {
             uint8_t* data = Data(level);
+            if (level == passLevel) {
+                pos -= PassLeft(level);
+                data = Data(level);
+            }
             const int32_t count = Count(data);
             if (count < maxEntries_) {
                 InsertAt(data, pos, e);
@@ -218,6 +232,51 @@ int32_t TVlxBTree::InsertEntry(const uint8_t* key, bool inRun, const TAdmit* adm
             pos = path_[level].Pos;
         }
     });
+}
+
+bool TVlxBTree::PassesLeft(int32_t level)
+{
+    // Keys that come in ascending order always end their leaf: split in
+    // halves, every leaf they leave behind would stay half full. Passing
+    // the node's first entries to a left sibling with room fills that
+    // sibling instead, and both nodes keep at least the minimum.
+    if (level <= 1 || path_[level].Pos != Count(Data(level)))
+        return false;
+    const int32_t separator = path_[level - 1].Pos;
+    if (separator < 1)
+        return false;
+    return Count(Visit(0, Child(Data(level - 1), separator - 1))) < maxEntries_;
+}
+
+int32_t TVlxBTree::PassLeft(int32_t level)
+{
+    const int32_t childSize = ChildSize();
+    uint8_t* parent = Data(level - 1);
+    uint8_t* separator = Entry(parent, path_[level - 1].Pos);
+    uint8_t* left = Visit(0, Child(parent, path_[level - 1].Pos - 1));
+    uint8_t* data = Data(level);
+    const int32_t leftCount = Count(left);
+    const int32_t count = Count(data);
+    const int32_t passed = std::min(maxEntries_ - leftCount, count);
+    if (passed < 1)
+        throw Failure(esDamaged);
+    // The separator comes down to the sibling's end with the node's first
+    // child, the node's first entries after it; the last entry passed goes
+    // up in the separator's place, its child becoming the node's first.
+    uint8_t* down = Entry(left, leftCount + 1);
+    SetEntryChild(down, Child(data, 0));
+    std::memcpy(down + childSize, separator + childSize, size_t(keySize_));
+    std::memcpy(Entry(left, leftCount + 2), Entry(data, 1), size_t(passed - 1) * size_t(entrySize_));
+    SetCount(left, leftCount + passed);
+    const uint8_t* up = Entry(data, passed);
+    std::memcpy(separator + childSize, up + childSize, size_t(keySize_));
+    SetChild(data, 0, EntryChild(up));
+    std::memmove(Entry(data, 1), Entry(data, passed + 1), size_t(count - passed) * size_t(entrySize_));
+    SetCount(data, count - passed);
+    Changed(0);
+    Changed(level - 1);
+    Changed(level);
+    return passed;
 }
 
 int32_t TVlxBTree::Delete(const uint8_t* key)

@@ -370,6 +370,97 @@ TEST_P(BTreeModelTest, ADeleteRightAfterAFindOfItsKeyTakesOutThatKey)
     EXPECT_TRUE(std::equal(walked.begin(), walked.end(), model.begin(), model.end()));
 }
 
+// Keys in ascending order leave full nodes behind: a full node that the new
+// key would end passes entries to its left sibling while that has room, and
+// splits in halves only when it has none. Such full nodes then take a key
+// at every place (each node at the same place, every level splitting), and
+// deletes thin them out again: the tree stays equal to the model, with
+// every node between the minimum and the maximum.
+TEST_P(BTreeModelTest, AscendingKeysFillTheirNodesAndFullNodesTakeKeysAtEveryPlace)
+{
+    const int16_t level = GetParam();
+    const int32_t keySize = 8;
+    for (int32_t place = 0;; ++place) {
+        SCOPED_TRACE(place);
+        const std::string name = "ascending" + std::to_string(place) + ".ind";
+        TVlxBTree tree(folder_.NewStorage());
+        tree.SetLevel(level);
+        tree.CreateFile(name, 256, keySize);
+        ASSERT_EQ(tree.GetErrorState(), 0);
+        const int32_t maximum = tree.GetMaxEntries();
+        if (place > maximum)
+            break;
+        // A leaf and the separator after it: maximum + 1 keys in a row.
+        const uint64_t group = uint64_t(maximum) + 1;
+        const uint64_t count = group * group * 3;
+        std::set<Key> model;
+        for (uint64_t n = 0; n < count; ++n) {
+            const Key key = NumberKey(8 * n + 8, keySize);
+            ASSERT_EQ(tree.Insert(key.data()), 0);
+            model.insert(key);
+        }
+        Walker walker(tree);
+        std::vector<Key> walked;
+        auto check = [&](const char* stage) {
+            walker.Check(walked);
+            ASSERT_FALSE(HasFatalFailure()) << stage;
+            ASSERT_TRUE(std::equal(walked.begin(), walked.end(), model.begin(), model.end())) << stage;
+            int32_t entries = 0, outOfOrder = 0;
+            tree.CountEntries(entries, outOfOrder);
+            EXPECT_EQ(entries, int32_t(model.size())) << stage;
+            EXPECT_EQ(outOfOrder, 0) << stage;
+        };
+        check("ascending");
+        const int32_t height = tree.GetHeight();
+        ASSERT_EQ(height, 3);
+        // Full nodes but for the last two of each level (halves would take
+        // twice as many).
+        EXPECT_LE(tree.GetNodeCount(), int32_t(double(count) / (maximum - 1)) + 2 * height);
+        if (place == 0) {
+            tree.Flush();
+            EXPECT_EQ(tree.GetErrorState(), 0);
+            tree.Close();
+            ASSERT_EQ(tree.OpenFile(name, false, false), 0);
+            check("read again");
+        }
+
+        // Every leaf takes a key at the same place: before its entry at
+        // that place, or after its last one.
+        for (uint64_t leaf = 0; leaf * group + uint64_t(place) < count; ++leaf) {
+            const Key key = NumberKey(8 * (leaf * group + uint64_t(place)) + 7, keySize);
+            ASSERT_EQ(tree.Insert(key.data()), 0) << "leaf " << leaf;
+            model.insert(key);
+        }
+        check("a key at the place of every leaf");
+        EXPECT_GE(tree.GetHeight(), height);
+        std::mt19937 random(uint32_t(place * 10 + level));
+        for (int32_t i = 0; i < 300; ++i)
+            CheckNeighbours(tree, model, NumberKey(random() % (8 * count + 16), keySize));
+
+        // Every second key of the first half goes, from the front; then
+        // the last third of the keys, from the back.
+        std::vector<Key> keys(model.begin(), model.end());
+        for (size_t i = 0; i < keys.size() / 2; i += 2) {
+            ASSERT_EQ(tree.Delete(keys[i].data()), 0);
+            model.erase(keys[i]);
+        }
+        for (size_t i = keys.size(); i-- > keys.size() * 2 / 3;) {
+            ASSERT_EQ(tree.Delete(keys[i].data()), 0);
+            model.erase(keys[i]);
+        }
+        check("deletes");
+        // Ascending keys again, after the last one left.
+        for (uint64_t n = 0; n < count / 2; ++n) {
+            const Key key = NumberKey(8 * count + 8 * n + 3, keySize);
+            ASSERT_EQ(tree.Insert(key.data()), 0);
+            model.insert(key);
+        }
+        check("ascending after the deletes");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, BTreeModelTest, ::testing::Values(int16_t(2), int16_t(3), int16_t(4)),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 

@@ -281,7 +281,11 @@ TEST_F(BTreeTest, FreedNodesAreReusedFromLevelThreeOnOnly)
     for (int16_t level : {int16_t(2), int16_t(3), int16_t(4)}) {
         SCOPED_TRACE(level);
         auto tree = NewTree(level, 256, 8, "reuse" + std::to_string(level) + ".ind");
-        for (uint64_t i = 0; i < 2000; ++i)
+        // The keys that stay first, then the others in the order they come
+        // back in below, so that both fills shape their nodes alike.
+        for (uint64_t i = 1900; i < 2000; ++i)
+            ASSERT_EQ(tree->Insert(NumberKey(i, 8).data()), 0);
+        for (uint64_t i = 0; i < 1900; ++i)
             ASSERT_EQ(tree->Insert(NumberKey(i, 8).data()), 0);
         const int32_t grown = tree->GetNodeCount();
         for (uint64_t i = 0; i < 1900; ++i)
@@ -305,7 +309,8 @@ TEST_F(BTreeTest, AKeyIsReplacedInPlaceOnlyInALeafAndBetweenItsNeighbours)
 {
     auto tree = NewTree(4, 256, 8, "replace.ind");
     std::set<uint64_t> model;
-    for (uint64_t i = 1; i <= 300; ++i) {
+    // Descending: nodes split in halves, with room left in the leaves.
+    for (uint64_t i = 300; i >= 1; --i) {
         ASSERT_EQ(tree->Insert(NumberKey(i * 10, 8).data()), 0);
         model.insert(i * 10);
     }
