@@ -14,15 +14,14 @@
 #include "VlxLatin1.h"
 #include "VlxParse.h"
 #include "VlxRelation.h"
+#include "VlxRelationSetWalk.h"
 #include "VlxResWords.h"
 #include "VlxServices.h"
 #include "VlxSolver.h"
 #include "VlxTableColumns.h"
 #include "VlxVariables.h"
 
-#include <bit>
 #include <cstring>
-#include <iterator>
 
 using namespace VlxCode;
 
@@ -292,31 +291,21 @@ int16_t TVlxCoreCoder::ResolveEnumItem(const std::u16string& word, bool anyTable
     TVlxRelationSet searched;
     VlxServices::RelSetUnion(TableSet, LinkTableSet, searched);
     VlxServices::RelSetInclude(searched, CurrentTable);
-    // Bit n of the set is bit n % 64 of word n / 64 on this byte order.
-    static_assert(std::endian::native == std::endian::little);
-    uint64_t words[sizeof(searched) / sizeof(uint64_t)];
-    std::memcpy(words, searched.data(), sizeof(words));
-    for (size_t at = 0; at < std::size(words); ++at) {
-        for (uint64_t bits = words[at]; bits != 0; bits &= bits - 1) {
-            const auto table = static_cast<int32_t>(at * 64) + __builtin_ctzll(bits);
-            if (table < 1 || table > 254)
-                continue;
-            TVlxRelation* relation = Relation(table);
-            if (relation == nullptr)
-                continue;
-            for (int32_t column = 1; column <= relation->GetColumnCount(); ++column) {
-                if (relation->GetColumnType(column) != ftEnum)
-                    continue;
-                const int32_t ordinal = ordinalIn(table, column);
-                if (ordinal != 0) {
-                    EmitInteger(Code, ordinal);
-                    currentType_ = ltInteger;
-                    return 1;
-                }
-            }
-        }
-    }
-    return 0;
+    int32_t ordinal = 0;
+    VlxServices::RelSetFindIf(searched, [&](int32_t table) {
+        TVlxRelation* relation = table >= 1 && table <= 254 ? Relation(table) : nullptr;
+        if (relation == nullptr)
+            return false;
+        for (int32_t column = 1; column <= relation->GetColumnCount(); ++column)
+            if (relation->GetColumnType(column) == ftEnum && (ordinal = ordinalIn(table, column)) != 0)
+                return true;
+        return false;
+    });
+    if (ordinal == 0)
+        return 0;
+    EmitInteger(Code, ordinal);
+    currentType_ = ltInteger;
+    return 1;
 }
 
 int16_t TVlxCoreCoder::ResolveExternal(const std::u16string& word, bool)

@@ -7,15 +7,12 @@
 #include "SysUnicode.h"
 #include "VlxCollate.h"
 #include "VlxRelationList.h"
+#include "VlxRelationSetWalk.h"
 #include "VlxServices.h"
 #include "VlxTable.h"
 #include "VlxTableCreationMark.h"
 #include "VlxVirtualRelation.h"
 #include "WinPaths.h"
-
-#include <bit>
-#include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -112,32 +109,26 @@ int32_t TVlxLocalSession::FindRelation(const std::string& name)
     // the numbers are free.
     auto find = [this](const std::string& wanted) -> int32_t {
         const std::string tableName = TVlxRelation::TableNameFromFileName(wanted);
-        // Bit n of the set is bit n % 64 of word n / 64 on this byte order.
-        static_assert(std::endian::native == std::endian::little);
-        uint64_t words[sizeof(openSet_) / sizeof(uint64_t)];
-        std::memcpy(words, openSet_.data(), sizeof(words));
-        for (size_t word = 0; word < std::size(words); ++word) {
-            for (uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
-                const auto n = static_cast<int32_t>(word * 64) + __builtin_ctzll(bits);
-                if (n < 1 || n > kMaxRelationNo)
-                    continue;
-                TVlxRelation* relation = relations_[static_cast<size_t>(n)].get();
-                if (relation == nullptr || CollateCompareShortStr(relation->GetRelationName(), tableName) != 0)
-                    continue;
-                const std::string directory = ExtractFilePath(wanted);
-                if (directory.empty())
-                    return n;
-                // With a directory the table must lie there too.
-                auto* table = dynamic_cast<TVlxTable*>(relation);
-                const std::string expanded = ExpandTableFileName(Utf8ToWide(wanted));
-                if (table == nullptr
-                    || CollateCompareStr(ExtractFilePath(table->GetTableFileName()), ExtractFilePath(expanded))
-                        != 0)
-                    return 0;
-                return n;
+        int32_t found = 0;
+        VlxServices::RelSetFindIf(openSet_, [&](int32_t n) {
+            TVlxRelation* relation = n >= 1 && n <= kMaxRelationNo ? relations_[static_cast<size_t>(n)].get()
+                                                                    : nullptr;
+            if (relation == nullptr || CollateCompareShortStr(relation->GetRelationName(), tableName) != 0)
+                return false;
+            // The first of that name decides; with a directory the table
+            // must lie there too.
+            if (ExtractFilePath(wanted).empty()) {
+                found = n;
+                return true;
             }
-        }
-        return 0;
+            auto* table = dynamic_cast<TVlxTable*>(relation);
+            const std::string expanded = ExpandTableFileName(Utf8ToWide(wanted));
+            if (table != nullptr
+                && CollateCompareStr(ExtractFilePath(table->GetTableFileName()), ExtractFilePath(expanded)) == 0)
+                found = n;
+            return true;
+        });
+        return found;
     };
     int32_t found = find(name);
     if (found == 0 && ExtractFileExt(name).empty())
