@@ -126,7 +126,7 @@ uint32_t TkxUndoJournal::FileNumber(const std::string& path, int64_t diskSize)
 }
 
 void TkxUndoJournal::SaveRange(File& file, uint32_t number, const std::string& path, THandle handle,
-                               int64_t from, int64_t to, bool dataOnly)
+                               int64_t from, int64_t to, bool dataOnly, const uint8_t* known)
 {
     std::vector<std::pair<int64_t, int64_t>> gaps;
     int64_t at = from;
@@ -146,6 +146,10 @@ void TkxUndoJournal::SaveRange(File& file, uint32_t number, const std::string& p
     auto save = [&](int64_t start, int64_t stop) {
         for (int64_t piece = start; piece < stop; piece += kPiece) {
             const auto count = static_cast<int32_t>(std::min(stop - piece, kPiece));
+            if (known) {
+                AddRecord(kBytesRecord, number, piece, known + (piece - from), static_cast<uint32_t>(count));
+                continue;
+            }
             bytes.assign(static_cast<size_t>(count), 0);
             if (FileReadAt(handle, bytes.data(), piece, count) < 0)
                 RaiseIo("read", path);
@@ -196,6 +200,14 @@ void TkxUndoJournal::Save(const std::string& path, THandle handle, int64_t diskS
         return;
     }
     SaveRange(files_[number], number, path, handle, offset, std::min(offset + length, oldSize), false);
+}
+
+void TkxUndoJournal::SaveRead(const std::string& path, int64_t diskSize, int64_t offset, const uint8_t* old,
+                              int64_t length)
+{
+    const uint32_t number = FileNumber(path, diskSize);
+    const int64_t end = std::min(offset + length, files_[number].OldSize);
+    SaveRange(files_[number], number, path, INVALID_HANDLE_VALUE, offset, end, false, old);
 }
 
 bool TkxUndoJournal::Covers(const std::string& path, int64_t offset, int64_t length) const

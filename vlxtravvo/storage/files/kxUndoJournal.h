@@ -73,6 +73,9 @@ public:
     // is the file's size now, which is its old size when the file is new in
     // the epoch. Raises EInOutError when the file cannot be read.
     void Save(const std::string& path, THandle handle, int64_t diskSize, int64_t offset, int64_t length);
+    // The same before a write of [offset, offset + length), where the caller
+    // read what the file holds there already: `old` (`length` bytes).
+    void SaveRead(const std::string& path, int64_t diskSize, int64_t offset, const uint8_t* old, int64_t length);
     // Whether a write of [offset, offset + length) needs nothing saved any
     // more: the file's record and the bytes it overwrites are on the disk
     // in the journal (or lie beyond the file's old size).
@@ -112,9 +115,10 @@ private:
     uint32_t FileNumber(const std::string& path, int64_t diskSize);
     void AddRecord(uint8_t kind, uint32_t file, int64_t value, const void* data, uint32_t length);
     // Saves the bytes of [from, to) not saved yet (only the stretches that
-    // hold data when `dataOnly`).
+    // hold data when `dataOnly`): read from the file, or taken from `known`,
+    // which holds them from byte `from` on.
     void SaveRange(File& file, uint32_t number, const std::string& path, THandle handle, int64_t from,
-                   int64_t to, bool dataOnly);
+                   int64_t to, bool dataOnly, const uint8_t* known = nullptr);
     // The records gathered so far written to the journal (created when
     // new), not yet made durable.
     void WritePending();

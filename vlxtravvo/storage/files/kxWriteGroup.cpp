@@ -5,8 +5,20 @@
 #include "WinError.h"
 #include "WinFiles.h"
 
+#include "kxJournalBytes.h"
+
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// A commit compares what it writes with the disk's bytes in blocks of this
+// size (at offsets that are multiples of it), read in pieces of at most
+// kComparePiece.
+constexpr int64_t kCompareBlock = 512;
+constexpr int64_t kComparePiece = int64_t(1) << 20;
+
+} // namespace
 
 void TkxWriteGroup::TakeUp(int32_t handle, const std::string& path)
 {
@@ -116,19 +128,65 @@ void TkxWriteGroup::Truncate(int32_t handle, int64_t size)
 
 void TkxWriteGroup::Commit(TkxUndoJournal& epoch)
 {
+    // What is written: of the bytes the disk still holds, only the blocks
+    // that differ from them (a record changed in a tile is a few blocks of
+    // it), so that neither the journal nor the file takes bytes that stay
+    // as they are; the rest whole. The disk's bytes read here are the ones
+    // the journal saves.
+    struct Write {
+        int32_t Handle;
+        int64_t At;
+        const uint8_t* Bytes;
+        int64_t Count;
+    };
+    std::vector<Write> writes;
+    std::vector<uint8_t> old;
     for (const auto& [handle, file] : files_) {
         if (file.Kept < file.DiskSize)
             epoch.Save(file.Path, handle, file.DiskSize, file.Kept, -1);
-        for (const auto& [offset, bytes] : file.Extents)
-            if (!bytes.empty())
-                epoch.Save(file.Path, handle, file.DiskSize, offset, static_cast<int64_t>(bytes.size()));
+        for (const auto& [offset, bytes] : file.Extents) {
+            const int64_t end = offset + static_cast<int64_t>(bytes.size());
+            const int64_t compared = std::clamp(file.Kept, offset, end);
+            for (int64_t at = offset; at < compared;) {
+                const int64_t stop = std::min(compared, at + kComparePiece);
+                old.assign(static_cast<size_t>(stop - at), 0);
+                if (FileReadAt(handle, old.data(), at, static_cast<int32_t>(stop - at)) < 0)
+                    kxJournal::RaiseIo("read", file.Path);
+                int64_t changedFrom = -1;
+                auto keep = [&](int64_t to) {
+                    epoch.SaveRead(file.Path, file.DiskSize, changedFrom, old.data() + (changedFrom - at),
+                                   to - changedFrom);
+                    writes.push_back({handle, changedFrom, bytes.data() + (changedFrom - offset), to - changedFrom});
+                    changedFrom = -1;
+                };
+                for (int64_t block = at; block < stop;) {
+                    const int64_t next = std::min(stop, (block / kCompareBlock + 1) * kCompareBlock);
+                    const bool same = std::memcmp(old.data() + (block - at), bytes.data() + (block - offset),
+                                                  static_cast<size_t>(next - block))
+                        == 0;
+                    if (!same && changedFrom < 0)
+                        changedFrom = block;
+                    else if (same && changedFrom >= 0)
+                        keep(block);
+                    block = next;
+                }
+                if (changedFrom >= 0)
+                    keep(stop);
+                at = stop;
+            }
+            if (compared < end) {
+                epoch.Save(file.Path, handle, file.DiskSize, compared, end - compared);
+                writes.push_back({handle, compared, bytes.data() + (compared - offset), end - compared});
+            }
+        }
     }
     epoch.Sync();
+    size_t next = 0;
     for (const auto& [handle, file] : files_) {
         bool ok = file.Kept >= file.DiskSize || SetFileSizeTo(handle, file.Kept);
-        for (auto it = file.Extents.begin(); ok && it != file.Extents.end(); ++it) {
-            const auto count = static_cast<int32_t>(it->second.size());
-            ok = FileWriteAt(handle, it->second.data(), it->first, count) == count;
+        for (; ok && next < writes.size() && writes[next].Handle == handle; ++next) {
+            const auto count = static_cast<int32_t>(writes[next].Count);
+            ok = FileWriteAt(handle, writes[next].Bytes, writes[next].At, count) == count;
         }
         if (!ok)
             throw EInOutError(Format("Cannot write \"%s\": %s", {file.Path, SysErrorMessage(GetLastError())}),

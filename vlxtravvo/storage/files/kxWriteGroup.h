@@ -41,8 +41,10 @@ public:
 
     // What the writes overwrite saved in the epoch's journal, on the disk;
     // then the writes made, and the group empty again (it may take more
-    // writes, which a later Commit makes). Raises EInOutError (what was
-    // written is then in the journal's keeping).
+    // writes, which a later Commit makes). Only the blocks of 512 bytes
+    // that differ from the disk's are saved and written where the disk
+    // holds the file's bytes still. Raises EInOutError (what was written is
+    // then in the journal's keeping).
     void Commit(TkxUndoJournal& epoch);
 
 private:

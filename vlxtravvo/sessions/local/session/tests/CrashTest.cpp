@@ -201,6 +201,7 @@ protected:
     struct OneCommit {
         int32_t K = 0;
         bool Next = false;
+        bool Retry = false; // made once and rolled back first
         ChildRun Counted;
         int64_t First = 0, Last = 0;         // its first write, the last before "done"
         int64_t FirstSync = 0, LastSync = 0; // the same of its syncs
@@ -210,16 +211,19 @@ protected:
             const std::string from = std::to_string(Next ? K - 1 : K);
             std::vector<std::string> args {"run", db, std::to_string(kSeed), from, std::to_string(K),
                                            "6",   "2"};
-            if (Next)
-                args.insert(args.end(), {"0", "600000", "hold"});
+            if (Next || Retry)
+                args.insert(args.end(), {"0", "600000", Next ? "hold" : "-"});
+            if (Retry)
+                args.push_back("retry");
             return args;
         }
     };
-    void PrepareOneCommit(OneCommit& commit, bool next = false)
+    void PrepareOneCommit(OneCommit& commit, bool next = false, bool retry = false)
     {
         constexpr int32_t kMaxOps = 6;
         commit.K = RichTransaction(kMaxOps);
         commit.Next = next;
+        commit.Retry = retry;
         ASSERT_LT(commit.K, 100);
         MakeBase(commit.K - (next ? 2 : 1), kMaxOps);
         commit.Counted = RunWriter(commit.Args(Round("counted")), {kSkip});
@@ -741,6 +745,25 @@ TEST_P(CrashTest, APowerLossAtAnyWriteOfTheNextCommitUnderTheSameLockLeavesTheTa
     OneCommit commit;
     ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit, true));
     PowerLossAt(commit, false);
+}
+
+// Power lost at every write and every sync of a transaction that was made
+// once and rolled back (a flush half way, so that its tiles were written
+// and taken back) before it was made again and committed: its records
+// change the same tiles twice in each try, some after the flush. The writer
+// keeps the write lock from the commit before, whose journal and cached
+// tiles it goes on with. Before the commit's moment the table is as it
+// was, from it on the transaction is there whole.
+TEST_P(CrashTest, APowerLossAtAnyWriteOrSyncOfACommitAfterARolledBackTryLeavesTheTableWholeBeforeOrAfterIt)
+{
+    if (GetParam() != Kind::Folder)
+        GTEST_SKIP() << "a single-file database's container commits through a journal of its own";
+    OneCommit commit;
+    ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit, true, true));
+    for (const bool atSyncs : {false, true}) {
+        SCOPED_TRACE(atSyncs ? "at syncs" : "at writes");
+        PowerLossAt(commit, atSyncs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CrashTest, ::testing::Values(Kind::Folder, Kind::SingleFile),

@@ -7,7 +7,7 @@
 //       creates the table "Stock" with its indexes in the database (a folder
 //       or a single-file database), makes transactions 1 .. count and
 //       prints "created"
-//   crash_writer run <db> <seed> <from> <to> <maxops> [flush-after [early [idle [hold]]]]
+//   crash_writer run <db> <seed> <from> <to> <maxops> [flush-after [early [idle [hold [retry]]]]]
 //       makes transactions from .. to; with flush-after > 0 the table is
 //       flushed after that many operations of each transaction; `early`
 //       sets the chance of the random early release (0: never, the
@@ -15,11 +15,13 @@
 //       database's container commits when idle (default 600000: only when a
 //       transaction ends, so that the writes of a run are the same each
 //       time); `hold` keeps the write lock from one transaction to the next
-//       (the idle release is off). Prints "open <writes> <syncs>", then per
-//       transaction "commit <k>" before its commit, "done <k> <writes>
-//       <syncs>" after it (those the file layer counted so far) and "kept
-//       <k>" when the table's journal file stays for the next one, and
-//       "closed" at the end
+//       (the idle release is off; any other word there: not kept); `retry`
+//       makes each transaction once first, with its flush, and rolls it
+//       back before it makes it again and commits it. Prints "open <writes>
+//       <syncs>", then per transaction "commit <k>" before its commit,
+//       "done <k> <writes> <syncs>" after it (those the file layer counted
+//       so far) and "kept <k>" when the table's journal file stays for the
+//       next one, and "closed" at the end
 //   crash_writer leave <db> <seed> <maxops>
 //       inserts one record of transaction 1's kind outside a transaction,
 //       prints "writes <n>" and ends without closing anything: the
@@ -258,13 +260,26 @@ private:
 };
 
 void Run(TVlxLocalSession* session, TVlxTable* table, uint64_t seed, int32_t from, int32_t to, int32_t maxOps,
-         int32_t flushAfter, bool report)
+         int32_t flushAfter, bool report, bool retry = false)
 {
     int32_t nextId = 1;
     Model model = ModelAfter(seed, from - 1, maxOps, nextId);
     Writer writer(session, table);
     for (int32_t k = from; k <= to; ++k) {
         const std::vector<Op> ops = Transaction(seed, k, maxOps, model, nextId);
+        if (retry) {
+            // A first try, flushed as the real one is, rolled back.
+            Writer trial = writer;
+            if (session->StartTransaction() != 0)
+                Fail("start", session);
+            for (size_t i = 0; i < ops.size(); ++i) {
+                trial.Apply(ops[i]);
+                if (flushAfter > 0 && static_cast<int32_t>(i + 1) == flushAfter && table->Flush() != 0)
+                    Fail("flush", session);
+            }
+            if (session->EndTransaction(false) != 0)
+                Fail("roll back " + std::to_string(k), session);
+        }
         if (session->StartTransaction() != 0)
             Fail("start", session);
         for (size_t i = 0; i < ops.size(); ++i) {
@@ -836,7 +851,7 @@ int main(int argc, char** argv)
         std::cout << "open " << FileWriteSeam::Count() << " " << FileWriteSeam::SyncCount() << std::endl;
         Run(session, table, static_cast<uint64_t>(number(2)), static_cast<int32_t>(number(3)),
             static_cast<int32_t>(number(4)), static_cast<int32_t>(number(5)), static_cast<int32_t>(number(6)),
-            true);
+            true, args.size() > 10 && args[10] == "retry");
         if (session->CloseDatabase() != 0)
             Fail("close", session);
         std::cout << "closed" << std::endl;
