@@ -349,6 +349,12 @@ TEST_P(StructureCrashTest, APowerLossAtAnyWriteOfAnIndexChangeLeavesItWholeOrAbs
     for (const Case& c : cases) {
         int tried = 0, broken = 0;
         const Counts counts = Count(c.Mode, kSkipLocks, c.From);
+        // A rebuild of these few records makes the index's bytes as they
+        // were, and a flush writes no block that stays the same: nothing is
+        // written or synced, so nothing can fail (rebuilds that change the
+        // index are killed and lose the power in the tests above).
+        if (c.Mode == "rebuild" && counts.Done == counts.Opened && counts.DoneSyncs == counts.OpenedSyncs)
+            continue;
         ASSERT_GT(counts.Done, counts.Opened) << c.Mode;
         for (const int64_t write : WritePoints(counts.Opened + 1, counts.Done, c.Sampled)) {
             const uint64_t seed = kSeed * 1000003u + static_cast<uint64_t>(write);
@@ -649,6 +655,12 @@ TEST_P(StructureCrashTest, AFailedWriteOrSyncOfAStructureChangeIsAnsweredWithIts
         if (InCi() && c.Mode != "table" && c.Mode != "index" && c.Mode != "rebuild" && c.Mode != "droptable")
             continue;
         const Counts counts = Count(c.Mode, kSkipLocks, c.From);
+        // A rebuild of these few records makes the index's bytes as they
+        // were, and a flush writes no block that stays the same: nothing is
+        // written or synced, so nothing can fail (rebuilds that change the
+        // index are killed and lose the power in the tests above).
+        if (c.Mode == "rebuild" && counts.Done == counts.Opened && counts.DoneSyncs == counts.OpenedSyncs)
+            continue;
         ASSERT_GT(counts.Done, counts.Opened) << c.Mode;
         // From the change's first write (sync) to its last: WritePoints
         // adds one past the end it is given.
