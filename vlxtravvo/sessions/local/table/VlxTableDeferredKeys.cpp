@@ -155,13 +155,22 @@ int32_t TVlxTable::InsertDeferredKeys(TDeferredKeys& waiting, bool inFlush)
     const std::unique_ptr<TVlxKeySorter> spilled = std::move(waiting.Spilled);
     // Every so many keys, the index's changed pages into the flush's group
     // while the cache is past its limit (its clean pages then go as usual).
+    // A write that fails there fails the flush as a whole, once the keys
+    // are in and the index has given its lock back: the flush's group is
+    // dropped and what it holds forgotten with the records.
     TVlxPageManager& pages = VlxPageMan::GetPageManager();
     int32_t sinceLook = 0;
+    std::exception_ptr writeFailure;
     auto next = [&](TVlxKeySorter& keys) {
-        if (inFlush && ++sinceLook == kKeysBetweenCacheLooks) {
+        if (inFlush && !writeFailure && ++sinceLook == kKeysBetweenCacheLooks) {
             sinceLook = 0;
-            if (pages.CacheSize() > pages.CacheLimit())
-                index.Tree().Storage().Flush();
+            if (pages.CacheSize() > pages.CacheLimit()) {
+                try {
+                    index.Tree().Storage().Flush();
+                } catch (...) {
+                    writeFailure = std::current_exception();
+                }
+            }
         }
         return keys.Next();
     };
@@ -192,6 +201,8 @@ int32_t TVlxTable::InsertDeferredKeys(TDeferredKeys& waiting, bool inFlush)
         result = -4;
     }
     waiting.Keys.clear();
+    if (writeFailure)
+        std::rethrow_exception(writeFailure);
     return result == 0 ? 0 : LoseDeferredKeys(index);
 }
 

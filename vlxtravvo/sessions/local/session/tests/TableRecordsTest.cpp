@@ -10,7 +10,9 @@
 #include "VlxKeyCompiler.h"
 #include "VlxPageMan.h"
 #include "VlxRelationListener.h"
+#include "WinFileHooks.h"
 #include "WinPaths.h"
+#include "kxOSFileSystem.h"
 #include "kxUndoJournal.h"
 
 #include <filesystem>
@@ -915,6 +917,102 @@ TEST_F(TableRecords, AFlushThatFailsForgetsTheKeysHeldBackPastTheirBudget)
     TVlxTable::DeferredKeyBudget = budget;
     EXPECT_LT(items->AcquireWrite(true), 0) << "the failed flush is told once";
     EXPECT_EQ(items->GetRecordCount(), 10);
+    ASSERT_EQ(Insert(*items, "n11", 5, "kept"), 11) << Message(session);
+    ASSERT_EQ(items->Flush(), 0) << Message(session);
+    EXPECT_TRUE(IndexesMatchRecords(*items));
+}
+
+// A write that fails (the disk full) while a flush writes the index pages
+// that its held-back keys change, the page cache being past its limit,
+// fails the whole flush with the write's own error: the files keep what the
+// last flush left, the keys go with their records, and the index gives its
+// lock back as after any insert of keys.
+TEST_F(TableRecords, AWriteThatFailsWhileHeldBackKeysGoInFailsTheFlushAsAWhole)
+{
+    // Fails the first write to the index's file (the journal's taking the
+    // group back writes there again); the rest goes on to the hooks
+    // installed before.
+    class FullIndexDisk : public TFileHooks {
+    public:
+        FullIndexDisk() : before_(InstalledFileHooks()) { SetFileHooks(this); }
+        ~FullIndexDisk() override { SetFileHooks(before_); }
+        void Opened(int handle, const std::string& osPath, bool existed) override
+        {
+            if (before_)
+                before_->Opened(handle, osPath, existed);
+        }
+        void Closed(int handle) override
+        {
+            if (before_)
+                before_->Closed(handle);
+        }
+        bool BeforeWrite(int handle, const void* buffer, int64_t position, int32_t count) override
+        {
+            std::error_code error;
+            const std::string path
+                = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(handle), error).string();
+            if (Refused == 0 && path.size() >= 10 && path.compare(path.size() - 10, 10, "!byQty.ind") == 0) {
+                ++Refused;
+                return false;
+            }
+            return !before_ || before_->BeforeWrite(handle, buffer, position, count);
+        }
+        bool BeforeSync(int handle, const std::string& folder) override
+        {
+            return !before_ || before_->BeforeSync(handle, folder);
+        }
+        void Synced(int handle, const std::string& folder) override
+        {
+            if (before_)
+                before_->Synced(handle, folder);
+        }
+        void BeforeDelete(const std::string& osPath) override
+        {
+            if (before_)
+                before_->BeforeDelete(osPath);
+        }
+        void BeforeRename(const std::string& from, const std::string& to) override
+        {
+            if (before_)
+                before_->BeforeRename(from, to);
+        }
+        int Refused = 0;
+
+    private:
+        TFileHooks* before_;
+    };
+
+    InsertTen();
+    ASSERT_EQ(items->Flush(), 0) << Message(session);
+    items->SyncLockLevel();
+    TVlxPageManager& pages = VlxPageMan::GetPageManager();
+    const int32_t lowered = static_cast<int32_t>(pages.CacheLimit() / 1024) - 16;
+    const int64_t hold = TkxOSFileSystem::GroupHoldLimit;
+    ASSERT_EQ(items->BeginWrite(), 0) << Message(session);
+    ASSERT_TRUE(items->BeginDeferredKeys());
+    for (int32_t i = 11; i <= 200; ++i)
+        ASSERT_EQ(Insert(*items, "n" + std::to_string(i), i % 5, "lost"), i) << Message(session);
+    const int32_t reads = items->GetReadLockCount();
+    {
+        // The group writes what it holds at once: the keys' pages reach
+        // the file system while they go in.
+        TkxOSFileSystem::GroupHoldLimit = 1;
+        pages.DecreaseCacheLimit(lowered);
+        FullIndexDisk full;
+        session->GetServices()->ClearError();
+        EXPECT_LT(items->Flush(), 0);
+        EXPECT_EQ(full.Refused, 1);
+        pages.IncreaseCacheLimit(lowered);
+        TkxOSFileSystem::GroupHoldLimit = hold;
+    }
+    const std::string message = Message(session);
+    EXPECT_NE(message.find("The disk is full"), std::string::npos) << "the write's error: " << message;
+    EXPECT_EQ(items->GetReadLockCount(), reads);
+    items->EndWrite();
+    EXPECT_EQ(items->GetWriteLockCount(), 0);
+    EXPECT_LT(items->AcquireWrite(true), 0) << "the failed flush is told once";
+    EXPECT_EQ(items->GetRecordCount(), 10);
+    EXPECT_TRUE(IndexesMatchRecords(*items));
     ASSERT_EQ(Insert(*items, "n11", 5, "kept"), 11) << Message(session);
     ASSERT_EQ(items->Flush(), 0) << Message(session);
     EXPECT_TRUE(IndexesMatchRecords(*items));
