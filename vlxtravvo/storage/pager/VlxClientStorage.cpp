@@ -156,6 +156,15 @@ void TVlxClientStorage::Flush()
     manager_->FlushStorage(OpenStorageRef());
 }
 
+void TVlxClientStorage::WriteOldest(int64_t bytes)
+{
+    TCriticalSectionGuard guard(manager_->Lock());
+    TVlxStorage& storage = OpenStorageRef();
+    const int64_t tile = storage.TileSize(fileSystem_->GetBlockSize());
+    if (bytes > 0)
+        manager_->FlushStorage(storage, static_cast<size_t>((bytes + tile - 1) / tile));
+}
+
 int64_t TVlxClientStorage::UnwrittenBytes()
 {
     if (!storageNo_)

@@ -283,7 +283,7 @@ void TVlxPageManager::TruncateSweep(TVlxStorage& storage, int32_t blockCount)
     });
 }
 
-void TVlxPageManager::FlushStorage(TVlxStorage& storage)
+void TVlxPageManager::FlushStorage(TVlxStorage& storage, size_t oldest)
 {
     reclaimFloor_ = 0; // the pages written become clean
     // A storage opened for reading is never written, whatever its file
@@ -302,7 +302,10 @@ void TVlxPageManager::FlushStorage(TVlxStorage& storage)
         held = storage.FileSystem->BeginWrites();
     }
     try {
-        WriteDirtyPages(storage);
+        if (oldest < storage.DirtyList.size())
+            WriteOldestPages(storage, oldest);
+        else
+            WriteDirtyPages(storage);
     } catch (...) {
         if (held)
             storage.FileSystem->EndWrites();
@@ -354,6 +357,31 @@ void TVlxPageManager::WriteDirtyPages(TVlxStorage& storage)
         storage.FlushedLength = length;
         storage.FlushedChanges = storage.Changes.load(std::memory_order_relaxed);
     }
+}
+
+void TVlxPageManager::WriteOldestPages(TVlxStorage& storage, size_t count)
+{
+    // The file's length follows at the next full flush: until then a page
+    // past its end makes it longer, and the pages cut off stay in it.
+    const int64_t length = storage.Length(BlockSize(storage));
+    auto& list = storage.DirtyList;
+    size_t written = 0;
+    for (auto it = list.begin(); it != list.end() && written < count; ++it) {
+        TVlxStoragePage& page = **it;
+        if (!page.IsDirty())
+            continue;
+        const int32_t size = int32_t(std::min<int64_t>(page.Size, length - page.Position));
+        try {
+            if (size > 0 && storage.FileSystem->WriteAt(storage.Handle, page.Buffer, page.Position, size) != size)
+                RaiseError("Saving tile", "Cannot write tile to storage");
+        } catch (...) {
+            PruneDirtyList(storage);
+            throw;
+        }
+        page.SetState(TVlxStoragePage::Clean);
+        ++written;
+    }
+    PruneDirtyList(storage);
 }
 
 void TVlxPageManager::ForgetFile(TkxFileSystem* fileSystem, const std::string& name)

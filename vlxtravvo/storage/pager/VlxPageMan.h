@@ -181,8 +181,10 @@ public:
     void RecyclePage(TVlxStorage& storage, TVlxStoragePage* page);
     // Writes the dirty pages of a storage (see TVlxClientStorage::Flush).
     // The file system's hold for the writes is waited for with the lock set
-    // aside.
-    void FlushStorage(TVlxStorage& storage);
+    // aside. With `oldest`, only that many of the pages changed first are
+    // written, and the file keeps its length (see
+    // TVlxClientStorage::WriteOldest); as many or more write them all.
+    void FlushStorage(TVlxStorage& storage, size_t oldest = SIZE_MAX);
     // The file changed behind the cache (a flush that a stopped process left
     // half done was finished): its unchanged pages are read again when next
     // used, and its length is read now. Nothing happens to a file that no
@@ -240,6 +242,7 @@ private:
     void PruneDirtyList(TVlxStorage& storage);
     // FlushStorage's writes, once the file system is held for them.
     void WriteDirtyPages(TVlxStorage& storage);
+    void WriteOldestPages(TVlxStorage& storage, size_t count);
     // Visits every page of the storage; the visitor answers true to recycle.
     template <typename Visit> void Sweep(TVlxStorage& storage, Visit visit);
     int32_t BlockSize(TVlxStorage& storage) { return storage.FileSystem->GetBlockSize(); }
@@ -294,6 +297,13 @@ public:
     TVlxStoragePageSite* Open(bool readOnly, bool exclusive);
     void Close();
     void Flush();
+    // Writes the pages changed first, `bytes` of them rounded up to whole
+    // pages, and leaves the rest changed in the cache; the file keeps its
+    // length, so it holds the file's state only once Flush has run. For a
+    // writer whose files a journal can bring back whole (a transaction's
+    // epoch), to keep its unwritten changes within a budget without
+    // writing the pages it goes on changing.
+    void WriteOldest(int64_t bytes);
     // About the bytes of changed pages not yet written (0 when not open).
     int64_t UnwrittenBytes();
     // Drops every cached page (unwritten changes too) and reads the size again.

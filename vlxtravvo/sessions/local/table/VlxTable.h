@@ -573,8 +573,19 @@ private:
     // Flush: the cached changes written in one write group, with the log's
     // mark where the table keeps one. With `settleFrom` 0 or more, the redo
     // log ends in that group instead (see SettleRedoLog): emptied (0), or
-    // cut back to that length and marked.
-    int32_t FlushInGroup(int64_t settleFrom);
+    // cut back to that length and marked. With `share` below 1, only that
+    // share of each file's unwritten changes is written, the oldest (see
+    // FlushToBudget).
+    int32_t FlushInGroup(int64_t settleFrom, double share = 1.0);
+    // Past the flush budget in the middle of a transaction whose epoch the
+    // journal can undo: the changes made first are written until a quarter
+    // of the budget is free, and those made last stay in the cache, where
+    // the work is likely to change them again (the leaves of an index that
+    // random keys go in and out of). Anywhere else a full flush.
+    int32_t FlushToBudget();
+    // The oldest `share` of each file's unwritten changes written (inside
+    // the flush's write group).
+    void WriteOldestChanges(double share);
     // About the bytes of the data, memo, blob and index files' changed pages
     // not written yet.
     int64_t UnwrittenBytes();

@@ -313,7 +313,7 @@ int32_t TVlxTable::EndWrite()
         if (writeCount_ > 0) {
             releasesSinceBudgetLook_ = 0;
             if (UnwrittenBytes() >= FlushBudget)
-                Flush();
+                FlushToBudget();
         } else {
             SyncLockLevel();
             VlxLockClock::Get().Pause(static_cast<uint32_t>(TVlxLockFile::PauseBase));
@@ -326,7 +326,7 @@ int32_t TVlxTable::EndWrite()
         // the early release is off (tests that fix every write), so is this.
         releasesSinceBudgetLook_ = 0;
         if (UnwrittenBytes() >= FlushBudget)
-            Flush();
+            FlushToBudget();
     }
     lastReleaseTick_ = VlxLockClock::Get().Tick();
     return 0;
@@ -602,6 +602,33 @@ int32_t TVlxTable::FlushFiles()
     return result;
 }
 
+void TVlxTable::WriteOldestChanges(double share)
+{
+    auto write = [share](TVlxClientStorage& storage) {
+        storage.WriteOldest(static_cast<int64_t>(static_cast<double>(storage.UnwrittenBytes()) * share));
+    };
+    write(dataFile_->Storage());
+    if (dataFile_->HasMemo && memoFile_ && memoFile_->IsOpen())
+        write(memoFile_->Storage());
+    if (dataFile_->HasBlob && blobFile_ && blobFile_->IsOpen())
+        write(blobFile_->Storage());
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
+        if (TVlxIndexFile* index = GetIndex(slot); index && index->IsOpen())
+            write(index->Tree().Storage());
+}
+
+int32_t TVlxTable::FlushToBudget()
+{
+    // A crash with only some of the changes in the files is undone by the
+    // journal of the epoch, which takes every file back to where the
+    // transaction began. Keys held back go in with a full flush.
+    const int64_t unwritten = UnwrittenBytes();
+    if (!epochOpen_ || replaying_ || keysDeferred_ || unwritten <= 0 || !GetFileSystem()->RestoresEpochs())
+        return Flush();
+    const int64_t kept = FlushBudget - FlushBudget / 4;
+    return FlushInGroup(-1, 1.0 - static_cast<double>(kept) / static_cast<double>(unwritten));
+}
+
 int64_t TVlxTable::UnwrittenBytes()
 {
     int64_t bytes = dataFile_ ? dataFile_->Storage().UnwrittenBytes() : 0;
@@ -633,7 +660,7 @@ int32_t TVlxTable::Flush()
     return FlushInGroup(-1);
 }
 
-int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
+int32_t TVlxTable::FlushInGroup(int64_t settleFrom, double share)
 {
     TVlxTableSection section(*this);
     const bool settling = settleFrom >= 0;
@@ -650,6 +677,9 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
     // Where the journal cannot bring the files back, the log's mark says
     // how much of it they hold; files and mark change together.
     const bool marking = redoLog_ && !replaying_ && !fileSystem->RestoresEpochs();
+    // Only part of the changes (FlushToBudget): never with a mark, which
+    // would say the files hold them all.
+    const bool partial = share < 1.0 && !settling && !marking;
     int32_t result = 0;
     // A failure names the table, or the log once the files are written.
     bool filesWritten = false;
@@ -688,8 +718,10 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
             // the index pages they change can be written as they go.
             if (open && (InsertDeferredKeys(true) < 0 || deferredKeysLost_))
                 result = -3;
-            else
-                result = open ? FlushFiles() : 0;
+            else if (open && partial)
+                WriteOldestChanges(share);
+            else if (open)
+                result = FlushFiles();
             if (result == 0 && settling) {
                 filesWritten = true;
                 if (settleFrom == 0) {
@@ -732,6 +764,9 @@ int32_t TVlxTable::FlushInGroup(int64_t settleFrom)
             return VlxTable::RecordEngineError(GetServices(), e);
         }
     }
+    // The rest of the changes wait for the next flush.
+    if (partial)
+        return 0;
     pendingFlushError_ = 0;
     unflushedChanges_ = false;
     if (!(GetOpenMode() & kModeWriteThrough) && flushCount_ < kReopenInterval) {

@@ -155,6 +155,46 @@ TEST_F(Transactions, ARollbackStepThatIsRefusedEndsWithTheFilesBroughtBackByTheJ
     EXPECT_EQ(ReadState(*items), before);
 }
 
+// Past the flush budget inside a transaction only the oldest changes are
+// written, and the pages changed last stay in the cache: the files then
+// hold part of the transaction, pages of it missing in between, until the
+// transaction ends.
+TEST_F(Transactions, FlushesOfTheOldestChangesAreUndoneByRollbackAndKeptByCommit)
+{
+    ASSERT_EQ(session->StartTransaction(), 0);
+    for (int32_t i = 11; i <= 1500; ++i)
+        ASSERT_EQ(Append(*items, "R" + std::to_string(i), i), i);
+    ASSERT_EQ(session->EndTransaction(true), 0);
+    const TableState base = ReadState(*items);
+
+    // Every release of a lock checks the budget (the fixture's settings
+    // come back with the fixture).
+    const int64_t budget = TVlxTable::FlushBudget;
+    TVlxTable::FlushBudget = 4 * 8192;
+    TVlxTable::EarlyReleaseChance = 1;
+    clock.SetDice(0);
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        ASSERT_EQ(session->StartTransaction(), 0);
+        for (int32_t n = 1; n <= 400; n += 3) {
+            ASSERT_EQ(Delete(*items, n), 0) << Message(session);
+            ASSERT_EQ(Modify(*items, n + 1, "M" + std::to_string(n)), 0) << Message(session);
+        }
+        ASSERT_EQ(Append(*items, "Late"), 1367);
+        const TableState changed = ReadState(*items);
+        ASSERT_TRUE(changed.IndexFaults.empty()) << changed;
+        EXPECT_EQ(session->EndTransaction(commit), 0) << Message(session);
+        const TableState& expected = commit ? changed : base;
+        EXPECT_EQ(ReadState(*items), expected);
+        ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
+        items = OpenItems(session);
+        ASSERT_NE(items, nullptr);
+        EXPECT_EQ(ReadState(*items), expected) << "in the files";
+    }
+    TVlxTable::EarlyReleaseChance = 0;
+    TVlxTable::FlushBudget = budget;
+}
+
 TEST_F(Transactions, ALivingSessionsLogIsLeftAlone)
 {
     // Another session of this process and another process have the table
@@ -192,6 +232,20 @@ void PrintTo(const KilledCase& c, std::ostream* out)
 
 class KilledInsideATransaction : public Transactions, public ::testing::WithParamInterface<KilledCase> {};
 
+// Enough changes for several pages of each file, with a budget of a few
+// pages: each release of the write lock writes the oldest changes only.
+std::vector<std::string> ManySteps()
+{
+    std::vector<std::string> steps {"budget 40960"};
+    for (int i = 1; i <= 300; ++i)
+        steps.push_back("append New" + std::to_string(i));
+    for (int n = 1; n <= 200; n += 4) {
+        steps.push_back("delete " + std::to_string(n));
+        steps.push_back("modify " + std::to_string(n + 1) + " M" + std::to_string(n));
+    }
+    return steps;
+}
+
 } // namespace
 
 TEST_P(KilledInsideATransaction, TheNextOpenerRollsItBack)
@@ -222,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KilledCase {"FlushedHalfWay",
                                   {"append New", "delete 1", "modify 4 Four", "flush", "delete 5",
                                    "append Late", "modify 2 Two"}},
-                      KilledCase {"FlushedAtTheEnd", {"delete 3", "modify 3 Three", "append New", "flush"}}),
+                      KilledCase {"FlushedAtTheEnd", {"delete 3", "modify 3 Three", "append New", "flush"}},
+                      KilledCase {"FlushedInPartsOnTheWay", ManySteps()}),
     [](const ::testing::TestParamInfo<KilledCase>& info) { return std::string(info.param.name); });
 
 // A writer that keeps the write lock keeps its emptied log for the next

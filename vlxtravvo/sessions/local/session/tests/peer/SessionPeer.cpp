@@ -21,6 +21,8 @@
 //   start                StartTransaction: the result code
 //   commit, rollback     EndTransaction: the result code
 //   flush                Flush: the result code
+//   budget <bytes>       the flush budget, checked at every release of a
+//                        lock from now on
 //   recover              RecoverRedoLog: the result code
 //   changes              CheckForChanges, then the record moves it reported
 //                        ("1 3>10 ..." or "0")
@@ -149,6 +151,11 @@ std::string Run(TVlxLocalSession* session, const std::string& command, std::istr
         std::getline(in >> std::ws, text);
         session->SetLocation(text);
         return std::to_string(session->OpenDatabase());
+    }
+    if (command == "budget") {
+        in >> TVlxTable::FlushBudget;
+        TVlxTable::EarlyReleaseChance = 1;
+        return "0";
     }
     if (command == "settings") {
         in >> TVlxLockFile::PauseBase >> TVlxLockFile::TableLockTries;
