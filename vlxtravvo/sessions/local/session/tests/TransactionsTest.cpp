@@ -25,6 +25,15 @@ protected:
 
     std::string LogFile() const { return folder + "/Items.tra"; }
 
+    // Closes the items and opens them again, so that what is read next
+    // comes from the files.
+    void ReopenItems()
+    {
+        ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
+        items = OpenItems(session);
+        ASSERT_NE(items, nullptr);
+    }
+
     TVlxTable* items = nullptr;
     TableState before;
 };
@@ -63,9 +72,7 @@ TEST_F(Transactions, RollbackUndoesInsertsModificationsAndDeletesInReverse)
     EXPECT_FALSE(Exists(LogFile()));
 
     // The files hold it too.
-    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
-    items = OpenItems(session);
-    ASSERT_NE(items, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ReopenItems());
     EXPECT_EQ(ReadState(*items), before);
 }
 
@@ -97,9 +104,7 @@ TEST_F(Transactions, ALongTransactionFlushesAtItsBudgetAndARollbackStillBringsEv
     EXPECT_EQ(ReadState(*items), before);
     EXPECT_FALSE(Exists(LogFile()));
 
-    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
-    items = OpenItems(session);
-    ASSERT_NE(items, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ReopenItems());
     EXPECT_EQ(ReadState(*items), before);
 }
 
@@ -149,9 +154,7 @@ TEST_F(Transactions, ARollbackStepThatIsRefusedEndsWithTheFilesBroughtBackByTheJ
     editor->UnlockRecord(11);
     ASSERT_EQ(other->CloseRelation(editor->GetRelationNo(), true, true), 0);
 
-    ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
-    items = OpenItems(session);
-    ASSERT_NE(items, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ReopenItems());
     EXPECT_EQ(ReadState(*items), before);
 }
 
@@ -186,9 +189,7 @@ TEST_F(Transactions, FlushesOfTheOldestChangesAreUndoneByRollbackAndKeptByCommit
         EXPECT_EQ(session->EndTransaction(commit), 0) << Message(session);
         const TableState& expected = commit ? changed : base;
         EXPECT_EQ(ReadState(*items), expected);
-        ASSERT_EQ(session->CloseRelation(items->GetRelationNo(), true, true), 0);
-        items = OpenItems(session);
-        ASSERT_NE(items, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ReopenItems());
         EXPECT_EQ(ReadState(*items), expected) << "in the files";
     }
     TVlxTable::EarlyReleaseChance = 0;
