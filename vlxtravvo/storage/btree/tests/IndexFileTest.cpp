@@ -4,6 +4,8 @@
 #include "BTreeTestSupport.h"
 #include "VlxIndexFile.h"
 
+#include <stdexcept>
+
 using namespace btreetest;
 
 namespace {
@@ -23,6 +25,7 @@ bool FieldsThenRecord(void* userData, const uint8_t* a, const uint8_t* b, uint8_
 
 struct Calls {
     int32_t access = 0, release = 0, writes = 0, refuse = 0;
+    bool releaseFails = false;
     std::vector<int32_t> errors;
 };
 
@@ -35,7 +38,10 @@ int32_t Access(void* data, bool write)
 }
 void Release(void* data, bool)
 {
-    ++static_cast<Calls*>(data)->release;
+    Calls& calls = *static_cast<Calls*>(data);
+    ++calls.release;
+    if (calls.releaseFails)
+        throw std::runtime_error("the release failed");
 }
 void Error(void* data, int32_t code, const std::string&)
 {
@@ -267,6 +273,52 @@ TEST_F(IndexFileTest, SortedBatchesAndKeysHeldBack)
     index->SetPendingFunc([](void*, TVlxIndexFile&) -> int32_t { return -4; }, nullptr);
     EXPECT_EQ(index->FindFirst(key.data()), -4);
     EXPECT_EQ(index->FindFirst(key.data()), 0);
+}
+
+// A key source that throws part way (a sorter that cannot read its file)
+// ends the batch with its own exception, and the access is given back, into
+// an empty index and into one with keys alike; a release that then fails
+// in turn leaves the source's exception to go on.
+TEST_F(IndexFileTest, AKeySourceThatThrowsGivesTheAccessBack)
+{
+    struct Case {
+        bool keysBefore;
+        bool releaseFails;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keysBefore ? "into keys" : "into an empty index")
+                     + (c.releaseFails ? ", the release failing" : ""));
+        const std::string name = "thrown" + std::to_string(&c - cases) + ".ind";
+        auto index = NewIndex(4, name, TwoFields(), false);
+        ASSERT_EQ(index->CreateIndex(4096), 0);
+        if (c.keysBefore)
+            ASSERT_EQ(index->InsertKey(IndexKey(1, 0).data()), 0);
+        calls_ = Calls {};
+        calls_.releaseFails = c.releaseFails;
+        std::vector<Key> keys;
+        for (int32_t i = 0; i < 300; ++i)
+            keys.push_back(IndexKey(i + 2, uint64_t(i + 1)));
+        size_t at = 0;
+        auto next = [&]() -> const uint8_t* {
+            if (at == 200)
+                throw std::runtime_error("cannot read the keys");
+            return keys[at++].data();
+        };
+        try {
+            index->AddSortedKeys(300, next);
+            ADD_FAILURE() << "the source's exception was lost";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "cannot read the keys");
+        }
+        EXPECT_EQ(calls_.access, 1);
+        EXPECT_EQ(calls_.release, 1);
+        calls_.releaseFails = false;
+        Key key(16, 0);
+        EXPECT_GE(index->FindFirst(key.data()), 0) << "the index can be used again";
+        EXPECT_EQ(calls_.access, calls_.release);
+        ASSERT_EQ(index->Close(), 0);
+    }
 }
 
 TEST_F(IndexFileTest, AMissingFileLeavesTheIndexDamaged)

@@ -5,7 +5,11 @@
 #include "LockTestSupport.h"
 #include "VlxAccessor.h"
 
+#include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sessiontest;
 
@@ -739,4 +743,73 @@ TEST_F(TableLocks, WaitingWritersOfTwoTablesHoldUpNoReaderOfBoth)
         EXPECT_EQ(reader.Stop(), 0);
         EXPECT_EQ(writer.Stop(), 0);
     }
+}
+
+// Keys held back while records are appended go into their index from the
+// sorter's temporary file. A file that cannot be read back (here: cut short
+// under the sorter) fails the flush, and the index gives back the access it
+// took for the keys, as after any other failure: the table's lock goes at
+// the idle release and another session gets the write lock.
+TEST_F(TableLocks, KeysThatCannotBeReadBackFailTheFlushAndKeepNoLock)
+{
+    const std::vector<TVlxFieldSpec> columns {Column("Text", ftString, 250)};
+    ASSERT_EQ(session->CreateTable(u"Texts", u"", true, nullptr, nullptr, nullptr, columns, 1000, 5, u"", 0), 0)
+        << Message(session);
+    auto open = [](TVlxLocalSession* in) {
+        const int32_t n = in->OpenTable(u"Texts", u"", false, false, true, 15);
+        EXPECT_GT(n, 0) << Message(in);
+        return n > 0 ? dynamic_cast<TVlxTable*>(in->GetRelation(n)) : nullptr;
+    };
+    TVlxTable* a = open(session);
+    ASSERT_NE(a, nullptr);
+    const int32_t slot = a->CreateIndex("byText", "Text", nullptr, 0, false);
+    ASSERT_GE(slot, 0) << Message(session);
+    Idle(a);
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* b = open(other);
+    ASSERT_NE(b, nullptr);
+
+    // Runs of 400 keys of about 255 bytes: more than the sorter reads of a
+    // run at once (64 KiB), so it reads its file while the keys go in.
+    const int64_t size = a->GetIndex(slot)->KeyBufferSize();
+    struct KeptBudget {
+        int64_t kept = TVlxTable::DeferredKeyBudget;
+        ~KeptBudget() { TVlxTable::DeferredKeyBudget = kept; }
+    } keptBudget;
+    TVlxTable::DeferredKeyBudget = 400 * (size + 32);
+    ASSERT_EQ(a->BeginWrite(), 0) << Message(session);
+    ASSERT_TRUE(a->BeginDeferredKeys());
+    for (int32_t i = 1; i <= 420; ++i) {
+        std::vector<uint8_t> record(static_cast<size_t>(a->GetRecordSize()) + 1, 0);
+        ASSERT_GE(a->InitRecord(record.data()), -64);
+        SetText(*a, record.data(), 1, "text " + std::to_string(i * 7919 % 420));
+        TVlxBlobDataList values;
+        ASSERT_EQ(a->InsertRecord(record.data(), values), i) << Message(session);
+    }
+    // The sorter's file: deleted at once, open in this process only.
+    int sorted = -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        struct stat status {};
+        const int fd = std::stoi(entry.path().filename().string());
+        if (target.find(" (deleted)") != std::string::npos && fstat(fd, &status) == 0
+            && status.st_size == 400 * size) {
+            ASSERT_EQ(sorted, -1) << "one file of 400 keys";
+            sorted = fd;
+        }
+    }
+    ASSERT_NE(sorted, -1) << "the keys were not written to a file";
+    ASSERT_EQ(ftruncate(sorted, 399 * size), 0);
+
+    const int32_t reads = a->GetReadLockCount();
+    EXPECT_LT(a->Flush(), 0);
+    EXPECT_EQ(a->GetReadLockCount(), reads) << "the index kept its access";
+    a->EndWrite();
+    Idle(a);
+    EXPECT_EQ(a->GetLockLevel(), TVlxTable::llNone);
+    ASSERT_EQ(b->TryBeginWrite(), 0) << Message(other);
+    b->EndWrite();
+    Idle(b);
+    EXPECT_EQ(a->GetRecordCount(), 0) << "the records went with their keys";
 }
