@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "ForwardingFileHooks.h"
 #include "LockPeerProcess.h"
 #include "LockTestSupport.h"
 #include "VlxCommon.h"
 #include "SysTime.h"
 #include "VlxLockFile.h"
 #include "VlxRedoLog.h"
-#include "WinFileHooks.h"
 #include "WinFiles.h"
 #include "kxOSFileSystem.h"
 
@@ -163,14 +163,12 @@ TEST_F(LockFileTest, TheLastCloserDeletesBothFiles)
 // Stops the last closer where it deletes the lock file, lets another
 // session open that file then, and notes whether the closer still held the
 // header. Every call goes on to the hooks installed before.
-class TLastCloseHook : public TFileHooks {
+class TLastCloseHook : public TForwardingFileHooks {
 public:
     TLastCloseHook(std::string lockPath, std::function<void()> atDelete)
-        : lockPath_(std::move(lockPath)), atDelete_(std::move(atDelete)), before_(InstalledFileHooks())
+        : lockPath_(std::move(lockPath)), atDelete_(std::move(atDelete))
     {
-        SetFileHooks(this);
     }
-    ~TLastCloseHook() override { SetFileHooks(before_); }
 
     void Opened(int handle, const std::string& osPath, bool existed) override
     {
@@ -179,26 +177,7 @@ public:
             otherOpened_ = true;
             changed_.notify_all();
         }
-        if (before_)
-            before_->Opened(handle, osPath, existed);
-    }
-    void Closed(int handle) override
-    {
-        if (before_)
-            before_->Closed(handle);
-    }
-    bool BeforeWrite(int handle, const void* buffer, int64_t position, int32_t count) override
-    {
-        return !before_ || before_->BeforeWrite(handle, buffer, position, count);
-    }
-    bool BeforeSync(int handle, const std::string& folder) override
-    {
-        return !before_ || before_->BeforeSync(handle, folder);
-    }
-    void Synced(int handle, const std::string& folder) override
-    {
-        if (before_)
-            before_->Synced(handle, folder);
+        TForwardingFileHooks::Opened(handle, osPath, existed);
     }
     void BeforeDelete(const std::string& osPath) override
     {
@@ -212,13 +191,7 @@ public:
             std::unique_lock<std::mutex> guard(mutex_);
             changed_.wait(guard, [&] { return otherOpened_; });
         }
-        if (before_)
-            before_->BeforeDelete(osPath);
-    }
-    void BeforeRename(const std::string& from, const std::string& to) override
-    {
-        if (before_)
-            before_->BeforeRename(from, to);
+        TForwardingFileHooks::BeforeDelete(osPath);
     }
 
     bool deleteSeen_ = false;
@@ -227,7 +200,6 @@ public:
 private:
     std::string lockPath_;
     std::function<void()> atDelete_;
-    TFileHooks* before_;
     std::thread::id owner_ = std::this_thread::get_id();
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -243,7 +215,7 @@ TEST_F(LockFileTest, AnOpenerThatMeetsTheLastClosersFileJoinsTheNextOne)
     int32_t refused = 0;
     std::thread opener;
     {
-        TLastCloseHook hook(dir_ / "Item.net", [&] {
+        TInstalledFileHooks<TLastCloseHook> hook(dir_ / "Item.net", [&] {
             opener = std::thread([&] { refused = EngineCode([&] { b = Session(2); }); });
         });
         a->Close();

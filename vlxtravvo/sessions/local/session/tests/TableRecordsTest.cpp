@@ -5,12 +5,12 @@
 // and blob values, AutoInc values and new records.
 #include "LocalSessionTestSupport.h"
 
+#include "ForwardingFileHooks.h"
 #include "VlxFulltextIndexList.h"
 #include "VlxFulltextResult.h"
 #include "VlxKeyCompiler.h"
 #include "VlxPageMan.h"
 #include "VlxRelationListener.h"
-#include "WinFileHooks.h"
 #include "WinPaths.h"
 #include "kxOSFileSystem.h"
 #include "kxUndoJournal.h"
@@ -932,20 +932,8 @@ TEST_F(TableRecords, AWriteThatFailsWhileHeldBackKeysGoInFailsTheFlushAsAWhole)
     // Fails the first write to the index's file (the journal's taking the
     // group back writes there again); the rest goes on to the hooks
     // installed before.
-    class FullIndexDisk : public TFileHooks {
+    class FullIndexDisk : public TForwardingFileHooks {
     public:
-        FullIndexDisk() : before_(InstalledFileHooks()) { SetFileHooks(this); }
-        ~FullIndexDisk() override { SetFileHooks(before_); }
-        void Opened(int handle, const std::string& osPath, bool existed) override
-        {
-            if (before_)
-                before_->Opened(handle, osPath, existed);
-        }
-        void Closed(int handle) override
-        {
-            if (before_)
-                before_->Closed(handle);
-        }
         bool BeforeWrite(int handle, const void* buffer, int64_t position, int32_t count) override
         {
             std::error_code error;
@@ -955,31 +943,9 @@ TEST_F(TableRecords, AWriteThatFailsWhileHeldBackKeysGoInFailsTheFlushAsAWhole)
                 ++Refused;
                 return false;
             }
-            return !before_ || before_->BeforeWrite(handle, buffer, position, count);
-        }
-        bool BeforeSync(int handle, const std::string& folder) override
-        {
-            return !before_ || before_->BeforeSync(handle, folder);
-        }
-        void Synced(int handle, const std::string& folder) override
-        {
-            if (before_)
-                before_->Synced(handle, folder);
-        }
-        void BeforeDelete(const std::string& osPath) override
-        {
-            if (before_)
-                before_->BeforeDelete(osPath);
-        }
-        void BeforeRename(const std::string& from, const std::string& to) override
-        {
-            if (before_)
-                before_->BeforeRename(from, to);
+            return TForwardingFileHooks::BeforeWrite(handle, buffer, position, count);
         }
         int Refused = 0;
-
-    private:
-        TFileHooks* before_;
     };
 
     InsertTen();
@@ -998,7 +964,7 @@ TEST_F(TableRecords, AWriteThatFailsWhileHeldBackKeysGoInFailsTheFlushAsAWhole)
         // the file system while they go in.
         TkxOSFileSystem::GroupHoldLimit = 1;
         pages.DecreaseCacheLimit(lowered);
-        FullIndexDisk full;
+        TInstalledFileHooks<FullIndexDisk> full;
         session->GetServices()->ClearError();
         EXPECT_LT(items->Flush(), 0);
         EXPECT_EQ(full.Refused, 1);
