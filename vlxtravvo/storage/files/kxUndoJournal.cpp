@@ -21,6 +21,10 @@ constexpr uint32_t kVersion = 2;
 constexpr int32_t kMarkAt = 16;
 constexpr int32_t kMarkSize = 16;
 constexpr int32_t kHeaderSize = kMarkAt + 2 * kMarkSize;
+// `pending_` holds room for the header before the records not yet in the
+// journal: the header is put there and written with the epoch's first
+// records, and the room is passed over after that.
+constexpr size_t kHeaderRoom = kHeaderSize;
 constexpr uint8_t kFileRecord = 1;
 constexpr uint8_t kBytesRecord = 2;
 constexpr uint8_t kCutRecord = 3;
@@ -69,7 +73,8 @@ int64_t MarkedLength(const uint8_t* header, uint32_t saltCrc)
 } // namespace
 
 TkxUndoJournal::TkxUndoJournal(std::string path)
-    : path_(std::move(path)), folder_(ExtractFilePath(path_)), salt_(kxJournal::NewSalt())
+    : path_(std::move(path)), folder_(ExtractFilePath(path_)), salt_(kxJournal::NewSalt()),
+      pending_(kHeaderRoom, 0)
 {
 }
 
@@ -94,18 +99,24 @@ std::vector<std::string> TkxUndoJournal::Files() const
 
 void TkxUndoJournal::AddRecord(uint8_t kind, uint32_t file, int64_t value, const void* data, uint32_t length)
 {
+    // Appended piece by piece: nothing of the buffer is cleared first only to
+    // be written over.
+    uint8_t head[kRecordHead];
+    head[0] = kind;
+    kxLE::PutU32(head + 1, file);
+    kxLE::PutU32(head + 5, static_cast<uint32_t>(static_cast<uint64_t>(value)));
+    kxLE::PutU32(head + 9, static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32));
+    kxLE::PutU32(head + 13, length);
     const size_t at = pending_.size();
-    pending_.resize(at + kRecordHead + length + kRecordTail);
-    uint8_t* record = pending_.data() + at;
-    record[0] = kind;
-    kxLE::PutU32(record + 1, file);
-    kxLE::PutU32(record + 5, static_cast<uint32_t>(static_cast<uint64_t>(value)));
-    kxLE::PutU32(record + 9, static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32));
-    kxLE::PutU32(record + 13, length);
-    if (length > 0)
-        std::copy_n(static_cast<const uint8_t*>(data), length, record + kRecordHead);
-    kxLE::PutU32(record + kRecordHead + length, Crc(record, kRecordHead + length, SaltCrc(salt_)));
-    if (pending_.size() >= kPendingLimit)
+    pending_.insert(pending_.end(), head, head + kRecordHead);
+    if (length > 0) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        pending_.insert(pending_.end(), bytes, bytes + length);
+    }
+    uint8_t tail[kRecordTail];
+    kxLE::PutU32(tail, Crc(pending_.data() + at, kRecordHead + length, SaltCrc(salt_)));
+    pending_.insert(pending_.end(), tail, tail + kRecordTail);
+    if (pending_.size() - kHeaderRoom >= kPendingLimit)
         WritePending();
 }
 
@@ -212,7 +223,7 @@ void TkxUndoJournal::SaveRead(const std::string& path, int64_t diskSize, int64_t
 
 bool TkxUndoJournal::Covers(const std::string& path, int64_t offset, int64_t length) const
 {
-    if (!pending_.empty() || marked_ != written_ || length < 0)
+    if (pending_.size() > kHeaderRoom || marked_ != written_ || length < 0)
         return false;
     const std::string name = kxJournal::StoredName(folder_, path);
     for (const File& file : files_) {
@@ -229,13 +240,15 @@ bool TkxUndoJournal::Covers(const std::string& path, int64_t offset, int64_t len
 
 void TkxUndoJournal::WritePending()
 {
-    if (pending_.empty())
+    if (pending_.size() <= kHeaderRoom)
         return;
+    // The header goes before the first records of the file, in its room.
+    bool header = false;
     if (handle_ != INVALID_HANDLE_VALUE && !headerWritten_) {
         // The file of the epoch before, which holds nothing to restore and
         // whose name is on the disk already.
-        pending_.insert(pending_.begin(), kHeaderSize, 0);
         PutHeader(pending_.data());
+        header = true;
     } else if (handle_ == INVALID_HANDLE_VALUE) {
         // Never over a journal that is there: that one waits to be restored.
         handle_ = CreateFileA(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -249,18 +262,19 @@ void TkxUndoJournal::WritePending()
                                   static_cast<int32_t>(error));
             RaiseIo("create the journal", path_);
         }
-        pending_.insert(pending_.begin(), kHeaderSize, 0);
         PutHeader(pending_.data());
+        header = true;
         // The journal's name is on the disk before anything relies on it.
         if (!SyncDirectory(kxJournal::FolderOf(path_)))
             RaiseIo("write the folder of the journal", path_);
     }
-    const auto size = static_cast<int64_t>(pending_.size());
-    if (!kxJournal::WriteAll(handle_, pending_.data(), written_, size))
+    const size_t from = header ? 0 : kHeaderRoom;
+    const auto size = static_cast<int64_t>(pending_.size() - from);
+    if (!kxJournal::WriteAll(handle_, pending_.data() + from, written_, size))
         RaiseIo("write the journal", path_);
     written_ += size;
     headerWritten_ = true;
-    pending_.clear();
+    pending_.resize(kHeaderRoom);
 }
 
 void TkxUndoJournal::PutHeader(uint8_t* header) const
@@ -331,7 +345,7 @@ void TkxUndoJournal::Finish(const Resolver& resolve)
     }
     headerWritten_ = false;
     files_.clear();
-    pending_.clear();
+    pending_.resize(kHeaderRoom);
     written_ = marked_ = 0;
     marks_ = 0;
 }

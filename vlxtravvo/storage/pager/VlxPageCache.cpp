@@ -3,6 +3,7 @@
 // Everything here runs under the manager's lock, but for the waits of a
 // page's read and of a flush's hold of its file system (kxWaitOutside.h):
 // what was found before is checked again after them.
+#include "VlxCachedPage.h"
 #include "VlxPageMan.h"
 
 #include "kxMemory.h"
@@ -10,6 +11,12 @@
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+// The cache's clock of changes: counts every mark of a page as changed
+// (under the manager's lock, like everything here).
+uint64_t changeClock = 0;
+} // namespace
 
 TVlxStoragePage* TVlxPageManager::AllocatePage(int32_t size)
 {
@@ -19,7 +26,7 @@ TVlxStoragePage* TVlxPageManager::AllocatePage(int32_t size)
         list.pop_back();
         return page;
     }
-    auto page = new TVlxStoragePage(TkxMemory::Allocate(size, false), size);
+    auto page = new TVlxCachedPage(TkxMemory::Allocate(size, false), size);
     cacheSize_ += size;
     return page;
 }
@@ -178,6 +185,7 @@ void TVlxPageManager::SetDirty(TVlxStorage& storage, TVlxStoragePage& page, int3
         storage.DirtyList.push_back(&page);
         page.InDirtyList = true;
     }
+    TVlxCachedPage::Of(page).LastChange = ++changeClock;
     // A dirty state is positive whatever the client's number.
     page.SetState(clientNumber > 0 ? clientNumber : 1);
     storage.NoteChange();
@@ -364,22 +372,31 @@ void TVlxPageManager::WriteOldestPages(TVlxStorage& storage, size_t count)
     // The file's length follows at the next full flush: until then a page
     // past its end makes it longer, and the pages cut off stay in it.
     const int64_t length = storage.Length(BlockSize(storage));
-    auto& list = storage.DirtyList;
-    size_t written = 0;
-    for (auto it = list.begin(); it != list.end() && written < count; ++it) {
-        TVlxStoragePage& page = **it;
-        if (!page.IsDirty())
-            continue;
-        const int32_t size = int32_t(std::min<int64_t>(page.Size, length - page.Position));
+    // The pages changed least recently go: a page changed again and again
+    // (a tree's upper nodes, a file's header, the tile being filled) stays
+    // however early it was first changed, and is not written at every flush.
+    std::vector<TVlxStoragePage*> pages;
+    pages.reserve(storage.DirtyList.size());
+    for (TVlxStoragePage* page : storage.DirtyList)
+        if (page->IsDirty())
+            pages.push_back(page);
+    if (count < pages.size()) {
+        std::nth_element(pages.begin(), pages.begin() + std::ptrdiff_t(count), pages.end(),
+                         [](const TVlxStoragePage* a, const TVlxStoragePage* b) {
+                             return TVlxCachedPage::Of(*a).LastChange < TVlxCachedPage::Of(*b).LastChange;
+                         });
+        pages.resize(count);
+    }
+    for (TVlxStoragePage* page : pages) {
+        const int32_t size = int32_t(std::min<int64_t>(page->Size, length - page->Position));
         try {
-            if (size > 0 && storage.FileSystem->WriteAt(storage.Handle, page.Buffer, page.Position, size) != size)
+            if (size > 0 && storage.FileSystem->WriteAt(storage.Handle, page->Buffer, page->Position, size) != size)
                 RaiseError("Saving tile", "Cannot write tile to storage");
         } catch (...) {
             PruneDirtyList(storage);
             throw;
         }
-        page.SetState(TVlxStoragePage::Clean);
-        ++written;
+        page->SetState(TVlxStoragePage::Clean);
     }
     PruneDirtyList(storage);
 }
@@ -440,7 +457,7 @@ void TVlxPageManager::TrimFreePages()
             TVlxStoragePage* page = fullest->back();
             fullest->pop_back();
             cacheSize_ -= page->Size;
-            delete page;
+            TVlxCachedPage::Delete(page);
         }
     }
 }

@@ -1,5 +1,6 @@
 // The page manager's registries: file systems, storages, the cache limit,
 // its log and its errors. The cache itself is in VlxPageCache.cpp.
+#include "VlxCachedPage.h"
 #include "VlxPageMan.h"
 
 #include "SysFormat.h"
@@ -70,7 +71,7 @@ TVlxPageManager::~TVlxPageManager()
             ReleaseAllSweep(*storage);
     for (auto& entry : pool_)
         for (TVlxStoragePage* page : entry.second)
-            delete page;
+            TVlxCachedPage::Delete(page);
     pool_.clear();
 }
 

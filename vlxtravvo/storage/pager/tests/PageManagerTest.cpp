@@ -269,6 +269,40 @@ TEST_P(PageManager, FlushWritesEveryClientsChangesAndNothingElse)
     EXPECT_EQ(file.substr(Block, Block), Bytes(Block, 'b'));
 }
 
+TEST_P(PageManager, WritingTheOldestChangesWritesThePagesChangedLeastRecently)
+{
+    // Pages changed in the order 0, 1, 2, 3, then 0 again: the two changed
+    // least recently are 1 and 2, whatever page 0's first change was.
+    MakeFile("w.dat", 4);
+    auto client = Client("w.dat");
+    client->Open(false, false);
+    auto site = client->NewSite();
+    for (const int32_t n : {0, 1, 2, 3, 0}) {
+        site->GoToPage(n);
+        site->WriteBytes("x", 0, 1, 0);
+    }
+    EXPECT_EQ(client->UnwrittenBytes(), 4 * Block);
+    client->WriteOldest(2 * Block);
+    EXPECT_EQ(client->UnwrittenBytes(), 2 * Block);
+    std::string file = ReadWholeFile(*fs, "w.dat");
+    EXPECT_EQ(file.substr(0, 2), "aa");
+    EXPECT_EQ(file.substr(Block, 2), "xb");
+    EXPECT_EQ(file.substr(2 * Block, 2), "xc");
+    EXPECT_EQ(file.substr(3 * Block, 2), "dd");
+
+    // A page written stays clean until changed again; the rest reach the file
+    // with the next flush.
+    site->GoToPage(1);
+    EXPECT_FALSE(site->Page()->IsDirty());
+    site->GoToPage(3);
+    EXPECT_TRUE(site->Page()->IsDirty());
+    client->Flush();
+    EXPECT_EQ(client->UnwrittenBytes(), 0);
+    file = ReadWholeFile(*fs, "w.dat");
+    EXPECT_EQ(file.substr(0, 2), "xa");
+    EXPECT_EQ(file.substr(3 * Block, 2), "xd");
+}
+
 TEST_P(PageManager, CopyingPagesAndBytes)
 {
     auto client = Client("c.dat", 4096);
