@@ -156,6 +156,26 @@ inline void TextOf(const uint8_t* field, int32_t valueBytes, const char*& text, 
     }
 }
 
+// Two whole numbers of a key field: a byte (unsigned), or a signed number
+// of 2, 4 or 8 bytes.
+inline int32_t OrderedWhole(const uint8_t* a, const uint8_t* b, int32_t bytes)
+{
+    switch (bytes) {
+    case 1:
+        return Ordered(a[0], b[0]);
+    case 2:
+        return Ordered(kxLE::GetI16(a), kxLE::GetI16(b));
+    case 4:
+        return Ordered(kxLE::GetI32(a), kxLE::GetI32(b));
+    default:
+        return Ordered(kxLE::GetI64(a), kxLE::GetI64(b));
+    }
+}
+
+// The bytes of a whole number field by its kind (TVlxKeyOrder::EFieldKind:
+// Other, the four text forms, Byte, Int16, Int32, Int64); 0 for the others.
+constexpr int32_t kWholeBytes[] = {0, 0, 0, 0, 0, 1, 2, 4, 8};
+
 template <int Form> int32_t CompareTexts(const uint8_t* a, const uint8_t* b, int32_t valueBytes)
 {
     const char* textA;
@@ -183,32 +203,59 @@ int32_t TVlxKeyOrder::CompareField(const uint8_t* a, const uint8_t* b, const TVl
             return CompareTexts<2>(a, b, valueBytes);
         case EFieldKind::TextLong:
             return CompareTexts<3>(a, b, valueBytes);
-        case EFieldKind::Byte:
-            return Ordered(a[0], b[0]);
-        case EFieldKind::Int16:
-            return Ordered(kxLE::GetI16(a), kxLE::GetI16(b));
-        case EFieldKind::Int32:
-            return Ordered(kxLE::GetI32(a), kxLE::GetI32(b));
         default:
-            return Ordered(kxLE::GetI64(a), kxLE::GetI64(b));
+            return OrderedWhole(a, b, kWholeBytes[size_t(kind)]);
         }
     });
 }
 
 bool TVlxKeyOrder::Less(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const
 {
+    static_assert(kWholeBytes[size_t(EFieldKind::TextLong)] == 0 && kWholeBytes[size_t(EFieldKind::Byte)] == 1
+                  && kWholeBytes[size_t(EFieldKind::Int64)] == 8
+                  && size_t(EFieldKind::Int64) + 1 == std::size(kWholeBytes));
     const uint8_t* a = keyA + 4;
     const uint8_t* b = keyB + 4;
+    const TVlxKeyFieldOrder* fields = fields_.data();
+    const EFieldKind* kinds = kinds_.data();
     const size_t count = fields_.size();
     for (size_t n = 0; n < count; ++n) {
-        const TVlxKeyFieldOrder& field = fields_[n];
-        const EFieldKind kind = kinds_[n];
-        const int32_t result = kind != EFieldKind::Other ? CompareField(a, b, field, kind)
-                                                         : relation_.CompareOrderedKeyField(a, b, field);
+        const TVlxKeyFieldOrder& field = fields[n];
+        const EFieldKind kind = kinds[n];
+        const int32_t width = field.Width;
+        int32_t result = 0;
+        // A whole number present in both keys (most comparisons) is ordered
+        // here: where both values are there, their presence decides nothing
+        // at any level (see CompareOrderedField).
+        bool compared = !field.NullIndicator || (a[width - 1] != 0 && b[width - 1] != 0);
+        if (compared) {
+            switch (kind) {
+            case EFieldKind::Byte:
+                result = OrderedWhole(a, b, 1);
+                break;
+            case EFieldKind::Int16:
+                result = OrderedWhole(a, b, 2);
+                break;
+            case EFieldKind::Int32:
+                result = OrderedWhole(a, b, 4);
+                break;
+            case EFieldKind::Int64:
+                result = OrderedWhole(a, b, 8);
+                break;
+            default:
+                compared = false;
+                break;
+            }
+            if (field.Descending)
+                result = -result;
+        }
+        if (!compared)
+            result = kind != EFieldKind::Other ? CompareField(a, b, field, kind)
+                                               : relation_.CompareOrderedKeyField(a, b, field);
         if (result != 0)
             return result < 0;
-        a += field.Width;
-        b += field.Width;
+        a += width;
+        b += width;
     }
     keysDiffer = false;
     return kxLE::GetI32(keyA) < kxLE::GetI32(keyB);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -160,6 +161,63 @@ TEST(KeyOrder, AnswersAsTheRelationAndPrefixesNeverDisagree)
             if (VlxIndexFile::KeyFieldType(description, 1) != ftFloat) {
                 EXPECT_GT(decided, 0) << "prefixes decide some pairs";
             }
+        }
+    }
+}
+
+// Whole numbers at the ends of their ranges and around zero, missing
+// values beside them, each field ascending and descending, keys equal but
+// for their record numbers: every pair answers as the relation's comparison.
+TEST(KeyOrder, NumbersAtTheirLimitsAndMissingValuesAnswerAsTheRelation)
+{
+    constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
+    constexpr int64_t kMin64 = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
+    const std::vector<int64_t> quantities {kMin32, kMin32 + 1, -256, -1, 0, 1, 255, 256, kMax32 - 1, kMax32};
+    const std::vector<int64_t> codes {kMin64, kMin64 + 1, -(int64_t(1) << 32), -1, 0, 1, int64_t(1) << 32,
+                                      kMax64 - 1, kMax64};
+    const std::vector<int64_t> smalls {-32768, -32767, -1, 0, 1, 255, 256, 32767};
+    for (const int16_t level : {int16_t(2), int16_t(4)}) {
+        SCOPED_TRACE(level);
+        TVlxTestFolder folder;
+        auto relation = MakeRelation(folder, level);
+        std::mt19937 random(uint32_t(31 + level));
+        auto column = [&](int32_t n) { return relation->GetColumnDef(n); };
+        auto pick = [&](const std::vector<int64_t>& values) { return values[random() % values.size()]; };
+        std::vector<std::vector<uint8_t>> records;
+        for (int32_t i = 0; i < 90; ++i) {
+            std::vector<uint8_t> record = relation->NewRecord();
+            SetFieldInteger(record.data(), column(cQty)->GetOffset(), column(cQty)->GetSize(), i % 6 == 0,
+                            static_cast<int32_t>(pick(quantities)), level, true);
+            SetFieldInt64(record.data(), column(cCode)->GetOffset(), column(cCode)->GetSize(), false, pick(codes),
+                          level, false);
+            SetFieldSmallInt(record.data(), column(cSmall)->GetOffset(), column(cSmall)->GetSize(), false,
+                             static_cast<int16_t>(pick(smalls)), level, false);
+            SetFieldInteger(record.data(), column(cDay)->GetOffset(), column(cDay)->GetSize(), false,
+                            static_cast<int32_t>(pick(quantities)), level, false);
+            records.push_back(std::move(record));
+        }
+        for (const TVlxKeyDescription& description :
+             {Describe(*relation, {cQty, cCode}), Describe(*relation, {-cQty, -cSmall}),
+              Describe(*relation, {-cCode, cDay}), Describe(*relation, {cDay, -cQty}),
+              Describe(*relation, {cSmall, cQty, -cCode})}) {
+            const TVlxKeyOrder order(*relation, description.data());
+            const auto size = static_cast<size_t>(VlxIndexFile::KeyEntrySize(description.data()));
+            std::vector<std::vector<uint8_t>> keys;
+            for (size_t i = 0; i < records.size(); ++i)
+                for (const int32_t recordNo : {int32_t(i % 3), kMax32}) {
+                    keys.emplace_back(size, 0);
+                    relation->MakeKey(records[i].data(), description.data(), keys.back().data(), recordNo);
+                }
+            for (const auto& a : keys)
+                for (const auto& b : keys) {
+                    bool differ = true;
+                    bool orderDiffer = true;
+                    const bool before = relation->CompareKeys(a.data(), b.data(), differ, description.data());
+                    ASSERT_EQ(order.Less(a.data(), b.data(), orderDiffer), before);
+                    ASSERT_EQ(orderDiffer, differ);
+                }
         }
     }
 }
