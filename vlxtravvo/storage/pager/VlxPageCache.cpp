@@ -16,6 +16,28 @@ namespace {
 // The cache's clock of changes: counts every mark of a page as changed
 // (under the manager's lock, like everything here).
 uint64_t changeClock = 0;
+
+using TPagePool = std::map<int32_t, std::vector<TVlxStoragePage*>>;
+
+// The pool's class with the most pages (the smallest size on a tie);
+// nullptr when the pool is empty.
+std::vector<TVlxStoragePage*>* FullestPoolClass(TPagePool& pool)
+{
+    std::vector<TVlxStoragePage*>* fullest = nullptr;
+    for (auto& entry : pool)
+        if (!entry.second.empty() && (!fullest || entry.second.size() > fullest->size()))
+            fullest = &entry.second;
+    return fullest;
+}
+
+// Whether the pool has a page of the size: taking it does not grow the
+// cache.
+bool PoolHolds(const TPagePool& pool, int32_t size)
+{
+    const auto found = pool.find(size);
+    return found != pool.end() && !found->second.empty();
+}
+
 } // namespace
 
 TVlxStoragePage* TVlxPageManager::AllocatePage(int32_t size)
@@ -111,7 +133,8 @@ TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageN
             ++cached->Uses;
         return cached;
     }
-    CheckCacheSize();
+    if (!PoolHolds(pool_, size))
+        CheckCacheSize();
     TVlxStoragePage* page = AllocatePage(size);
     page->StorageNo = storageNo;
     page->Position = position;
@@ -142,7 +165,8 @@ TVlxStoragePage* TVlxPageManager::GetPage(TVlxStorage& storage, int32_t storageN
 TVlxStoragePage* TVlxPageManager::NewPage(TVlxStorage& storage, int32_t storageNo, int64_t position,
                                           int32_t size)
 {
-    CheckCacheSize();
+    if (!PoolHolds(pool_, size))
+        CheckCacheSize();
     TVlxStoragePage* page = AllocatePage(size);
     std::memset(page->Buffer, 0, size_t(size));
     page->StorageNo = storageNo;
@@ -436,7 +460,21 @@ void TVlxPageManager::CheckCacheSize()
     // page past the limit would sweep the whole cache again.
     if (cacheSize_ >= cacheLimit_ && cacheSize_ >= reclaimFloor_) {
         ReclaimCleanPages();
-        TrimFreePages();
+        // The pages the reclaim gave back serve the loads that follow (a
+        // load that finds a page of its size in the pool takes it without
+        // this check: the cache does not grow); only as many go as keep the
+        // cache at its limit. Trimming the pool to 70 % of the limit here,
+        // with the pages in use left at 15/16 of it, would free every page
+        // given back, and each load after would allocate a new one.
+        while (cacheSize_ >= cacheLimit_) {
+            std::vector<TVlxStoragePage*>* fullest = FullestPoolClass(pool_);
+            if (!fullest)
+                break;
+            TVlxStoragePage* page = fullest->back();
+            fullest->pop_back();
+            cacheSize_ -= page->Size;
+            TVlxCachedPage::Delete(page);
+        }
         reclaimFloor_ = cacheSize_ >= cacheLimit_ ? cacheSize_ + cacheLimit_ / 4 : 0;
         if (cacheSize_ >= cacheLimit_)
             Log(2, "Cache size is over limit (%d) but cannot be reduced", {cacheLimit_});
@@ -446,10 +484,7 @@ void TVlxPageManager::CheckCacheSize()
 void TVlxPageManager::TrimFreePages()
 {
     while (double(cacheSize_) >= 0.7 * double(cacheLimit_)) {
-        std::vector<TVlxStoragePage*>* fullest = nullptr;
-        for (auto& entry : pool_)
-            if (!entry.second.empty() && (!fullest || entry.second.size() > fullest->size()))
-                fullest = &entry.second;
+        std::vector<TVlxStoragePage*>* fullest = FullestPoolClass(pool_);
         if (!fullest)
             return;
         const size_t keep = fullest->size() / 2;

@@ -618,6 +618,41 @@ TEST_P(PageManager, AReclaimGivesBackNoMoreThanTheLimitAsks)
     }
 }
 
+TEST_P(PageManager, PagesAReclaimGivesBackServeTheLoadsAfterIt)
+{
+    // A limit of 64 blocks and 160 pages read once each by a roaming site:
+    // a load at the limit gives back the pages read earliest (a sixteenth
+    // of the limit), which stay in the pool; the loads after it take them,
+    // without a buffer of their own, until the pool is empty. The cache
+    // never passes its limit.
+    manager.DecreaseCacheLimit(40960 - 64 * 8);
+    MakeFile("reuse.dat", 160);
+    auto client = Client("reuse.dat");
+    client->Open(false, false);
+    auto roaming = client->NewSite();
+    int32_t reclaims = 0;
+    int32_t taken = 0;
+    int32_t pooled = 0;
+    for (int32_t n = 0; n < 160; ++n) {
+        SCOPED_TRACE(n);
+        const int64_t before = manager.CacheSize();
+        roaming->GoToPage(n);
+        ASSERT_EQ(ReadAt(*roaming, 0, 1), std::string(1, char('a' + n)));
+        ASSERT_LE(manager.CacheSize(), 64 * Block);
+        const int32_t now = manager.FreePageCount(Block);
+        if (now > pooled) {
+            ++reclaims; // the load found the pool empty and reclaimed
+        } else if (pooled > 0) {
+            ASSERT_EQ(now, pooled - 1) << "the load took a page of the pool";
+            ASSERT_EQ(manager.CacheSize(), before) << "no new buffer";
+            ++taken;
+        }
+        pooled = now;
+    }
+    EXPECT_GE(reclaims, 2);
+    EXPECT_GE(taken, 2 * reclaims);
+}
+
 TEST_P(PageManager, TrimmingHalvesTheFullestPoolClass)
 {
     MakeFile("pool.dat", 10);
