@@ -7,6 +7,7 @@
 #include "VlxKeySorter.h"
 #include "VlxRelationServices.h"
 #include "kxFileSystem.h"
+#include "kxReleaseGuard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -232,16 +233,19 @@ int32_t TVlxRelation::CreateIndex(const std::string& indexName, const uint8_t* d
     const int16_t granted = BeginWrite();
     if (granted < 0)
         return granted;
+    // Given back however the creation ends (telling the other users of the
+    // new index can fail with the lock file).
+    TkxReleaseGuard writing([this] { EndWrite(); });
     // Under the write lock the relation has read what others changed: an
     // index file that no slot names now is what a build that never ended
     // left (every listed index has its slot), and nobody builds it now.
     if (!temporary && FindOpenIndex(indexName) >= 0) {
-        EndWrite();
+        writing.Release();
         ReportError(23, indexName);
         return -23;
     }
     if (!temporary && fileSystem != nullptr && fileSystem->FileExists(path) && !fileSystem->DeleteFile(path)) {
-        EndWrite();
+        writing.Release();
         ReportError(22, path);
         return -22;
     }
@@ -276,7 +280,7 @@ int32_t TVlxRelation::CreateIndex(const std::string& indexName, const uint8_t* d
             }
         }
     }
-    EndWrite();
+    writing.Release();
     return result;
 }
 

@@ -4,48 +4,22 @@
 #include "VlxIndexFile.h"
 
 #include "kxByteOrder.h"
+#include "kxReleaseGuard.h"
 
 #include <cstring>
-#include <exception>
-#include <utility>
 
 namespace {
 constexpr int32_t OldHeaderSize = 57;
 
-// The table's access, taken for one operation, given back on every path:
-// Release at the operation's normal end (a failing release reaches the
-// caller); else as an exception passes (a key source that cannot read its
-// file, a failing callback), where a release that fails in turn is passed
-// over so that the first error goes on.
-class TAccessHold {
-public:
-    TAccessHold(TVlxIndexFile::TReleaseFunc release, void* userData, bool write)
-        : release_(release), userData_(userData), write_(write)
-    {
-    }
-    TAccessHold(const TAccessHold&) = delete;
-    TAccessHold& operator=(const TAccessHold&) = delete;
-    ~TAccessHold()
-    {
-        if (release_ == nullptr)
-            return;
-        try {
-            release_(userData_, write_);
-        } catch (const std::exception&) {
-            // The operation's own error is the one to report.
-        }
-    }
-    void Release()
-    {
-        if (const TVlxIndexFile::TReleaseFunc release = std::exchange(release_, nullptr))
-            release(userData_, write_);
-    }
-
-private:
-    TVlxIndexFile::TReleaseFunc release_;
-    void* userData_;
-    bool write_;
-};
+// The table's access, taken for one operation, given back on every path: a
+// key source may throw (a sorter that cannot read its file).
+auto AccessHold(TVlxIndexFile::TReleaseFunc release, void* userData, bool write)
+{
+    return TkxReleaseGuard([=] {
+        if (release)
+            release(userData, write);
+    });
+}
 } // namespace
 
 // ---------------------------------------------------------------- descriptions
@@ -374,7 +348,7 @@ int32_t TVlxIndexFile::Open()
         if (granted != 0)
             return granted;
     }
-    TAccessHold hold(release_, releaseData_, false);
+    auto hold = AccessHold(release_, releaseData_, false);
     const int32_t opened = tree_->OpenFile(FileName, ReadOnly, Exclusive);
     hold.Release();
     if (opened != 0 || !ReadHeader()) {
@@ -451,7 +425,7 @@ int32_t TVlxIndexFile::LoadKeys(int32_t count, const std::function<const uint8_t
         if (granted != 0)
             return granted;
     }
-    TAccessHold hold(release_, releaseData_, false);
+    auto hold = AccessHold(release_, releaseData_, false);
     int32_t result = tree_->BeginLoad(count);
     for (int32_t i = 0; i < count && result == 0; ++i)
         if (const uint8_t* key = next())
@@ -486,7 +460,7 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write, const uint8_t* newKe
         if (granted != 0)
             return granted;
     }
-    TAccessHold hold(release_, releaseData_, write);
+    auto hold = AccessHold(release_, releaseData_, write);
     int32_t result = 0;
     switch (op) {
     case Op::Insert: {
@@ -580,7 +554,7 @@ int32_t TVlxIndexFile::AddSortedKeys(int32_t count, const std::function<const ui
         if (granted != 0)
             return granted;
     }
-    TAccessHold hold(release_, releaseData_, false);
+    auto hold = AccessHold(release_, releaseData_, false);
     const uint8_t state = StateByte();
     tree_->CompareByte = state;
     int32_t result = 0;

@@ -4,6 +4,7 @@
 // changes that one session picks up from another.
 #include "LockTestSupport.h"
 #include "VlxAccessor.h"
+#include "WinFiles.h"
 
 #include <filesystem>
 #include <string>
@@ -768,6 +769,7 @@ TEST_F(TableLocks, KeysThatCannotBeReadBackFailTheFlushAndKeepNoLock)
     TVlxLocalSession* other = OpenSession(folder);
     TVlxTable* b = open(other);
     ASSERT_NE(b, nullptr);
+    Idle(b);
 
     // Runs of 400 keys of about 255 bytes: more than the sorter reads of a
     // run at once (64 KiB), so it reads its file while the keys go in.
@@ -812,4 +814,41 @@ TEST_F(TableLocks, KeysThatCannotBeReadBackFailTheFlushAndKeepNoLock)
     b->EndWrite();
     Idle(b);
     EXPECT_EQ(a->GetRecordCount(), 0) << "the records went with their keys";
+}
+
+// Another process holds the lock file's header past every wait (it hangs
+// in it) while an index is created and the other users are to be told of
+// it: the creation fails with "Locking error", and the write lock it took
+// goes all the same. The caller's own write lock, given back after the
+// call, is then the last: another session gets the write lock.
+TEST_F(TableLocks, AnIndexCreationThatTheLockFileFailsKeepsNoLock)
+{
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(Append(*a, "first"), 1) << Message(session);
+    Idle(a);
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* b = OpenItems(other);
+    ASSERT_NE(b, nullptr);
+    Idle(b);
+
+    ASSERT_EQ(a->BeginWrite(), 0) << Message(session);
+    const THandle holder = FileOpen(folder + "/Items.net", fmOpenReadWrite | fmShareDenyNone);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(LockFile(holder, 0, 4));
+    int32_t created = 0;
+    try {
+        created = a->CreateIndex("byQty", "Qty", nullptr, 0, false);
+    } catch (const EVlxEngine& e) {
+        created = -e.ErrorCode();
+    }
+    UnlockFile(holder, 0, 4);
+    FileClose(holder);
+    EXPECT_EQ(created, -110);
+    a->EndWrite();
+    EXPECT_EQ(a->GetWriteLockCount(), 0) << "the creation kept its write lock";
+    Idle(a);
+    EXPECT_EQ(a->GetLockLevel(), TVlxTable::llNone);
+    ASSERT_EQ(b->TryBeginWrite(), 0) << Message(other);
+    b->EndWrite();
 }
