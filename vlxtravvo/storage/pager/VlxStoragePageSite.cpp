@@ -121,9 +121,15 @@ void TVlxStoragePageSite::Position(int32_t n, bool create)
 void TVlxStoragePageSite::GoToPage(int32_t n)
 {
     TVlxClientStorage& client = CheckedClient();
-    TCriticalSectionGuard guard(client.Manager().Lock());
-    if (n < 0 || n >= client.GetPageCount())
-        client.Manager().RaiseError("Loading page", "Invalid page no");
+    TVlxPageManager& manager = client.Manager();
+    TCriticalSectionGuard guard(manager.Lock());
+    // The page must lie within the storage's blocks (the client's page
+    // count, read here under the lock already held).
+    const TVlxStorage& storage = manager.Storage(client.StorageNo());
+    const int64_t bytes = int64_t(storage.PageCount) * storage.FileSystem->GetBlockSize();
+    const int32_t pageSize = client.GetPageSize();
+    if (n < 0 || pageSize <= 0 || int64_t(n) * pageSize >= bytes)
+        manager.RaiseError("Loading page", "Invalid page no");
     Position(n, false);
 }
 
