@@ -291,6 +291,7 @@ bool TVlxIndexFile::ReadHeader()
 int32_t TVlxIndexFile::EntryCount()
 {
     TakePending();
+    SettleCount();
     uint8_t bytes[4];
     if (!open_ || tree_->ReadUserData(CountOffset(), bytes, 4) != 0)
         return 0;
@@ -314,6 +315,40 @@ void TVlxIndexFile::WriteCount(int32_t value)
     tree_->WriteUserData(CountOffset(), bytes, 4);
 }
 
+void TVlxIndexFile::SetCountSettled(bool byOwner)
+{
+    if (!byOwner)
+        SettleCount();
+    countSettledByOwner_ = byOwner;
+}
+
+void TVlxIndexFile::SettleCount()
+{
+    if (unsettledCount_ == 0)
+        return;
+    const int32_t change = unsettledCount_;
+    unsettledCount_ = 0;
+    if (!open_)
+        return;
+    uint8_t bytes[4];
+    if (tree_->ReadUserData(CountOffset(), bytes, 4) != 0)
+        return;
+    kxLE::PutI32(bytes, kxLE::GetI32(bytes) + change);
+    tree_->WriteUserData(CountOffset(), bytes, 4);
+}
+
+void TVlxIndexFile::DiscardChanges()
+{
+    unsettledCount_ = 0;
+    tree_->DiscardChanges();
+}
+
+void TVlxIndexFile::Refresh()
+{
+    unsettledCount_ = 0;
+    tree_->Refresh();
+}
+
 void TVlxIndexFile::WriteState(uint8_t value)
 {
     if (StateByte() != value)
@@ -325,6 +360,7 @@ void TVlxIndexFile::WriteState(uint8_t value)
 int32_t TVlxIndexFile::CreateIndex(int32_t nodeSize)
 {
     Close();
+    unsettledCount_ = 0;
     tree_->CreateFile(FileName, nodeSize, keyBufferSize_);
     if (tree_->GetErrorState() != 0)
         return -tree_->GetErrorState();
@@ -349,6 +385,7 @@ int32_t TVlxIndexFile::Open()
             return granted;
     }
     auto hold = AccessHold(release_, releaseData_, false);
+    unsettledCount_ = 0;
     const int32_t opened = tree_->OpenFile(FileName, ReadOnly, Exclusive);
     hold.Release();
     if (opened != 0 || !ReadHeader()) {
@@ -364,8 +401,10 @@ int32_t TVlxIndexFile::Open()
 
 int32_t TVlxIndexFile::Close()
 {
-    if (open_)
+    if (open_) {
         TakePending();
+        SettleCount();
+    }
     for (auto& buffer : keyBuffers_)
         std::vector<uint8_t>().swap(buffer);
     if (!open_)
@@ -388,6 +427,7 @@ int32_t TVlxIndexFile::Flush()
         return 0;
     if (const int32_t pending = TakePending(); pending < 0)
         return pending;
+    SettleCount();
     tree_->SetErrorState(0);
     tree_->Flush();
     return -tree_->GetErrorState();
@@ -406,6 +446,7 @@ int32_t TVlxIndexFile::EmptyIndex()
         return -1;
     if (const int32_t pending = TakePending(); pending < 0)
         return pending;
+    unsettledCount_ = 0;
     tree_->Clear();
     if (tree_->GetErrorState() != 0)
         return -tree_->GetErrorState();
@@ -511,13 +552,14 @@ int32_t TVlxIndexFile::Run(Op op, uint8_t* key, bool write, const uint8_t* newKe
     }
     if (result == 2)
         result = TreeFailure(changes ? 90 : 91);
-    hold.Release();
+    // Counted before the access ends: an owner that settles the count when
+    // its write access ends may do so in the release.
     if (result == 0 && (inserts || op == Op::Delete)) {
-        // The count changes by one: written without WriteCount's second read.
-        uint8_t bytes[4];
-        kxLE::PutI32(bytes, EntryCount() + (inserts ? 1 : -1));
-        tree_->WriteUserData(CountOffset(), bytes, 4);
+        unsettledCount_ += inserts ? 1 : -1;
+        if (!countSettledByOwner_)
+            SettleCount();
     }
+    hold.Release();
     return result;
 }
 

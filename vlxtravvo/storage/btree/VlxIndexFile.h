@@ -122,8 +122,9 @@ public:
     // Notes in the state byte that two keys have equal fields, as an
     // insert's comparison does when it meets such keys.
     void NoteEqualKeyFields() { WriteState(0); }
-    void DiscardChanges() { tree_->DiscardChanges(); }
-    void Refresh() { tree_->Refresh(); }
+    // Drop the changes not written, the count's too.
+    void DiscardChanges();
+    void Refresh();
     void Reopen() { tree_->Reopen(); }
 
     // Answers in brackets when the index is not open.
@@ -145,6 +146,12 @@ public:
     int32_t KeyFieldCount() const { return fieldCount_; }
     const std::u16string& ExpressionText() const { return expression_; }
     const TVlxKeyDescription& KeyDescription() const { return description_; }
+    // While set, a key added or taken away is counted here and the header's
+    // entry count is written by SettleCount, which the owner calls when its
+    // write access ends, and before the count is read, the index is flushed,
+    // emptied or closed; not set, each key operation writes it.
+    void SetCountSettled(bool byOwner);
+    void SettleCount();
     // Buffer i (0 to 4), allocated on first use.
     uint8_t* KeyBuffer(int32_t i);
     // The header's entry count and state byte (0 when not open).
@@ -193,6 +200,9 @@ private:
     void* compareData_ = nullptr;
     TPendingFunc pending_ = nullptr;
     void* pendingData_ = nullptr;
+    bool countSettledByOwner_ = false;
+    // Keys added less keys taken away since the header's count was written.
+    int32_t unsettledCount_ = 0;
     bool open_ = false;
     bool damaged_ = false;
 };

@@ -331,6 +331,8 @@ int32_t TVlxTable::OpenIndex(int32_t slot, const std::string& indexName)
     index->FileName = GetIndexFileName(indexName);
     index->ReadOnly = IsReadOnly() && kind != VlxRelation::ikTemporary;
     index->Exclusive = IsExclusive();
+    // Written when the write access ends (EndWrite) or the files are flushed.
+    index->SetCountSettled(true);
     InstallIndexRoutines(*index);
     indexes_[static_cast<size_t>(slot)] = std::move(index);
     return 0;

@@ -570,6 +570,9 @@ private:
     // Writes the cached changes of the data, memo, blob, index and
     // full-text files (inside the flush's write group).
     int32_t FlushFiles();
+    // Writes the entry count of each open index into its header (cached),
+    // as its key operations since the count was written left it.
+    void SettleIndexCounts();
     // Flush: the cached changes written in one write group, with the log's
     // mark where the table keeps one. With `settleFrom` 0 or more, the redo
     // log ends in that group instead (see SettleRedoLog): emptied (0), or
@@ -680,6 +683,9 @@ private:
     int32_t writeCount_ = 0;
     // Changes of records under way: the files are not flushed in between.
     int32_t changeDepth_ = 0;
+    // Reads begun inside a change, which its write lock covers (an index's
+    // access for each of its keys): they take and give back nothing.
+    int32_t readsInChange_ = 0;
     bool unflushedChanges_ = false;
     int32_t tableLockCount_ = 0;
     // Read without the section by the unlock thread before it tries to enter.

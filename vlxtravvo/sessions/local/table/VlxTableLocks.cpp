@@ -172,6 +172,13 @@ void TVlxTable::GiveUpIdleLock()
 
 int16_t TVlxTable::AcquireRead(bool wait)
 {
+    // Inside a change the write lock is held until the change ends: a read
+    // there (an index's access for each key) needs nothing more, and its end
+    // gives nothing back.
+    if (changeDepth_ > 0 && writeCount_ > 0) {
+        ++readsInChange_;
+        return 0;
+    }
     int16_t result = 0;
     bool resync = false;
     {
@@ -269,6 +276,10 @@ int16_t TVlxTable::AcquireWrite(bool wait)
 
 void TVlxTable::EndRead()
 {
+    if (readsInChange_ > 0) {
+        --readsInChange_;
+        return;
+    }
     TVlxTableSection section(*this);
     if (readCount_ == 1 && writeCount_ == 0 && lockFile_ && GetServices()->GetTransactionState() == 3)
         ++readCount_;
@@ -300,6 +311,10 @@ int32_t TVlxTable::EndWrite()
     }
     if (writeCount_ > 0)
         --writeCount_;
+    // The indexes' entry counts, which their key operations leave to the
+    // end of the write access: from here on others may read them.
+    if (writeCount_ == 0)
+        SettleIndexCounts();
     // Never inside a change (an index operation ends a lock it took within
     // one): a crash could leave half of it in the files, which no log entry
     // covers. A table that writes every change through (open mode 0x200,
@@ -600,6 +615,13 @@ int32_t TVlxTable::FlushFiles()
     if (result == 0)
         result = fulltext_->Flush();
     return result;
+}
+
+void TVlxTable::SettleIndexCounts()
+{
+    for (int32_t slot = GetFirstIndexSlot(); slot <= GetLastIndexSlot(); ++slot)
+        if (TVlxIndexFile* index = GetIndex(slot); index && index->IsOpen())
+            index->SettleCount();
 }
 
 void TVlxTable::WriteOldestChanges(double share)

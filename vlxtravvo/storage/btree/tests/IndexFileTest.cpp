@@ -228,6 +228,56 @@ TEST_F(IndexFileTest, AccessIsAskedOnlyWhenTheTreeHoldsKeys)
     EXPECT_EQ(index->FindLast(key.data()), 1);
 }
 
+// An index whose owner settles its count writes the header's entry count
+// when told to, when the count is read, flushed or closed, and forgets the
+// keys' count with the changes it drops; another object on the file reads
+// the count once it is settled.
+TEST_F(IndexFileTest, ACountSettledByTheOwnerIsWrittenWhenSettledAndDroppedWithTheChanges)
+{
+    auto index = NewIndex(4, "settled.ind", TwoFields(), false);
+    ASSERT_EQ(index->CreateIndex(4096), 0);
+    ASSERT_EQ(index->Flush(), 0);
+    index->SetCountSettled(true);
+    auto reader = NewIndex(4, "settled.ind", TVlxKeyDescription {}, false);
+    ASSERT_EQ(reader->Open(), 0);
+    auto fileCount = [&] { return Le32(folder_.ReadFile("settled.ind").data() + 30); };
+    int32_t record = 0;
+    auto add = [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i, ++record)
+            ASSERT_EQ(index->InsertKey(IndexKey(record + 1, uint64_t(record % 7)).data()), 0);
+    };
+
+    add(3);
+    ASSERT_EQ(index->DeleteKey(IndexKey(2, 1).data()), 0);
+    index->SettleCount();
+    EXPECT_EQ(reader->EntryCount(), 2);
+    add(4);
+    ASSERT_EQ(index->Flush(), 0);
+    EXPECT_EQ(fileCount(), 6) << "written before the flush";
+    EXPECT_EQ(reader->EntryCount(), 6);
+    add(5);
+    EXPECT_EQ(index->EntryCount(), 11) << "written before it is read";
+    EXPECT_EQ(reader->EntryCount(), 11);
+    add(2);
+    index->DiscardChanges();
+    EXPECT_EQ(index->EntryCount(), 6) << "the flushed count, with the flushed keys";
+    add(1);
+    index->Refresh();
+    EXPECT_EQ(index->EntryCount(), 6);
+    add(2);
+    index->SetCountSettled(false);
+    EXPECT_EQ(reader->EntryCount(), 8) << "settled when the owner stops settling it";
+    add(1);
+    EXPECT_EQ(reader->EntryCount(), 9) << "then written by each key operation";
+    index->SetCountSettled(true);
+    add(3);
+    ASSERT_EQ(index->Close(), 0);
+    EXPECT_EQ(reader->EntryCount(), 12) << "written by the close";
+    int32_t entries = 0, outOfOrder = 0;
+    reader->Tree().CountEntries(entries, outOfOrder);
+    EXPECT_EQ(entries, 12);
+}
+
 // Keys in order go into an empty index bottom-up and into one with keys by
 // inserts, each batch within one access, equal fields noted in the state
 // byte; a key there already stops a batch. Keys the owner holds back go in

@@ -217,6 +217,68 @@ TEST_F(Transactions, ALivingSessionsLogIsLeftAlone)
     EXPECT_EQ(session->EndTransaction(true), 0);
 }
 
+// An index's key operations leave its entry count to the end of the table's
+// write access: another session of this process and another process read
+// every index's count as the records stand after a commit, after a
+// rollback and after a change outside a transaction, and a session that
+// reads without the lock file right after such a change.
+TEST_F(Transactions, OtherSessionsReadEachIndexsCountAsTheRecordsStand)
+{
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* mirror = OpenItems(other);
+    ASSERT_NE(mirror, nullptr);
+    TVlxLocalSession* lockless = OpenSession(folder);
+    lockless->ReadWithoutLockFile = true;
+    const int32_t readerNo = lockless->OpenTable(u"Items", u"", false, false, true, 0);
+    ASSERT_GT(readerNo, 0) << Message(lockless);
+    auto* reader = dynamic_cast<TVlxTable*>(lockless->GetRelation(readerNo));
+    ASSERT_NE(reader, nullptr);
+    SessionPeer peer(folder);
+    auto counts = [](TVlxTable& table) {
+        std::string joined;
+        EXPECT_EQ(table.BeginRead(), 0);
+        for (int32_t slot = table.GetFirstIndexSlot(); slot <= table.GetLastIndexSlot(); ++slot)
+            if (table.EnsureIndexOpen(slot))
+                joined += (joined.empty() ? "" : ",") + std::to_string(table.GetIndex(slot)->EntryCount());
+        table.EndRead();
+        return joined;
+    };
+    auto expect = [&](int32_t records, const char* after) {
+        Idle(items);
+        Idle(mirror);
+        EXPECT_EQ(peer.Ask("idle"), "0");
+        const std::string n = std::to_string(records);
+        EXPECT_EQ(counts(*mirror), n + "," + n) << after;
+        Idle(mirror);
+        EXPECT_EQ(peer.Ask("counts"), n + "," + n) << after;
+        EXPECT_EQ(peer.Ask("idle"), "0");
+        EXPECT_EQ(counts(*items), n + "," + n) << after;
+        EXPECT_EQ(ReadState(*items).IndexFaults.size(), 0u) << after;
+    };
+    expect(10, "the start");
+
+    ASSERT_EQ(session->StartTransaction(), 0);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(Append(*items, "New" + std::to_string(i)), 10 + i) << Message(session);
+    ASSERT_EQ(Delete(*items, 2), 0);
+    EXPECT_EQ(session->EndTransaction(true), 0) << Message(session);
+    expect(12, "a commit");
+
+    ASSERT_EQ(session->StartTransaction(), 0);
+    ASSERT_EQ(Append(*items, "Gone1"), 13);
+    ASSERT_EQ(Append(*items, "Gone2"), 14);
+    ASSERT_EQ(Delete(*items, 1), 0);
+    EXPECT_EQ(session->EndTransaction(false), 0) << Message(session);
+    expect(12, "a rollback");
+
+    ASSERT_EQ(Append(*items, "Alone"), 13);
+    EXPECT_EQ(counts(*reader), "13,13") << "with the write lock still held";
+    expect(13, "an append outside a transaction");
+    ASSERT_EQ(Delete(*items, 5), 0);
+    EXPECT_EQ(counts(*reader), "12,12") << "with the write lock still held";
+    expect(12, "a delete outside a transaction");
+}
+
 // ---------------------------------------------------------------- a killed process
 
 namespace {

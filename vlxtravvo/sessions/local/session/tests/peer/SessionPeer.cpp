@@ -113,6 +113,19 @@ std::string Names()
     return joined;
 }
 
+// The entry count of each index of the table, read under its read lock.
+std::string Counts()
+{
+    if (const int16_t granted = table->BeginRead(); granted < 0)
+        return std::to_string(granted);
+    std::string joined;
+    for (int32_t slot = table->GetFirstIndexSlot(); slot <= table->GetLastIndexSlot(); ++slot)
+        if (table->EnsureIndexOpen(slot))
+            joined += (joined.empty() ? "" : ",") + std::to_string(table->GetIndex(slot)->EntryCount());
+    table->EndRead();
+    return joined;
+}
+
 int32_t Append(const std::string& text)
 {
     std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()) + 1, 0);
@@ -210,6 +223,8 @@ std::string Run(TVlxLocalSession* session, const std::string& command, std::istr
         return std::to_string(Delete(number));
     if (command == "names")
         return Names();
+    if (command == "counts")
+        return Counts();
     if (command == "read")
         return std::to_string(table->BeginRead());
     if (command == "tryread")
