@@ -342,8 +342,9 @@ TEST_F(IndexFileTest, AKeySourceThatThrowsGivesTheAccessBack)
         const std::string name = "thrown" + std::to_string(&c - cases) + ".ind";
         auto index = NewIndex(4, name, TwoFields(), false);
         ASSERT_EQ(index->CreateIndex(4096), 0);
-        if (c.keysBefore)
+        if (c.keysBefore) {
             ASSERT_EQ(index->InsertKey(IndexKey(1, 0).data()), 0);
+        }
         calls_ = Calls {};
         calls_.releaseFails = c.releaseFails;
         std::vector<Key> keys;
