@@ -4,9 +4,9 @@
 // page's read and of a flush's hold of its file system (kxWaitOutside.h):
 // what was found before is checked again after them.
 #include "VlxCachedPage.h"
+#include "VlxPageBuffers.h"
 #include "VlxPageMan.h"
 
-#include "kxMemory.h"
 #include "kxWaitOutside.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ TVlxStoragePage* TVlxPageManager::AllocatePage(int32_t size)
         list.pop_back();
         return page;
     }
-    auto page = new TVlxCachedPage(TkxMemory::Allocate(size, false), size);
+    auto page = new TVlxCachedPage(VlxPageBuffers::Allocate(size), size);
     cacheSize_ += size;
     return page;
 }

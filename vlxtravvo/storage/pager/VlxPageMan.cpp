@@ -6,10 +6,10 @@
 #include "SysFormat.h"
 #include "SysText.h"
 #include "SysUnicode.h"
+#include "VlxPageBuffers.h"
 #include "WinPaths.h"
 #include "WinError.h"
 #include "kxLog.h"
-#include "kxMemory.h"
 #include "kxWaitOutside.h"
 
 #include <algorithm>
@@ -45,7 +45,7 @@ int64_t SizeOrClose(TkxFileSystem* fileSystem, int32_t handle)
 
 TVlxStoragePage::~TVlxStoragePage()
 {
-    TkxMemory::Deallocate(Buffer);
+    VlxPageBuffers::Free(Buffer, Size);
 }
 
 TVlxStorage::TVlxStorage(TkxFileSystem* fileSystem, const std::string& name, int32_t handle,
