@@ -185,10 +185,11 @@ int32_t TVlxBTree::OpenFile(const std::string& fileName, bool readOnly, bool exc
 void TVlxBTree::Close()
 {
     stepNode_ = 0;
-    for (auto& slot : path_) {
-        slot.Site.reset();
-        slot.Node = 0;
-    }
+    for (auto& path : paths_)
+        for (auto& slot : path) {
+            slot.Site.reset();
+            slot.Node = 0;
+        }
     headerSite_.reset();
     load_.clear();
     if (storage_->IsOpen())
@@ -248,11 +249,12 @@ void TVlxBTree::Clear()
 {
     stepNode_ = 0;
     Guarded([&] {
-        for (auto& slot : path_) {
-            if (slot.Site)
-                slot.Site->Release();
-            slot.Node = 0;
-        }
+        for (auto& path : paths_)
+            for (auto& slot : path) {
+                if (slot.Site)
+                    slot.Site->Release();
+                slot.Node = 0;
+            }
         SetHeight(0);
         SetNodeCount(0);
         SetFreeHead(0);

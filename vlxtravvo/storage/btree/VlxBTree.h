@@ -258,6 +258,11 @@ private:
     // again. The bytes themselves are checked (the root's links down to the
     // leaf and the key in its place), not only the file's change count.
     bool PathToStep(const uint8_t* key, int32_t height);
+    // Whether the key stands in the leaf the path ends at, the path still
+    // leading there from the root (its links and positions checked in the
+    // nodes' bytes): then the path's leaf position is set to it and no other
+    // node is read.
+    bool FoundInPathLeaf(const uint8_t* key, int32_t height);
     bool ClimbPrior(int32_t level, uint8_t* key);
 
     // Insert and delete steps.
@@ -302,7 +307,14 @@ private:
     void* compareData_ = nullptr;
     std::vector<uint8_t> entry_[3];
     std::vector<uint8_t> work_; // 2 max + 1 entries during a split
-    PathSlot path_[MaxHeight + 1];
+    // The path of the tree's operations (path_) is one of two: replacements
+    // in place keep the second, so that the finds and deletions between
+    // them keep their own (see ReplaceInPlace).
+    PathSlot paths_[2][MaxHeight + 1];
+    PathSlot* path_ = paths_[0];
+    // Replacements in a row whose key lay outside the leaf of the one before
+    // (2 at most): from 2 on the replacement path's leaf is not tried first.
+    uint8_t replaceMisses_ = 0;
     std::vector<LoadLevel> load_; // leaves first
     // The path ends at the leaf the last key of a run went into.
     bool runLeaf_ = false;

@@ -312,14 +312,65 @@ int32_t TVlxBTree::Delete(const uint8_t* key)
     });
 }
 
+bool TVlxBTree::FoundInPathLeaf(const uint8_t* key, int32_t height)
+{
+    if (path_[1].Node != 1)
+        return false;
+    for (int32_t level = 1; level <= height; ++level) {
+        const PathSlot& slot = path_[level];
+        if (!slot.Site || !slot.Site->HoldsCurrent(slot.Node))
+            return false;
+        if (level < height) {
+            // A node's children differ from one another: the link at the
+            // position is the path's only while the position is an entry's.
+            const uint8_t* data = Data(level);
+            if (slot.Pos > Count(data) || Child(data, slot.Pos) != path_[level + 1].Node)
+                return false;
+        }
+    }
+    // A leaf holds every key of the tree from its first to its last.
+    const uint8_t* leaf = Data(height);
+    const int32_t count = Count(leaf);
+    if (count == 0 || Less(key, Key(leaf, 1)) || Less(Key(leaf, count), key))
+        return false;
+    bool found = false;
+    const int32_t pos = BinarySearch(leaf, key, found);
+    if (!found)
+        return false;
+    path_[height].Pos = pos;
+    return true;
+}
+
 int32_t TVlxBTree::ReplaceInPlace(const uint8_t* oldKey, const uint8_t* newKey)
 {
+    // The keys replaced are mostly those of a record moved into a deleted
+    // one's place: the last record's, which lie near the last ones moved
+    // (at the end of a tree whose keys grow with the records). The
+    // replacements keep a path of their own, tried before a search from the
+    // root, and the path of the finds and deletions stays as it is.
+    struct OwnPath {
+        TVlxBTree& Tree;
+        explicit OwnPath(TVlxBTree& tree) : Tree(tree) { Tree.path_ = Tree.paths_[1]; }
+        ~OwnPath() { Tree.path_ = Tree.paths_[0]; }
+    } own(*this);
     return Guarded([&]() -> int32_t {
         if (readOnly_)
             throw Failure(esWrite);
         const int32_t height = Height();
-        if (height == 0 || Search(oldKey) != height)
+        if (height == 0)
             return 1;
+        // Where the keys replaced lie all over the tree, the path's leaf is
+        // not tried, until a search finds a key in it again.
+        const int32_t lastLeaf = path_[height].Node;
+        bool near = replaceMisses_ < 2 && FoundInPathLeaf(oldKey, height);
+        if (!near) {
+            if (Search(oldKey) != height) {
+                replaceMisses_ = 2;
+                return 1;
+            }
+            near = path_[height].Node == lastLeaf;
+        }
+        replaceMisses_ = near ? 0 : uint8_t(std::min(replaceMisses_ + 1, 2));
         uint8_t* leaf = Data(height);
         const int32_t pos = path_[height].Pos;
         const uint8_t* before = pos > 1 ? Key(leaf, pos - 1) : PathBound(height, true);

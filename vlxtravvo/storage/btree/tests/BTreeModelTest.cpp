@@ -370,6 +370,97 @@ TEST_P(BTreeModelTest, ADeleteRightAfterAFindOfItsKeyTakesOutThatKey)
     EXPECT_TRUE(std::equal(walked.begin(), walked.end(), model.begin(), model.end()));
 }
 
+// A table's deletion moves its last record into the gap: the moved record's
+// key is replaced in place, mostly next to the one replaced before it, while
+// deletions and inserts (through this tree and another handle on the same
+// file) split, merge and free nodes in between. Replacements near the end
+// alternate with ones all over the tree; each must find its key whatever
+// changed since the last, and the tree stays equal to the model.
+TEST_P(BTreeModelTest, KeysReplacedInPlaceBetweenOtherChangesKeepTheTreeEqualToTheModel)
+{
+    const int16_t level = GetParam();
+    const int32_t keySize = 8;
+    TVlxBTree tree(folder_.NewStorage());
+    tree.SetLevel(level);
+    tree.CreateFile("moved.ind", 256, keySize);
+    ASSERT_EQ(tree.GetErrorState(), 0);
+    TVlxBTree other(folder_.NewStorage(2));
+    other.SetLevel(level);
+    std::set<uint64_t> model;
+    for (uint64_t n = 1; n <= 3000; ++n) {
+        ASSERT_EQ(tree.Insert(NumberKey(n * 16, keySize).data()), 0);
+        model.insert(n * 16);
+    }
+    ASSERT_GE(tree.GetHeight(), 3);
+    tree.Flush();
+    ASSERT_EQ(other.OpenFile("moved.ind", false, false), 0);
+
+    std::mt19937 random(uint32_t(77 + level));
+    auto pick = [&]() {
+        auto at = model.begin();
+        std::advance(at, random() % model.size());
+        return *at;
+    };
+    Walker walker(tree);
+    std::vector<Key> walked;
+    int32_t inPlace = 0;
+    for (int32_t round = 0; round < 6000 && model.size() > 20; ++round) {
+        // Something else first: a deletion, an insert (a split), or nothing.
+        TVlxBTree& changer = round % 3 == 0 ? other : tree;
+        switch (random() % 4) {
+        case 0:
+        case 1: {
+            const uint64_t gone = pick();
+            ASSERT_EQ(changer.Delete(NumberKey(gone, keySize).data()), 0);
+            model.erase(gone);
+            break;
+        }
+        case 2: {
+            const uint64_t added = (random() % 60000) * 16 + 8;
+            if (model.insert(added).second) {
+                ASSERT_EQ(changer.Insert(NumberKey(added, keySize).data()), 0);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        // The moved key: the last one (rounds in runs of three), else any.
+        const uint64_t from = round % 4 != 3 ? *model.rbegin() : pick();
+        auto at = model.find(from);
+        const uint64_t low = at == model.begin() ? 0 : *std::prev(at);
+        if (from - 1 <= low)
+            continue;
+        const uint64_t to = from - 1;
+        const int32_t replaced = tree.ReplaceInPlace(NumberKey(from, keySize).data(), NumberKey(to, keySize).data());
+        ASSERT_NE(replaced, 2) << "round " << round;
+        if (replaced == 1) {
+            // Standing in an inner node: the table deletes and inserts then.
+            ASSERT_EQ(tree.Delete(NumberKey(from, keySize).data()), 0) << "round " << round;
+            ASSERT_EQ(tree.Insert(NumberKey(to, keySize).data()), 0) << "round " << round;
+        } else {
+            ++inPlace;
+        }
+        model.erase(from);
+        model.insert(to);
+        if (round % 100 == 99) {
+            walker.Check(walked);
+            ASSERT_FALSE(HasFatalFailure()) << "after round " << round;
+            std::vector<Key> expected;
+            for (const uint64_t k : model)
+                expected.push_back(NumberKey(k, keySize));
+            ASSERT_EQ(walked, expected) << "tree and model differ after round " << round;
+        }
+    }
+    EXPECT_GT(inPlace, 1000);
+    walker.Check(walked);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<Key> expected;
+    for (const uint64_t k : model)
+        expected.push_back(NumberKey(k, keySize));
+    EXPECT_EQ(walked, expected);
+}
+
 // Keys in ascending order leave full nodes behind: a full node that the new
 // key would end passes entries to its left sibling while that has room, and
 // splits in halves only when it has none. Such full nodes then take a key
