@@ -181,8 +181,8 @@ public:
     void RecyclePage(TVlxStorage& storage, TVlxStoragePage* page);
     // Writes the dirty pages of a storage (see TVlxClientStorage::Flush).
     // The file system's hold for the writes is waited for with the lock set
-    // aside. With `oldest`, only that many of the pages changed first are
-    // written, and the file keeps its length (see
+    // aside. With `oldest`, only that many of the pages changed least
+    // recently are written, and the file keeps its length (see
     // TVlxClientStorage::WriteOldest); as many or more write them all.
     void FlushStorage(TVlxStorage& storage, size_t oldest = SIZE_MAX);
     // The file changed behind the cache (a flush that a stopped process left
@@ -297,8 +297,8 @@ public:
     TVlxStoragePageSite* Open(bool readOnly, bool exclusive);
     void Close();
     void Flush();
-    // Writes the pages changed first, `bytes` of them rounded up to whole
-    // pages, and leaves the rest changed in the cache; the file keeps its
+    // Writes the pages changed least recently, `bytes` of them rounded up to
+    // whole pages, and leaves the rest changed in the cache; the file keeps its
     // length, so it holds the file's state only once Flush has run. For a
     // writer whose files a journal can bring back whole (a transaction's
     // epoch), to keep its unwritten changes within a budget without
