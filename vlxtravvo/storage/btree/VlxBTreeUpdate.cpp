@@ -320,13 +320,14 @@ bool TVlxBTree::FoundInPathLeaf(const uint8_t* key, int32_t height)
         const PathSlot& slot = path_[level];
         if (!slot.Site || !slot.Site->HoldsCurrent(slot.Node))
             return false;
-        if (level < height) {
-            // A node's children differ from one another: the link at the
-            // position is the path's only while the position is an entry's.
-            const uint8_t* data = Data(level);
-            if (slot.Pos > Count(data) || Child(data, slot.Pos) != path_[level + 1].Node)
-                return false;
-        }
+        // A count out of range is left to the search, which reports it.
+        const uint8_t* data = Data(level);
+        if (Count(data) > maxEntries_)
+            return false;
+        // A node's children differ from one another: the link at the
+        // position is the path's only while the position is an entry's.
+        if (level < height && (slot.Pos > Count(data) || Child(data, slot.Pos) != path_[level + 1].Node))
+            return false;
     }
     // A leaf holds every key of the tree from its first to its last.
     const uint8_t* leaf = Data(height);
