@@ -126,13 +126,8 @@ void TkxWriteGroup::Truncate(int32_t handle, int64_t size)
     file.Size = size;
 }
 
-void TkxWriteGroup::Commit(TkxUndoJournal& epoch, bool last)
+void TkxWriteGroup::Commit(TkxUndoJournal& epoch)
 {
-    // A file the epoch makes or cuts is left to the epoch's end (its
-    // folder synced, the bytes past the cut back as zeros).
-    const bool made = last && epoch.IsEmpty() && std::all_of(files_.begin(), files_.end(), [](const auto& entry) {
-        return entry.second.DiskSize > 0 && entry.second.Kept >= entry.second.DiskSize;
-    });
     // What is written: of the bytes the disk still holds, only the blocks
     // that differ from them (a record changed in a tile is a few blocks of
     // it), so that neither the journal nor the file takes bytes that stay
@@ -185,28 +180,14 @@ void TkxWriteGroup::Commit(TkxUndoJournal& epoch, bool last)
             }
         }
     }
-    if (made) {
-        std::vector<TkxUndoJournal::Written> ofFile;
-        for (size_t first = 0, next = 0; first < writes.size(); first = next) {
-            ofFile.clear();
-            for (next = first; next < writes.size() && writes[next].Handle == writes[first].Handle; ++next)
-                ofFile.push_back({writes[next].At, writes[next].Bytes, writes[next].Count});
-            const File& file = files_.at(writes[first].Handle);
-            epoch.Made(file.Path, file.DiskSize, file.Size, ofFile);
-        }
-    }
     epoch.Sync();
     size_t next = 0;
     for (const auto& [handle, file] : files_) {
         bool ok = file.Kept >= file.DiskSize || SetFileSizeTo(handle, file.Kept);
-        const size_t first = next;
         for (; ok && next < writes.size() && writes[next].Handle == handle; ++next) {
             const auto count = static_cast<int32_t>(writes[next].Count);
             ok = FileWriteAt(handle, writes[next].Bytes, writes[next].At, count) == count;
         }
-        // Made: on the disk before the next file is written.
-        if (ok && made && next > first)
-            ok = FileDataSync(handle);
         if (!ok)
             throw EInOutError(Format("Cannot write \"%s\": %s", {file.Path, SysErrorMessage(GetLastError())}),
                               static_cast<int32_t>(GetLastError()));

@@ -45,13 +45,7 @@ public:
     // that differ from the disk's are saved and written where the disk
     // holds the file's bytes still. Raises EInOutError (what was written is
     // then in the journal's keeping).
-    //
-    // `last`: the epoch ends with this flush. Where it is the epoch's only
-    // one and creates or cuts no file, the journal says what the files hold
-    // once it is made (TkxUndoJournal::Made), and each file is written and
-    // synced before the next one is written: the epoch is made once the
-    // last file's writes are on the disk, and its Finish syncs nothing more.
-    void Commit(TkxUndoJournal& epoch, bool last = false);
+    void Commit(TkxUndoJournal& epoch);
 
 private:
     struct File {
