@@ -93,7 +93,7 @@ int32_t TVlxServices::SetLanguageDriver(const std::string& name)
 void TVlxServices::UnloadLanguageDriver()
 {
     driver_.reset();
-    driverName_ = kNoDriver;
+    driverName_ = std::string(kNoDriver);
 }
 
 int32_t TVlxServices::TestLanguageDriver(const std::string& name)
