@@ -87,7 +87,8 @@ int16_t TkxFileSystemStream::ReadAt(int32_t count, void* buffer, int64_t positio
     if (read != count) {
         if (fileSystem_->GetLastError() == ERROR_LOCK_VIOLATION)
             return Fail(vsLocked);
-        DropHandle();
+        if (!KeepsHandleOnFailure)
+            DropHandle();
         return Fail(vsReadFailed);
     }
     if (decrypt && Encryption)
@@ -102,7 +103,8 @@ int16_t TkxFileSystemStream::Write(int32_t count, const void* buffer, int64_t po
     if (written != count) {
         if (fileSystem_->GetLastError() == ERROR_LOCK_VIOLATION)
             return Fail(vsLocked);
-        DropHandle();
+        if (!KeepsHandleOnFailure)
+            DropHandle();
         return Fail(vsWriteFailed);
     }
     ErrorState = vsOk;

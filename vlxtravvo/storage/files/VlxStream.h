@@ -72,6 +72,11 @@ public:
     int32_t UnlockRegion(bool exclusive, int64_t offset, int64_t length) override;
     bool IsRegionLocked(int64_t offset, int64_t length) override;
 
+    // A failed read or write closes the file, to be opened again at the
+    // next use; a stream whose handle holds its owner's locks (a lock file)
+    // keeps it, since the locks would go with it.
+    bool KeepsHandleOnFailure = false;
+
     int32_t Handle() const { return handle_; }
     const std::string& FileName() const { return fileName_; }
     int32_t LockDepth() const { return lockDepth_; }

@@ -183,6 +183,9 @@ void TVlxLockFile::Open(const std::string& tableFileName, bool alternative)
     Close();
     lockName_ = ChangeFileExt(tableFileName, alternative ? ".rnt" : ".net");
     lockStream_ = std::make_unique<TkxFileSystemStream>(fileSystem_);
+    // The header, live byte and record tag locks are held through this
+    // handle: a failed transfer must not close it.
+    lockStream_->KeepsHandleOnFailure = true;
     for (int32_t round = 0;; ++round) {
         if (!fileSystem_->FileExists(lockName_))
             CreateLockFile();

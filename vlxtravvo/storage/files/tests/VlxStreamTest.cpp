@@ -110,6 +110,20 @@ TEST_F(VlxStreamTest, ShortReadDropsTheHandleAndReopensLater)
     EXPECT_GE(stream.Handle(), 3);
 }
 
+TEST_F(VlxStreamTest, AStreamHoldingLocksKeepsItsHandleAfterAShortRead)
+{
+    TkxFileSystemStream stream(&fileSystem_);
+    stream.KeepsHandleOnFailure = true;
+    ASSERT_EQ(stream.Create("t.dat", ReadWriteDenyNone), 0);
+    const int32_t handle = stream.Handle();
+    std::vector<uint8_t> page(8192, 7);
+    ASSERT_EQ(stream.WriteAt(8192, page.data(), 0, false), 0);
+    EXPECT_EQ(stream.ReadAt(8192, page.data(), 8192, false), -2);
+    EXPECT_EQ(stream.ErrorState, TVlxStream::vsReadFailed);
+    EXPECT_EQ(stream.Handle(), handle);
+    EXPECT_EQ(stream.ReadAt(8192, page.data(), 0, false), 0);
+}
+
 TEST_F(VlxStreamTest, LockViolationOnReadKeepsTheHandle)
 {
     TkxFileSystemStream stream(&fileSystem_);

@@ -3,6 +3,7 @@
 // processes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -230,6 +231,75 @@ TEST_F(LockFileTest, AnOpenerThatMeetsTheLastClosersFileJoinsTheNextOne)
     EXPECT_EQ(FileBytes(dir_ / "Item.net")[24], 2); // user count
     EXPECT_TRUE(b->AcquireTableLock(0, 2, true));
     EXPECT_FALSE(c->AcquireTableLock(0, 2, true));
+}
+
+// Fails the next write to one file, as a full disk would.
+class TFailOneWrite : public TForwardingFileHooks {
+public:
+    explicit TFailOneWrite(std::string path) : path_(std::move(path)) {}
+
+    void Opened(int handle, const std::string& osPath, bool existed) override
+    {
+        if (osPath == path_) {
+            std::lock_guard<std::mutex> guard(mutex_);
+            handles_.push_back(handle);
+        }
+        TForwardingFileHooks::Opened(handle, osPath, existed);
+    }
+    bool BeforeWrite(int handle, const void* buffer, int64_t position, int32_t count) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (armed_ && std::find(handles_.begin(), handles_.end(), handle) != handles_.end()) {
+                armed_ = false;
+                failed_ = true;
+                return false;
+            }
+        }
+        return TForwardingFileHooks::BeforeWrite(handle, buffer, position, count);
+    }
+    void Arm()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        armed_ = true;
+    }
+    bool Failed()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return failed_;
+    }
+
+private:
+    std::string path_;
+    std::mutex mutex_;
+    std::vector<int> handles_;
+    bool armed_ = false;
+    bool failed_ = false;
+};
+
+// A write to the lock file that fails (a full disk) fails the call that made
+// it, and nothing else: the session keeps the locks it holds through the
+// file, so another session is still kept from its record tag and its table
+// lock, and its own next calls work.
+TEST_F(LockFileTest, AFailedWriteKeepsTheLocksHeldThroughTheFile)
+{
+    TInstalledFileHooks<TFailOneWrite> hook(dir_ / "Item.net");
+    auto a = Session(1), b = Session(2);
+    ASSERT_TRUE(a->LockRecordTag(5));
+    ASSERT_TRUE(a->AcquireTableLock(0, 1, true));
+    hook.Arm();
+    EXPECT_NE(EngineCode([&] { a->SetIndexCount(3); }), 0);
+    ASSERT_TRUE(hook.Failed());
+    EXPECT_FALSE(b->LockRecordTag(5)) << "the record tag went with the failed write";
+    EXPECT_FALSE(b->AcquireTableLock(0, 2, true)) << "the table lock went with the failed write";
+    EXPECT_EQ(EngineCode([&] { a->SetIndexCount(4); }), 0);
+    a->ReleaseTableLock(1, 0);
+    a->UnlockRecordTag();
+    EXPECT_TRUE(b->LockRecordTag(5));
+    EXPECT_TRUE(b->AcquireTableLock(0, 2, true));
+    b->LockHeader();
+    b->UnlockHeader();
+    EXPECT_EQ(b->GetIndexCount(), 4);
 }
 
 TEST_F(LockFileTest, AShortFileIsCutBackToWholeSlots)
