@@ -10,7 +10,7 @@
 struct TVlxCachedPage final : TVlxStoragePage {
     using TVlxStoragePage::TVlxStoragePage;
 
-    // When the page was last marked changed, on the cache's clock of
+    // When the page was last marked changed, on its manager's clock of
     // changes (see TVlxPageManager::SetDirty): a flush of part of a file's
     // changes writes the pages changed least recently.
     uint64_t LastChange = 0;

@@ -13,10 +13,6 @@
 #include <cstring>
 
 namespace {
-// The cache's clock of changes: counts every mark of a page as changed
-// (under the manager's lock, like everything here).
-uint64_t changeClock = 0;
-
 using TPagePool = std::map<int32_t, std::vector<TVlxStoragePage*>>;
 
 // The pool's class with the most pages (the smallest size on a tie);
@@ -209,7 +205,7 @@ void TVlxPageManager::SetDirty(TVlxStorage& storage, TVlxStoragePage& page, int3
         storage.DirtyList.push_back(&page);
         page.InDirtyList = true;
     }
-    TVlxCachedPage::Of(page).LastChange = ++changeClock;
+    TVlxCachedPage::Of(page).LastChange = ++changeClock_;
     // A dirty state is positive whatever the client's number.
     page.SetState(clientNumber > 0 ? clientNumber : 1);
     storage.NoteChange();

@@ -261,6 +261,9 @@ private:
     // No sweep for clean pages below this size: the last one found too few
     // (0 when a sweep may help; see CheckCacheSize).
     int64_t reclaimFloor_ = 0;
+    // Counts every mark of a page as changed: a page's last change on it
+    // orders the pages a partial flush writes (see WriteOldestPages).
+    uint64_t changeClock_ = 0;
     // Where the clock of ReclaimCleanPages stands: a storage's index and a
     // slot of its page table.
     size_t handStorage_ = 0;
