@@ -13,6 +13,30 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// Tells the other users of a new index (IndexesChanged). The count of
+// indexes in the lock file is what makes them read the list again: not told,
+// they would change records without its keys. When telling fails, the index
+// goes again and the list is written back as it was, so the failure changes
+// nothing; its error goes on.
+void TellIndexAdded(TVlxRelation& relation, int32_t slot)
+{
+    try {
+        relation.IndexesChanged();
+    } catch (const std::exception&) {
+        relation.DeleteIndex(slot);
+        try {
+            relation.IndexesChanged();
+        } catch (const std::exception&) {
+            // The count as it was before stands for the list as it is again.
+        }
+        throw;
+    }
+}
+
+} // namespace
+
 int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TProgress& progress, bool rebuild)
 {
     TVlxIndexFile* index = GetIndex(slot);
@@ -272,7 +296,7 @@ int32_t TVlxRelation::CreateIndex(const std::string& indexName, const uint8_t* d
             if (result < 0) {
                 DeleteIndex(slot);
             } else {
-                IndexesChanged();
+                TellIndexAdded(*this, slot);
                 result = slot;
                 if (!temporary)
                     if (const int32_t flushed = Flush(); flushed < 0)

@@ -6,6 +6,7 @@
 
 #include "WinPaths.h"
 #include "kxFileSystem.h"
+#include "kxReleaseGuard.h"
 
 void TVlxRelation::NoteUsedIndexSlot(int32_t slot)
 {
@@ -230,11 +231,14 @@ bool TVlxRelation::DropUnusableIndexes()
         any = unusable(slot);
     if (!any || LockTable() < 0)
         return false;
+    // Given back however the drops end (telling the other users can fail
+    // with the lock file).
+    TkxReleaseGuard locked([this] { UnlockTable(); });
     for (int32_t slot = last; slot >= first; --slot)
         if (unusable(slot)) {
             DeleteIndex(slot);
             IndexDropped(slot);
         }
-    UnlockTable();
+    locked.Release();
     return true;
 }

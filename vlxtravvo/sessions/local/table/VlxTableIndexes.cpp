@@ -15,6 +15,7 @@
 #include "VlxServices.h"
 #include "WinPaths.h"
 #include "kxFileSystem.h"
+#include "kxReleaseGuard.h"
 
 #include <cctype>
 #include <cstring>
@@ -106,6 +107,9 @@ int32_t TVlxTable::DropIndex(int32_t slot)
         return allowed;
     if (const int32_t locked = LockTable(); locked < 0)
         return locked;
+    // Given back however the drop ends (telling the other users can fail
+    // with the lock file).
+    TkxReleaseGuard locked([this] { UnlockTable(); });
     // A stop between the two leaves a file that no index names, which the
     // next open removes; never a listed index without its file.
     const std::string file = GetIndex(slot)->FileName;
@@ -114,7 +118,7 @@ int32_t TVlxTable::DropIndex(int32_t slot)
     const int32_t flushed = Flush();
     if (flushed >= 0 && !InTransaction())
         GetFileSystem()->DeleteFile(file);
-    UnlockTable();
+    locked.Release();
     return flushed < 0 ? flushed : 0;
 }
 

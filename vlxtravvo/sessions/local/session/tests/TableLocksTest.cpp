@@ -2,11 +2,16 @@
 // lock matrix, the lazy release (idle release by the unlock thread, the
 // random early release), record locks, a killed holder's locks, and the
 // changes that one session picks up from another.
+#include "ForwardingFileHooks.h"
 #include "LockTestSupport.h"
 #include "VlxAccessor.h"
+#include "VlxDataFile.h"
 #include "WinFiles.h"
+#include "kxByteOrder.h"
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -51,6 +56,51 @@ void EndLock(TVlxTable& table, Take take)
 const char* Name(Take take)
 {
     return take == Take::Read ? "read" : take == Take::Write ? "write" : "table";
+}
+
+// Fails, as a full disk would, the one write of the lock file's header
+// ("Items.net") that carries the given count of indexes; every other call
+// goes on to the hooks installed before.
+class FailIndexCountWrite : public TForwardingFileHooks {
+public:
+    explicit FailIndexCountWrite(int32_t count) : count_(count) {}
+    bool BeforeWrite(int handle, const void* buffer, int64_t position, int32_t count) override
+    {
+        if (position == 0 && count >= 16 && refused_ == 0
+            && kxLE::GetI16(static_cast<const uint8_t*>(buffer) + 14) == count_ && IsLockFile(handle)) {
+            ++refused_;
+            return false;
+        }
+        return TForwardingFileHooks::BeforeWrite(handle, buffer, position, count);
+    }
+    int32_t Refused() const { return refused_; }
+
+private:
+    static bool IsLockFile(int handle)
+    {
+        std::error_code error;
+        const std::string path
+            = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(handle), error).string();
+        return path.size() >= 10 && path.compare(path.size() - 10, 10, "/Items.net") == 0;
+    }
+
+    const int32_t count_;
+    std::atomic<int32_t> refused_ {0};
+};
+
+int32_t IndexCount(TVlxTable& table)
+{
+    return table.GetLastIndexSlot() - table.GetFirstIndexSlot() + 1;
+}
+
+// The engine error's code negated, or what the call answered.
+int32_t Answer(const std::function<int32_t()>& call)
+{
+    try {
+        return call();
+    } catch (const EVlxEngine& e) {
+        return -e.ErrorCode();
+    }
 }
 
 } // namespace
@@ -851,4 +901,99 @@ TEST_F(TableLocks, AnIndexCreationThatTheLockFileFailsKeepsNoLock)
     EXPECT_EQ(a->GetLockLevel(), TVlxTable::llNone);
     ASSERT_EQ(b->TryBeginWrite(), 0) << Message(other);
     b->EndWrite();
+}
+
+// The lock file fails the write that tells the other users of a dropped
+// index (the count of indexes in its header) while the table is locked for
+// the drop (the session alone has it open): the drop fails with the write's
+// error and the table lock goes all the same, so another session opens the
+// table and gets its write lock. Both ways of dropping: a user index by its
+// slot, and the temporary indexes that the table drops on its own.
+TEST_F(TableLocks, ADropThatTheLockFileFailsKeepsNoLock)
+{
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(Append(*a, "first"), 1) << Message(session);
+    Idle(a);
+    TVlxLocalSession* other = OpenSession(folder);
+
+    struct Case {
+        const char* name;
+        bool temporary;
+    };
+    for (const Case& c : {Case {"byQty", false}, Case {"tmp001", true}}) {
+        SCOPED_TRACE(c.name);
+        const int32_t slot = c.temporary ? a->CreateIndexFromText(c.name, "Qty", nullptr, 0, false)
+                                         : a->CreateIndex(c.name, "Qty", nullptr, 0, false);
+        ASSERT_GE(slot, 0) << Message(session);
+        Idle(a);
+
+        int32_t dropped = 0;
+        {
+            TInstalledFileHooks<FailIndexCountWrite> full(IndexCount(*a) - 1);
+            dropped = Answer(
+                [&] { return c.temporary ? (a->DropUnusableIndexes() ? 0 : 1) : a->DropIndex(slot); });
+            EXPECT_EQ(full.Refused(), 1);
+        }
+        EXPECT_LT(dropped, 0);
+        EXPECT_EQ(a->GetTableLockCount(), 0) << "the drop kept the table lock";
+        Idle(a);
+        TVlxTable* b = OpenItems(other);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->TryBeginWrite(), 0) << Message(other);
+        b->EndWrite();
+        ASSERT_EQ(other->CloseRelation(b->GetRelationNo(), true, true), 0) << Message(other);
+    }
+}
+
+// The lock file fails the write that tells the other users of a new index
+// (the count of indexes in its header). Not told, they would go on changing
+// records without its keys; so the creation takes the index out again, and
+// the failure changes nothing: the caller gets the write's error, the index
+// is neither listed nor on the disk, and a new creation makes it whole,
+// with the other session told and keeping it up to date.
+TEST_F(TableLocks, AnIndexCreationThatCannotTellTheOthersLeavesNoIndex)
+{
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+    Fill(*a, 3);
+    Idle(a);
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* b = OpenItems(other);
+    ASSERT_NE(b, nullptr);
+    Idle(b);
+    const int32_t before = IndexCount(*a);
+
+    int32_t created = 0;
+    {
+        TInstalledFileHooks<FailIndexCountWrite> full(before + 1);
+        created = Answer([&] { return a->CreateIndex("byQty", "Qty", nullptr, 0, false); });
+        EXPECT_EQ(full.Refused(), 1);
+    }
+    EXPECT_LT(created, 0);
+    EXPECT_EQ(a->GetWriteLockCount(), 0);
+    EXPECT_LT(a->FindIndex("byQty"), 0) << "the index stayed";
+    EXPECT_EQ(IndexCount(*a), before);
+    EXPECT_FALSE(Exists(folder + "/Items!byQty.ind"));
+    TStringList& listed = a->GetDataFile()->IndexNames;
+    for (int32_t i = 0; i < listed.Count(); ++i)
+        EXPECT_NE(listed[i], "byQty");
+    Idle(a);
+
+    // The other session changes the table, then the index is made again.
+    ASSERT_EQ(Append(*b, "R4", 4), 4) << Message(other);
+    Idle(b);
+    const int32_t slot = a->CreateIndex("byQty", "Qty", nullptr, 0, false);
+    ASSERT_GE(slot, 0) << Message(session);
+    Idle(a);
+    ASSERT_EQ(Append(*b, "R5", 5), 5) << Message(other);
+    Idle(b);
+    ASSERT_EQ(a->BeginRead(), 0) << Message(session);
+    TVlxIndexFile* index = a->GetIndex(slot);
+    std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
+    int32_t keys = 0;
+    for (int32_t at = index->FindFirst(key.data()); at == 0; at = index->FindNext(key.data()))
+        ++keys;
+    EXPECT_EQ(keys, a->GetRecordCount());
+    a->EndRead();
 }
