@@ -11,6 +11,7 @@
 #include "VlxIndexFile.h"
 #include "VlxRelation.h"
 #include "kxByteOrder.h"
+#include "kxReleaseGuard.h"
 
 #include <cstdlib>
 #include <limits>
@@ -379,6 +380,7 @@ int32_t TVlxAccessor::MoveToPosition(int32_t position)
         const int16_t granted = relation_->BeginRead();
         if (granted < 0)
             return granted;
+        TkxReleaseGuard reading([this] { relation_->EndRead(); });
         int32_t started = 0;
         int32_t distance = 0;
         if (fromHere < fromFirst && fromHere < fromLast) {
@@ -392,7 +394,7 @@ int32_t TVlxAccessor::MoveToPosition(int32_t position)
         }
         if (started >= 0)
             MoveBy(distance);
-        relation_->EndRead();
+        reading.Release();
         return started < 0 ? started : recordNo_;
     }
     default:
@@ -466,14 +468,19 @@ int32_t TVlxAccessor::CountRecords()
     if (granted < 0)
         return granted;
     PushState();
+    // The state and the read come back however the walk ends (a filter may
+    // throw what no move turns into a code).
+    TkxReleaseGuard reading([this] {
+        PopState();
+        relation_->EndRead();
+    });
     int32_t count = 0;
     int32_t moved = First();
     while (moved == 0) {
         ++count;
         moved = Next();
     }
-    PopState();
-    relation_->EndRead();
+    reading.Release();
     return moved == -19 ? count : moved;
 }
 

@@ -6,6 +6,11 @@
 
 #include "VlxBookmarkList.h"
 #include "VlxIndexFile.h"
+#include "VlxStack.h"
+
+#include <functional>
+#include <new>
+#include <string>
 
 using namespace accessortest;
 
@@ -104,6 +109,47 @@ TEST_F(AccessorMoves, RangesAndFiltersAgreeWithSqlite)
     accessor.ExchangeFilter(&failing);
     EXPECT_EQ(accessor.First(), -49);
     EXPECT_EQ(accessor.ExchangeFilter(nullptr), &failing);
+}
+
+// A filter that fails with something other than an engine error (here: out
+// of memory) while a count or a move to a position walks the records under
+// a read: the failure reaches the caller, and the read and the state the
+// count saved on the session's stack come back all the same.
+TEST_F(AccessorMoves, AFilterThatThrowsGivesTheReadAndTheSavedStateBack)
+{
+    TVlxAccessor accessor(people, "test");
+    accessor.SetAccessPath(apIndex, byAge);
+    int32_t calls = 0;
+    int32_t failAt = 0;
+    FunctionFilter failing([&]() -> bool {
+        if (++calls == failAt)
+            throw std::bad_alloc();
+        return true;
+    });
+    // The move to a position counts the 300 records first, then walks from
+    // the last record: its 20th record fails.
+    struct Case {
+        const char* name;
+        int32_t failAt;
+        std::function<void()> call;
+    };
+    for (const Case& c : {Case {"count", 40, [&] { accessor.GetRecordCount(); }},
+                          Case {"position", 320, [&] { accessor.MoveToPosition(200); }}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(accessor.MoveToPosition(3), Rows("ORDER BY age, rn")[2]);
+        const int32_t recordNo = accessor.GetRecordNo();
+        calls = 0;
+        failAt = c.failAt;
+        accessor.ExchangeFilter(&failing);
+        EXPECT_THROW(c.call(), std::bad_alloc);
+        accessor.ExchangeFilter(nullptr);
+        EXPECT_EQ(calls, c.failAt);
+        EXPECT_EQ(people->GetReadLockCount(), 0) << "the read stayed taken";
+        EXPECT_TRUE(session->GetServices()->Stack().IsEmpty()) << "a saved state stayed on the stack";
+        if (std::string(c.name) == "count") {
+            EXPECT_EQ(accessor.GetRecordNo(), recordNo);
+        }
+    }
 }
 
 TEST_F(AccessorMoves, AnEmptyRelationHasNoRecordToGoTo)
