@@ -55,6 +55,8 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
         ReportError(-granted, GetRelationName());
         return granted;
     }
+    // Given back however the build ends.
+    TkxReleaseGuard access([this, rebuild] { EndAccess(rebuild); });
 
     // A rebuild empties the index file when it can be read; one that cannot
     // be read is made anew, like a new index. Made anew over a file that is
@@ -72,7 +74,7 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
         result = index->CreateIndex(index->Tree().ChooseNodeSize(keyBufferSize));
     if (result != 0) {
         index->FileName = fileName;
-        EndAccess(rebuild);
+        access.Release();
         ReportError(2, fileName);
         return result < 0 ? result : -2;
     }
@@ -93,8 +95,6 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
         if (progress && done % step == 0)
             progress(done, total);
     };
-    if (progress)
-        progress(0, total);
 
     // Every record's key, sorted; then the index filled bottom-up from them
     // in order. Two neighbouring keys with equal fields are what an insert
@@ -105,6 +105,9 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
     std::vector<uint8_t> previous(key.size(), 0);
     result = 0;
     try {
+        // A progress routine that fails fails the build, here as further on.
+        if (progress)
+            progress(0, total);
         TVlxKeySorter keys(order, keyBufferSize);
         keys.Reserve(count);
         for (int32_t recordNo = 1; recordNo <= count && result == 0; ++recordNo) {
@@ -191,9 +194,17 @@ int32_t TVlxRelation::BuildIndex(int32_t slot, int32_t expectedCount, const TPro
             fileSystem->DeleteFile(VlxIndexBeside::NameBeside(fileName));
         }
     }
-    EndAccess(rebuild);
-    if (progress)
-        progress(total, total);
+    access.Release();
+    if (progress) {
+        try {
+            progress(total, total);
+        } catch (const std::exception&) {
+            if (result == 0) {
+                ReportError(4, index->IndexName);
+                result = -4;
+            }
+        }
+    }
     if (result != 0)
         return result;
     index->Tree().SetErrorState(0);

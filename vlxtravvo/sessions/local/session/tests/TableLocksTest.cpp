@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include <sys/stat.h>
@@ -990,6 +991,67 @@ TEST_F(TableLocks, AnIndexCreationThatCannotTellTheOthersLeavesNoIndex)
     Idle(b);
     ASSERT_EQ(a->BeginRead(), 0) << Message(session);
     TVlxIndexFile* index = a->GetIndex(slot);
+    std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
+    int32_t keys = 0;
+    for (int32_t at = index->FindFirst(key.data()); at == 0; at = index->FindNext(key.data()))
+        ++keys;
+    EXPECT_EQ(keys, a->GetRecordCount());
+    a->EndRead();
+}
+
+// The progress routine of an index build fails (the caller's own routine
+// throws): at the first report, or at the last one once the index is made.
+// The build fails as with any other error of the build: the caller gets its
+// code, a new index is not left, and the table's lock goes, so another
+// session gets the write lock.
+TEST_F(TableLocks, AnIndexBuildWhoseProgressFailsKeepsNoLock)
+{
+    TVlxTable* a = OpenItems(session);
+    ASSERT_NE(a, nullptr);
+    Fill(*a, 3);
+    Idle(a);
+    TVlxLocalSession* other = OpenSession(folder);
+    TVlxTable* b = OpenItems(other);
+    ASSERT_NE(b, nullptr);
+    Idle(b);
+
+    struct Case {
+        const char* name;
+        bool rebuild;
+        bool atTheEnd;
+    };
+    for (const Case& c :
+         {Case {"a creation, first report", false, false}, Case {"a creation, last report", false, true},
+          Case {"a rebuild, first report", true, false}}) {
+        SCOPED_TRACE(c.name);
+        int32_t ends = 0;
+        auto progress = [&](int32_t done, int32_t total) {
+            // The last report follows the last step's, both of the total.
+            if (!c.atTheEnd || (done == total && ++ends == 2))
+                throw std::runtime_error("stopped");
+        };
+        int32_t built = 0;
+        try {
+            built = c.rebuild ? a->RebuildIndexes(progress)
+                              : a->CreateIndex("byQty", "Qty", progress, 0, false);
+        } catch (const std::runtime_error&) {
+            built = 1;
+        }
+        EXPECT_LT(built, 0) << "1: the progress routine's failure passed the build";
+        EXPECT_EQ(a->GetReadLockCount(), 0) << "the build kept its read";
+        EXPECT_EQ(a->GetWriteLockCount(), 0) << "the build kept its write lock";
+        EXPECT_LT(a->FindIndex("byQty"), 0);
+        EXPECT_FALSE(Exists(folder + "/Items!byQty.ind"));
+        Idle(a);
+        ASSERT_EQ(b->TryBeginWrite(), 0) << Message(other);
+        b->EndWrite();
+        Idle(b);
+    }
+    // The rebuild that failed is made whole by the next.
+    ASSERT_EQ(a->RebuildIndexes(nullptr), 0) << Message(session);
+    ASSERT_EQ(a->BeginRead(), 0) << Message(session);
+    TVlxIndexFile* index = a->GetIndex(a->FindIndex("ByName"));
+    ASSERT_NE(index, nullptr);
     std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
     int32_t keys = 0;
     for (int32_t at = index->FindFirst(key.data()); at == 0; at = index->FindNext(key.data()))
