@@ -33,6 +33,7 @@
 #include "VlxSqlErrors.h"
 #include "VlxSqlFilter.h"
 #include "VlxTable.h"
+#include "kxReleaseGuard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -438,6 +439,15 @@ int32_t TVlxCursor::MarkRecords(std::string& code, const TSearchProgress& progre
     walker->PushState();
     IVlxSearchCondition* savedFilter = walker->ExchangeFilter(nullptr);
     std::unique_ptr<TVlxBookmarkList> savedMarks;
+    // All of it comes back however the search ends (the caller's progress
+    // routine may throw).
+    TkxReleaseGuard restoring([&] {
+        if (savedMarks != nullptr)
+            walker->ExchangeMarkList(std::move(savedMarks));
+        walker->ExchangeFilter(savedFilter);
+        walker->PopState();
+        context.SetCurrentRelation(savedCurrent);
+    });
     if (marksView != nullptr) {
         auto copy = std::make_unique<TVlxBookmarkList>(kMarkCapacity);
         copy->Assign(*marksView);
@@ -453,6 +463,7 @@ int32_t TVlxCursor::MarkRecords(std::string& code, const TSearchProgress& progre
     if (relation->BeginRead() < 0) {
         result = -47;
     } else {
+        TkxReleaseGuard reading([relation] { relation->EndRead(); });
         // A record already in the list is not added twice.
         std::unordered_set<int32_t> listed;
         for (int32_t i = list.FirstIndex(); i >= 0; i = list.NextIndex(i))
@@ -520,17 +531,13 @@ int32_t TVlxCursor::MarkRecords(std::string& code, const TSearchProgress& progre
         if (session_->StopRequested)
             services->SetError(kOperationCanceled, std::string());
         session_->StopRequested = false;
-        relation->EndRead();
+        reading.Release();
         if (mode == kMarkToggle || mode == kMarkRemove)
             list.Pack();
         result = moved < 0 && moved != kNoRecord ? -203 : matches;
     }
 
-    if (savedMarks != nullptr)
-        walker->ExchangeMarkList(std::move(savedMarks));
-    walker->ExchangeFilter(savedFilter);
-    walker->PopState();
-    context.SetCurrentRelation(savedCurrent);
+    restoring.Release();
     return result;
 }
 

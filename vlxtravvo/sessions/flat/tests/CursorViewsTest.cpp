@@ -10,9 +10,12 @@
 #include "SysUnicode.h"
 #include "VlxBookmarkList.h"
 #include "VlxCursor.h"
+#include "VlxStack.h"
+#include "VlxTable.h"
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <tuple>
 
 using namespace flattest;
@@ -216,6 +219,40 @@ TEST_F(CursorViews, OrdersByIndexAndAccessPath)
     EXPECT_EQ(VlxEng::FindKey(cursor, "missing", probe.data(), size, &partial), -16);
     EXPECT_EQ(VlxEng::SetIndex(-3, "byQty"), -101);
     EXPECT_EQ(VlxEng::SetAccessPath(999, "", 0), -101);
+}
+
+// The caller's progress routine throws in the middle of a search: the
+// exception reaches the caller, and the search gives back what it took (the
+// table's read, which kept other sessions from writing; the walker's state
+// saved on the session's stack). The next search marks as usual.
+TEST_F(CursorViews, ASearchWhoseProgressThrowsGivesItsReadBack)
+{
+    auto* items = dynamic_cast<TVlxTable*>(VlxCursorTable::GetCursor(cursor)->GetRelation());
+    ASSERT_NE(items, nullptr);
+    const int16_t second = NewSession();
+    ASSERT_EQ(VlxEng::OpenDatabase(second, folder.c_str(), u"", u"", 0, 0), 0) << LastError(second);
+    const int32_t otherRelation = VlxEng::OpenRelation(second, u"Items", u"", 15, 1, 0);
+    ASSERT_GT(otherRelation, 0) << LastError(second);
+    const int32_t otherCursor = VlxEng::OpenCursor(otherRelation, "other");
+    ASSERT_GT(otherCursor, 0) << LastError(second);
+    auto* other = dynamic_cast<TVlxTable*>(VlxCursorTable::GetCursor(otherCursor)->GetRelation());
+    ASSERT_NE(other, nullptr);
+
+    const VlxEng::TVlxSearchProgress failing = [](int32_t done, int32_t) -> int32_t {
+        if (done == 3)
+            throw std::runtime_error("stopped");
+        return 0;
+    };
+    EXPECT_THROW(VlxEng::SearchRecords(cursor, u"${Qty} > 15", 1, failing), std::runtime_error);
+    EXPECT_EQ(items->GetReadLockCount(), 0) << "the search kept its read";
+    EXPECT_TRUE(items->GetServices()->Stack().IsEmpty()) << "the walker's saved state stayed on the stack";
+    items->ReleaseIdleLock(items->GetLastReleaseTick() + TVlxTable::kIdleReleaseDelay);
+    ASSERT_EQ(other->TryBeginWrite(), 0) << LastError(second);
+    other->EndWrite();
+    other->ReleaseIdleLock(other->GetLastReleaseTick() + TVlxTable::kIdleReleaseDelay);
+
+    EXPECT_EQ(VlxEng::SearchRecords(cursor, u"${Qty} > 15", 1, nullptr), 4);
+    EXPECT_EQ(Marked(), (List {"Bolt", "chisel", "bolt", "drill"}));
 }
 
 TEST_F(CursorViews, SearchesMarkStepAndSortRecords)
