@@ -660,15 +660,22 @@ int32_t TVlxDataFile1::EmptyTable()
 
 int32_t TVlxDataFile1::ReadRecord(int32_t recordNo, void* buffer)
 {
-    if (recordNo < 1 || !site_)
+    return ReadRecords(recordNo, 1, buffer);
+}
+
+int32_t TVlxDataFile1::ReadRecords(int32_t first, int32_t count, void* buffer)
+{
+    if (first < 1 || count < 0 || !site_)
         return -2;
+    // The records lie one after the other: one copy per page.
     try {
-        ReadBytes(headerSize_ + int64_t(recordNo - 1) * RecordSize, buffer, RecordSize);
+        ReadBytes(headerSize_ + int64_t(first - 1) * RecordSize, buffer, int64_t(count) * RecordSize);
     } catch (const Exception&) {
         return -2;
     }
     if (Encryption)
-        Encryption->Decrypt(buffer, RecordSize);
+        for (int32_t n = 0; n < count; ++n)
+            Encryption->Decrypt(static_cast<uint8_t*>(buffer) + int64_t(n) * RecordSize, RecordSize);
     return 0;
 }
 

@@ -147,6 +147,10 @@ public:
     void WriteIndexNames() override;
     void DeleteIndexName(int32_t n) override;
 
+    // Reads count records from first on (1-based), one after the other in
+    // buffer: 0, or -2 when one of them cannot be read.
+    int32_t ReadRecords(int32_t first, int32_t count, void* buffer);
+
     // Copies the n-th (1-based) column definition; false outside the columns.
     bool GetColumnDefinition(int32_t n, TColumnDefinition& definition) const;
     const TTableDefinition& Columns() const { return columns_; }

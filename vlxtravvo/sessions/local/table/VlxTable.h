@@ -450,7 +450,7 @@ public:
     int32_t RegisterAutoInc(uint8_t* record) override;
     void ReleaseAutoInc(int32_t value) override;
     // A read of the record right after the one read last reads the records
-    // that follow it as well (ReadRecordRun, some 8 KiB), and later reads
+    // that follow it as well (ReadRecordRun, 8 to 256 KiB), and later reads
     // take them from there while RunIsCurrent holds: a pass in record order
     // takes the read lock once per run, not once per record.
     int16_t ReadRecord(int32_t recordNo, uint8_t* record) override;
@@ -462,8 +462,8 @@ public:
     // Records read by ReadRecordRun at the stamp are what a read would give
     // now: the lock taken then is still held in the lock file, so no other
     // session could write meanwhile, and nothing in this process wrote (not
-    // this table, nor another handle of its data file). Looks at the lock
-    // level inside the table's section.
+    // this table, nor another handle of its data file). The lock epoch in
+    // the stamp tells, without the table's section.
     bool RunIsCurrent(uint64_t stamp);
     // The lock epoch, the data file's change stamp and the file's change
     // count in the page manager in one number.
@@ -690,7 +690,8 @@ private:
     int32_t tableLockCount_ = 0;
     // Read without the section by the unlock thread before it tries to enter.
     std::atomic<uint8_t> lockLevel_ {llNone};
-    // Raised by every lock taken in the lock file and every write lock.
+    // Raised by every lock taken in the lock file and every write lock, and
+    // before every lock level given up.
     std::atomic<uint32_t> lockEpoch_ {0};
     uint32_t waitersCheckTick_ = 0;
     // Records read ahead by ReadRecord: runCount_ records from runFirst_,
@@ -698,6 +699,7 @@ private:
     std::vector<uint8_t> run_;
     int32_t runFirst_ = 0;
     int32_t runCount_ = 0;
+    int32_t runBytes_ = 0; // the size of the pass's last run
     uint64_t runStamp_ = 0;
     int32_t lastReadNo_ = 0;
     int32_t failedCalculatedColumn_ = 0;

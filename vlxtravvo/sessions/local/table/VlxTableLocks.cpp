@@ -89,6 +89,7 @@ void TVlxTable::CloseLockFile()
 {
     if (!lockFile_)
         return;
+    ++lockEpoch_;
     try {
         lockFile_->Close();
     } catch (const Exception&) {
@@ -123,6 +124,7 @@ int32_t TVlxTable::RestoreLeftJournal(uint8_t before, bool exclusive)
         // Nothing is read over files that could not be brought back: the
         // lock asked for is given back, and the request fails.
         const int32_t failed = Fail(2, GetJournalName() + ": " + e.what());
+        ++lockEpoch_;
         try {
             if (exclusive)
                 lockFile_->UnlockExclusive();
@@ -371,6 +373,8 @@ void TVlxTable::SyncLockLevel()
     const uint8_t level = lockLevel_;
     if (needed >= level)
         return;
+    // Records read ahead under the lock are no longer sure to be current.
+    ++lockEpoch_;
     if (level == llWrite && dataFile_ && dataFile_->IsOpen())
         Flush();
     if (level == llWrite)

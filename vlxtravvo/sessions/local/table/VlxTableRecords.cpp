@@ -480,9 +480,13 @@ int16_t TVlxTable::ReadRecord(int32_t recordNo, uint8_t* record)
         std::memset(record, 0, static_cast<size_t>(GetRecordSize()));
         return 0;
     }
-    // Records of some 8 KiB: the lock once per page or so, and little read
-    // for nothing where the pass ends.
-    constexpr int32_t kRunBytes = 8192;
+    // A pass starts with runs of some 8 KiB: the lock once per page or so,
+    // and little read for nothing where a short pass ends. Each run the pass
+    // reads to its end doubles the next, up to 256 KiB: a long pass takes
+    // the lock (and meets EndRead's early release with its pause) a few
+    // times per MiB.
+    constexpr int32_t kFirstRunBytes = 8192;
+    constexpr int32_t kLongestRunBytes = 262144;
     const auto size = static_cast<size_t>(std::max(GetRecordSize(), 0));
     if (size > 0 && runCount_ > 0 && recordNo >= runFirst_ && recordNo - runFirst_ < runCount_
         && RunIsCurrent(runStamp_)) {
@@ -490,9 +494,11 @@ int16_t TVlxTable::ReadRecord(int32_t recordNo, uint8_t* record)
         lastReadNo_ = recordNo;
         return 0;
     }
+    const bool passGoesOn = runCount_ > 0 && recordNo == runFirst_ + runCount_;
     runCount_ = 0;
     if (size > 0 && lastReadNo_ > 0 && recordNo == lastReadNo_ + 1) {
-        const int32_t count = std::max<int32_t>(1, static_cast<int32_t>(kRunBytes / size));
+        runBytes_ = passGoesOn ? std::min(runBytes_ * 2, kLongestRunBytes) : kFirstRunBytes;
+        const int32_t count = std::max<int32_t>(1, static_cast<int32_t>(runBytes_ / int32_t(size)));
         run_.resize(size_t(count) * size);
         const int32_t read = ReadRecordRun(recordNo, count, run_.data(), runStamp_);
         if (read < 0)
@@ -529,13 +535,11 @@ int32_t TVlxTable::ReadRecordRun(int32_t first, int32_t count, uint8_t* records,
         return granted;
     // Taken inside the lock: a change after this point shows in the stamp.
     stamp = RunStamp();
-    const int32_t size = GetRecordSize();
-    int32_t read = 0;
-    int32_t result = 0;
     const auto last = static_cast<int32_t>(std::min<int64_t>(int64_t(first) + count - 1, GetRecordCount()));
-    for (int32_t n = first; result == 0 && n <= last; ++n, ++read)
-        if ((result = dataFile_->ReadRecord(n, records + int64_t(read) * size)) < 0)
-            ReportError(-result, tableFileName_);
+    int32_t read = std::max(0, last - first + 1);
+    int32_t result = 0;
+    if (read > 0 && (result = dataFile_->ReadRecords(first, read, records)) < 0)
+        ReportError(-result, tableFileName_);
     // Pages read again meanwhile, or written through another handle of the
     // file where no lock file keeps it out: only the first record is sure.
     if (result == 0 && read > 1 && stamp != RunStamp())
@@ -546,8 +550,9 @@ int32_t TVlxTable::ReadRecordRun(int32_t first, int32_t count, uint8_t* records,
 
 bool TVlxTable::RunIsCurrent(uint64_t stamp)
 {
-    TVlxTableSection section(*this);
-    return lockLevel_ != llNone && dataFile_ && dataFile_->IsOpen() && stamp == RunStamp();
+    // The stamp was taken under a lock; every lock given up since (by the
+    // unlock thread too) raised the epoch before the lock file let go.
+    return dataFile_ && dataFile_->IsOpen() && stamp == RunStamp();
 }
 
 uint64_t TVlxTable::RunStamp() const

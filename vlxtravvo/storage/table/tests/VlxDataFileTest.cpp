@@ -391,6 +391,45 @@ INSTANTIATE_TEST_SUITE_P(
                     PasswordCase {5, temProtection, u"Secret", u"Secret", u"secret", false},
                     PasswordCase {5, temRijndael, u"pw", u"pw", u"px", true}));
 
+// Records read together, across pages and enciphered one by one, are the
+// records read on their own.
+class DataFileRuns : public DataFileTest, public testing::WithParamInterface<uint8_t> {};
+
+TEST_P(DataFileRuns, RecordsReadTogetherAreEachRecordReadOnItsOwn)
+{
+    auto file = NewFile("r.dat", 4);
+    ASSERT_EQ(file->AddColumn("Name", ftString, 30, 0, "", u""), 0);
+    file->EncryptionMode = GetParam();
+    file->Password = u"pw";
+    ASSERT_EQ(file->CreateFile(nullptr, nullptr), 0);
+    const auto size = static_cast<size_t>(file->RecordSize);
+    constexpr int32_t kRecords = 400; // some 12 KiB: four pages
+    std::string written;
+    for (int32_t n = 1; n <= kRecords; ++n) {
+        std::string record(size, '\0');
+        SetFieldString(record.data(), 0, file->RecordSize, false, "record " + std::to_string(n), 4, false);
+        written += record;
+        ASSERT_EQ(file->AppendRecord(record.data()), n);
+    }
+    ASSERT_EQ(file->Flush(), 0);
+    for (const auto& [first, count] : std::vector<std::pair<int32_t, int32_t>> {
+             {1, kRecords}, {1, 1}, {130, 7}, {131, 270}, {kRecords, 1}, {5, 0}}) {
+        std::string run(size * size_t(count), '\0');
+        ASSERT_EQ(file->ReadRecords(first, count, run.data()), 0) << first << "+" << count;
+        EXPECT_TRUE(run == written.substr(size * size_t(first - 1), run.size())) << first << "+" << count;
+        for (int32_t k = 0; k < count; k += 50) {
+            std::string one(size, '\0');
+            ASSERT_EQ(file->ReadRecord(first + k, one.data()), 0);
+            EXPECT_EQ(one, run.substr(size * size_t(k), size)) << "record " << first + k;
+        }
+    }
+    std::string none(size, '\0');
+    EXPECT_EQ(file->ReadRecords(0, 1, none.data()), -2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DataFileRuns, testing::Values(temNone, temFast, temBlowfish),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
+
 TEST_F(DataFileTest, ClassicModeAtLevel4IsStoredAsTheFastMode)
 {
     auto file = NewFile("c.dat");

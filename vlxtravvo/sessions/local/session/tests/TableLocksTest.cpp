@@ -407,6 +407,40 @@ TEST_F(TableLocks, RecordsReadAheadWithoutALockFileFollowAnotherHandlesWrites)
 
 // ---------------------------------------------------------------- two processes
 
+// A long pass reads ever longer runs (8 KiB doubling up to 256 KiB), each
+// under one lock: every record is still the record as it stands, after the
+// idle release gave the lock back in the middle of a run and another
+// process wrote, and after this session's own change.
+TEST_F(TableLocks, RecordsReadAheadInALongPassFollowEveryChange)
+{
+    TVlxTable* a = OpenItems(session);
+    ASSERT_TRUE(a);
+    const int32_t count = 200 * 1024 / a->GetRecordSize() + 1; // runs of 8 to 128 KiB
+    ASSERT_EQ(session->StartTransaction(), 0) << Message(session);
+    Fill(*a, count);
+    ASSERT_EQ(session->EndTransaction(true), 0) << Message(session);
+    Idle(a);
+    SessionPeer peer(folder);
+    const int32_t theirs = count / 2 + 1;
+    const int32_t mine = count - 10;
+    std::vector<uint8_t> record(static_cast<size_t>(a->GetRecordSize()) + 1, 0);
+    std::string name;
+    for (int32_t n = 1; n <= count; ++n) {
+        if (n == theirs) {
+            Idle(a);
+            ASSERT_EQ(peer.Ask("modify " + std::to_string(n) + " theirs"), "0");
+            ASSERT_EQ(peer.Ask("idle"), "0");
+        } else if (n == mine) {
+            ASSERT_EQ(Modify(*a, n, "mine"), 0) << Message(session);
+        }
+        ASSERT_EQ(a->ReadRecord(n, record.data()), 0) << n;
+        a->GetFieldAsText(record.data(), 1, name);
+        ASSERT_EQ(name, n == theirs ? "theirs" : n == mine ? "mine" : "R" + std::to_string(n)) << n;
+    }
+    EXPECT_EQ(peer.Ask("close"), "0");
+    EXPECT_EQ(peer.Stop(), 0);
+}
+
 TEST_F(TableLocks, MatrixAndRecordLocksBetweenTwoProcesses)
 {
     TVlxTable* a = OpenItems(session);
