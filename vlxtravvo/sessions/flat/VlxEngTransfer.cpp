@@ -25,6 +25,7 @@
 #include "VlxSolver.h"
 #include "VlxTable.h"
 #include "VlxTableColumns.h"
+#include "kxReleaseGuard.h"
 
 #include <algorithm>
 #include <exception>
@@ -305,6 +306,12 @@ public:
                 context.Bind(n,
                              n == cursor_.GetRelationNo() ? cursor_.GetAccessor() : session_.GetAccessor(n));
         context.SetCurrentRelation(cursor_.GetRelationNo());
+        // Given back however the run ends (the caller's progress routine
+        // may throw).
+        TkxReleaseGuard reading([&] {
+            context.Clear();
+            session_.EndReadRelations(relations);
+        });
 
         const int32_t total = std::max(cursor_.GetRecordCount(), 0);
         step_ = std::max(total / 100, 1);
@@ -342,8 +349,7 @@ public:
             }
         }
         Report(visited_, total);
-        context.Clear();
-        session_.EndReadRelations(relations);
+        reading.Release();
         if (failed)
             return Failed();
         // The file is complete; what it could not hold as given stays in
@@ -504,6 +510,12 @@ public:
         }
         bool failed = false;
         bool locked = false;
+        // Given back however the run ends (the caller's progress routine
+        // may throw).
+        TkxReleaseGuard writing([&] {
+            if (locked)
+                relation->EndWrite();
+        });
         try {
             const int32_t total = Clamp32(table_.GetRowCount());
             if (progress_)
@@ -549,8 +561,8 @@ public:
                 cursor_.RecordsChanged();
             if (!failed && progress_)
                 progress_(100, 100);
-            relation->EndWrite();
         }
+        writing.Release();
         try {
             table_.Close();
         } catch (...) {

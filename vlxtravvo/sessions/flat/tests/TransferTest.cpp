@@ -17,6 +17,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 using namespace flattest;
@@ -411,6 +412,48 @@ TEST_F(Transfer, ADBaseNumberThatDoesNotFitIsStarredAndReportedAfterTheExport)
 }
 
 // ---------------------------------------------------------------- import
+
+// The caller's progress routine throws at the first or the last report of
+// an export, or at the last report of an import (the reports between fail
+// the run with its message): the exception reaches the caller, and the
+// run's read or write lock goes all the same. The next run works.
+TEST_F(Transfer, AProgressRoutineThatThrowsAtEitherEndOfARunKeepsNoLock)
+{
+    AddNumbered(cursor, 30);
+    const std::string exported = folder + "/out.txt";
+    const std::string imported = folder + "/in.txt";
+    WriteFile(imported, "Name,Qty,Ok,Note,Id\r\nB,20,True,b,77\r\nC,30,,c,78\r\n");
+    TVlxRelation& items = Relation(cursor);
+    TProgressLog counted;
+    ASSERT_EQ(ExportText(cursor, exported, "", counted.Callback()), 30) << LastError(session);
+    const auto reports = static_cast<int32_t>(counted.Calls.size());
+
+    struct Case {
+        const char* name;
+        bool import;
+        int32_t failAt; // the report that throws, from 1
+    };
+    for (const Case& c :
+         {Case {"export, first report", false, 1}, Case {"export, last report", false, reports},
+          Case {"import, last report", true, 4}}) {
+        SCOPED_TRACE(c.name);
+        int32_t calls = 0;
+        const TVlxTransferProgress failing = [&](int32_t, int32_t) -> int16_t {
+            if (++calls == c.failAt)
+                throw std::runtime_error("stopped");
+            return 0;
+        };
+        int32_t errors = 0;
+        EXPECT_THROW(c.import ? VlxEng::ImportFromText(cursor, imported.c_str(), tbmAppend, '"', ',', true,
+                                                       tcsAnsi, Identity(5), "", 0, false, failing, errors)
+                              : ExportText(cursor, exported, "", failing),
+                     std::runtime_error);
+        EXPECT_EQ(calls, c.failAt);
+        EXPECT_EQ(items.GetReadLockCount(), 0) << "the run kept its read";
+        EXPECT_EQ(items.GetWriteLockCount(), 0) << "the run kept its write lock";
+    }
+    EXPECT_EQ(ExportText(cursor, exported), 32) << LastError(session);
+}
 
 TEST_F(Transfer, ImportAppliesTheRowsInEachBatchMode)
 {
