@@ -278,9 +278,9 @@ int32_t TVlxRelation::SetFieldValue(uint8_t* record, int32_t column, const TVlxV
         ReportError(47, definition->GetName());
         return -47;
     }
-    TVlxVariant stored;
-    VlxVariant::Assign(stored, value);
-    std::u16string errorText;
+    // The value is stored as it is unless it needs converting first.
+    TVlxVariant converted;
+    const TVlxVariant* stored = &value;
     int32_t result = 0;
     if (type == ftMemo || type == ftBlob || type == ftWideMemo) {
         return 0;
@@ -290,7 +290,8 @@ int32_t TVlxRelation::SetFieldValue(uint8_t* record, int32_t column, const TVlxV
         result = ResolveLinkText(column, value.Text);
         if (result < 0)
             return result;
-        VlxVariant::SetInteger(stored, false, result);
+        VlxVariant::SetInteger(converted, false, result);
+        stored = &converted;
     } else if (type == ftEnum && IsText(value)) {
         const std::string text = WideToAnsi(value.Text);
         const int32_t ordinal = GetEnumOrdinal(column, text);
@@ -298,23 +299,27 @@ int32_t TVlxRelation::SetFieldValue(uint8_t* record, int32_t column, const TVlxV
             ReportError(50, text);
             return -50;
         }
-        VlxVariant::SetInteger(stored, false, ordinal);
+        VlxVariant::SetInteger(converted, false, ordinal);
+        stored = &converted;
     } else if (!isNull) {
         const int32_t languageType = Vlx02::ColumnTypeToEasyType(type);
         const bool sameKind = value.Tag == languageType || (languageType == ltString && IsText(value));
         if (!sameKind) {
-            result = VlxRelationServices::ConvertValue(GetServices(), stored, value, languageType, errorText);
+            VlxVariant::Assign(converted, value);
+            std::u16string errorText;
+            result = VlxRelationServices::ConvertValue(GetServices(), converted, value, languageType, errorText);
             if (result < 0) {
                 ReportError(-result, WideToAnsi(errorText));
                 return result;
             }
+            stored = &converted;
         }
     }
-    result = SetFieldValueByType(record, type, definition->GetOffset(), stored, GetLevel(),
+    result = SetFieldValueByType(record, type, definition->GetOffset(), *stored, GetLevel(),
                                  definition->HasNullIndicator(), definition->GetSize());
     if (result == -44) {
         ReportError(44,
-                    Vlx02::EasyTypeToName(stored.Tag) + "->"
+                    Vlx02::EasyTypeToName(stored->Tag) + "->"
                         + Vlx02::EasyTypeToName(Vlx02::ColumnTypeToEasyType(type)));
     } else if (result < 0) {
         ReportError(-result, definition->GetName());
