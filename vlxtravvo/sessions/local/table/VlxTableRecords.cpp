@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace {
@@ -370,13 +371,16 @@ int32_t TVlxTable::AdmitUniqueKeys(const uint8_t* record, int32_t recordNo, int3
             // The neighbours of the key's place tell: the key after it has
             // other fields, and no key met on the way has equal ones. A met
             // one is looked at as CheckUniqueKeys looks, before the key goes in.
+            // Passed by reference: the function object keeps the check in
+            // its own room, with no allocation per key.
             bool equalMet = false;
-            int32_t added = index->AddAdmittedKey(key, [&](const uint8_t* next, bool equal) {
+            const auto admits = [&](const uint8_t* next, bool equal) {
                 equalMet = equal;
                 held = !equal && next != nullptr && SameKey(key, next, description)
                     && KeyRecordNo(next) != recordNo;
                 return !equal && !held;
-            });
+            };
+            int32_t added = index->AddAdmittedKey(key, std::cref(admits));
             if (added == 1 && equalMet) {
                 held = HeldByAnother(*index, key, index->KeyBuffer(1), recordNo);
                 added = held ? 1 : index->AddKey(key);
