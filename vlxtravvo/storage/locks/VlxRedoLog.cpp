@@ -107,6 +107,13 @@ uint8_t* TVlxRedoLog::BeginEntry(uint8_t kind, int32_t number, size_t size)
     if (pending_.size() >= kWriteBytes)
         Write();
     const size_t at = pending_.size();
+    // Room in two steps: a short transaction's few entries, then at once all
+    // that waits for one write. A long transaction's entries are not copied
+    // again at every doubling of the buffer, each time into new memory.
+    const size_t needed = at + 5 + size + 4;
+    if (needed > pending_.capacity())
+        pending_.reserve(
+            std::max(needed, pending_.capacity() < kFirstRoom ? kFirstRoom : kWriteBytes + kFirstRoom));
     pending_.resize(at + 5 + size);
     pending_[at] = kind;
     kxLE::PutI32(&pending_[at + 1], number);

@@ -88,6 +88,8 @@ public:
 private:
     // Entries wait in memory up to this many bytes.
     static constexpr size_t kWriteBytes = 1 << 20;
+    // The room for entries a transaction takes first.
+    static constexpr size_t kFirstRoom = 64 << 10;
 
     // The start of an entry of the kind and number with room for size bytes
     // of data after its head; Finish adds the length word.
