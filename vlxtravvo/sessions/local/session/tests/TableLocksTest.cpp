@@ -22,7 +22,46 @@ using namespace sessiontest;
 
 namespace {
 
-using TableLocks = LockTest;
+class TableLocks : public LockTest {
+protected:
+    // The table with three records in this session, opened in another
+    // session too; both idle.
+    void OpenInTwoSessions()
+    {
+        own = OpenItems(session);
+        ASSERT_NE(own, nullptr);
+        Fill(*own, 3);
+        Idle(own);
+        peerSession = OpenSession(folder);
+        peer = OpenItems(peerSession);
+        ASSERT_NE(peer, nullptr);
+        Idle(peer);
+    }
+
+    // Whether the index of the slot holds a key for every record of the
+    // table of this session.
+    ::testing::AssertionResult HoldsEveryRecord(int32_t slot)
+    {
+        if (own->BeginRead() != 0)
+            return ::testing::AssertionFailure() << Message(session);
+        TVlxIndexFile* index = own->GetIndex(slot);
+        int32_t keys = 0;
+        if (index != nullptr) {
+            std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
+            for (int32_t at = index->FindFirst(key.data()); at == 0; at = index->FindNext(key.data()))
+                ++keys;
+        }
+        const int32_t records = own->GetRecordCount();
+        own->EndRead();
+        if (keys != records)
+            return ::testing::AssertionFailure() << keys << " keys for " << records << " records";
+        return ::testing::AssertionSuccess();
+    }
+
+    TVlxTable* own = nullptr;
+    TVlxTable* peer = nullptr;
+    TVlxLocalSession* peerSession = nullptr;
+};
 
 enum class Take { Read, Write, Table };
 
@@ -989,48 +1028,34 @@ TEST_F(TableLocks, ADropThatTheLockFileFailsKeepsNoLock)
 // with the other session told and keeping it up to date.
 TEST_F(TableLocks, AnIndexCreationThatCannotTellTheOthersLeavesNoIndex)
 {
-    TVlxTable* a = OpenItems(session);
-    ASSERT_NE(a, nullptr);
-    Fill(*a, 3);
-    Idle(a);
-    TVlxLocalSession* other = OpenSession(folder);
-    TVlxTable* b = OpenItems(other);
-    ASSERT_NE(b, nullptr);
-    Idle(b);
-    const int32_t before = IndexCount(*a);
+    ASSERT_NO_FATAL_FAILURE(OpenInTwoSessions());
+    const int32_t before = IndexCount(*own);
 
     int32_t created = 0;
     {
         TInstalledFileHooks<FailIndexCountWrite> full(before + 1);
-        created = Answer([&] { return a->CreateIndex("byQty", "Qty", nullptr, 0, false); });
+        created = Answer([&] { return own->CreateIndex("byQty", "Qty", nullptr, 0, false); });
         EXPECT_EQ(full.Refused(), 1);
     }
     EXPECT_LT(created, 0);
-    EXPECT_EQ(a->GetWriteLockCount(), 0);
-    EXPECT_LT(a->FindIndex("byQty"), 0) << "the index stayed";
-    EXPECT_EQ(IndexCount(*a), before);
+    EXPECT_EQ(own->GetWriteLockCount(), 0);
+    EXPECT_LT(own->FindIndex("byQty"), 0) << "the index stayed";
+    EXPECT_EQ(IndexCount(*own), before);
     EXPECT_FALSE(Exists(folder + "/Items!byQty.ind"));
-    TStringList& listed = a->GetDataFile()->IndexNames;
+    TStringList& listed = own->GetDataFile()->IndexNames;
     for (int32_t i = 0; i < listed.Count(); ++i)
         EXPECT_NE(listed[i], "byQty");
-    Idle(a);
+    Idle(own);
 
     // The other session changes the table, then the index is made again.
-    ASSERT_EQ(Append(*b, "R4", 4), 4) << Message(other);
-    Idle(b);
-    const int32_t slot = a->CreateIndex("byQty", "Qty", nullptr, 0, false);
+    ASSERT_EQ(Append(*peer, "R4", 4), 4) << Message(peerSession);
+    Idle(peer);
+    const int32_t slot = own->CreateIndex("byQty", "Qty", nullptr, 0, false);
     ASSERT_GE(slot, 0) << Message(session);
-    Idle(a);
-    ASSERT_EQ(Append(*b, "R5", 5), 5) << Message(other);
-    Idle(b);
-    ASSERT_EQ(a->BeginRead(), 0) << Message(session);
-    TVlxIndexFile* index = a->GetIndex(slot);
-    std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
-    int32_t keys = 0;
-    for (int32_t at = index->FindFirst(key.data()); at == 0; at = index->FindNext(key.data()))
-        ++keys;
-    EXPECT_EQ(keys, a->GetRecordCount());
-    a->EndRead();
+    Idle(own);
+    ASSERT_EQ(Append(*peer, "R5", 5), 5) << Message(peerSession);
+    Idle(peer);
+    EXPECT_TRUE(HoldsEveryRecord(slot));
 }
 
 // The progress routine of an index build fails (the caller's own routine
@@ -1040,14 +1065,7 @@ TEST_F(TableLocks, AnIndexCreationThatCannotTellTheOthersLeavesNoIndex)
 // session gets the write lock.
 TEST_F(TableLocks, AnIndexBuildWhoseProgressFailsKeepsNoLock)
 {
-    TVlxTable* a = OpenItems(session);
-    ASSERT_NE(a, nullptr);
-    Fill(*a, 3);
-    Idle(a);
-    TVlxLocalSession* other = OpenSession(folder);
-    TVlxTable* b = OpenItems(other);
-    ASSERT_NE(b, nullptr);
-    Idle(b);
+    ASSERT_NO_FATAL_FAILURE(OpenInTwoSessions());
 
     struct Case {
         const char* name;
@@ -1066,30 +1084,22 @@ TEST_F(TableLocks, AnIndexBuildWhoseProgressFailsKeepsNoLock)
         };
         int32_t built = 0;
         try {
-            built = c.rebuild ? a->RebuildIndexes(progress)
-                              : a->CreateIndex("byQty", "Qty", progress, 0, false);
+            built = c.rebuild ? own->RebuildIndexes(progress)
+                              : own->CreateIndex("byQty", "Qty", progress, 0, false);
         } catch (const std::runtime_error&) {
             built = 1;
         }
         EXPECT_LT(built, 0) << "1: the progress routine's failure passed the build";
-        EXPECT_EQ(a->GetReadLockCount(), 0) << "the build kept its read";
-        EXPECT_EQ(a->GetWriteLockCount(), 0) << "the build kept its write lock";
-        EXPECT_LT(a->FindIndex("byQty"), 0);
+        EXPECT_EQ(own->GetReadLockCount(), 0) << "the build kept its read";
+        EXPECT_EQ(own->GetWriteLockCount(), 0) << "the build kept its write lock";
+        EXPECT_LT(own->FindIndex("byQty"), 0);
         EXPECT_FALSE(Exists(folder + "/Items!byQty.ind"));
-        Idle(a);
-        ASSERT_EQ(b->TryBeginWrite(), 0) << Message(other);
-        b->EndWrite();
-        Idle(b);
+        Idle(own);
+        ASSERT_EQ(peer->TryBeginWrite(), 0) << Message(peerSession);
+        peer->EndWrite();
+        Idle(peer);
     }
     // The rebuild that failed is made whole by the next.
-    ASSERT_EQ(a->RebuildIndexes(nullptr), 0) << Message(session);
-    ASSERT_EQ(a->BeginRead(), 0) << Message(session);
-    TVlxIndexFile* index = a->GetIndex(a->FindIndex("ByName"));
-    ASSERT_NE(index, nullptr);
-    std::vector<uint8_t> key(static_cast<size_t>(index->KeyBufferSize()), 0);
-    int32_t keys = 0;
-    for (int32_t at = index->FindFirst(key.data()); at == 0; at = index->FindNext(key.data()))
-        ++keys;
-    EXPECT_EQ(keys, a->GetRecordCount());
-    a->EndRead();
+    ASSERT_EQ(own->RebuildIndexes(nullptr), 0) << Message(session);
+    EXPECT_TRUE(HoldsEveryRecord(own->FindIndex("ByName")));
 }
