@@ -221,6 +221,32 @@ void TkxUndoJournal::SaveRead(const std::string& path, int64_t diskSize, int64_t
     SaveRange(files_[number], number, path, INVALID_HANDLE_VALUE, offset, end, false, old);
 }
 
+std::vector<std::pair<int64_t, int64_t>> TkxUndoJournal::Unsaved(const std::string& path, int64_t diskSize,
+                                                                   int64_t from, int64_t to) const
+{
+    std::vector<std::pair<int64_t, int64_t>> gaps;
+    const std::string name = kxJournal::StoredName(folder_, path);
+    auto file = std::find_if(files_.begin(), files_.end(), [&name](const File& each) { return each.Name == name; });
+    to = std::min(to, file == files_.end() ? diskSize : file->OldSize);
+    if (file == files_.end()) {
+        if (from < to)
+            gaps.emplace_back(from, to);
+        return gaps;
+    }
+    int64_t at = from;
+    auto it = file->Saved.upper_bound(at);
+    if (it != file->Saved.begin() && std::prev(it)->second > at)
+        at = std::prev(it)->second;
+    for (; it != file->Saved.end() && at < to; ++it) {
+        if (it->first > at)
+            gaps.emplace_back(at, std::min(it->first, to));
+        at = std::max(at, it->second);
+    }
+    if (at < to)
+        gaps.emplace_back(at, to);
+    return gaps;
+}
+
 bool TkxUndoJournal::Covers(const std::string& path, int64_t offset, int64_t length) const
 {
     if (pending_.size() > kHeaderRoom || marked_ != written_ || length < 0)

@@ -76,6 +76,13 @@ public:
     // The same before a write of [offset, offset + length), where the caller
     // read what the file holds there already: `old` (`length` bytes).
     void SaveRead(const std::string& path, int64_t diskSize, int64_t offset, const uint8_t* old, int64_t length);
+    // The stretches of [from, to) whose old bytes the epoch has yet to save,
+    // in order: those before the file's old size that no record holds,
+    // written to the journal or not (`diskSize` as for Save: the file's old
+    // size when it has no record yet). Every other byte before the old size
+    // is in the journal's keeping, whatever the file holds there now.
+    std::vector<std::pair<int64_t, int64_t>> Unsaved(const std::string& path, int64_t diskSize, int64_t from,
+                                                     int64_t to) const;
     // Whether a write of [offset, offset + length) needs nothing saved any
     // more: the file's record and the bytes it overwrites are on the disk
     // in the journal (or lie beyond the file's old size).

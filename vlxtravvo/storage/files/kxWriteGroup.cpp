@@ -128,11 +128,15 @@ void TkxWriteGroup::Truncate(int32_t handle, int64_t size)
 
 void TkxWriteGroup::Commit(TkxUndoJournal& epoch)
 {
-    // What is written: of the bytes the disk still holds, only the blocks
-    // that differ from them (a record changed in a tile is a few blocks of
-    // it), so that neither the journal nor the file takes bytes that stay
-    // as they are; the rest whole. The disk's bytes read here are the ones
-    // the journal saves.
+    // What each range costs: the disk's bytes under it are read back only
+    // where the epoch's journal has yet to save them, and there only the
+    // blocks of 512 bytes that differ are saved (a record changed in a tile
+    // is a few blocks of it); bytes the journal holds already (a tile
+    // written before in the epoch) are taken as changed, unread. Each range
+    // is then written with one write, from its first changed block to its
+    // last: the blocks between that equal the disk's are written again as
+    // they are, which changes nothing even if the write is torn, and need
+    // nothing saved.
     struct Write {
         int32_t Handle;
         int64_t At;
@@ -141,43 +145,105 @@ void TkxWriteGroup::Commit(TkxUndoJournal& epoch)
     };
     std::vector<Write> writes;
     std::vector<uint8_t> old;
+    std::vector<std::pair<int64_t, int64_t>> inside;
     for (const auto& [handle, file] : files_) {
         if (file.Kept < file.DiskSize)
             epoch.Save(file.Path, handle, file.DiskSize, file.Kept, -1);
+        if (file.Extents.empty())
+            continue;
+        const int64_t first = file.Extents.begin()->first;
+        const auto& [lastAt, lastBytes] = *file.Extents.rbegin();
+        const auto gaps = epoch.Unsaved(file.Path, file.DiskSize, first,
+                                        std::min<int64_t>(file.Kept, lastAt + int64_t(lastBytes.size())));
+        auto gap = gaps.begin();
         for (const auto& [offset, bytes] : file.Extents) {
             const int64_t end = offset + static_cast<int64_t>(bytes.size());
             const int64_t compared = std::clamp(file.Kept, offset, end);
-            for (int64_t at = offset; at < compared;) {
-                const int64_t stop = std::min(compared, at + kComparePiece);
-                old.assign(static_cast<size_t>(stop - at), 0);
-                if (FileReadAt(handle, old.data(), at, static_cast<int32_t>(stop - at)) < 0)
+            // The span to write: [writeFrom, writeTo).
+            int64_t writeFrom = end, writeTo = offset;
+            auto take = [&](int64_t from, int64_t to) {
+                writeFrom = std::min(writeFrom, from);
+                writeTo = std::max(writeTo, to);
+            };
+            // The stretches of [offset, compared) the journal has yet to
+            // save; the rest is saved already, or past the file's old size.
+            inside.clear();
+            while (gap != gaps.end() && gap->second <= offset)
+                ++gap;
+            for (; gap != gaps.end() && gap->first < compared; ++gap) {
+                inside.emplace_back(std::max(gap->first, offset), std::min(gap->second, compared));
+                if (gap->second > compared)
+                    break; // the gap goes on into the next range
+            }
+            int64_t at = offset;
+            for (const auto& [gapFrom, gapTo] : inside) {
+                if (gapFrom > at)
+                    take(at, gapFrom);
+                at = gapTo;
+            }
+            if (compared > at)
+                take(at, compared);
+            // The disk's bytes under them, read from the first to the last in
+            // pieces. Only the blocks that differ are saved, where the range
+            // is new to the epoch; in a range written before in it, what is
+            // left is saved whole, so that the range's next flushes need not
+            // read it again.
+            const bool whole = writeFrom < writeTo;
+            const int64_t readTo = inside.empty() ? 0 : inside.back().second;
+            auto next = inside.begin();
+            for (int64_t piece = inside.empty() ? 0 : inside.front().first; piece < readTo;) {
+                const int64_t stop = std::min(readTo, piece + kComparePiece);
+                const auto count = static_cast<size_t>(stop - piece);
+                if (old.size() < count)
+                    old.resize(count);
+                const int32_t got = FileReadAt(handle, old.data(), piece, static_cast<int32_t>(count));
+                if (got < 0)
                     kxJournal::RaiseIo("read", file.Path);
-                int64_t changedFrom = -1;
-                auto keep = [&](int64_t to) {
-                    epoch.SaveRead(file.Path, file.DiskSize, changedFrom, old.data() + (changedFrom - at),
-                                   to - changedFrom);
-                    writes.push_back({handle, changedFrom, bytes.data() + (changedFrom - offset), to - changedFrom});
-                    changedFrom = -1;
-                };
-                for (int64_t block = at; block < stop;) {
-                    const int64_t next = std::min(stop, (block / kCompareBlock + 1) * kCompareBlock);
-                    const bool same = std::memcmp(old.data() + (block - at), bytes.data() + (block - offset),
-                                                  static_cast<size_t>(next - block))
-                        == 0;
-                    if (!same && changedFrom < 0)
-                        changedFrom = block;
-                    else if (same && changedFrom >= 0)
-                        keep(block);
-                    block = next;
+                std::memset(old.data() + got, 0, count - static_cast<size_t>(got));
+                for (; next != inside.end() && next->first < stop; ++next) {
+                    const int64_t from = std::max(next->first, piece), to = std::min(next->second, stop);
+                    if (whole) {
+                        epoch.SaveRead(file.Path, file.DiskSize, from, old.data() + (from - piece), to - from);
+                        take(from, to);
+                        if (next->second > stop)
+                            break;
+                        continue;
+                    }
+                    int64_t changedFrom = -1;
+                    auto keep = [&](int64_t until) {
+                        epoch.SaveRead(file.Path, file.DiskSize, changedFrom, old.data() + (changedFrom - piece),
+                                       until - changedFrom);
+                        take(changedFrom, until);
+                        changedFrom = -1;
+                    };
+                    for (int64_t block = from; block < to;) {
+                        const int64_t blockEnd = std::min(to, (block / kCompareBlock + 1) * kCompareBlock);
+                        const bool same = std::memcmp(old.data() + (block - piece), bytes.data() + (block - offset),
+                                                      static_cast<size_t>(blockEnd - block))
+                            == 0;
+                        if (!same && changedFrom < 0)
+                            changedFrom = block;
+                        else if (same && changedFrom >= 0)
+                            keep(block);
+                        block = blockEnd;
+                    }
+                    if (changedFrom >= 0)
+                        keep(to);
+                    if (next->second > stop)
+                        break; // the stretch goes on into the next piece
                 }
-                if (changedFrom >= 0)
-                    keep(stop);
-                at = stop;
+                piece = stop;
+                // Nothing to read between two stretches further apart than a
+                // piece.
+                if (next != inside.end())
+                    piece = std::max(piece, next->first);
             }
             if (compared < end) {
                 epoch.Save(file.Path, handle, file.DiskSize, compared, end - compared);
-                writes.push_back({handle, compared, bytes.data() + (compared - offset), end - compared});
+                take(compared, end);
             }
+            if (writeFrom < writeTo)
+                writes.push_back({handle, writeFrom, bytes.data() + (writeFrom - offset), writeTo - writeFrom});
         }
     }
     epoch.Sync();

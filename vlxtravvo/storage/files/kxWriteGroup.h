@@ -40,11 +40,13 @@ public:
     void Truncate(int32_t handle, int64_t size);
 
     // What the writes overwrite saved in the epoch's journal, on the disk;
-    // then the writes made, and the group empty again (it may take more
-    // writes, which a later Commit makes). Only the blocks of 512 bytes
-    // that differ from the disk's are saved and written where the disk
-    // holds the file's bytes still. Raises EInOutError (what was written is
-    // then in the journal's keeping).
+    // then the writes made, one for each range written, and the group empty
+    // again (it may take more writes, which a later Commit makes). Of a
+    // range new to the epoch where the disk holds the file's bytes still,
+    // only the blocks of 512 bytes that differ from the disk's are saved;
+    // the disk's bytes the journal holds already are not read again.
+    // Raises EInOutError (what was written is then in the journal's
+    // keeping).
     void Commit(TkxUndoJournal& epoch);
 
 private:

@@ -6,11 +6,13 @@
 // them.
 #include "CompoundBuilder.h"
 #include "CompoundTestSupport.h"
+#include "FileWriteSeam.h"
 #include "WinFiles.h"
 #include "WinPaths.h"
 #include "kxByteOrder.h"
 #include "kxJournalBytes.h"
 #include "kxUndoJournal.h"
+#include "kxWriteGroup.h"
 #include "kxWriteJournal.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -171,6 +174,77 @@ TEST_F(Journals, AFinishedJournalStaysVoidAndServesTheNextEpoch)
     }
     CloseHandle(handle);
     EXPECT_FALSE(fs::exists(Path("t.jnl")));
+}
+
+// Flushes of one epoch through write groups, their tiles changed in several
+// ranges and changed again after the flush before: each tile goes to the
+// file in one write (the blocks between its changes that equal the disk's
+// written again as they are), and whatever part of a flush's writes
+// reached the disk (any mix of the blocks before and after them, a write
+// torn anywhere) the journal brings back the file of the epoch's start.
+TEST_F(Journals, AWriteGroupWritesEachTileOnceAndItsJournalTakesBackAnyPartOfIt)
+{
+    constexpr int64_t kTile = 8192, kBlock = 512, kTiles = 4;
+    std::mt19937 random(7);
+    original.resize(kTile * kTiles);
+    for (char& byte : original)
+        byte = static_cast<char>('a' + random() % 26);
+    WriteFile(Path("t.dat"), original);
+    const std::string file = ToInternalPath(Path("t.dat"));
+    const THandle handle = CreateFileA(file, GENERIC_READ | GENERIC_WRITE, 0x3, OPEN_EXISTING);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const TkxUndoJournal::Resolver resolve = [&](const std::string&) { return handle; };
+    // Per flush, the tiles and the blocks of each changed: new to the epoch,
+    // then again with blocks saved and blocks not, then a tile whose change
+    // sets a block back to its old bytes.
+    const std::vector<std::vector<std::pair<int64_t, std::vector<int64_t>>>> flushes {
+        {{0, {0, 9}}, {2, {3, 4, 15}}},
+        {{0, {5}}, {2, {3}}, {1, {1, 14}}},
+        {{0, {0, 9, 12}}, {3, {0, 15}}, {1, {1}}},
+    };
+    std::string now = original;
+    TkxUndoJournal journal(ToInternalPath(Path("t.jnl")));
+    int round = 0;
+    for (const auto& flush : flushes) {
+        SCOPED_TRACE("flush " + std::to_string(++round));
+        const std::string before = now;
+        for (const auto& [tile, blocks] : flush)
+            for (const int64_t block : blocks) {
+                // The third flush sets the byte the second changed in tile 1
+                // back to what it held.
+                const bool back = round == 3 && tile == 1;
+                const auto at = static_cast<size_t>(tile * kTile + block * kBlock + 7 * (back ? 2 : round));
+                now[at] = back ? original[at] : static_cast<char>('A' + round);
+            }
+        TkxWriteGroup group(ToInternalPath(Path("t.jnl")));
+        group.TakeUp(handle, file);
+        for (const auto& [tile, blocks] : flush)
+            ASSERT_EQ(group.WriteAt(handle, now.data() + tile * kTile, tile * kTile, static_cast<int32_t>(kTile)),
+                      kTile);
+        const int64_t writes = FileWriteSeam::Count();
+        group.Commit(journal);
+        // The journal's records and its mark, then one write a tile.
+        EXPECT_EQ(FileWriteSeam::Count() - writes, 2 + static_cast<int64_t>(flush.size()));
+        ASSERT_EQ(ReadFile(Path("t.dat")), now);
+        // The flush's writes stopped anywhere: each block as before them or
+        // as after them.
+        for (int mix = 0; mix < 12; ++mix) {
+            std::string torn = before;
+            for (int64_t block = 0; block < kTile * kTiles / kBlock; ++block)
+                if (mix == 1 || (mix > 1 && random() % 2 == 0))
+                    torn.replace(static_cast<size_t>(block * kBlock), kBlock, now, static_cast<size_t>(block * kBlock),
+                                 kBlock);
+            WriteFile(Path("t.dat"), torn);
+            WriteFile(Path("u.jnl"), ReadFile(Path("t.jnl")));
+            EXPECT_EQ(TkxUndoJournal::Restore(ToInternalPath(Path("u.jnl"))), std::vector<std::string> {file});
+            ASSERT_EQ(ReadFile(Path("t.dat")), original) << "mix " << mix;
+        }
+        WriteFile(Path("t.dat"), now);
+    }
+    journal.Finish(resolve);
+    journal.Discard();
+    CloseHandle(handle);
+    EXPECT_EQ(ReadFile(Path("t.dat")), now);
 }
 
 // What a disk can hold where the journal should be: each case is whole
