@@ -18,7 +18,7 @@
 #include "kxOSFileSystem.h"
 
 int32_t TVlxTable::EarlyReleaseChance = 3000;
-int64_t TVlxTable::FlushBudget = int64_t(32) << 20;
+int64_t TVlxTable::FlushBudget = -1;
 int64_t TVlxTable::DeferredKeyBudget = int64_t(4) << 20;
 
 namespace VlxTable {

@@ -91,11 +91,14 @@ public:
     // One EndRead or EndWrite in this many gives the lock file's lock back
     // at once (0: never). A setting, so that tests can fix it.
     static int32_t EarlyReleaseChance;
-    // The unwritten changes a table keeps in the cache in the middle of a
-    // transaction before an early release writes them (a setting, so that
-    // tests can lower it). The changed pages stay in memory until then, so
-    // it bounds a long import's memory; a few flushes of this size cost a
-    // bulk insert nothing that shows.
+    // The unwritten changes a table keeps in the cache under a held write
+    // lock before an early release writes them (a setting, so that tests
+    // can lower it; below 0, the default: 32 MiB, and in a transaction
+    // whose flushes may write part of its changes, the page cache's limit
+    // where that is more, as a cache of that size keeps changed pages until
+    // it is full). The changed pages stay in memory until then, so it
+    // bounds a long import's memory; a few flushes of this size cost a bulk
+    // insert nothing that shows.
     static int64_t FlushBudget;
     // The memory the keys held back while appending (see BeginDeferredKeys)
     // may take, shared by the indexes that hold keys back: the keys and
@@ -580,11 +583,12 @@ private:
     // share of each file's unwritten changes is written, the oldest (see
     // FlushToBudget).
     int32_t FlushInGroup(int64_t settleFrom, double share = 1.0);
-    // Past the flush budget in the middle of a transaction whose epoch the
-    // journal can undo: the changes made first are written until a quarter
-    // of the budget is free, and those made last stay in the cache, where
-    // the work is likely to change them again (the leaves of an index that
-    // random keys go in and out of). Anywhere else a full flush.
+    // Nothing while the unwritten changes are within the flush budget.
+    // Past it in the middle of a transaction whose epoch the journal can
+    // undo: the changes made first are written until a quarter of the
+    // budget is free, and those made last stay in the cache, where the work
+    // is likely to change them again (the leaves of an index that random
+    // keys go in and out of). Anywhere else a full flush.
     int32_t FlushToBudget();
     // The oldest `share` of each file's unwritten changes written (inside
     // the flush's write group).

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The flush budget where the setting is left at its default (below 0).
+constexpr int64_t kDefaultFlushBudget = int64_t(32) << 20;
+
 bool EarlyRelease()
 {
     return TVlxTable::EarlyReleaseChance > 0
@@ -329,8 +332,7 @@ int32_t TVlxTable::EndWrite()
         // the journal and syncs, and nobody else can read them meanwhile.
         if (writeCount_ > 0) {
             releasesSinceBudgetLook_ = 0;
-            if (UnwrittenBytes() >= FlushBudget)
-                FlushToBudget();
+            FlushToBudget();
         } else {
             SyncLockLevel();
             VlxLockClock::Get().Pause(static_cast<uint32_t>(TVlxLockFile::PauseBase));
@@ -342,8 +344,7 @@ int32_t TVlxTable::EndWrite()
         // could pile up changes far past the budget (and the cache). Where
         // the early release is off (tests that fix every write), so is this.
         releasesSinceBudgetLook_ = 0;
-        if (UnwrittenBytes() >= FlushBudget)
-            FlushToBudget();
+        FlushToBudget();
     }
     lastReleaseTick_ = VlxLockClock::Get().Tick();
     return 0;
@@ -648,10 +649,24 @@ int32_t TVlxTable::FlushToBudget()
     // A crash with only some of the changes in the files is undone by the
     // journal of the epoch, which takes every file back to where the
     // transaction began. Keys held back go in with a full flush.
+    const bool partial = epochOpen_ && !replaying_ && !keysDeferred_ && GetFileSystem()->RestoresEpochs();
+    int64_t budget = FlushBudget;
+    if (budget < 0) {
+        // Where a flush may write part of the changes, the changed pages
+        // may take the page cache up to its limit: the pages that random
+        // changes come back to (the leaves of a large index) are then
+        // written far less often. Elsewhere (an import outside a
+        // transaction) the budget bounds the memory as it did.
+        budget = kDefaultFlushBudget;
+        if (partial)
+            budget = std::max(budget, VlxPageMan::GetPageManager().CacheLimit());
+    }
     const int64_t unwritten = UnwrittenBytes();
-    if (!epochOpen_ || replaying_ || keysDeferred_ || unwritten <= 0 || !GetFileSystem()->RestoresEpochs())
+    if (unwritten < budget)
+        return 0;
+    if (!partial || unwritten <= 0)
         return Flush();
-    const int64_t kept = FlushBudget - FlushBudget / 4;
+    const int64_t kept = budget - budget / 4;
     return FlushInGroup(-1, 1.0 - static_cast<double>(kept) / static_cast<double>(unwritten));
 }
 
