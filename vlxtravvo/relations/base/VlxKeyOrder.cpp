@@ -209,7 +209,7 @@ int32_t TVlxKeyOrder::CompareField(const uint8_t* a, const uint8_t* b, const TVl
     });
 }
 
-bool TVlxKeyOrder::Less(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const
+int32_t TVlxKeyOrder::Compare(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const
 {
     static_assert(kWholeBytes[size_t(EFieldKind::TextLong)] == 0 && kWholeBytes[size_t(EFieldKind::Byte)] == 1
                   && kWholeBytes[size_t(EFieldKind::Int64)] == 8
@@ -224,12 +224,25 @@ bool TVlxKeyOrder::Less(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiff
         const EFieldKind kind = kinds[n];
         const int32_t width = field.Width;
         int32_t result = 0;
-        // A whole number present in both keys (most comparisons) is ordered
-        // here: where both values are there, their presence decides nothing
-        // at any level (see CompareOrderedField).
+        // A whole number or a text present in both keys (most comparisons)
+        // is ordered here: where both values are there, their presence
+        // decides nothing at any level (see CompareOrderedField).
         bool compared = !field.NullIndicator || (a[width - 1] != 0 && b[width - 1] != 0);
         if (compared) {
+            const int32_t valueBytes = width - (field.NullIndicator ? 1 : 0);
             switch (kind) {
+            case EFieldKind::TextEmpty:
+                result = CompareTexts<0>(a, b, valueBytes);
+                break;
+            case EFieldKind::TextSingle:
+                result = CompareTexts<1>(a, b, valueBytes);
+                break;
+            case EFieldKind::TextShort:
+                result = CompareTexts<2>(a, b, valueBytes);
+                break;
+            case EFieldKind::TextLong:
+                result = CompareTexts<3>(a, b, valueBytes);
+                break;
             case EFieldKind::Byte:
                 result = OrderedWhole(a, b, 1);
                 break;
@@ -253,12 +266,12 @@ bool TVlxKeyOrder::Less(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiff
             result = kind != EFieldKind::Other ? CompareField(a, b, field, kind)
                                                : relation_.CompareOrderedKeyField(a, b, field);
         if (result != 0)
-            return result < 0;
+            return result < 0 ? -1 : 1;
         a += width;
         b += width;
     }
     keysDiffer = false;
-    return kxLE::GetI32(keyA) < kxLE::GetI32(keyB);
+    return Ordered(kxLE::GetI32(keyA), kxLE::GetI32(keyB));
 }
 
 bool TVlxKeyOrder::PutField(const uint8_t* field, const TVlxKeyFieldOrder& order, uint8_t* bytes,

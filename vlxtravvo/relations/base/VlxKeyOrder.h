@@ -76,7 +76,13 @@ public:
 
     // As TVlxRelation::CompareKeys: true when a sorts before b; keysDiffer
     // is cleared when every field is equal.
-    bool Less(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const;
+    bool Less(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const
+    {
+        return Compare(keyA, keyB, keysDiffer) < 0;
+    }
+    // The same order in three ways: -1 when a sorts before b, 1 when b sorts
+    // before a, 0 when neither does (equal fields and record numbers).
+    int32_t Compare(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const;
     // The key's prefix: a < b whenever Prefix(a) < Prefix(b).
     uint64_t Prefix(const uint8_t* key) const override;
     bool Before(const uint8_t* keyA, const uint8_t* keyB) const override

@@ -65,16 +65,16 @@ int32_t ColumnOfEntry(uint16_t column)
     return column & 0x7FFF;
 }
 
-bool KeyOrderCallback(void* userData, const uint8_t* keyA, const uint8_t* keyB, uint8_t& compareByte,
-                      const void* description)
+int32_t KeyOrderCallback(void* userData, const uint8_t* keyA, const uint8_t* keyB, uint8_t& compareByte,
+                         const void* description)
 {
     bool differ = compareByte != 0;
-    const bool before = static_cast<TVlxIndexKeyOrder*>(userData)
-                            ->For(static_cast<const uint8_t*>(description))
-                            .Less(keyA, keyB, differ);
+    const int32_t order = static_cast<TVlxIndexKeyOrder*>(userData)
+                              ->For(static_cast<const uint8_t*>(description))
+                              .Compare(keyA, keyB, differ);
     if (!differ)
         compareByte = 0;
-    return before;
+    return order;
 }
 
 int32_t IndexAccessCallback(void* userData, bool write)

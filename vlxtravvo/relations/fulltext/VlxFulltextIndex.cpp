@@ -81,13 +81,15 @@ using VlxFulltextIndex::PutEntry;
 using VlxFulltextIndex::TEntry;
 
 // Entries order by word number, then record number; the count takes no part.
-bool EntryLess(void*, const uint8_t* a, const uint8_t* b, uint8_t&, const void*)
+int32_t EntryOrder(void*, const uint8_t* a, const uint8_t* b, uint8_t&, const void*)
 {
     const int32_t wordA = kxLE::GetI32(a + 4);
     const int32_t wordB = kxLE::GetI32(b + 4);
     if (wordA != wordB)
-        return wordA < wordB;
-    return kxLE::GetI32(a) < kxLE::GetI32(b);
+        return wordA < wordB ? -1 : 1;
+    const int32_t recordA = kxLE::GetI32(a);
+    const int32_t recordB = kxLE::GetI32(b);
+    return recordA < recordB ? -1 : (recordB < recordA ? 1 : 0);
 }
 
 // The same order for sorting: an entry's word and record number make an
@@ -112,7 +114,7 @@ TVlxFulltextIndex::TVlxFulltextIndex(const std::string& indexName, TVlxClientSto
 {
     VlxIndexFile::SetKeyField(keyDescription_.data(), 1, 4, 4, 9);
     VlxIndexFile::SetKeyField(keyDescription_.data(), 2, 2, 2, 2);
-    tree_->SetCompareFunc(keyDescription_.data(), EntryLess, nullptr);
+    tree_->SetCompareFunc(keyDescription_.data(), EntryOrder, nullptr);
 }
 
 TVlxFulltextIndex::~TVlxFulltextIndex()

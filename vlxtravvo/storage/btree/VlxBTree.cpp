@@ -3,9 +3,9 @@
 
 namespace {
 // Byte order when no compare function is set.
-bool BytewiseLess(void* userData, const uint8_t* a, const uint8_t* b, uint8_t&, const void*)
+int32_t BytewiseOrder(void* userData, const uint8_t* a, const uint8_t* b, uint8_t&, const void*)
 {
-    return std::memcmp(a, b, size_t(reinterpret_cast<intptr_t>(userData))) < 0;
+    return std::memcmp(a, b, size_t(reinterpret_cast<intptr_t>(userData)));
 }
 } // namespace
 
@@ -45,10 +45,10 @@ void TVlxBTree::SetCompareFunc(const void* keyDescription, TVlxBTreeCompare func
     compareData_ = userData;
 }
 
-bool TVlxBTree::Less(const uint8_t* a, const uint8_t* b)
+int32_t TVlxBTree::Order(const uint8_t* a, const uint8_t* b)
 {
     if (!compare_)
-        return BytewiseLess(reinterpret_cast<void*>(intptr_t(keySize_)), a, b, CompareByte, nullptr);
+        return BytewiseOrder(reinterpret_cast<void*>(intptr_t(keySize_)), a, b, CompareByte, nullptr);
     return compare_(compareData_, a, b, CompareByte, keyDescription_);
 }
 
@@ -497,21 +497,24 @@ int32_t TVlxBTree::BinarySearch(const uint8_t* node, const uint8_t* key, bool& f
     const int32_t n = Count(node);
     int32_t lo = 1;
     int32_t hi = n + 1;
-    // The first entry that is not less than the key.
+    // The first entry that is not less than the key, unless the key itself
+    // is met on the way. The entries on both sides of the place the key
+    // would take are compared with it (the compare byte notes equal fields
+    // there as an insert needs).
+    found = false;
     while (lo < hi) {
         const int32_t mid = (lo + hi) / 2;
-        if (Less(Key(node, mid), key))
+        const int32_t order = Order(Key(node, mid), key);
+        if (order < 0) {
             lo = mid + 1;
-        else
+        } else if (order > 0) {
             hi = mid;
+        } else {
+            found = true;
+            return mid;
+        }
     }
-    found = false;
-    if (lo > n)
-        return n;
-    if (Less(key, Key(node, lo)))
-        return lo - 1;
-    found = true;
-    return lo;
+    return lo - 1;
 }
 
 int32_t TVlxBTree::Search(const uint8_t* key)

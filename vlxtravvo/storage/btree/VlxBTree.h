@@ -27,10 +27,13 @@ class TVlxClientStorage;
 class TVlxStoragePage;
 class TVlxStoragePageSite;
 
-// Answers whether key A orders before key B. The compare byte may be changed
-// by the function; the tree hands it over and keeps what it becomes.
-using TVlxBTreeCompare = bool (*)(void* userData, const uint8_t* keyA, const uint8_t* keyB,
-                                  uint8_t& compareByte, const void* keyDescription);
+// Orders key A against key B: below 0 when A orders before B, above 0 when
+// after it, 0 when neither (the same key: a tree holds each key once). The
+// compare byte may be changed by the function (set to 0 where the keys'
+// fields are equal, by the engine's own order); the tree hands it over and
+// keeps what it becomes.
+using TVlxBTreeCompare = int32_t (*)(void* userData, const uint8_t* keyA, const uint8_t* keyB,
+                                     uint8_t& compareByte, const void* keyDescription);
 
 class TVlxBTree : public TObject {
 public:
@@ -224,8 +227,12 @@ private:
     int32_t EntryChild(const uint8_t* entry) const;
     void SetEntryChild(uint8_t* entry, int32_t child) const;
 
-    bool Less(const uint8_t* a, const uint8_t* b);
-    // The position in the node (0 .. count) and whether the key is there.
+    // The compare function's answer for a against b (see TVlxBTreeCompare).
+    int32_t Order(const uint8_t* a, const uint8_t* b);
+    bool Less(const uint8_t* a, const uint8_t* b) { return Order(a, b) < 0; }
+    // The position in the node (0 .. count) and whether the key is there:
+    // each key of the node compared at most once, and none after the one
+    // that is the key.
     int32_t BinarySearch(const uint8_t* node, const uint8_t* key, bool& found);
     // The insert of Insert, InsertInRun and InsertAdmitted.
     int32_t InsertEntry(const uint8_t* key, bool inRun, const TAdmit* admit = nullptr);

@@ -125,6 +125,30 @@ std::vector<std::vector<uint8_t>> RandomKeys(TVlxMemoryRelation& relation,
     return keys;
 }
 
+// The order's answers for a against b (Less, and Compare's three ways) as
+// the relation's comparison gives them, both ways round; before is its
+// answer whether a sorts first.
+::testing::AssertionResult AnswersAsTheRelation(TVlxRelation& relation, const TVlxKeyOrder& order,
+                                                const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                                                const uint8_t* description, bool& before)
+{
+    bool differ = true;
+    bool reversedDiffer = true;
+    before = relation.CompareKeys(a.data(), b.data(), differ, description);
+    const bool after = relation.CompareKeys(b.data(), a.data(), reversedDiffer, description);
+    const int32_t expected = before ? -1 : (after ? 1 : 0);
+    bool lessDiffer = true;
+    bool compareDiffer = true;
+    const bool less = order.Less(a.data(), b.data(), lessDiffer);
+    const int32_t compared = order.Compare(a.data(), b.data(), compareDiffer);
+    if (less != before || compared != expected || lessDiffer != differ || compareDiffer != differ)
+        return ::testing::AssertionFailure() << "relation: before " << before << ", after " << after
+                                             << ", fields differ " << differ << "; order: less " << less
+                                             << ", compare " << compared << ", fields differ " << lessDiffer
+                                             << "/" << compareDiffer;
+    return ::testing::AssertionSuccess();
+}
+
 TEST(KeyOrder, AnswersAsTheRelationAndPrefixesNeverDisagree)
 {
     for (const int16_t level : {int16_t(2), int16_t(4)}) {
@@ -147,11 +171,8 @@ TEST(KeyOrder, AnswersAsTheRelationAndPrefixesNeverDisagree)
             int32_t decided = 0;
             for (const auto& a : keys)
                 for (const auto& b : keys) {
-                    bool differ = true;
-                    bool orderDiffer = true;
-                    const bool before = relation->CompareKeys(a.data(), b.data(), differ, description);
-                    ASSERT_EQ(order.Less(a.data(), b.data(), orderDiffer), before);
-                    ASSERT_EQ(orderDiffer, differ);
+                    bool before = false;
+                    ASSERT_TRUE(AnswersAsTheRelation(*relation, order, a, b, description, before));
                     if (order.Prefix(a.data()) < order.Prefix(b.data())) {
                         ++decided;
                         ASSERT_TRUE(before) << "a prefix ordered two keys against the comparison";
@@ -212,11 +233,8 @@ TEST(KeyOrder, NumbersAtTheirLimitsAndMissingValuesAnswerAsTheRelation)
                 }
             for (const auto& a : keys)
                 for (const auto& b : keys) {
-                    bool differ = true;
-                    bool orderDiffer = true;
-                    const bool before = relation->CompareKeys(a.data(), b.data(), differ, description.data());
-                    ASSERT_EQ(order.Less(a.data(), b.data(), orderDiffer), before);
-                    ASSERT_EQ(orderDiffer, differ);
+                    bool before = false;
+                    ASSERT_TRUE(AnswersAsTheRelation(*relation, order, a, b, description.data(), before));
                 }
         }
     }

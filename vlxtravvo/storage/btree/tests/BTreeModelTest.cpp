@@ -2,6 +2,7 @@
 // new form, with the node walker checking the tree's shape along the way.
 #include "BTreeTestSupport.h"
 
+#include <algorithm>
 #include <random>
 
 #include <sys/wait.h>
@@ -550,6 +551,90 @@ TEST_P(BTreeModelTest, AscendingKeysFillTheirNodesAndFullNodesTakeKeysAtEveryPla
         if (HasFatalFailure())
             return;
     }
+}
+
+// The pairs of keys compared during one operation of the tree, each pair
+// smaller key first.
+struct ComparedPairs {
+    std::vector<std::pair<Key, Key>> Pairs;
+
+    // Whether no pair came twice; empties the list for the next operation.
+    bool EachOnce()
+    {
+        std::sort(Pairs.begin(), Pairs.end());
+        const bool once = std::adjacent_find(Pairs.begin(), Pairs.end()) == Pairs.end();
+        Pairs.clear();
+        return once;
+    }
+};
+
+int32_t CountedOrder(void* userData, const uint8_t* a, const uint8_t* b, uint8_t&, const void*)
+{
+    Key first(a, a + 8);
+    Key second(b, b + 8);
+    if (second < first)
+        std::swap(first, second);
+    static_cast<ComparedPairs*>(userData)->Pairs.emplace_back(std::move(first), std::move(second));
+    return std::memcmp(a, b, 8);
+}
+
+// The search of every operation takes the key's place in a node from one
+// three-way comparison with each key it meets there: no key is compared
+// with the key searched for twice (an equal key ends the search in its
+// node), and the answers are the model's. Inserts of keys there already,
+// deletes of absent ones and finds of both kinds, at several levels.
+TEST_P(BTreeModelTest, ASearchComparesEachKeyItMeetsOnceAndAnswersAsTheModel)
+{
+    const int16_t level = GetParam();
+    const int32_t keySize = 8;
+    TVlxBTree tree(folder_.NewStorage());
+    tree.SetLevel(level);
+    tree.CreateFile("three-way.ind", 256, keySize);
+    ASSERT_EQ(tree.GetErrorState(), 0);
+    ComparedPairs compared;
+    tree.SetCompareFunc(nullptr, CountedOrder, &compared);
+
+    std::mt19937 random(uint32_t(77 + level));
+    std::set<Key> model;
+    int32_t peakHeight = 0;
+    for (int32_t op = 0; op < 20000; ++op) {
+        const Key key = NumberKey(random() % 5000, keySize);
+        Key buffer = key;
+        switch (random() % (op < 8000 ? 3 : 5)) {
+        case 0:
+        case 1:
+            ASSERT_EQ(tree.Insert(key.data()), model.insert(key).second ? 0 : 1) << "insert at " << op;
+            break;
+        case 2:
+            ASSERT_EQ(tree.Delete(key.data()), model.erase(key) ? 0 : 1) << "delete at " << op;
+            break;
+        case 3: {
+            const auto after = model.lower_bound(key);
+            ASSERT_EQ(tree.FindNearest(buffer.data()), after == model.end() ? 1 : 0) << "find at " << op;
+            if (after != model.end()) {
+                ASSERT_EQ(buffer, *after) << "find at " << op;
+            }
+            break;
+        }
+        default: {
+            const auto at = model.find(key);
+            const bool first = at == model.end() || at == model.begin();
+            ASSERT_EQ(tree.FindPrior(buffer.data()), first ? 1 : 0) << "prior at " << op;
+            if (!first) {
+                ASSERT_EQ(buffer, *std::prev(at)) << "prior at " << op;
+            }
+            break;
+        }
+        }
+        ASSERT_TRUE(compared.EachOnce()) << "a pair of keys compared twice at operation " << op;
+        peakHeight = std::max(peakHeight, tree.GetHeight());
+    }
+    EXPECT_GE(peakHeight, 3) << "the test should reach several levels";
+    Walker walker(tree);
+    std::vector<Key> walked;
+    walker.Check(walked);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(std::equal(walked.begin(), walked.end(), model.begin(), model.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, BTreeModelTest, ::testing::Values(int16_t(2), int16_t(3), int16_t(4)),

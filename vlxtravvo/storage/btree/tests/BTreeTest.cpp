@@ -189,8 +189,8 @@ TEST_F(BTreeTest, PositionsAndCountsFollowTheOrder)
     // Read against the opposite order every neighbouring pair is wrong.
     tree->SetCompareFunc(
         nullptr,
-        [](void*, const uint8_t* a, const uint8_t* b, uint8_t&, const void*) {
-            return std::memcmp(b, a, 8) < 0;
+        [](void*, const uint8_t* a, const uint8_t* b, uint8_t&, const void*) -> int32_t {
+            return std::memcmp(b, a, 8);
         },
         nullptr);
     tree->CountEntries(entries, outOfOrder);
@@ -370,12 +370,12 @@ TEST_F(BTreeTest, AnAdmittedInsertIsAskedWithTheNextKeyAndTheEqualFieldsItMet)
     auto tree = NewTree(4, 256, 8, "admit.ind");
     tree->SetCompareFunc(
         nullptr,
-        [](void*, const uint8_t* a, const uint8_t* b, uint8_t& compareByte, const void*) {
+        [](void*, const uint8_t* a, const uint8_t* b, uint8_t& compareByte, const void*) -> int32_t {
             const int fields = std::memcmp(a + 4, b + 4, 4);
             if (fields != 0)
-                return fields < 0;
+                return fields;
             compareByte = 0;
-            return std::memcmp(a, b, 4) < 0;
+            return std::memcmp(a, b, 4);
         },
         nullptr);
     auto key = [](uint32_t recordNo, uint32_t field) {

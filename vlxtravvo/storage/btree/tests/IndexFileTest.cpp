@@ -13,14 +13,14 @@ namespace {
 using Key = std::vector<uint8_t>;
 
 // Key fields byte by byte, then the record number.
-bool FieldsThenRecord(void* userData, const uint8_t* a, const uint8_t* b, uint8_t& compareByte, const void*)
+int32_t FieldsThenRecord(void* userData, const uint8_t* a, const uint8_t* b, uint8_t& compareByte, const void*)
 {
     const int32_t size = *static_cast<int32_t*>(userData);
     const int c = std::memcmp(a + 4, b + 4, size_t(size - 4));
     if (c != 0)
-        return c < 0;
+        return c;
     compareByte = 7; // the index keeps what the function leaves here
-    return Le32(a) < Le32(b);
+    return Le32(a) < Le32(b) ? -1 : (Le32(b) < Le32(a) ? 1 : 0);
 }
 
 struct Calls {
