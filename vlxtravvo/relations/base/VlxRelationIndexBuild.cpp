@@ -25,11 +25,16 @@ void TellIndexAdded(TVlxRelation& relation, int32_t slot)
     try {
         relation.IndexesChanged();
     } catch (const std::exception&) {
-        relation.DeleteIndex(slot);
+        // Whatever fails in taking it out, the first error is the one to
+        // report; the count as it was before stands for the list as it is
+        // again.
+        try {
+            relation.DeleteIndex(slot);
+        } catch (const std::exception&) {
+        }
         try {
             relation.IndexesChanged();
         } catch (const std::exception&) {
-            // The count as it was before stands for the list as it is again.
         }
         throw;
     }
