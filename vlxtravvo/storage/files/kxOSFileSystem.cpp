@@ -71,6 +71,8 @@ int32_t TkxOSFileSystem::GetLastError()
 
 int32_t TkxOSFileSystem::CreateFile(const std::string& name)
 {
+    if (!VoidMadeEpochsOf(ResolveName(name)))
+        return -1;
     const THandle h = ::CreateFileA(ResolveName(name), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
     NoteHandle(h, name);
     return h < 0 ? -1 : h;
@@ -119,7 +121,31 @@ int32_t TkxOSFileSystem::WriteAt(int32_t handle, const void* buffer, int64_t pos
             WriteHeld();
         return written;
     }
+    if (!VoidMadeEpochs(handle))
+        return -1;
     return ::FileWriteAt(handle, buffer, position, count);
+}
+
+bool TkxOSFileSystem::VoidMadeEpochs(int32_t handle)
+{
+    return !madeSeen_.load(std::memory_order_acquire) || VoidMadeEpochsOf(PathOf(handle));
+}
+
+bool TkxOSFileSystem::VoidMadeEpochsOf(const std::string& path)
+{
+    if (!madeSeen_.load(std::memory_order_acquire))
+        return true;
+    std::lock_guard<std::mutex> guard(epochsLock_);
+    try {
+        for (auto* journals : {&kept_, &epochs_})
+            for (auto& [name, journal] : *journals)
+                if (journal->HoldsMade(path))
+                    journal->Void();
+    } catch (const EInOutError& e) {
+        ::SetLastError(static_cast<uint32_t>(e.ErrorCode));
+        return false;
+    }
+    return true;
 }
 
 int64_t TkxOSFileSystem::GetFileSize(int32_t handle)
@@ -139,7 +165,7 @@ void TkxOSFileSystem::Truncate(int32_t handle, int64_t size)
         group->Truncate(handle, size);
         return;
     }
-    if (!::SetFileSizeTo(handle, size))
+    if (!VoidMadeEpochs(handle) || !::SetFileSizeTo(handle, size))
         throw EInOutError("Cannot set end of of file", static_cast<int32_t>(::GetLastError()));
 }
 
@@ -199,12 +225,14 @@ void TkxOSFileSystem::FindClose(TkxFindFileRec& rec)
 
 bool TkxOSFileSystem::DeleteFile(const std::string& name)
 {
-    return ::DeleteFileA(ResolveName(name));
+    const std::string path = ResolveName(name);
+    return VoidMadeEpochsOf(path) && ::DeleteFileA(path);
 }
 
 bool TkxOSFileSystem::RenameFile(const std::string& oldName, const std::string& newName)
 {
-    return ::MoveFileA(ResolveName(oldName), ResolveName(newName));
+    const std::string from = ResolveName(oldName), to = ResolveName(newName);
+    return VoidMadeEpochsOf(from) && VoidMadeEpochsOf(to) && ::MoveFileA(from, to);
 }
 
 std::string TkxOSFileSystem::ExpandFileName(const std::string& name)
@@ -264,9 +292,8 @@ bool TkxOSFileSystem::EndWriteGroup(bool keep)
     if (groupSingle_) {
         // Dropped after it wrote part of itself: its journal takes that
         // back.
-        groupSingle_.reset();
         try {
-            TkxUndoJournal::Restore(group_->JournalPath(), OwnHandles());
+            Undo(std::move(groupSingle_));
         } catch (...) {
             // The journal stays for the next one who opens the table.
             if (!failure)
@@ -290,19 +317,33 @@ void TkxOSFileSystem::CommitGroup()
 {
     const std::string& path = group_->JournalPath();
     if (groupEpoch_) {
-        group_->Commit(*groupEpoch_);
+        bool last;
+        {
+            std::lock_guard<std::mutex> guard(epochsLock_);
+            last = endingEpochs_.erase(path) != 0;
+        }
+        if (last)
+            madeSeen_.store(true, std::memory_order_release);
+        group_->Commit(*groupEpoch_, last);
         return;
     }
-    // A group of its own: an epoch from start to end.
+    // A group of its own: an epoch from start to end, and its last group
+    // unless it wrote part of itself already.
+    const bool last = !groupSingle_;
+    {
+        std::lock_guard<std::mutex> guard(epochsLock_);
+        endingEpochs_.erase(path);
+    }
     std::unique_ptr<TkxUndoJournal> single = groupSingle_ ? std::move(groupSingle_) : TakeJournal(path);
+    if (last)
+        madeSeen_.store(true, std::memory_order_release);
     try {
-        group_->Commit(*single);
+        group_->Commit(*single, last);
         single->Finish(OwnHandles());
     } catch (...) {
         // Back to where the group began, as far as the files let us.
-        single.reset();
         try {
-            TkxUndoJournal::Restore(path, OwnHandles());
+            Undo(std::move(single));
         } catch (const std::exception&) {
             // The journal stays for the next one who opens the table.
         }
@@ -351,6 +392,26 @@ void TkxOSFileSystem::KeepJournal(std::unique_ptr<TkxUndoJournal> journal)
     journal->Discard();
 }
 
+std::vector<std::string> TkxOSFileSystem::Undo(std::unique_ptr<TkxUndoJournal> journal)
+{
+    if (!journal->Wrote()) {
+        // Nothing of the epoch reached the journal's file, nor the files.
+        journal->Abandon();
+        KeepJournal(std::move(journal));
+        return {};
+    }
+    const std::string path = journal->Path();
+    const uint64_t salt = journal->Salt();
+    journal.reset();
+    return TkxUndoJournal::Undo(path, salt, OwnHandles());
+}
+
+void TkxOSFileSystem::EndsWithNextGroup(const std::string& journal)
+{
+    std::lock_guard<std::mutex> guard(epochsLock_);
+    endingEpochs_.insert(ResolveName(journal));
+}
+
 void TkxOSFileSystem::HoldJournal(const std::string& journal)
 {
     std::lock_guard<std::mutex> guard(epochsLock_);
@@ -380,6 +441,7 @@ void TkxOSFileSystem::BeginEpoch(const std::string& journal)
         std::lock_guard<std::mutex> guard(epochsLock_);
         if (epochs_.count(path) != 0)
             return;
+        endingEpochs_.erase(path);
     }
     std::unique_ptr<TkxUndoJournal> epoch = TakeJournal(path);
     std::lock_guard<std::mutex> guard(epochsLock_);
@@ -397,6 +459,7 @@ std::vector<std::string> TkxOSFileSystem::EndEpoch(const std::string& journal, b
             return {};
         epoch = std::move(found->second);
         epochs_.erase(found);
+        endingEpochs_.erase(path);
     }
     if (commit) {
         std::string failure;
@@ -409,17 +472,15 @@ std::vector<std::string> TkxOSFileSystem::EndEpoch(const std::string& journal, b
         }
         // Not made: back to where the epoch began, from its journal (never
         // by writing over it).
-        epoch.reset();
         std::vector<std::string> restored;
         try {
-            restored = TkxUndoJournal::Restore(path, OwnHandles());
+            restored = Undo(std::move(epoch));
         } catch (const std::exception& e) {
             failure += std::string("; ") + e.what();
         }
         throw EkxEpochUndone(failure, restored);
     }
-    epoch.reset(); // its journal is on the disk whole
-    return TkxUndoJournal::Restore(path, OwnHandles());
+    return Undo(std::move(epoch)); // its journal is on the disk whole
 }
 
 bool TkxOSFileSystem::MakeDurable(const std::string& name)

@@ -86,6 +86,11 @@ public:
     // they may. Other journals go at the end of their epoch.
     void HoldJournal(const std::string& journal);
     void ReleaseJournal(const std::string& journal);
+    // The next write group of the journal's epoch is its last: EndEpoch
+    // follows it with nothing written in between (the commit's flush). The
+    // epoch may then be made by that group's writes and syncs alone
+    // (TkxWriteGroup::Commit).
+    void EndsWithNextGroup(const std::string& journal);
 
 private:
     // The kept journal of that path (see ReleaseJournal), or a new one.
@@ -108,6 +113,15 @@ private:
     // of its own).
     void WriteHeld();
     void NoteHandle(int32_t handle, const std::string& name);
+    // Brings the files back to where the journal's epoch began; a journal
+    // that wrote nothing of its epoch is kept as it is.
+    std::vector<std::string> Undo(std::unique_ptr<TkxUndoJournal> journal);
+    // Before a write outside a group, a cut, a creation over the file, its
+    // deletion or a rename: a journal that holds an epoch made without a
+    // new salt over the file (by its full path) is voided first (false,
+    // the last error set, when it cannot be).
+    bool VoidMadeEpochs(int32_t handle);
+    bool VoidMadeEpochsOf(const std::string& path);
 
     std::string root_;
     std::mutex pathsLock_;
@@ -127,4 +141,8 @@ private:
     // restore, and this file system's own recovery passes them by.
     std::map<std::string, std::unique_ptr<TkxUndoJournal>> kept_;
     std::set<std::string> held_; // journal paths whose files may be kept
+    std::set<std::string> endingEpochs_; // EndsWithNextGroup
+    // An epoch of this file system was made without a new salt: its
+    // journal may still hold it.
+    std::atomic<bool> madeSeen_ {false};
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -17,10 +18,13 @@ using kxJournal::RaiseDamaged;
 using kxJournal::RaiseIo;
 
 constexpr uint32_t kMagic = 0x55584C56; // "VLXU"
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
+constexpr uint32_t kOldVersion = 2; // marks without their start, still read
 constexpr int32_t kMarkAt = 16;
-constexpr int32_t kMarkSize = 16;
+constexpr int32_t kMarkSize = 24;
+constexpr int32_t kOldMarkSize = 16;
 constexpr int32_t kHeaderSize = kMarkAt + 2 * kMarkSize;
+constexpr int32_t kOldHeaderSize = kMarkAt + 2 * kOldMarkSize;
 // `pending_` holds room for the header before the records not yet in the
 // journal: the header is put there and written with the epoch's first
 // records, and the room is passed over after that.
@@ -28,6 +32,13 @@ constexpr size_t kHeaderRoom = kHeaderSize;
 constexpr uint8_t kFileRecord = 1;
 constexpr uint8_t kBytesRecord = 2;
 constexpr uint8_t kCutRecord = 3;
+constexpr uint8_t kMadeRecord = 4;
+constexpr uint8_t kUnmadeRecord = 5;
+constexpr int32_t kMadeEntry = 16;
+// The records of an epoch made without a new salt stay valid on the disk;
+// the next epoch's follow them while the file stays within this size, else
+// they are voided first.
+constexpr int64_t kMadeRoom = int64_t(1) << 20;
 constexpr int32_t kRecordHead = 1 + 4 + 8 + 4;
 constexpr int32_t kRecordTail = 4;
 // Saved bytes are read and recorded in pieces of at most this size.
@@ -45,29 +56,38 @@ uint32_t SaltCrc(uint64_t salt)
     return Crc(bytes, 8);
 }
 
-void PutMark(uint8_t* mark, uint32_t sequence, int64_t length, uint32_t saltCrc)
+void PutI64(uint8_t* at, int64_t value)
 {
-    kxLE::PutU32(mark, sequence);
-    kxLE::PutU32(mark + 4, static_cast<uint32_t>(static_cast<uint64_t>(length)));
-    kxLE::PutU32(mark + 8, static_cast<uint32_t>(static_cast<uint64_t>(length) >> 32));
-    kxLE::PutU32(mark + 12, Crc(mark, 12, saltCrc));
+    kxLE::PutU32(at, static_cast<uint32_t>(static_cast<uint64_t>(value)));
+    kxLE::PutU32(at + 4, static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32));
 }
 
-// The valid length the header's marks give: that of the right mark with
-// the higher sequence number, 0 when neither is right.
-int64_t MarkedLength(const uint8_t* header, uint32_t saltCrc)
+void PutMark(uint8_t* mark, uint32_t sequence, int64_t from, int64_t to, uint32_t saltCrc)
 {
-    int64_t length = 0;
+    kxLE::PutU32(mark, sequence);
+    PutI64(mark + 4, from);
+    PutI64(mark + 12, to);
+    kxLE::PutU32(mark + 20, Crc(mark, 20, saltCrc));
+}
+
+// Where the valid records lie by the header's marks: those of the right
+// mark with the higher sequence number; {0, 0} when neither is right.
+std::pair<int64_t, int64_t> MarkedRange(const uint8_t* header, bool old, uint32_t saltCrc)
+{
+    const int32_t size = old ? kOldMarkSize : kMarkSize;
+    const int32_t crcAt = size - 4;
+    std::pair<int64_t, int64_t> range {0, 0};
     uint32_t best = 0;
     for (int i = 0; i < 2; ++i) {
-        const uint8_t* mark = header + kMarkAt + i * kMarkSize;
+        const uint8_t* mark = header + kMarkAt + i * size;
         const uint32_t sequence = kxLE::GetU32(mark);
-        if (sequence == 0 || kxLE::GetU32(mark + 12) != Crc(mark, 12, saltCrc) || sequence <= best)
+        if (sequence == 0 || kxLE::GetU32(mark + crcAt) != Crc(mark, crcAt, saltCrc) || sequence <= best)
             continue;
         best = sequence;
-        length = kxLE::GetI64(mark + 4);
+        range = old ? std::make_pair(int64_t(kOldHeaderSize), kxLE::GetI64(mark + 4))
+                    : std::make_pair(kxLE::GetI64(mark + 4), kxLE::GetI64(mark + 12));
     }
-    return length;
+    return range;
 }
 
 } // namespace
@@ -99,6 +119,11 @@ std::vector<std::string> TkxUndoJournal::Files() const
 
 void TkxUndoJournal::AddRecord(uint8_t kind, uint32_t file, int64_t value, const void* data, uint32_t length)
 {
+    if (made_ && kind != kMadeRecord) {
+        // A flush after the one that said what the files hold once made.
+        made_ = false;
+        AddRecord(kUnmadeRecord, 0, 0, nullptr, 0);
+    }
     // Appended piece by piece: nothing of the buffer is cleared first only to
     // be written over.
     uint8_t head[kRecordHead];
@@ -247,6 +272,74 @@ std::vector<std::pair<int64_t, int64_t>> TkxUndoJournal::Unsaved(const std::stri
     return gaps;
 }
 
+void TkxUndoJournal::Made(const std::string& path, int64_t diskSize, int64_t size, const std::vector<Written>& writes)
+{
+    const uint32_t number = FileNumber(path, diskSize);
+    std::vector<uint8_t> entries;
+    auto add = [&] {
+        AddRecord(kMadeRecord, number, size, entries.data(), static_cast<uint32_t>(entries.size()));
+        entries.clear();
+    };
+    for (const Written& write : writes) {
+        for (int64_t piece = 0; piece < write.Count; piece += kPiece) {
+            const auto count = static_cast<uint32_t>(std::min(write.Count - piece, kPiece));
+            if (entries.size() + kMadeEntry > static_cast<size_t>(kPiece))
+                add();
+            const size_t at = entries.size();
+            entries.resize(at + kMadeEntry);
+            PutI64(entries.data() + at, write.At + piece);
+            kxLE::PutU32(entries.data() + at + 8, count);
+            kxLE::PutU32(entries.data() + at + 12, Crc(write.Bytes + piece, count));
+        }
+    }
+    // One record at least for every file, so that a recovery knows them all.
+    add();
+    made_ = true;
+}
+
+bool TkxUndoJournal::IsEmpty() const
+{
+    return files_.empty() && pending_.size() <= kHeaderRoom && !headerWritten_;
+}
+
+bool TkxUndoJournal::HoldsMade(const std::string& path) const
+{
+    return holdsMade_ && std::find(madeFiles_.begin(), madeFiles_.end(), path) != madeFiles_.end();
+}
+
+void TkxUndoJournal::Void()
+{
+    if (!holdsMade_)
+        return;
+    if (!headerWritten_) {
+        // The next epoch's header, with its new salt and no mark.
+        uint8_t header[kHeaderSize] = {};
+        PutHeader(header);
+        if (!kxJournal::WriteAll(handle_, header, 0, kHeaderSize))
+            RaiseIo("write the journal", path_);
+    }
+    if (!FileDataSync(handle_))
+        RaiseIo("write the journal", path_);
+    holdsMade_ = false;
+}
+
+void TkxUndoJournal::Reset()
+{
+    headerWritten_ = false;
+    files_.clear();
+    pending_.resize(kHeaderRoom);
+    written_ = marked_ = 0;
+    marks_ = 0;
+    start_ = 0;
+    made_ = false;
+}
+
+void TkxUndoJournal::Abandon()
+{
+    if (!headerWritten_)
+        Reset();
+}
+
 bool TkxUndoJournal::Covers(const std::string& path, int64_t offset, int64_t length) const
 {
     if (pending_.size() > kHeaderRoom || marked_ != written_ || length < 0)
@@ -271,10 +364,23 @@ void TkxUndoJournal::WritePending()
     // The header goes before the first records of the file, in its room.
     bool header = false;
     if (handle_ != INVALID_HANDLE_VALUE && !headerWritten_) {
-        // The file of the epoch before, which holds nothing to restore and
-        // whose name is on the disk already.
+        // The file of the epoch before, whose name is on the disk already.
+        // It holds nothing to restore, or an epoch made without a new salt
+        // (Made), whose records this one's follow: its marks stay until the
+        // new salt is on the disk, at this epoch's first sync, before any
+        // file changes. Past a bound it is voided on the disk first.
+        if (holdsMade_ && madeEnd_ + static_cast<int64_t>(pending_.size()) > kMadeRoom)
+            Void();
+        start_ = holdsMade_ ? madeEnd_ : kHeaderSize;
         PutHeader(pending_.data());
-        header = true;
+        if (start_ == kHeaderSize) {
+            header = true;
+            written_ = 0;
+        } else {
+            if (!kxJournal::WriteAll(handle_, pending_.data(), 0, kHeaderSize))
+                RaiseIo("write the journal", path_);
+            written_ = start_;
+        }
     } else if (handle_ == INVALID_HANDLE_VALUE) {
         // Never over a journal that is there: that one waits to be restored.
         handle_ = CreateFileA(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -290,6 +396,9 @@ void TkxUndoJournal::WritePending()
         }
         PutHeader(pending_.data());
         header = true;
+        start_ = kHeaderSize;
+        written_ = 0;
+        holdsMade_ = false;
         // The journal's name is on the disk before anything relies on it.
         if (!SyncDirectory(kxJournal::FolderOf(path_)))
             RaiseIo("write the folder of the journal", path_);
@@ -318,9 +427,11 @@ void TkxUndoJournal::Sync()
         return;
     if (!FileDataSync(handle_))
         RaiseIo("write the journal", path_);
+    // The new salt is on the disk: an epoch made before is void.
+    holdsMade_ = false;
     uint8_t mark[kMarkSize];
     const uint32_t sequence = marks_ + 1;
-    PutMark(mark, sequence, written_, SaltCrc(salt_));
+    PutMark(mark, sequence, start_, written_, SaltCrc(salt_));
     if (!kxJournal::WriteAll(handle_, mark, kMarkAt + (sequence % 2) * kMarkSize, kMarkSize)
         || !FileDataSync(handle_))
         RaiseIo("write the journal", path_);
@@ -330,6 +441,17 @@ void TkxUndoJournal::Sync()
 
 void TkxUndoJournal::Finish(const Resolver& resolve)
 {
+    if (made_) {
+        // The flush wrote and synced the files one after the other (Made):
+        // the epoch was made with the last of them, and its records stay
+        // valid for a recovery to find the files holding it.
+        holdsMade_ = true;
+        madeEnd_ = written_;
+        madeFiles_ = Files();
+        salt_ = kxJournal::NewSalt();
+        Reset();
+        return;
+    }
     {
         kxJournal::TTargetFiles handles(resolve);
         std::set<std::string> newFolders;
@@ -369,23 +491,39 @@ void TkxUndoJournal::Finish(const Resolver& resolve)
         }
         salt_ = made;
     }
-    headerWritten_ = false;
-    files_.clear();
-    pending_.resize(kHeaderRoom);
-    written_ = marked_ = 0;
-    marks_ = 0;
+    Reset();
 }
 
 void TkxUndoJournal::Discard()
 {
     if (handle_ == INVALID_HANDLE_VALUE)
         return;
+    try {
+        Void();
+    } catch (const std::exception&) {
+        // Left on the disk as it is: a recovery finds the files holding the
+        // epoch it holds and keeps them.
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        return;
+    }
     CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     DeleteFileA(path_);
 }
 
 std::vector<std::string> TkxUndoJournal::Restore(const std::string& path, const Resolver& resolve)
+{
+    return RestoreFile(path, resolve, nullptr);
+}
+
+std::vector<std::string> TkxUndoJournal::Undo(const std::string& path, uint64_t salt, const Resolver& resolve)
+{
+    return RestoreFile(path, resolve, &salt);
+}
+
+std::vector<std::string> TkxUndoJournal::RestoreFile(const std::string& path, const Resolver& resolve,
+                                                     const uint64_t* onlySalt)
 {
     const THandle journal
         = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
@@ -406,8 +544,14 @@ std::vector<std::string> TkxUndoJournal::Restore(const std::string& path, const 
     if (!kxJournal::ReadAll(journal, header, 0, std::min<int64_t>(size, kHeaderSize)))
         RaiseIo("read the journal", path);
     const uint64_t salt = uint64_t(kxLE::GetU32(header + 8)) | uint64_t(kxLE::GetU32(header + 12)) << 32;
+    if (onlySalt && (size < 16 || salt != *onlySalt))
+        return {}; // an epoch made before the one to undo, which never wrote over it
     const uint32_t saltCrc = SaltCrc(salt);
-    const int64_t valid = size < kHeaderSize ? 0 : MarkedLength(header, saltCrc);
+    const uint32_t version = kxLE::GetU32(header + 4);
+    const bool old = version == kOldVersion;
+    const int32_t headerSize = old ? kOldHeaderSize : kHeaderSize;
+    const auto [from, valid] = size < headerSize ? std::make_pair(int64_t(0), int64_t(0))
+                                                 : MarkedRange(header, old, saltCrc);
     if (valid == 0) {
         // Torn before it was first marked: no write relied on it.
         CloseHandle(journal);
@@ -415,16 +559,26 @@ std::vector<std::string> TkxUndoJournal::Restore(const std::string& path, const 
         kxJournal::Delete(path);
         return {};
     }
-    if (kxLE::GetU32(header) != kMagic || kxLE::GetU32(header + 4) != kVersion)
+    if (kxLE::GetU32(header) != kMagic || (version != kVersion && !old))
         RaiseDamaged(path, "its header is not right");
-    if (valid < kHeaderSize || valid > size)
+    if (valid < headerSize || valid > size)
         RaiseDamaged(path, Format("it holds %s bytes of the %s it was written with",
                                   {std::to_string(size), std::to_string(valid)}));
+    if (from < headerSize || from > valid)
+        RaiseDamaged(path, "its mark is not right");
 
     // Every record up to the marked length is checked before anything is
     // written; the records are read again, piece by piece, to be applied.
     TkxUndoJournal restore(path);
     std::vector<int64_t> cuts;
+    // What each file holds once the epoch is made, where its records say.
+    struct Held {
+        bool Listed = false;
+        int64_t Size = 0;
+        std::vector<std::tuple<int64_t, uint32_t, uint32_t>> Crcs; // offset, length, CRC-32
+    };
+    std::vector<Held> made;
+    bool unmade = false;
     std::vector<uint8_t> record;
     auto readRecord = [&](int64_t at, uint8_t& kind, uint32_t& number, int64_t& value, uint32_t& length) {
         uint8_t head[kRecordHead];
@@ -446,7 +600,7 @@ std::vector<std::string> TkxUndoJournal::Restore(const std::string& path, const 
             RaiseDamaged(path, Format("the record at byte %s is not right", {std::to_string(at)}));
         return at + kRecordHead + length + kRecordTail;
     };
-    for (int64_t at = kHeaderSize; at < valid;) {
+    for (int64_t at = from; at < valid;) {
         uint8_t kind = 0;
         uint32_t number = 0, length = 0;
         int64_t value = 0;
@@ -460,14 +614,72 @@ std::vector<std::string> TkxUndoJournal::Restore(const std::string& path, const 
             file.OldSize = value;
             restore.files_.push_back(file);
             cuts.push_back(-1);
+            made.emplace_back();
         } else if (kind == kBytesRecord && known && value >= 0
                    && value + length <= restore.files_[number].OldSize) {
         } else if (kind == kCutRecord && known && value >= 0 && length == 0) {
             cuts[number] = cuts[number] < 0 ? value : std::min(cuts[number], value);
+        } else if (kind == kMadeRecord && known && value >= 0 && length % kMadeEntry == 0
+                   && (!made[number].Listed || made[number].Size == value)) {
+            Held& held = made[number];
+            held.Listed = true;
+            held.Size = value;
+            for (uint32_t e = 0; e < length; e += kMadeEntry) {
+                const uint8_t* entry = record.data() + kRecordHead + e;
+                const int64_t offset = kxLE::GetI64(entry);
+                const uint32_t count = kxLE::GetU32(entry + 8);
+                if (offset < 0 || count > value || offset > value - count)
+                    RaiseDamaged(path, Format("the record at byte %s is not right", {std::to_string(at)}));
+                held.Crcs.emplace_back(offset, count, kxLE::GetU32(entry + 12));
+            }
+        } else if (kind == kUnmadeRecord && length == 0) {
+            unmade = true;
         } else {
             RaiseDamaged(path, Format("the record at byte %s is not right", {std::to_string(at)}));
         }
         at = next;
+    }
+
+    const bool madeEpoch
+        = !unmade && std::any_of(made.begin(), made.end(), [](const Held& held) { return held.Listed; });
+    if (madeEpoch && !std::all_of(made.begin(), made.end(), [](const Held& held) { return held.Listed; }))
+        RaiseDamaged(path, "it does not say what every file of its epoch holds once made");
+    if (madeEpoch && !onlySalt) {
+        // Made once the files hold all of it (the commit answers only after
+        // that): kept, on the disk, rather than taken back.
+        kxJournal::TTargetFiles handles(resolve);
+        std::vector<THandle> targets;
+        bool whole = true;
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i < restore.files_.size() && whole; ++i) {
+            const std::string file = restore.FullPath(restore.files_[i].Name);
+            const THandle target = handles.Of(file);
+            targets.push_back(target);
+            // Only bytes that differ take the epoch back: a file that cannot
+            // be read leaves the journal for a later try (a made epoch is
+            // never undone on a read error).
+            const int64_t size = target == INVALID_HANDLE_VALUE ? -1 : GetFileSize64(target);
+            if (target != INVALID_HANDLE_VALUE && size < 0)
+                RaiseIo("read", file);
+            whole = size == made[i].Size;
+            for (size_t e = 0; whole && e < made[i].Crcs.size(); ++e) {
+                const auto& [offset, count, crc] = made[i].Crcs[e];
+                bytes.resize(count);
+                if (!kxJournal::ReadAll(target, bytes.data(), offset, count))
+                    RaiseIo("read", file);
+                whole = Crc(bytes.data(), count) == crc;
+            }
+        }
+        if (whole) {
+            for (size_t i = 0; i < targets.size(); ++i)
+                if (!FileDataSync(targets[i]))
+                    RaiseIo("write", restore.FullPath(restore.files_[i].Name));
+            CloseHandle(journal);
+            closer.Handle = INVALID_HANDLE_VALUE;
+            kxJournal::Delete(path);
+            restore.files_.clear();
+            return {};
+        }
     }
 
     {
@@ -487,7 +699,7 @@ std::vector<std::string> TkxUndoJournal::Restore(const std::string& path, const 
             if (!SetFileSizeTo(targets[i], restore.files_[i].OldSize))
                 failed(i);
         }
-        for (int64_t at = kHeaderSize; at < valid;) {
+        for (int64_t at = from; at < valid;) {
             uint8_t kind = 0;
             uint32_t number = 0, length = 0;
             int64_t value = 0;

@@ -126,8 +126,13 @@ void TkxWriteGroup::Truncate(int32_t handle, int64_t size)
     file.Size = size;
 }
 
-void TkxWriteGroup::Commit(TkxUndoJournal& epoch)
+void TkxWriteGroup::Commit(TkxUndoJournal& epoch, bool last)
 {
+    // A file the epoch makes or cuts is left to the epoch's end (its
+    // folder synced, the bytes past the cut back as zeros).
+    const bool made = last && epoch.IsEmpty() && std::all_of(files_.begin(), files_.end(), [](const auto& entry) {
+        return entry.second.DiskSize > 0 && entry.second.Kept >= entry.second.DiskSize;
+    });
     // What each range costs: the disk's bytes under it are read back only
     // where the epoch's journal has yet to save them, and there only the
     // blocks of 512 bytes that differ are saved (a record changed in a tile
@@ -246,14 +251,28 @@ void TkxWriteGroup::Commit(TkxUndoJournal& epoch)
                 writes.push_back({handle, writeFrom, bytes.data() + (writeFrom - offset), writeTo - writeFrom});
         }
     }
+    if (made) {
+        std::vector<TkxUndoJournal::Written> ofFile;
+        for (size_t first = 0, next = 0; first < writes.size(); first = next) {
+            ofFile.clear();
+            for (next = first; next < writes.size() && writes[next].Handle == writes[first].Handle; ++next)
+                ofFile.push_back({writes[next].At, writes[next].Bytes, writes[next].Count});
+            const File& file = files_.at(writes[first].Handle);
+            epoch.Made(file.Path, file.DiskSize, file.Size, ofFile);
+        }
+    }
     epoch.Sync();
     size_t next = 0;
     for (const auto& [handle, file] : files_) {
         bool ok = file.Kept >= file.DiskSize || SetFileSizeTo(handle, file.Kept);
+        const size_t first = next;
         for (; ok && next < writes.size() && writes[next].Handle == handle; ++next) {
             const auto count = static_cast<int32_t>(writes[next].Count);
             ok = FileWriteAt(handle, writes[next].Bytes, writes[next].At, count) == count;
         }
+        // Made: on the disk before the next file is written.
+        if (ok && made && next > first)
+            ok = FileDataSync(handle);
         if (!ok)
             throw EInOutError(Format("Cannot write \"%s\": %s", {file.Path, SysErrorMessage(GetLastError())}),
                               static_cast<int32_t>(GetLastError()));

@@ -47,7 +47,13 @@ public:
     // the disk's bytes the journal holds already are not read again.
     // Raises EInOutError (what was written is then in the journal's
     // keeping).
-    void Commit(TkxUndoJournal& epoch);
+    //
+    // `last`: the epoch ends with this flush. Where it is the epoch's only
+    // one and creates or cuts no file, the journal says what the files hold
+    // once it is made (TkxUndoJournal::Made), and each file is written and
+    // synced before the next one is written: the epoch is made once the
+    // last file's writes are on the disk, and its Finish syncs nothing more.
+    void Commit(TkxUndoJournal& epoch, bool last = false);
 
 private:
     struct File {

@@ -21,6 +21,7 @@
 #include "VlxPageMan.h"
 #include "VlxRedoLog.h"
 #include "VlxServices.h"
+#include "kxOSFileSystem.h"
 
 #include <cstring>
 
@@ -133,7 +134,9 @@ int32_t TVlxTable::SettleRedoLog(int64_t keepFrom)
 {
     if (GetFileSystem()->RestoresEpochs()) {
         // The journal answers for the files: the log is not needed at all
-        // once the epoch ends.
+        // once the epoch ends, which follows this flush at once.
+        if (auto* files = dynamic_cast<TkxOSFileSystem*>(GetFileSystem()))
+            files->EndsWithNextGroup(GetJournalName());
         const int32_t flushed = Flush();
         return flushed < 0 ? flushed : EndEpoch(true);
     }

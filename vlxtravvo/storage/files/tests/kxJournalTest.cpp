@@ -247,6 +247,94 @@ TEST_F(Journals, AWriteGroupWritesEachTileOnceAndItsJournalTakesBackAnyPartOfIt)
     EXPECT_EQ(ReadFile(Path("t.dat")), now);
 }
 
+// An epoch made by its only flush (TkxWriteGroup::Commit with `last`): the
+// flush writes and syncs the files one after the other, and the journal
+// keeps its marks and says what the files hold once made. A recovery that
+// finds every file holding all of it keeps them; one that finds a write or
+// the growth missing takes them back; the writer's own undo takes them
+// back either way, and leaves a journal of an epoch made before its own as
+// it is. The next epoch's records follow, and void it once synced.
+TEST_F(Journals, AnEpochMadeByItsOnlyFlushIsKeptWhereTheFilesHoldItAndTakenBackElsewhere)
+{
+    const std::string a(9000, 'a'), b(5000, 'b');
+    WriteFile(Path("t.dat"), a);
+    WriteFile(Path("t.ind"), b);
+    const std::string fileA = ToInternalPath(Path("t.dat")), fileB = ToInternalPath(Path("t.ind"));
+    const THandle ha = CreateFileA(fileA, GENERIC_READ | GENERIC_WRITE, 0x3, OPEN_EXISTING);
+    const THandle hb = CreateFileA(fileB, GENERIC_READ | GENERIC_WRITE, 0x3, OPEN_EXISTING);
+    ASSERT_NE(ha, INVALID_HANDLE_VALUE);
+    ASSERT_NE(hb, INVALID_HANDLE_VALUE);
+    const TkxUndoJournal::Resolver resolve = [&](const std::string& path) { return path == fileA ? ha : hb; };
+    const std::string path = ToInternalPath(Path("t.jnl"));
+    TkxUndoJournal journal(path);
+    TkxWriteGroup group(path);
+    group.TakeUp(ha, fileA);
+    group.TakeUp(hb, fileB);
+    group.WriteAt(ha, "XYZ", 1000, 3);
+    group.WriteAt(ha, std::string(600, 'N').data(), 8900, 600); // the file grows
+    group.WriteAt(hb, std::string(10, 'Q').data(), 4096, 10);
+    group.Commit(journal, true);
+    const uint64_t salt = journal.Salt();
+    journal.Finish(resolve);
+    const std::string madeA = ReadFile(Path("t.dat")), madeB = ReadFile(Path("t.ind"));
+    ASSERT_EQ(madeA.size(), 9500u);
+    ASSERT_EQ(madeA.substr(1000, 3), "XYZ");
+    const std::string left = ReadFile(Path("t.jnl"));
+    auto leave = [&](const std::string& dat) {
+        WriteFile(Path("t.dat"), dat);
+        WriteFile(Path("t.ind"), madeB);
+        WriteFile(Path("u.jnl"), left);
+    };
+
+    leave(madeA);
+    EXPECT_TRUE(TkxUndoJournal::Restore(ToInternalPath(Path("u.jnl"))).empty());
+    EXPECT_EQ(ReadFile(Path("t.dat")), madeA) << "files holding the made epoch are kept";
+    EXPECT_EQ(ReadFile(Path("t.ind")), madeB);
+    EXPECT_FALSE(fs::exists(Path("u.jnl")));
+
+    struct Missing {
+        const char* What;
+        std::string Dat;
+    };
+    for (const Missing& missing : {Missing {"a write", madeA.substr(0, 1000) + "aaa" + madeA.substr(1003)},
+                                   Missing {"the growth", madeA.substr(0, 9000)},
+                                   Missing {"part of the appended bytes", madeA.substr(0, 9400) + std::string(100, '\0')}}) {
+        SCOPED_TRACE(missing.What);
+        leave(missing.Dat);
+        EXPECT_EQ(TkxUndoJournal::Restore(ToInternalPath(Path("u.jnl"))).size(), 2u);
+        EXPECT_EQ(ReadFile(Path("t.dat")), a);
+        EXPECT_EQ(ReadFile(Path("t.ind")), b);
+        EXPECT_FALSE(fs::exists(Path("u.jnl")));
+    }
+
+    leave(madeA);
+    EXPECT_TRUE(TkxUndoJournal::Undo(ToInternalPath(Path("u.jnl")), salt + 1, {}).empty());
+    EXPECT_EQ(ReadFile(Path("u.jnl")), left) << "another epoch's journal is left as it is";
+    EXPECT_EQ(TkxUndoJournal::Undo(ToInternalPath(Path("u.jnl")), salt, {}).size(), 2u);
+    EXPECT_EQ(ReadFile(Path("t.dat")), a) << "the writer's undo takes a made epoch back";
+    EXPECT_FALSE(fs::exists(Path("u.jnl")));
+
+    // The next epoch of the same journal: its records after the made ones.
+    leave(madeA);
+    {
+        TkxWriteGroup next(path);
+        next.TakeUp(hb, fileB);
+        next.WriteAt(hb, "R", 0, 1);
+        next.Commit(journal);
+    }
+    const std::string second = ReadFile(Path("t.jnl"));
+    EXPECT_EQ(second.substr(64, 64), left.substr(64, 64)) << "the made epoch's records are not written over";
+    WriteFile(Path("u.jnl"), second);
+    EXPECT_EQ(TkxUndoJournal::Restore(ToInternalPath(Path("u.jnl"))), std::vector<std::string> {fileB});
+    EXPECT_EQ(ReadFile(Path("t.dat")), madeA) << "only the second epoch is taken back";
+    EXPECT_EQ(ReadFile(Path("t.ind")), madeB);
+    journal.Finish(resolve);
+    journal.Discard();
+    EXPECT_FALSE(fs::exists(Path("t.jnl")));
+    CloseHandle(ha);
+    CloseHandle(hb);
+}
+
 // What a disk can hold where the journal should be: each case is whole
 // (applied), torn (never marked valid: dropped, and the file left as it is,
 // since no write of its flush had begun) or damaged (refused; the file and
@@ -261,14 +349,14 @@ TEST_F(Journals, TornUndoJournalsAreDroppedAndDamagedOnesRefusedWithoutAChange)
     };
     const std::vector<Case> cases {
         {"records added after the mark", [](std::string& j) { j += std::string(40, '\x07'); }, Outcome::Applied},
-        {"no mark (torn before it was marked)", [](std::string& j) { j.replace(16, 32, std::string(32, '\0')); },
+        {"no mark (torn before it was marked)", [](std::string& j) { j.replace(16, 48, std::string(48, '\0')); },
          Outcome::Dropped},
         {"cut before its header ends", [](std::string& j) { j.resize(20); }, Outcome::Dropped},
         {"empty", [](std::string& j) { j.clear(); }, Outcome::Dropped},
         {"cut one byte short of its mark", [](std::string& j) { j.pop_back(); }, Outcome::Refused},
         {"cut in its middle", [](std::string& j) { j.resize(j.size() / 2); }, Outcome::Refused},
         {"a bit flipped in a saved byte", [](std::string& j) { j[j.size() / 2] ^= 0x10; }, Outcome::Refused},
-        {"a bit flipped in a record's head", [](std::string& j) { j[48 + 2] ^= 0x01; }, Outcome::Refused},
+        {"a bit flipped in a record's head", [](std::string& j) { j[64 + 2] ^= 0x01; }, Outcome::Refused},
         {"a wrong magic", [](std::string& j) { j[0] = 'X'; }, Outcome::Refused},
     };
     for (const Case& c : cases) {

@@ -202,6 +202,7 @@ protected:
         int32_t K = 0;
         bool Next = false;
         bool Retry = false; // made once and rolled back first
+        int32_t FlushAfter = 2; // 0: no flush before the commit's own
         ChildRun Counted;
         int64_t First = 0, Last = 0;         // its first write, the last before "done"
         int64_t FirstSync = 0, LastSync = 0; // the same of its syncs
@@ -210,7 +211,7 @@ protected:
         {
             const std::string from = std::to_string(Next ? K - 1 : K);
             std::vector<std::string> args {"run", db, std::to_string(kSeed), from, std::to_string(K),
-                                           "6",   "2"};
+                                           "6",   std::to_string(FlushAfter)};
             if (Next || Retry)
                 args.insert(args.end(), {"0", "600000", Next ? "hold" : "-"});
             if (Retry)
@@ -218,12 +219,13 @@ protected:
             return args;
         }
     };
-    void PrepareOneCommit(OneCommit& commit, bool next = false, bool retry = false)
+    void PrepareOneCommit(OneCommit& commit, bool next = false, bool retry = false, int32_t flushAfter = 2)
     {
         constexpr int32_t kMaxOps = 6;
         commit.K = RichTransaction(kMaxOps);
         commit.Next = next;
         commit.Retry = retry;
+        commit.FlushAfter = flushAfter;
         ASSERT_LT(commit.K, 100);
         MakeBase(commit.K - (next ? 2 : 1), kMaxOps);
         commit.Counted = RunWriter(commit.Args(Round("counted")), {kSkip});
@@ -373,15 +375,22 @@ TEST_P(CrashTest, AKillAtEveryWriteOfACommitLeavesTheTableWholeBeforeOrAfterIt)
 }
 
 // The same for the next commit of a writer that keeps the write lock: a
-// folder database's journal, voided at the end of the commit before and
-// kept, is written over by this one from its first write to the last.
+// folder database's journal, kept from the commit before, is written over
+// by this one from its first write to the last. Transactions flushed half
+// way (the journal voided by the new salt at each commit) and transactions
+// made by their only flush (the journal kept valid over files that hold
+// the commit before, the next one's records after it).
 TEST_P(CrashTest, AKillAtEveryWriteOfTheNextCommitUnderTheSameLockLeavesTheTableWholeBeforeOrAfterIt)
 {
     if (GetParam() != Kind::Folder)
         GTEST_SKIP() << "a single-file database keeps its journal inside its container";
-    OneCommit commit;
-    ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit, true));
-    KillAtEveryWrite(commit);
+    for (const int32_t flushAfter : {2, 0}) {
+        SCOPED_TRACE(flushAfter == 0 ? "made by their only flush" : "flushed half way");
+        OneCommit commit;
+        ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit, true, false, flushAfter));
+        KillAtEveryWrite(commit);
+        fs::remove_all(dir / "base");
+    }
 }
 
 // Random writes of a longer run, with flushes at random moments inside the
@@ -763,6 +772,36 @@ TEST_P(CrashTest, APowerLossAtAnyWriteOrSyncOfACommitAfterARolledBackTryLeavesTh
     for (const bool atSyncs : {false, true}) {
         SCOPED_TRACE(atSyncs ? "at syncs" : "at writes");
         PowerLossAt(commit, atSyncs);
+    }
+}
+
+// Power lost at every write and every sync of a commit whose transaction
+// flushed nothing before it: its one flush writes and syncs the table's
+// files one after the other, and the transaction is made once the last
+// file's writes are on the disk, with no new salt in the journal (a
+// recovery that finds every file holding them keeps them). Such a commit
+// alone; the next one under the same lock, whose journal records follow
+// those of the commit before while they stay valid; and the same after a
+// try of the transaction rolled back, which wrote nothing and must leave
+// that journal as it is.
+TEST_P(CrashTest, APowerLossAtAnyWriteOrSyncOfACommitMadeByItsOnlyFlushLeavesTheTableWholeBeforeOrAfterIt)
+{
+    if (GetParam() != Kind::Folder)
+        GTEST_SKIP() << "a single-file database's container commits through a journal of its own";
+    struct Shape {
+        const char* What;
+        bool Next, Retry;
+    };
+    for (const Shape& shape : {Shape {"a commit", false, false}, Shape {"the next commit under the same lock", true, false},
+                               Shape {"the next commit after a try rolled back", true, true}}) {
+        SCOPED_TRACE(shape.What);
+        OneCommit commit;
+        ASSERT_NO_FATAL_FAILURE(PrepareOneCommit(commit, shape.Next, shape.Retry, 0));
+        for (const bool atSyncs : {false, true}) {
+            SCOPED_TRACE(atSyncs ? "at syncs" : "at writes");
+            PowerLossAt(commit, atSyncs);
+        }
+        fs::remove_all(dir / "base");
     }
 }
 

@@ -11,11 +11,13 @@
 #include "VlxKeyCompiler.h"
 #include "VlxPageMan.h"
 #include "VlxRelationListener.h"
+#include "VlxUnlockThread.h"
 #include "WinPaths.h"
 #include "kxOSFileSystem.h"
 #include "kxUndoJournal.h"
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -136,19 +138,23 @@ protected:
     {
         EXPECT_EQ(items->Flush(), 0);
         std::map<std::string, std::string> files;
+        std::vector<std::filesystem::path> journals;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             if (entry.path().extension() == ".jnl")
-                EXPECT_TRUE(RestoresNothing(entry.path())) << entry.path();
+                journals.push_back(entry.path());
             else if (entry.path().extension() != ".net")
                 files[entry.path().filename()] = ReadFile(entry.path());
         }
+        for (const std::filesystem::path& journal : journals)
+            EXPECT_TRUE(RestoresNothing(journal)) << journal;
         return files;
     }
 
-    // Whether a journal, restored from a copy of it, mends nothing.
+    // Whether a journal, restored from a copy of it beside it (where a
+    // recovery finds it: its names are of its own folder), mends nothing.
     ::testing::AssertionResult RestoresNothing(const std::filesystem::path& journal)
     {
-        const std::string copy = folder + ".jnl-copy";
+        const std::string copy = journal.string() + "-copy";
         std::ofstream(copy, std::ios::binary) << ReadFile(journal);
         try {
             const std::vector<std::string> restored = TkxUndoJournal::Restore(ToInternalPath(copy));
@@ -388,6 +394,77 @@ TEST_F(TableRecords, DuplicatesAreRefusedByTheKeysOwnSearchesWithNoFileChanged)
         EXPECT_EQ(insert(name, 2, code), plain->GetRecordCount() + 1) << name << Message(session);
     EXPECT_TRUE(IndexesMatchRecords(*plain));
     EXPECT_TRUE(IndexesInOrder(*plain));
+}
+
+// The journal a writer keeps between its commits while it holds the
+// write lock, restored as a recovery at that moment would restore it (a
+// copy beside it), takes back nothing: not a commit made by its only flush
+// (which needs no new salt, and whose journal stays valid over files that
+// hold it), nor one after a flush part way through its transaction, nor
+// what a refusal or a rollback left.
+TEST_F(TableRecords, AJournalKeptBetweenCommitsTakesNoAnsweredCommitBack)
+{
+    // The write lock stays: no idle release, no early one by chance.
+    session->GetUnlockThread()->Terminate();
+    const int32_t chance = TVlxTable::EarlyReleaseChance;
+    TVlxTable::EarlyReleaseChance = 0;
+    struct Restore {
+        int32_t Chance;
+        ~Restore() { TVlxTable::EarlyReleaseChance = Chance; }
+    } restore {chance};
+    InsertTen();
+    struct Step {
+        const char* What;
+        std::function<void()> Run;
+    };
+    int32_t next = 11;
+    const std::vector<Step> steps {
+        {"an insert outside a transaction", [&] { ASSERT_EQ(Insert(*items, "k" + std::to_string(next), 1, "x"), next); ++next; }},
+        {"a transaction of one insert",
+         [&] {
+             ASSERT_EQ(session->StartTransaction(), 0) << Message(session);
+             ASSERT_EQ(Insert(*items, "k" + std::to_string(next), 2, "y"), next);
+             ++next;
+             ASSERT_EQ(session->EndTransaction(true), 0) << Message(session);
+         }},
+        {"a transaction flushed part way",
+         [&] {
+             ASSERT_EQ(session->StartTransaction(), 0) << Message(session);
+             ASSERT_EQ(Insert(*items, "k" + std::to_string(next), 3, "z"), next);
+             ++next;
+             ASSERT_EQ(items->Flush(), 0);
+             ASSERT_EQ(Insert(*items, "k" + std::to_string(next), 0, "w"), next);
+             ++next;
+             ASSERT_EQ(session->EndTransaction(true), 0) << Message(session);
+         }},
+        {"a change of a record", [&] {
+             std::vector<uint8_t> old = Read(*items, 2), changed = old;
+             items->SetFieldText(changed.data(), kQty, false, "7");
+             TVlxBlobDataList none;
+             ASSERT_EQ(items->ModifyRecord(changed.data(), old.data(), 2, none), 0) << Message(session);
+         }},
+        {"a refused insert", [&] { ASSERT_EQ(Insert(*items, "n7", 1, "again"), -30); }},
+        {"a rolled back transaction",
+         [&] {
+             ASSERT_EQ(session->StartTransaction(), 0) << Message(session);
+             ASSERT_EQ(Insert(*items, "gone", 1, "gone"), next);
+             ASSERT_EQ(session->EndTransaction(false), 0) << Message(session);
+         }},
+        {"a deletion", [&] {
+             --next;
+             ASSERT_EQ(items->DeleteRecord(Read(*items, 4).data(), 4), 0) << Message(session);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        ASSERT_NO_FATAL_FAILURE(step.Run());
+        ASSERT_EQ(items->Flush(), 0); // what the lock held back is written
+        EXPECT_TRUE(std::filesystem::exists(folder + "/Items.jnl")) << "the journal is kept";
+        const std::map<std::string, std::string> files = Files(); // restores a copy of each journal
+        EXPECT_TRUE(Files() == files) << "a restored copy changed a file";
+        EXPECT_EQ(items->GetRecordCount(), next - 1);
+        EXPECT_TRUE(IndexesMatchRecords(*items));
+    }
 }
 
 TEST_F(TableRecords, ChangingWithoutTheModifyRightIsRefused)
