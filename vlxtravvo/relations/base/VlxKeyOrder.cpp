@@ -121,6 +121,10 @@ TVlxKeyOrder::TVlxKeyOrder(TVlxRelation& relation, const uint8_t* description)
         }
         kinds_.push_back(kind);
     }
+    if (count == 1) {
+        single_ = kinds_[0];
+        singleField_ = fields_[0];
+    }
 }
 
 bool TVlxKeyOrder::Holds() const
@@ -189,27 +193,52 @@ template <int Form> int32_t CompareTexts(const uint8_t* a, const uint8_t* b, int
 
 } // namespace
 
+int32_t TVlxKeyOrder::OrderValues(const uint8_t* a, const uint8_t* b, int32_t valueBytes, EFieldKind kind)
+{
+    switch (kind) {
+    case EFieldKind::TextEmpty:
+        return CompareTexts<0>(a, b, valueBytes);
+    case EFieldKind::TextSingle:
+        return CompareTexts<1>(a, b, valueBytes);
+    case EFieldKind::TextShort:
+        return CompareTexts<2>(a, b, valueBytes);
+    case EFieldKind::TextLong:
+        return CompareTexts<3>(a, b, valueBytes);
+    default:
+        return OrderedWhole(a, b, kWholeBytes[size_t(kind)]);
+    }
+}
+
 int32_t TVlxKeyOrder::CompareField(const uint8_t* a, const uint8_t* b, const TVlxKeyFieldOrder& field,
                                    EFieldKind kind) const
 {
     return VlxKeyFields::CompareOrderedField(a, b, field, level_, [&] {
-        const int32_t valueBytes = field.Width - (field.NullIndicator ? 1 : 0);
-        switch (kind) {
-        case EFieldKind::TextEmpty:
-            return CompareTexts<0>(a, b, valueBytes);
-        case EFieldKind::TextSingle:
-            return CompareTexts<1>(a, b, valueBytes);
-        case EFieldKind::TextShort:
-            return CompareTexts<2>(a, b, valueBytes);
-        case EFieldKind::TextLong:
-            return CompareTexts<3>(a, b, valueBytes);
-        default:
-            return OrderedWhole(a, b, kWholeBytes[size_t(kind)]);
-        }
+        return OrderValues(a, b, field.Width - (field.NullIndicator ? 1 : 0), kind);
     });
 }
 
 int32_t TVlxKeyOrder::Compare(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const
+{
+    // A key of one field whose values both keys hold (most comparisons of
+    // most indexes) is ordered without walking the field list: where both
+    // values are there, their presence decides nothing at any level (see
+    // CompareOrderedField).
+    if (single_ != EFieldKind::Other) {
+        const TVlxKeyFieldOrder& field = singleField_;
+        const uint8_t* a = keyA + 4;
+        const uint8_t* b = keyB + 4;
+        if (!field.NullIndicator || (a[field.Width - 1] != 0 && b[field.Width - 1] != 0)) {
+            const int32_t result = OrderValues(a, b, field.Width - (field.NullIndicator ? 1 : 0), single_);
+            if (result != 0)
+                return (result < 0) != field.Descending ? -1 : 1;
+            keysDiffer = false;
+            return Ordered(kxLE::GetI32(keyA), kxLE::GetI32(keyB));
+        }
+    }
+    return CompareFields(keyA, keyB, keysDiffer);
+}
+
+int32_t TVlxKeyOrder::CompareFields(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const
 {
     static_assert(kWholeBytes[size_t(EFieldKind::TextLong)] == 0 && kWholeBytes[size_t(EFieldKind::Byte)] == 1
                   && kWholeBytes[size_t(EFieldKind::Int64)] == 8
@@ -224,47 +253,17 @@ int32_t TVlxKeyOrder::Compare(const uint8_t* keyA, const uint8_t* keyB, bool& ke
         const EFieldKind kind = kinds[n];
         const int32_t width = field.Width;
         int32_t result = 0;
-        // A whole number or a text present in both keys (most comparisons)
-        // is ordered here: where both values are there, their presence
-        // decides nothing at any level (see CompareOrderedField).
-        bool compared = !field.NullIndicator || (a[width - 1] != 0 && b[width - 1] != 0);
-        if (compared) {
-            const int32_t valueBytes = width - (field.NullIndicator ? 1 : 0);
-            switch (kind) {
-            case EFieldKind::TextEmpty:
-                result = CompareTexts<0>(a, b, valueBytes);
-                break;
-            case EFieldKind::TextSingle:
-                result = CompareTexts<1>(a, b, valueBytes);
-                break;
-            case EFieldKind::TextShort:
-                result = CompareTexts<2>(a, b, valueBytes);
-                break;
-            case EFieldKind::TextLong:
-                result = CompareTexts<3>(a, b, valueBytes);
-                break;
-            case EFieldKind::Byte:
-                result = OrderedWhole(a, b, 1);
-                break;
-            case EFieldKind::Int16:
-                result = OrderedWhole(a, b, 2);
-                break;
-            case EFieldKind::Int32:
-                result = OrderedWhole(a, b, 4);
-                break;
-            case EFieldKind::Int64:
-                result = OrderedWhole(a, b, 8);
-                break;
-            default:
-                compared = false;
-                break;
-            }
+        // A whole number or a text present in both keys is ordered here, as
+        // in Compare.
+        if (kind != EFieldKind::Other
+            && (!field.NullIndicator || (a[width - 1] != 0 && b[width - 1] != 0))) {
+            result = OrderValues(a, b, width - (field.NullIndicator ? 1 : 0), kind);
             if (field.Descending)
                 result = -result;
-        }
-        if (!compared)
+        } else {
             result = kind != EFieldKind::Other ? CompareField(a, b, field, kind)
                                                : relation_.CompareOrderedKeyField(a, b, field);
+        }
         if (result != 0)
             return result < 0 ? -1 : 1;
         a += width;

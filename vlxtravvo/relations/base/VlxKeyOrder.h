@@ -121,9 +121,14 @@ private:
         Int64
     };
 
+    // Two values of a field of the kind (not Other), both present, in
+    // ascending order.
+    static int32_t OrderValues(const uint8_t* a, const uint8_t* b, int32_t valueBytes, EFieldKind kind);
     // A field's comparison as the relation's (kind not Other).
     int32_t CompareField(const uint8_t* a, const uint8_t* b, const TVlxKeyFieldOrder& field,
                          EFieldKind kind) const;
+    // Compare's walk over the fields.
+    int32_t CompareFields(const uint8_t* keyA, const uint8_t* keyB, bool& keysDiffer) const;
 
     // Writes the field's bytes from at onward (at most to 8); false when
     // nothing after it may follow (a text, or a field without bytes of its
@@ -133,6 +138,10 @@ private:
     TVlxRelation& relation_;
     std::vector<TVlxKeyFieldOrder> fields_;
     std::vector<EFieldKind> kinds_;
+    // The kind of a key's only field (Other for keys of several fields),
+    // and the field.
+    EFieldKind single_ = EFieldKind::Other;
+    TVlxKeyFieldOrder singleField_;
     int16_t level_ = 0;
     bool languageDriver_ = false;
     // Texts are written by their collation units (the engine's collation,

@@ -162,6 +162,12 @@ TEST(KeyOrder, AnswersAsTheRelationAndPrefixesNeverDisagree)
             Describe(*relation, {cPrice, cName}),      Describe(*relation, {cNullName, -cStamp}),
             Describe(*relation, {cSmall, cDay, cQty}), Describe(*relation, {-cDay}),
             Describe(*relation, {cLong, cSmall}),      Describe(*relation, {-cLong}),
+            // Keys of one field, which the order compares without its field list.
+            Describe(*relation, {cName}),              Describe(*relation, {-cName}),
+            Describe(*relation, {cNullName}),          Describe(*relation, {cQty}),
+            Describe(*relation, {-cQty}),              Describe(*relation, {cCode}),
+            Describe(*relation, {cSmall}),             Describe(*relation, {cWide}),
+            Describe(*relation, {cLong}),
         };
         for (size_t d = 0; d < descriptions.size(); ++d) {
             SCOPED_TRACE(d);
