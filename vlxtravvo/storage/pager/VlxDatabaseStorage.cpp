@@ -40,7 +40,7 @@ void TVlxDatabaseStorage::Open(const std::string& path)
         RaiseEngineMessage(37, {path});
     }
     if (directory.empty())
-        directory = "\\";
+        directory = std::string(1, '\\');
     databaseDirectory_ = IncludeTrailingPathDelimiter(directory);
 
     TkxFileSystem* fileSystem = manager_->AcquireFileSystem(databaseName_);
