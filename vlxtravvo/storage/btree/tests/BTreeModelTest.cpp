@@ -16,6 +16,13 @@ using Key = std::vector<uint8_t>;
 
 class BTreeModelTest : public ::testing::TestWithParam<int16_t> {
 protected:
+    // A new tree file of the test's level, its keys of the given size.
+    void CreateTree(TVlxBTree& tree, const std::string& name, int32_t keySize)
+    {
+        tree.SetLevel(GetParam());
+        tree.CreateFile(name, 256, keySize);
+    }
+
     CacheShare cache_;
     Folder folder_;
 };
@@ -65,8 +72,7 @@ TEST_P(BTreeModelTest, MixedInsertsAndDeletesKeepTheTreeEqualToTheModel)
     const int16_t level = GetParam();
     const int32_t keySize = 8;
     TVlxBTree tree(folder_.NewStorage());
-    tree.SetLevel(level);
-    tree.CreateFile("model.ind", 256, keySize);
+    CreateTree(tree, "model.ind", keySize);
     ASSERT_EQ(tree.GetErrorState(), 0);
 
     std::mt19937 random(uint32_t(1234 + level));
@@ -176,8 +182,7 @@ TEST_P(BTreeModelTest, WalksByFindNextSeeChangesMadeBetweenSteps)
     const int16_t level = GetParam();
     const int32_t keySize = 8;
     TVlxBTree tree(folder_.NewStorage());
-    tree.SetLevel(level);
-    tree.CreateFile("walk.ind", 256, keySize);
+    CreateTree(tree, "walk.ind", keySize);
     ASSERT_EQ(tree.GetErrorState(), 0);
     std::set<Key> model;
     for (uint64_t n = 0; n < 40000; n += 4) {
@@ -291,8 +296,7 @@ TEST_P(BTreeModelTest, ADeleteRightAfterAFindOfItsKeyTakesOutThatKey)
     const int16_t level = GetParam();
     const int32_t keySize = 8;
     TVlxBTree tree(folder_.NewStorage());
-    tree.SetLevel(level);
-    tree.CreateFile("found.ind", 256, keySize);
+    CreateTree(tree, "found.ind", keySize);
     ASSERT_EQ(tree.GetErrorState(), 0);
     TVlxBTree other(folder_.NewStorage(2));
     other.SetLevel(level);
@@ -382,8 +386,7 @@ TEST_P(BTreeModelTest, KeysReplacedInPlaceBetweenOtherChangesKeepTheTreeEqualToT
     const int16_t level = GetParam();
     const int32_t keySize = 8;
     TVlxBTree tree(folder_.NewStorage());
-    tree.SetLevel(level);
-    tree.CreateFile("moved.ind", 256, keySize);
+    CreateTree(tree, "moved.ind", keySize);
     ASSERT_EQ(tree.GetErrorState(), 0);
     TVlxBTree other(folder_.NewStorage(2));
     other.SetLevel(level);
@@ -476,8 +479,7 @@ TEST_P(BTreeModelTest, AscendingKeysFillTheirNodesAndFullNodesTakeKeysAtEveryPla
         SCOPED_TRACE(place);
         const std::string name = "ascending" + std::to_string(place) + ".ind";
         TVlxBTree tree(folder_.NewStorage());
-        tree.SetLevel(level);
-        tree.CreateFile(name, 256, keySize);
+        CreateTree(tree, name, keySize);
         ASSERT_EQ(tree.GetErrorState(), 0);
         const int32_t maximum = tree.GetMaxEntries();
         if (place > maximum)
@@ -588,8 +590,7 @@ TEST_P(BTreeModelTest, ASearchComparesEachKeyItMeetsOnceAndAnswersAsTheModel)
     const int16_t level = GetParam();
     const int32_t keySize = 8;
     TVlxBTree tree(folder_.NewStorage());
-    tree.SetLevel(level);
-    tree.CreateFile("three-way.ind", 256, keySize);
+    CreateTree(tree, "three-way.ind", keySize);
     ASSERT_EQ(tree.GetErrorState(), 0);
     ComparedPairs compared;
     tree.SetCompareFunc(nullptr, CountedOrder, &compared);
